@@ -1,0 +1,153 @@
+# Build conventions shared by every folder.
+#
+#   tuvora_portable_library(name SOURCES ...)   platform-free code: no windows.h;
+#                                               built for Windows and natively.
+#   tuvora_warnings(target)                     -Wall -Wextra -Wshadow, kept clean.
+#   tuvora_test(name SOURCES ... [LIBS ...] [PORTABLE] [LOCK res ...])
+#                                               a GoogleTest executable, one ctest
+#                                               entry; PORTABLE tests also run
+#                                               natively; LOCK serialises tests that
+#                                               share registry keys or folders.
+#   tuvora_fuzz(name SOURCES ... [LIBS ...] CORPUS dir)
+#                                               a libFuzzer target (native only);
+#                                               ctest replays its corpus.
+#   tuvora_win32_program(name SOURCES ... [LIBS ...] DESCRIPTION text [CONSOLE])
+#   tuvora_win32_library(name SOURCES ... [LIBS ...] DESCRIPTION text [DEF file])
+#                                               deliverables with version resources.
+
+set(TUVORA_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
+get_filename_component(TUVORA_SOURCE_DIR ${TUVORA_SOURCE_DIR} ABSOLUTE)
+
+function(tuvora_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
+  if(TUVORA_SANITIZE AND NOT WIN32)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  if(WIN32)
+    # Unicode Win32 calls everywhere; ANSI only where a file format asks for it.
+    target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+                                                 _WIN32_WINNT=0x0601 WINVER=0x0601)
+  endif()
+endfunction()
+
+function(tuvora_portable_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${TUVORA_SOURCE_DIR})
+  if(ARG_LIBS)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  endif()
+  tuvora_warnings(${name})
+endfunction()
+
+macro(tuvora_add_googletest)
+  if(NOT TARGET gtest)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    if(NOT EXISTS /usr/src/googletest/CMakeLists.txt)
+      message(FATAL_ERROR "GoogleTest sources missing: install Debian's googletest package")
+    endif()
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    if(TUVORA_SANITIZE AND NOT WIN32)
+      foreach(t gtest gtest_main gmock gmock_main)
+        target_compile_options(${t} PRIVATE -fsanitize=address,undefined)
+      endforeach()
+    endif()
+  endif()
+endmacro()
+
+function(tuvora_test name)
+  cmake_parse_arguments(ARG "PORTABLE" "" "SOURCES;LIBS;LOCK" ${ARGN})
+  if(NOT WIN32 AND NOT ARG_PORTABLE)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} gmock gtest_main)
+  target_include_directories(${name} PRIVATE ${TUVORA_SOURCE_DIR})
+  tuvora_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "TUVORA_SOURCE_DIR=${TUVORA_SOURCE_DIR};TUVORA_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(ARG_LOCK)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_LOCK}")
+  endif()
+endfunction()
+
+function(tuvora_fuzz name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(WIN32 OR NOT TUVORA_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE ${TUVORA_SOURCE_DIR})
+  tuvora_warnings(${name})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  # Replaying the committed corpus (and the regression inputs beside it) is a test.
+  add_test(NAME ${name}_replay COMMAND ${name} -runs=0 ${ARG_CORPUS})
+endfunction()
+
+# Version resource for a deliverable, from one template.
+function(tuvora_version_resource target description original_name)
+  set(TUVORA_FILE_DESCRIPTION "${description}")
+  set(TUVORA_ORIGINAL_FILENAME "${original_name}")
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${TUVORA_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
+
+function(tuvora_win32_program name)
+  cmake_parse_arguments(ARG "CONSOLE" "DESCRIPTION" "SOURCES;LIBS" ${ARGN})
+  if(ARG_CONSOLE)
+    add_executable(${name} ${ARG_SOURCES})
+  else()
+    add_executable(${name} WIN32 ${ARG_SOURCES})
+    target_link_options(${name} PRIVATE -municode)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE ${TUVORA_SOURCE_DIR})
+  tuvora_warnings(${name})
+  tuvora_version_resource(${name} "${ARG_DESCRIPTION}" "${name}.exe")
+endfunction()
+
+function(tuvora_win32_library name)
+  cmake_parse_arguments(ARG "" "DESCRIPTION;DEF;SUFFIX" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  if(ARG_SUFFIX)
+    set_target_properties(${name} PROPERTIES SUFFIX "${ARG_SUFFIX}")
+  endif()
+  if(ARG_DEF)
+    target_sources(${name} PRIVATE ${ARG_DEF})
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE ${TUVORA_SOURCE_DIR})
+  tuvora_warnings(${name})
+  get_target_property(suffix ${name} SUFFIX)
+  if(NOT suffix)
+    set(suffix ".dll")
+  endif()
+  tuvora_version_resource(${name} "${ARG_DESCRIPTION}" "${name}${suffix}")
+endfunction()
+
+# Programs and libraries that make up the installed program folder.
+set_property(GLOBAL PROPERTY TUVORA_DIST_TARGETS "")
+function(tuvora_ship)
+  set_property(GLOBAL APPEND PROPERTY TUVORA_DIST_TARGETS ${ARGN})
+endfunction()
+
+# A file copied into the program folder: tuvora_ship_file(source relative-destination).
+set_property(GLOBAL PROPERTY TUVORA_DIST_FILES "")
+function(tuvora_ship_file src dst)
+  set_property(GLOBAL APPEND PROPERTY TUVORA_DIST_FILES "${src}|${dst}")
+endfunction()
+
+# Windows test executables run under Wine in a private prefix of the build tree,
+# with the null graphics driver (real windows, no X server).
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(TUVORA_TEST_PREFIX ${CMAKE_BINARY_DIR}/test-prefix)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TUVORA_SOURCE_DIR}/tools/wine-exec.sh;${TUVORA_TEST_PREFIX})
+endif()

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the program folder and installs it into the private Wine prefix for
+# people (X11 driver) under C:\Program Files\Tuvora\. Prints the install folder.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+cmake --preset win >/dev/null
+cmake --build --preset win -j "$(nproc)" >/dev/null
+cmake --build --preset win --target dist >/dev/null
+. tools/wine-env.sh "$root/build/run-prefix"
+tuvora_ensure_prefix
+target="$WINEPREFIX/drive_c/Program Files/Tuvora"
+rm -rf "$target"
+mkdir -p "$target"
+cp -r dist/Tuvora/. "$target/"
+echo "$target"
