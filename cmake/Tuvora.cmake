@@ -151,3 +151,15 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   set(TUVORA_TEST_PREFIX ${CMAKE_BINARY_DIR}/test-prefix)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TUVORA_SOURCE_DIR}/tools/wine-exec.sh;${TUVORA_TEST_PREFIX})
 endif()
+
+# Adds every direct sub-folder of the current folder that has a CMakeLists.txt,
+# in name order, so parts can land without editing their parent's list.
+function(tuvora_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
