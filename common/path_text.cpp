@@ -89,6 +89,11 @@ std::wstring WithFinalBackslash(const std::wstring& folder) {
   return folder + L'\\';
 }
 
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
+  if (!folder.empty() && folder.back() == L'\\') return folder + name;
+  return folder + L'\\' + name;
+}
+
 std::wstring UpToLastBackslash(const std::wstring& path) {
   const size_t last = path.rfind(L'\\');
   return last == std::wstring::npos ? std::wstring() : path.substr(0, last + 1);

@@ -40,6 +40,10 @@ std::wstring UpperLatinLetters(const std::wstring& text);
 // stays empty: an unnamed folder must not become "\").
 std::wstring WithFinalBackslash(const std::wstring& folder);
 
+// folder + "\" + name, with one backslash between them also when the folder
+// already ends in one (the scheduler's UndoDir does).
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
+
 // The text up to and including its last backslash; empty when it has none.
 std::wstring UpToLastBackslash(const std::wstring& path);
 

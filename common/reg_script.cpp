@@ -404,7 +404,11 @@ bool IsRegeditExportOf(std::span<const std::wstring> lines, RegRoot root,
 }
 
 std::string EncodeUtf16LeLines(std::span<const std::wstring> lines) {
-  std::string bytes = "\xFF\xFE";
+  size_t size = 2;
+  for (const std::wstring& line : lines) size += (line.size() + 2) * 2;
+  std::string bytes;
+  bytes.reserve(size);
+  bytes = "\xFF\xFE";
   for (const std::wstring& line : lines) {
     for (wchar_t c : line) AppendUtf16Le(bytes, static_cast<uint32_t>(c));
     bytes.append("\r\0\n\0", 4);

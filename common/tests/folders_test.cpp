@@ -21,11 +21,6 @@ void InitPathsIn(const std::wstring& folder) {
   SetCurrentDirectoryW(previous);
 }
 
-bool IsFolder(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 TEST(InitPaths, SetsEveryFolderAndFallsBackToAppDirWhenAFolderCannotBeMade) {
   test::ScratchFolder folder(L"InitPaths");
   ASSERT_EQ(WriteFileBytes(folder.path() + L"\\Update", "a file, not a folder", WriteMode::CreateNew), 0u);
@@ -34,7 +29,7 @@ TEST(InitPaths, SetsEveryFolderAndFallsBackToAppDirWhenAFolderCannotBeMade) {
   EXPECT_EQ(AppDir, folder.path() + L"\\");
   EXPECT_EQ(UpdateDir, AppDir);
   EXPECT_EQ(BaseDir, AppDir + L"Base\\");
-  EXPECT_TRUE(IsFolder(BaseDir));
+  EXPECT_TRUE(FolderExists(BaseDir));
   for (const std::wstring* dir : {&WinDir, &SysDir, &ProgramFilesDir, &ProgramFilesX86Dir, &CommonFilesDir,
                                   &AppDataDir, &UserProfileDir, &InternetCacheDir}) {
     ASSERT_FALSE(dir->empty());
@@ -44,7 +39,7 @@ TEST(InitPaths, SetsEveryFolderAndFallsBackToAppDirWhenAFolderCannotBeMade) {
   EXPECT_EQ(UserProfileDir, ShellFolder(CSIDL_PROFILE));
   EXPECT_NE(UserProfileDir, UpToLastBackslash(AppDataDir.substr(0, AppDataDir.size() - 1)));
   EXPECT_EQ(UndoDir, AppDataDir + L"Brivane Labs\\Tuvora\\Undo");
-  EXPECT_TRUE(IsFolder(UndoDir));
+  EXPECT_TRUE(FolderExists(UndoDir));
 }
 
 TEST(CommandToFilePath, ExpandsTheSystemFoldersAndUpperCasesEveryLetter) {

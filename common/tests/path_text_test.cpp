@@ -103,6 +103,8 @@ TEST(FolderText, KeepsEmptyFoldersEmptyAndTellsLocalPaths) {
   EXPECT_EQ(WithFinalBackslash(L"C:\\x\\"), L"C:\\x\\");
   EXPECT_EQ(UpToLastBackslash(L"C:\\a\\b"), L"C:\\a\\");
   EXPECT_EQ(UpToLastBackslash(L"name"), L"");
+  EXPECT_EQ(JoinPath(L"C:\\Undo", L"a.reg"), L"C:\\Undo\\a.reg");
+  EXPECT_EQ(JoinPath(L"C:\\Undo\\", L"a.reg"), L"C:\\Undo\\a.reg");
   EXPECT_EQ(FromDriveLetter(L"ab\x01xC:\\path"), L"C:\\path");
   EXPECT_EQ(FromDriveLetter(L":\\at start"), L":\\at start");
   EXPECT_EQ(FromDriveLetter(L"no drive"), L"");

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/limits.h"
+#include "common/path_text.h"
 #include "common/win32/folders.h"
 #include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
@@ -32,7 +33,7 @@ bool FixScript::SaveAndImport(const std::wstring& folder) {
   return ImportRegFile(path);
 }
 
-std::wstring FixFilePath(const std::wstring& folder) { return folder + L"\\Tuvora.reg"; }
+std::wstring FixFilePath(const std::wstring& folder) { return JoinPath(folder, L"Tuvora.reg"); }
 
 void DeleteFixFile() {
   if (!UndoDir.empty()) DeleteFileW(FixFilePath(UndoDir).c_str());

@@ -29,7 +29,7 @@ class FixScript : public RegScript {
   bool SaveAndImport(const std::wstring& folder);
 };
 
-// folder + "\Tuvora.reg".
+// "Tuvora.reg" in folder.
 std::wstring FixFilePath(const std::wstring& folder);
 // Deletes UndoDir's fix script when it exists.
 void DeleteFixFile();

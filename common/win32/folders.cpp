@@ -4,6 +4,7 @@
 
 #include "common/limits.h"
 #include "common/win32/reg_unit.h"
+#include "common/win32/text_file.h"
 
 namespace tuvora {
 
@@ -36,11 +37,6 @@ std::wstring SystemFolder(Call call) {
   return WithFinalBackslash(std::wstring(buffer, length));
 }
 
-bool IsFolder(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 std::wstring WithoutFinalBackslash(std::wstring folder) {
   if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
   return folder;
@@ -62,12 +58,12 @@ std::wstring RegistryFolder(HKEY root, const std::wstring& keyPath, const std::w
 bool EnsureFolder(const std::wstring& folder) {
   const std::wstring path = WithoutFinalBackslash(folder);
   if (path.empty()) return false;
-  if (IsFolder(path)) return true;
+  if (FolderExists(path)) return true;
   const std::wstring parent = WithoutFinalBackslash(UpToLastBackslash(path));
   // "C:" is the drive itself: nothing to make above it.
   if (!parent.empty() && parent.back() != L':' && !EnsureFolder(parent)) return false;
   return (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) &&
-         IsFolder(path);
+         FolderExists(path);
 }
 
 void InitPaths() {

@@ -4,7 +4,9 @@
 // Every folder global is either empty (the system could not name it: a step
 // that needs it is skipped, and no path is ever built from it) or ends in a
 // backslash; UndoDir alone has no final backslash, callers join it with "\".
-// The platform-free rules live in common/path_text.h.
+// The platform-free rules live in common/path_text.h. The scheduler fills
+// the same globals with its own set-up (RegistryFolder for the folders it
+// takes from registry values).
 #pragma once
 
 #include <windows.h>

@@ -31,24 +31,23 @@ class RegKey {
   HKEY key_ = nullptr;
 };
 
-std::optional<RegRawValue> ReadRaw(HKEY key, const std::wstring& name, size_t maxBytes) {
+RegLookup ReadRaw(HKEY key, const std::wstring& name, size_t maxBytes, RegRawValue& value) {
   // The value may grow between the size query and the read: try again then.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    RegRawValue value;
     DWORD size = 0;
-    if (RegQueryValueExW(key, name.c_str(), nullptr, &value.type, nullptr, &size) != ERROR_SUCCESS ||
-        size > maxBytes) {
-      return std::nullopt;
+    if (RegQueryValueExW(key, name.c_str(), nullptr, &value.type, nullptr, &size) != ERROR_SUCCESS) {
+      return RegLookup::ValueMissing;
     }
+    if (size > maxBytes) return RegLookup::TooLarge;
     value.data.resize(size);
     const LONG status = RegQueryValueExW(key, name.c_str(), nullptr, &value.type,
                                          size ? value.data.data() : nullptr, &size);
     if (status == ERROR_MORE_DATA) continue;
-    if (status != ERROR_SUCCESS) return std::nullopt;
+    if (status != ERROR_SUCCESS) return RegLookup::ValueMissing;
     value.data.resize(size);
-    return value;
+    return RegLookup::Found;
   }
-  return std::nullopt;
+  return RegLookup::TooLarge;
 }
 
 std::optional<RegRawValue> ReadRawAt(HKEY root, const std::wstring& keyPath,
@@ -119,11 +118,18 @@ size_t RegGetValueNames(HKEY root, const std::wstring& keyPath, std::vector<std:
   return GetNames(root, keyPath, names, NameKind::Values);
 }
 
+RegLookup RegLookupValue(HKEY root, const std::wstring& keyPath, const std::wstring& name,
+                         size_t maxBytes, RegRawValue& value) {
+  RegKey key;
+  if (!key.Open(root, keyPath, KEY_READ)) return RegLookup::KeyMissing;
+  return ReadRaw(key.get(), name, maxBytes, value);
+}
+
 std::optional<RegRawValue> RegReadRaw(HKEY root, const std::wstring& keyPath,
                                       const std::wstring& name, size_t maxBytes) {
-  RegKey key;
-  if (!key.Open(root, keyPath, KEY_READ)) return std::nullopt;
-  return ReadRaw(key.get(), name, maxBytes);
+  RegRawValue value;
+  if (RegLookupValue(root, keyPath, name, maxBytes, value) != RegLookup::Found) return std::nullopt;
+  return value;
 }
 
 std::wstring RegReadStr(HKEY root, const std::wstring& keyPath, const std::wstring& name) {

@@ -76,6 +76,12 @@ struct RegRawValue {
 std::optional<RegRawValue> RegReadRaw(HKEY root, const std::wstring& keyPath,
                                       const std::wstring& name, size_t maxBytes);
 
+// The same read telling why nothing came, with one open of the key (the
+// undo journal records a missing value, but never a key it cannot open).
+enum class RegLookup { KeyMissing, ValueMissing, TooLarge, Found };
+RegLookup RegLookupValue(HKEY root, const std::wstring& keyPath, const std::wstring& name,
+                         size_t maxBytes, RegRawValue& value);
+
 // The current user's Run value "TuvoraSchedule": on writes the quoted path
 // of TuvoraSchedule.exe beside the running executable, off deletes it. Does
 // nothing when the Run key does not open with full access.

@@ -36,5 +36,6 @@ std::optional<std::vector<std::wstring>> LoadTextLines(const std::wstring& path,
 DWORD SaveUtf16Lines(const std::wstring& path, std::span<const std::wstring> lines, WriteMode mode);
 
 bool FileExists(const std::wstring& path);
+bool FolderExists(const std::wstring& path);
 
 }  // namespace tuvora

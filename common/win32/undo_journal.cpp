@@ -12,14 +12,6 @@ namespace tuvora {
 
 RegUndoJournal UndoJournal;
 
-namespace {
-
-std::wstring InFolder(const std::wstring& folder, const std::wstring& name) {
-  return folder + L"\\" + name;
-}
-
-}  // namespace
-
 RegUndoJournal::RegUndoJournal() : text_(kVersion5Header) {}
 
 void RegUndoJournal::Start(const std::wstring& folder) {
@@ -35,7 +27,7 @@ void RegUndoJournal::StartFor(const std::wstring& folder, int year, int month, i
   day_ = day;
   number_ = 1;
   while (number_ < limits::kMaxUndoFilesPerDay &&
-         GetFileAttributesW(InFolder(folder_, UndoFileNameFor(year, month, day, number_)).c_str()) !=
+         GetFileAttributesW(JoinPath(folder_, UndoFileNameFor(year, month, day, number_)).c_str()) !=
              INVALID_FILE_ATTRIBUTES) {
     ++number_;
   }
@@ -43,17 +35,21 @@ void RegUndoJournal::StartFor(const std::wstring& folder, int year, int month, i
   text_.Clear();
 }
 
-std::wstring RegUndoJournal::filePath() const { return InFolder(folder_, fileName_); }
+std::wstring RegUndoJournal::filePath() const { return JoinPath(folder_, fileName_); }
 
 bool RegUndoJournal::AddValue(RegRoot root, const std::wstring& keyPath, const std::wstring& name) {
-  const HKEY rootKey = RootKey(root);
   RegBlock block(root, keyPath);
-  if (!block.valid() || !IsSafeRegText(name) || !RegKeyExists(rootKey, keyPath)) return false;
-  if (RegValueExists(rootKey, keyPath, name)) {
-    const std::optional<RegRawValue> value =
-        RegReadRaw(rootKey, keyPath, name, limits::kMaxRegValueBytes);
-    if (!value) return false;
-    block.SetRaw(name, value->type, value->data);
+  if (!block.valid() || !IsSafeRegText(name)) return false;
+  RegRawValue value;
+  switch (RegLookupValue(RootKey(root), keyPath, name, limits::kMaxRegValueBytes, value)) {
+    case RegLookup::KeyMissing:
+    case RegLookup::TooLarge:
+      return false;
+    case RegLookup::ValueMissing:
+      break;  // the key line alone: there is nothing to put back
+    case RegLookup::Found:
+      block.SetRaw(name, value.type, value.data);
+      break;
   }
   return text_.Add(block);
 }
