@@ -8,8 +8,8 @@ namespace tuvora {
 namespace {
 
 constexpr std::wstring_view kDriveSeparator = L":\\";
-constexpr std::array<std::wstring_view, 7> kProgramExtensions = {
-    L".EXE", L".DLL", L".BAT", L".CMD", L".CPL", L".APL", L".OCX"};
+constexpr std::array<std::wstring_view, 7> kProgramExtensions = {L".EXE", L".DLL", L".BAT", L".CMD",
+                                                                 L".CPL", L".APL", L".OCX"};
 constexpr std::wstring_view kStartPrefix = L"START ";
 
 struct Placeholder {

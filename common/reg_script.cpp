@@ -8,8 +8,8 @@
 namespace tuvora {
 namespace {
 
-constexpr std::array<std::wstring_view, 4> kRootNames = {
-    L"HKEY_CLASSES_ROOT", L"HKEY_CURRENT_USER", L"HKEY_LOCAL_MACHINE", L"HKEY_USERS"};
+constexpr std::array<std::wstring_view, 4> kRootNames = {L"HKEY_CLASSES_ROOT", L"HKEY_CURRENT_USER",
+                                                         L"HKEY_LOCAL_MACHINE", L"HKEY_USERS"};
 
 bool IsLineBreakOrNul(wchar_t c) { return c == L'\r' || c == L'\n' || c == L'\0'; }
 
@@ -190,7 +190,11 @@ std::wstring DecodeUtf8(std::string_view bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
     const uint8_t lead = static_cast<uint8_t>(bytes[i]);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    size_t length = lead < 0x80         ? 1
+                    : (lead >> 5) == 6  ? 2
+                    : (lead >> 4) == 14 ? 3
+                    : (lead >> 3) == 30 ? 4
+                                        : 0;
     if (length == 0 || i + length > bytes.size()) {
       AppendCodePoint(text, kReplacement);
       ++i;
@@ -307,8 +311,8 @@ RegBlock& RegBlock::SetRaw(std::wstring_view name, uint32_t type, std::span<cons
     return SetDword(name, static_cast<uint32_t>(data[0] | data[1] << 8 | data[2] << 16) |
                               static_cast<uint32_t>(data[3]) << 24);
   }
-  const std::wstring form = type == kRegBinary ? std::wstring(L"=hex:")
-                                               : L"=hex(" + HexNumber(type, 1, false) + L"):";
+  const std::wstring form =
+      type == kRegBinary ? std::wstring(L"=hex:") : L"=hex(" + HexNumber(type, 1, false) + L"):";
   AddNamed(name, form + HexByteList(data));
   return *this;
 }
@@ -369,15 +373,13 @@ bool RegScript::SetString(RegRoot root, std::wstring_view keyPath, std::wstring_
   return Add(RegBlock(root, keyPath).SetString(name, data));
 }
 
-bool RegScript::SetDword(RegRoot root, std::wstring_view keyPath, std::wstring_view name,
-                         uint32_t value) {
+bool RegScript::SetDword(RegRoot root, std::wstring_view keyPath, std::wstring_view name, uint32_t value) {
   return Add(RegBlock(root, keyPath).SetDword(name, value));
 }
 
 bool RegScript::AddExportLines(std::span<const std::wstring> lines) { return AddLines(lines); }
 
-bool IsRegeditExportOf(std::span<const std::wstring> lines, RegRoot root,
-                       std::wstring_view keyPath) {
+bool IsRegeditExportOf(std::span<const std::wstring> lines, RegRoot root, std::wstring_view keyPath) {
   if (!IsSafeRegKeyPath(keyPath)) return false;
   std::wstring prefix = L"[";
   prefix += RegRootName(root);

@@ -107,8 +107,7 @@ class RegScript {
   bool DeleteKey(RegRoot root, std::wstring_view keyPath);
   // Shortcuts for one-line blocks.
   bool DeleteValue(RegRoot root, std::wstring_view keyPath, std::wstring_view name);
-  bool SetString(RegRoot root, std::wstring_view keyPath, std::wstring_view name,
-                 std::wstring_view data);
+  bool SetString(RegRoot root, std::wstring_view keyPath, std::wstring_view name, std::wstring_view data);
   bool SetDword(RegRoot root, std::wstring_view keyPath, std::wstring_view name, uint32_t value);
   // Lines checked by IsRegeditExportOf, added as they stand.
   bool AddExportLines(std::span<const std::wstring> lines);
@@ -129,8 +128,7 @@ class RegScript {
 // value lines: no key deletion, no value deletion, no line that a name
 // written raw could have broken off. A key export is appended to an undo
 // journal only when this holds.
-bool IsRegeditExportOf(std::span<const std::wstring> lines, RegRoot root,
-                       std::wstring_view keyPath);
+bool IsRegeditExportOf(std::span<const std::wstring> lines, RegRoot root, std::wstring_view keyPath);
 
 // The bytes of an undo file: FF FE, then each line in UTF-16LE and CR LF.
 std::string EncodeUtf16LeLines(std::span<const std::wstring> lines);

@@ -29,12 +29,14 @@ int main() {
   };
   size_t sink = 0;
   const double convert = bench::Seconds([&] {
-    for (size_t i = 0; i < kCalls; ++i) sink += CommandToFilePath(commands[i % commands.size()], folders).size();
+    for (size_t i = 0; i < kCalls; ++i)
+      sink += CommandToFilePath(commands[i % commands.size()], folders).size();
   });
   const double peer = bench::Seconds([&] {
     for (size_t i = 0; i < kCalls; ++i) sink += UpperLatinLetters(commands[i % commands.size()]).size();
   });
-  std::printf("CommandToFilePath: %zu calls in %.3f s (%.0f ns each)\n", kCalls, convert, convert * 1e9 / kCalls);
+  std::printf("CommandToFilePath: %zu calls in %.3f s (%.0f ns each)\n", kCalls, convert,
+              convert * 1e9 / kCalls);
   std::printf("peer, upper-casing the same texts: %.3f s (%.0f ns each)\n", peer, peer * 1e9 / kCalls);
   std::printf("ratio CommandToFilePath / upper-casing: %.1f   (checksum %zu)\n", convert / peer, sink);
   return 0;

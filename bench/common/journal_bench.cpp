@@ -36,12 +36,14 @@ int main() {
   journal.Start(folder);
   size_t recorded = 0;
   const double journalling = bench::Seconds([&] {
-    for (size_t i = 0; i < kCalls; ++i) recorded += journal.AddValue(RegRoot::CurrentUser, key, names[i % kValues]);
+    for (size_t i = 0; i < kCalls; ++i)
+      recorded += journal.AddValue(RegRoot::CurrentUser, key, names[i % kValues]);
   });
   size_t readBytes = 0;
   const double reading = bench::Seconds([&] {
     for (size_t i = 0; i < kCalls; ++i) {
-      readBytes += RegReadRaw(HKEY_CURRENT_USER, key, names[i % kValues], limits::kMaxRegValueBytes)->data.size();
+      readBytes +=
+          RegReadRaw(HKEY_CURRENT_USER, key, names[i % kValues], limits::kMaxRegValueBytes)->data.size();
     }
   });
   const size_t lines = journal.text().lines().size();
@@ -52,13 +54,13 @@ int main() {
   const std::string same(fileBytes, 'x');
   const double writing = bench::Seconds([&] { WriteFileBytes(peerFile, same, WriteMode::Replace); });
 
-  std::printf("JournalValue: %zu calls (%zu recorded, %zu lines) in %.3f s (%.1f us each)\n", kCalls, recorded,
-              lines, journalling, journalling * 1e6 / kCalls);
+  std::printf("JournalValue: %zu calls (%zu recorded, %zu lines) in %.3f s (%.1f us each)\n", kCalls,
+              recorded, lines, journalling, journalling * 1e6 / kCalls);
   std::printf("peer, plain reads of the same values: %.3f s (%.1f us each, %zu bytes)\n", reading,
               reading * 1e6 / kCalls, readBytes);
   std::printf("ratio JournalValue / read: %.2f\n", journalling / reading);
-  std::printf("save: %zu bytes in %.1f ms; peer, plain write of as many bytes: %.1f ms; ratio %.2f\n", fileBytes,
-              saving * 1e3, writing * 1e3, saving / writing);
+  std::printf("save: %zu bytes in %.1f ms; peer, plain write of as many bytes: %.1f ms; ratio %.2f\n",
+              fileBytes, saving * 1e3, writing * 1e3, saving / writing);
 
   DeleteFileW(undoFile.c_str());
   DeleteFileW(peerFile.c_str());

@@ -32,14 +32,17 @@ TEST(FixScript, SavesAnsiLinesWithCrLfAndRefusesWhatTheCodePageCannotCarry) {
 
   const std::wstring path = FixFilePath(folder.path());
   ASSERT_TRUE(script.Save(path));
-  const std::string expected = "REGEDIT4\r\n\r\n"
-                               "[HKEY_CURRENT_USER\\Software\\TuvoraTest\\Fix]\r\n"
-                               "\"C:\\\\Old\\\\caf" + EncodeAnsiExact(L"\u00e9").value() + ".exe\"=-\r\n\r\n"
-                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Shared]\r\n"
-                               "\"x\"=-\r\n"
-                               "\"C:\\\\New\\\\x.dll\"=dword:00000001\r\n"
-                               "@=\"\\\"C:\\\\P\\\\a.exe\\\" %1\"\r\n\r\n"
-                               "[-HKEY_CLASSES_ROOT\\CLSID\\{1}\\InprocServer32]\r\n\r\n";
+  const std::string expected =
+      "REGEDIT4\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\TuvoraTest\\Fix]\r\n"
+      "\"C:\\\\Old\\\\caf" +
+      EncodeAnsiExact(L"\u00e9").value() +
+      ".exe\"=-\r\n\r\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Shared]\r\n"
+      "\"x\"=-\r\n"
+      "\"C:\\\\New\\\\x.dll\"=dword:00000001\r\n"
+      "@=\"\\\"C:\\\\P\\\\a.exe\\\" %1\"\r\n\r\n"
+      "[-HKEY_CLASSES_ROOT\\CLSID\\{1}\\InprocServer32]\r\n\r\n";
   EXPECT_EQ(ReadFileBytes(path, 4096), expected);
   EXPECT_FALSE(CanScriptItem(key, L"\u4e00"));
   EXPECT_TRUE(CanScriptItem(key, L"caf\u00e9"));
@@ -53,6 +56,8 @@ TEST(FixScript, ImportChangesExactlyWhatItsLinesSay) {
   key.SetString(L"", L"Stays", L"y");
   key.SetString(L"", L"", L"old default");
   key.SetDword(L"\\Doomed\\Child", L"v", 1);
+  key.SetString(L"\\NoDefault", L"", L"default");
+  key.SetString(L"\\NoDefault", L"other", L"stays");
   const std::wstring tricky = L"C:\\Dir\\\"q\"\\caf\u00e9\\";
 
   FixScript script;
@@ -64,6 +69,7 @@ TEST(FixScript, ImportChangesExactlyWhatItsLinesSay) {
                              .SetString(L"Text", tricky)
                              .SetString(L"", tricky)));
   ASSERT_TRUE(script.DeleteKey(RegRoot::CurrentUser, key.path() + L"\\Doomed"));
+  ASSERT_TRUE(script.DeleteValue(RegRoot::CurrentUser, key.path() + L"\\NoDefault", L""));
   ASSERT_TRUE(script.SaveAndImport(folder.path()));
 
   const HKEY user = HKEY_CURRENT_USER;
@@ -75,6 +81,8 @@ TEST(FixScript, ImportChangesExactlyWhatItsLinesSay) {
   EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(text->data.data())), tricky);
   EXPECT_EQ(RegReadStr(user, key.path(), L""), L"C:\\DIR\\\"Q\"\\CAF\u00e9\\");
   EXPECT_FALSE(RegKeyExists(user, key.path() + L"\\Doomed"));
+  EXPECT_FALSE(RegValueExists(user, key.path() + L"\\NoDefault", L""));
+  EXPECT_TRUE(RegValueExists(user, key.path() + L"\\NoDefault", L"other"));
   EXPECT_TRUE(FileExists(FixFilePath(folder.path())));
 }
 

@@ -6,13 +6,13 @@ namespace tuvora {
 namespace {
 
 TEST(EscapeRegString, DoublesEveryBackslashAndLeavesOtherTextAlone) {
-  struct Row { const wchar_t* in; const wchar_t* out; };
+  struct Row {
+    const wchar_t* in;
+    const wchar_t* out;
+  };
   const Row rows[] = {
-      {L"C:\\A\\B", L"C:\\\\A\\\\B"},
-      {L"no backslashes", L"no backslashes"},
-      {L"", L""},
-      {L"\\\\server\\", L"\\\\\\\\server\\\\"},
-      {L"quote \" stays", L"quote \" stays"},
+      {L"C:\\A\\B", L"C:\\\\A\\\\B"},           {L"no backslashes", L"no backslashes"}, {L"", L""},
+      {L"\\\\server\\", L"\\\\\\\\server\\\\"}, {L"quote \" stays", L"quote \" stays"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "input length " << std::wstring(row.in).size());
@@ -47,7 +47,10 @@ FolderSet XpFolders() {
 }
 
 TEST(CommandToFilePath, TurnsRegistryCommandsIntoThePathsTheyRun) {
-  struct Row { const wchar_t* in; const wchar_t* out; };
+  struct Row {
+    const wchar_t* in;
+    const wchar_t* out;
+  };
   const Row rows[] = {
       {L"\"C:\\Program Files\\App\\app.exe\" /min", L"C:\\PROGRAM FILES\\APP\\APP.EXE"},
       {L"rundll32.exe shell32.dll,Control_RunDLL", L"RUNDLL32.EXE"},

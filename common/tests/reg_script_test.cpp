@@ -81,7 +81,8 @@ TEST(RegBlock, RefusesLineBreaksNulsAndKeyPathsThatBreakOut) {
     SCOPED_TRACE(row.what);
     RegScript script(kRegedit4Header);
     EXPECT_FALSE(script.SetString(RegRoot::LocalMachine, row.key, row.name, row.data));
-    EXPECT_FALSE(script.Add(RegBlock(RegRoot::LocalMachine, row.key).DeleteValue(L"ok").SetString(row.name, row.data)));
+    EXPECT_FALSE(script.Add(
+        RegBlock(RegRoot::LocalMachine, row.key).DeleteValue(L"ok").SetString(row.name, row.data)));
     EXPECT_FALSE(script.HasChanges());
   }
   const uint8_t unterminated[] = {'a', 0};
@@ -146,12 +147,19 @@ TEST(IsRegeditExportOf, AcceptsTheEditorsOwnLinesOnlyUnderTheExportedKey) {
 TEST(TextFiles, EncodeUtf16LeWithBomAndDecodeByTheirMark) {
   const Lines lines = {L"Windows Registry Editor Version 5.00", L"", L"\u00e9\u4e00"};
   const std::string bytes = EncodeUtf16LeLines(lines);
-  EXPECT_EQ(bytes, std::string("\xFF\xFE" "W\0i\0n\0d\0o\0w\0s\0 \0R\0e\0g\0i\0s\0t\0r\0y\0 \0E\0d\0i\0t\0o\0r\0 \0"
-                               "V\0e\0r\0s\0i\0o\0n\0 \0" "5\0.\0" "0\0" "0\0\r\0\n\0\r\0\n\0\xE9\0\0N\r\0\n\0",
+  EXPECT_EQ(bytes, std::string("\xFF\xFE"
+                               "W\0i\0n\0d\0o\0w\0s\0 \0R\0e\0g\0i\0s\0t\0r\0y\0 \0E\0d\0i\0t\0o\0r\0 \0"
+                               "V\0e\0r\0s\0i\0o\0n\0 \0"
+                               "5\0.\0"
+                               "0\0"
+                               "0\0\r\0\n\0\r\0\n\0\xE9\0\0N\r\0\n\0",
                                2 + 36 * 2 + 4 + 4 + 4 + 4));
   EXPECT_EQ(DecodeTextLines(bytes, Latin1), lines);
   EXPECT_EQ(DecodeTextLines(std::string("\xFE\xFF\0a\0\r\0\n\0b", 10), Latin1), (Lines{L"a", L"b"}));
-  EXPECT_EQ(DecodeTextLines("\xEF\xBB\xBF" "caf\xC3\xA9\nx\xFF", Latin1), (Lines{L"caf\u00e9", L"x\uFFFD"}));
+  EXPECT_EQ(DecodeTextLines("\xEF\xBB\xBF"
+                            "caf\xC3\xA9\nx\xFF",
+                            Latin1),
+            (Lines{L"caf\u00e9", L"x\uFFFD"}));
   EXPECT_EQ(DecodeTextLines("a\rb\r\n\r\nc\n", Latin1), (Lines{L"a", L"b", L"", L"c"}));
   EXPECT_EQ(DecodeTextLines("caf\xE9", Latin1), (Lines{L"caf\u00e9"}));
   EXPECT_TRUE(DecodeTextLines("", Latin1).empty());

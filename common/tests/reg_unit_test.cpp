@@ -175,8 +175,7 @@ TEST(SetScheduleAutostart, WritesTheQuotedSchedulerPathAndRemovesOnlyItsValue) {
   EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, kRunKey, other));
 
   SetScheduleAutostart(true);
-  const std::optional<RegRawValue> value =
-      RegReadRaw(HKEY_CURRENT_USER, kRunKey, kScheduleRunValue, 4096);
+  const std::optional<RegRawValue> value = RegReadRaw(HKEY_CURRENT_USER, kRunKey, kScheduleRunValue, 4096);
   ASSERT_TRUE(value);
   const std::wstring expected = L"\"" + ExecutableFolder() + L"TuvoraSchedule.exe\"";
   EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(value->data.data())), expected);

@@ -10,7 +10,7 @@
 
 namespace tuvora::test {
 
-ScratchKey::ScratchKey(const std::wstring& name) : path_(L"\\Software\\TuvoraTest\\" + name) {
+ScratchKey::ScratchKey(const std::wstring& name) : path_(L"\\Software\\TuvoraTest\\Common" + name) {
   RegDeleteTreeW(HKEY_CURRENT_USER, RegApiPath(path_).c_str());
   HKEY key = nullptr;
   EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, RegApiPath(path_).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
@@ -24,12 +24,12 @@ ScratchKey::~ScratchKey() { RegDeleteTreeW(HKEY_CURRENT_USER, RegApiPath(path_).
 void ScratchKey::Set(const std::wstring& sub, const std::wstring& name, DWORD type, const void* data,
                      size_t size) const {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, RegApiPath(path_ + sub).c_str(), 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, RegApiPath(path_ + sub).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
             ERROR_SUCCESS);
-  EXPECT_EQ(RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data),
-                           static_cast<DWORD>(size)),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(size)),
+      ERROR_SUCCESS);
   RegCloseKey(key);
 }
 

@@ -1,5 +1,5 @@
 // Scratch registry keys and folders for the common library's Wine tests:
-// every test works under its own HKCU\Software\TuvoraTest\<name>, removed
+// every test works under its own HKCU\Software\TuvoraTest\Common<name>, removed
 // before and after, and in its own temporary folder.
 #pragma once
 
@@ -18,10 +18,11 @@ class ScratchKey {
   ScratchKey(const ScratchKey&) = delete;
   ScratchKey& operator=(const ScratchKey&) = delete;
 
-  // "\Software\TuvoraTest\<name>" (with the leading backslash callers pass).
+  // "\Software\TuvoraTest\Common<name>" (with the leading backslash callers pass).
   const std::wstring& path() const { return path_; }
   // Writes a value of any type under path() + sub (sub empty or "\x\y").
-  void Set(const std::wstring& sub, const std::wstring& name, DWORD type, const void* data, size_t size) const;
+  void Set(const std::wstring& sub, const std::wstring& name, DWORD type, const void* data,
+           size_t size) const;
   void SetString(const std::wstring& sub, const std::wstring& name, const std::wstring& text,
                  DWORD type = REG_SZ) const;
   void SetDword(const std::wstring& sub, const std::wstring& name, DWORD value) const;

@@ -64,17 +64,13 @@ TEST_F(UndoJournalTest, SavedFileHoldsExactlyTheBomHeaderAndOneBlockPerValue) {
   ASSERT_TRUE(journal.Save());
   EXPECT_FALSE(journal.HasChanges());
 
-  const std::wstring head = L"[HKEY_CURRENT_USER\\Software\\TuvoraTest\\JournalBytes]\r\n";
-  const std::wstring expected =
-      L"Windows Registry Editor Version 5.00\r\n\r\n" +
-      head + L"\"Path\"=\"C:\\\\a\\\\\\\"b\"\r\n\r\n" +
-      head + L"@=\"Default\"\r\n\r\n" +
-      head + L"\"Small\"=dword:0000001A\r\n\r\n" +
-      head + L"\"All\"=dword:FFFFFFFF\r\n\r\n" +
-      head + L"\"Bin\"=hex:01,AB,00\r\n\r\n" +
-      head + L"\"Multi\"=hex(7):78,00,00,00,79,00,00,00,00,00\r\n\r\n" +
-      head + L"\"Exp\"=hex(2):25,00,41,00,25,00,00,00\r\n\r\n" +
-      head + L"\r\n";
+  const std::wstring head = L"[HKEY_CURRENT_USER\\Software\\TuvoraTest\\CommonJournalBytes]\r\n";
+  const std::wstring expected = L"Windows Registry Editor Version 5.00\r\n\r\n" + head +
+                                L"\"Path\"=\"C:\\\\a\\\\\\\"b\"\r\n\r\n" + head + L"@=\"Default\"\r\n\r\n" +
+                                head + L"\"Small\"=dword:0000001A\r\n\r\n" + head +
+                                L"\"All\"=dword:FFFFFFFF\r\n\r\n" + head + L"\"Bin\"=hex:01,AB,00\r\n\r\n" +
+                                head + L"\"Multi\"=hex(7):78,00,00,00,79,00,00,00,00,00\r\n\r\n" + head +
+                                L"\"Exp\"=hex(2):25,00,41,00,25,00,00,00\r\n\r\n" + head + L"\r\n";
   EXPECT_EQ(ReadFileBytes(folder.path() + L"\\Undo 10-05-17-01.reg", 1 << 16), Utf16File(expected));
 }
 
@@ -157,8 +153,8 @@ TEST_F(UndoJournalTest, ExportOfAKeyWithABrokenKeyNameIsNotJournalled) {
   // line after the break would delete the victim on import.
   const std::wstring broken = L"x\r\n[-HKEY_CURRENT_USER\\Software\\TuvoraTest]";
   HKEY sub = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (RegApiPath(key.path()) + L"\\" + broken).c_str(), 0,
-                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (RegApiPath(key.path()) + L"\\" + broken).c_str(), 0, nullptr,
+                            0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
             ERROR_SUCCESS);
   RegCloseKey(sub);
   ScratchFolder folder(L"BrokenExport");

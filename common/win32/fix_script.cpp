@@ -40,8 +40,8 @@ void DeleteFixFile() {
 }
 
 bool CanScriptItem(const std::wstring& keyPath, const std::wstring& name, const std::wstring& data) {
-  return IsSafeRegKeyPath(keyPath) && IsSafeRegText(name) && IsSafeRegText(data) &&
-         IsExactAnsi(keyPath) && IsExactAnsi(name) && IsExactAnsi(data);
+  return IsSafeRegKeyPath(keyPath) && IsSafeRegText(name) && IsSafeRegText(data) && IsExactAnsi(keyPath) &&
+         IsExactAnsi(name) && IsExactAnsi(data);
 }
 
 }  // namespace tuvora

@@ -59,9 +59,12 @@ bool EnsureFolder(const std::wstring& folder) {
   const std::wstring path = WithoutFinalBackslash(folder);
   if (path.empty()) return false;
   if (FolderExists(path)) return true;
+  if (CreateDirectoryW(path.c_str(), nullptr)) return true;
+  // Only a missing parent is worth climbing for (a UNC share or a drive
+  // root cannot be made).
+  if (GetLastError() != ERROR_PATH_NOT_FOUND) return false;
   const std::wstring parent = WithoutFinalBackslash(UpToLastBackslash(path));
-  // "C:" is the drive itself: nothing to make above it.
-  if (!parent.empty() && parent.back() != L':' && !EnsureFolder(parent)) return false;
+  if (parent.empty() || parent.size() >= path.size() || !EnsureFolder(parent)) return false;
   return (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) &&
          FolderExists(path);
 }

@@ -40,8 +40,8 @@ RegLookup ReadRaw(HKEY key, const std::wstring& name, size_t maxBytes, RegRawVal
     }
     if (size > maxBytes) return RegLookup::TooLarge;
     value.data.resize(size);
-    const LONG status = RegQueryValueExW(key, name.c_str(), nullptr, &value.type,
-                                         size ? value.data.data() : nullptr, &size);
+    const LONG status =
+        RegQueryValueExW(key, name.c_str(), nullptr, &value.type, size ? value.data.data() : nullptr, &size);
     if (status == ERROR_MORE_DATA) continue;
     if (status != ERROR_SUCCESS) return RegLookup::ValueMissing;
     value.data.resize(size);
@@ -50,8 +50,7 @@ RegLookup ReadRaw(HKEY key, const std::wstring& name, size_t maxBytes, RegRawVal
   return RegLookup::TooLarge;
 }
 
-std::optional<RegRawValue> ReadRawAt(HKEY root, const std::wstring& keyPath,
-                                     const std::wstring& name) {
+std::optional<RegRawValue> ReadRawAt(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
   return RegReadRaw(root, keyPath, name, limits::kMaxRegValueBytes);
 }
 
@@ -74,8 +73,7 @@ bool WriteValue(HKEY root, const std::wstring& keyPath, const std::wstring& name
 
 enum class NameKind { SubKeys, Values };
 
-size_t GetNames(HKEY root, const std::wstring& keyPath, std::vector<std::wstring>& names,
-                NameKind kind) {
+size_t GetNames(HKEY root, const std::wstring& keyPath, std::vector<std::wstring>& names, NameKind kind) {
   names.clear();
   RegKey key;
   if (!key.Open(root, keyPath, KEY_ALL_ACCESS)) return 0;
@@ -98,10 +96,14 @@ size_t GetNames(HKEY root, const std::wstring& keyPath, std::vector<std::wstring
 
 HKEY RootKey(RegRoot root) {
   switch (root) {
-    case RegRoot::ClassesRoot: return HKEY_CLASSES_ROOT;
-    case RegRoot::CurrentUser: return HKEY_CURRENT_USER;
-    case RegRoot::LocalMachine: return HKEY_LOCAL_MACHINE;
-    case RegRoot::Users: return HKEY_USERS;
+    case RegRoot::ClassesRoot:
+      return HKEY_CLASSES_ROOT;
+    case RegRoot::CurrentUser:
+      return HKEY_CURRENT_USER;
+    case RegRoot::LocalMachine:
+      return HKEY_LOCAL_MACHINE;
+    case RegRoot::Users:
+      return HKEY_USERS;
   }
   return nullptr;
 }
@@ -118,15 +120,15 @@ size_t RegGetValueNames(HKEY root, const std::wstring& keyPath, std::vector<std:
   return GetNames(root, keyPath, names, NameKind::Values);
 }
 
-RegLookup RegLookupValue(HKEY root, const std::wstring& keyPath, const std::wstring& name,
-                         size_t maxBytes, RegRawValue& value) {
+RegLookup RegLookupValue(HKEY root, const std::wstring& keyPath, const std::wstring& name, size_t maxBytes,
+                         RegRawValue& value) {
   RegKey key;
   if (!key.Open(root, keyPath, KEY_READ)) return RegLookup::KeyMissing;
   return ReadRaw(key.get(), name, maxBytes, value);
 }
 
-std::optional<RegRawValue> RegReadRaw(HKEY root, const std::wstring& keyPath,
-                                      const std::wstring& name, size_t maxBytes) {
+std::optional<RegRawValue> RegReadRaw(HKEY root, const std::wstring& keyPath, const std::wstring& name,
+                                      size_t maxBytes) {
   RegRawValue value;
   if (RegLookupValue(root, keyPath, name, maxBytes, value) != RegLookup::Found) return std::nullopt;
   return value;
@@ -159,8 +161,8 @@ std::wstring RegReadBinaryText(HKEY root, const std::wstring& keyPath, const std
   }
   if (bytes.empty()) return std::wstring();
   std::wstring text(bytes.size(), L'\0');
-  const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                         text.data(), static_cast<int>(text.size()));
+  const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
+                                         static_cast<int>(text.size()));
   text.resize(length > 0 ? static_cast<size_t>(length) : 0);
   return FromDriveLetter(text);
 }
@@ -173,8 +175,7 @@ std::optional<double> RegReadFloat(HKEY root, const std::wstring& keyPath, const
   return number;
 }
 
-bool RegWriteStr(HKEY root, const std::wstring& keyPath, const std::wstring& name,
-                 const std::wstring& text) {
+bool RegWriteStr(HKEY root, const std::wstring& keyPath, const std::wstring& name, const std::wstring& text) {
   return WriteValue(root, keyPath, name, REG_SZ, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
 }
 
@@ -199,8 +200,8 @@ bool RegHasSubKeys(HKEY root, const std::wstring& keyPath) {
   RegKey key;
   if (!key.Open(root, keyPath, KEY_READ)) return false;
   DWORD subKeys = 0;
-  return RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr,
-                          nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+  return RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
          subKeys > 0;
 }
 
@@ -244,8 +245,7 @@ void SetScheduleAutostart(bool on) {
     if (folder.empty()) return;
     // Quoted, so a folder with blanks cannot start a different program.
     const std::wstring command = L"\"" + folder + L"TuvoraSchedule.exe\"";
-    RegSetValueExW(key.get(), kScheduleRunValue, 0, REG_SZ,
-                   reinterpret_cast<const BYTE*>(command.c_str()),
+    RegSetValueExW(key.get(), kScheduleRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
                    static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
   } else if (RegQueryValueExW(key.get(), kScheduleRunValue, nullptr, nullptr, nullptr, nullptr) ==
              ERROR_SUCCESS) {

@@ -50,8 +50,7 @@ std::wstring RegReadBinaryText(HKEY root, const std::wstring& keyPath, const std
 std::optional<double> RegReadFloat(HKEY root, const std::wstring& keyPath, const std::wstring& name);
 
 // Writers (full access, creating the key); false when nothing was written.
-bool RegWriteStr(HKEY root, const std::wstring& keyPath, const std::wstring& name,
-                 const std::wstring& text);
+bool RegWriteStr(HKEY root, const std::wstring& keyPath, const std::wstring& name, const std::wstring& text);
 bool RegWriteInt(HKEY root, const std::wstring& keyPath, const std::wstring& name, int32_t value);
 bool RegWriteBool(HKEY root, const std::wstring& keyPath, const std::wstring& name, bool value);
 // The 8 bytes of the double as REG_BINARY (date-time values).
@@ -73,14 +72,14 @@ struct RegRawValue {
   DWORD type = REG_NONE;
   std::vector<uint8_t> data;
 };
-std::optional<RegRawValue> RegReadRaw(HKEY root, const std::wstring& keyPath,
-                                      const std::wstring& name, size_t maxBytes);
+std::optional<RegRawValue> RegReadRaw(HKEY root, const std::wstring& keyPath, const std::wstring& name,
+                                      size_t maxBytes);
 
 // The same read telling why nothing came, with one open of the key (the
 // undo journal records a missing value, but never a key it cannot open).
 enum class RegLookup { KeyMissing, ValueMissing, TooLarge, Found };
-RegLookup RegLookupValue(HKEY root, const std::wstring& keyPath, const std::wstring& name,
-                         size_t maxBytes, RegRawValue& value);
+RegLookup RegLookupValue(HKEY root, const std::wstring& keyPath, const std::wstring& name, size_t maxBytes,
+                         RegRawValue& value);
 
 // The current user's Run value "TuvoraSchedule": on writes the quoted path
 // of TuvoraSchedule.exe beside the running executable, off deletes it. Does

@@ -30,7 +30,8 @@ bool ExportRegKey(RegRoot root, const std::wstring& keyPath, const std::wstring&
   if (!IsSafeRegKeyPath(keyPath) || file.find(L'"') != std::wstring::npos) return false;
   const std::wstring path = RegFileKeyPath(keyPath);
   if (path.empty()) return false;
-  DeleteFileW(file.c_str());
+  // An old file that will not go would be read as this export.
+  if (!DeleteFileW(file.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
   std::wstring key(RegRootName(root));
   key += path;
   const bool ended = RunRegedit(L"/s /e \"" + file + L"\" \"" + key + L"\"");

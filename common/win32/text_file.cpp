@@ -84,8 +84,8 @@ std::optional<std::string> EncodeAnsiExact(const std::wstring& text) {
   BOOL usedDefault = FALSE;
   BOOL* usedDefaultOut = utf8 ? nullptr : &usedDefault;
   const int wideLength = static_cast<int>(text.size());
-  const int length = WideCharToMultiByte(CP_ACP, flags, text.data(), wideLength, nullptr, 0, nullptr,
-                                         usedDefaultOut);
+  const int length =
+      WideCharToMultiByte(CP_ACP, flags, text.data(), wideLength, nullptr, 0, nullptr, usedDefaultOut);
   if (length <= 0 || usedDefault) return std::nullopt;
   std::string bytes(static_cast<size_t>(length), '\0');
   WideCharToMultiByte(CP_ACP, flags, text.data(), wideLength, bytes.data(), length, nullptr, usedDefaultOut);

@@ -37,7 +37,8 @@ std::wstring QuotedName(const std::wstring& line) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint32_t type = data[0] % 13;
-  const std::vector<std::wstring> pieces = tuvora::fuzz::Pieces(tuvora::fuzz::Utf16Text(data + 1, size - 1), 4);
+  const std::vector<std::wstring> pieces =
+      tuvora::fuzz::Pieces(tuvora::fuzz::Utf16Text(data + 1, size - 1), 4);
   const std::wstring& key = pieces[0];
   const std::wstring& name = pieces[1];
   const std::wstring& text = pieces[2];
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   using namespace tuvora;
   RegScript script(kVersion5Header);
-  const bool added = script.Add(RegBlock(RegRoot::Users, key).SetString(name, text).SetRaw(name, type, raw).SetDword(name, 7));
+  const bool added = script.Add(
+      RegBlock(RegRoot::Users, key).SetString(name, text).SetRaw(name, type, raw).SetDword(name, 7));
   Check(added == (IsSafeRegKeyPath(key) && IsSafeRegText(name) && IsSafeRegText(text) &&
                   RegBlock(RegRoot::Users, key).SetRaw(name, type, raw).valid()));
   if (!added) {
