@@ -212,3 +212,47 @@ TEST_F(UndoJournalTest, ValueNameThatWouldBreakAScriptNeverReachesOneAndTheOther
 
 }  // namespace
 }  // namespace tuvora
+
+namespace tuvora {
+namespace {
+
+TEST_F(UndoJournalTest, KeysOfEveryRootAreJournalledDeletedAndRestored) {
+  test::ScratchFolder folder(L"Roots");
+  const std::wstring subPath = L"\\Software\\TuvoraTest\\CommonRoots";
+  struct Row {
+    HKEY key;
+    std::wstring path;
+  };
+  const Row rows[] = {
+      {HKEY_CURRENT_USER, subPath},
+      {HKEY_LOCAL_MACHINE, subPath},
+      {HKEY_CLASSES_ROOT, L"\\TuvoraTest.CommonRoots"},
+      {HKEY_USERS, L"\\.DEFAULT" + subPath},
+  };
+  for (const Row& row : rows) {
+    const RegRoot root = RegRootOf(row.key).value();
+    SCOPED_TRACE(testing::Message() << std::string(RegRootName(root).begin(), RegRootName(root).end()));
+    RegDeleteTreeW(row.key, RegApiPath(row.path).c_str());
+    ASSERT_TRUE(RegWriteStr(row.key, row.path + L"\\Child", L"v", L"C:\\x.exe"));
+    ASSERT_TRUE(RegWriteInt(row.key, row.path, L"n", 5));
+
+    RegUndoJournal journal;
+    journal.StartFor(folder.path(), 2026, 2, 3);
+    FixScript script;
+    ASSERT_TRUE(journal.AddKey(root, row.path + L"\\"));
+    ASSERT_TRUE(script.DeleteKey(root, row.path));
+    ASSERT_TRUE(journal.Save());
+    ASSERT_TRUE(script.SaveAndImport(folder.path()));
+    EXPECT_FALSE(RegKeyExists(row.key, row.path));
+
+    ASSERT_TRUE(ImportRegFile(journal.filePath()));
+    EXPECT_EQ(RegReadStr(row.key, row.path + L"\\Child", L"v"), L"C:\\X.EXE");
+    EXPECT_EQ(RegReadInt(row.key, row.path, L"n"), 5);
+    RegDeleteTreeW(row.key, RegApiPath(row.path).c_str());
+    DeleteFileW(journal.filePath().c_str());
+  }
+  EXPECT_FALSE(RegRootOf(HKEY_CURRENT_CONFIG));
+}
+
+}  // namespace
+}  // namespace tuvora

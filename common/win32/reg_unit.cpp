@@ -108,6 +108,13 @@ HKEY RootKey(RegRoot root) {
   return nullptr;
 }
 
+std::optional<RegRoot> RegRootOf(HKEY root) {
+  for (RegRoot known : {RegRoot::ClassesRoot, RegRoot::CurrentUser, RegRoot::LocalMachine, RegRoot::Users}) {
+    if (RootKey(known) == root) return known;
+  }
+  return std::nullopt;
+}
+
 std::wstring RegApiPath(const std::wstring& keyPath) {
   return keyPath.starts_with(L'\\') ? keyPath.substr(1) : keyPath;
 }

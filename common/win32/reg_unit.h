@@ -25,8 +25,10 @@
 
 namespace tuvora {
 
-// The predefined key of a root the suite's files name.
+// The predefined key of a root the suite's files name, and back (nothing
+// for any other key).
 HKEY RootKey(RegRoot root);
+std::optional<RegRoot> RegRootOf(HKEY root);
 
 // Key path without its one leading backslash (RegOpenKeyEx refuses it).
 std::wstring RegApiPath(const std::wstring& keyPath);

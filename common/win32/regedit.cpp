@@ -5,7 +5,7 @@
 
 namespace tuvora {
 
-bool RunRegedit(const std::wstring& commandLine) {
+bool RunRegedit(const std::wstring& commandLine, DWORD waitMs) {
   if (WinDir.empty()) return false;
   const std::wstring application = WinDir + L"regedit.exe";
   std::wstring writable = commandLine;  // CreateProcessW may write into it
@@ -19,7 +19,7 @@ bool RunRegedit(const std::wstring& commandLine) {
     return false;
   }
   CloseHandle(process.hThread);
-  const bool ended = WaitForSingleObject(process.hProcess, limits::kRegeditWaitMs) == WAIT_OBJECT_0;
+  const bool ended = WaitForSingleObject(process.hProcess, waitMs) == WAIT_OBJECT_0;
   CloseHandle(process.hProcess);
   return ended;
 }

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "common/limits.h"
 #include "common/reg_script.h"
 
 namespace tuvora {
@@ -17,8 +18,10 @@ namespace tuvora {
 // Starts WinDir + "regedit.exe" with commandLine as its whole command line
 // (nothing put in front), no handle inheritance, detached, at high priority,
 // its window hidden, in the caller's environment and folder; waits for it
-// at most 10 seconds. Answers whether it started and ended within that time.
-bool RunRegedit(const std::wstring& commandLine);
+// at most 10 seconds (waitMs; INFINITE for the undo manager's imports, which
+// wait for the editor to end). Answers whether it started and ended within
+// that time.
+bool RunRegedit(const std::wstring& commandLine, DWORD waitMs = limits::kRegeditWaitMs);
 
 // Imports a .reg file silently: RunRegedit(" /s \"file\"").
 bool ImportRegFile(const std::wstring& file);
