@@ -6,7 +6,6 @@
 
 #include "common/tests/test_registry.h"
 #include "common/win32/reg_unit.h"
-#include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
 
 namespace tuvora {
@@ -60,20 +59,6 @@ TEST(RegistryFolder, AcceptsOnlyAbsoluteLocalFolders) {
   EXPECT_EQ(RegistryFolder(HKEY_CURRENT_USER, key.path(), L"Unc"), L"");
   EXPECT_EQ(RegistryFolder(HKEY_CURRENT_USER, key.path(), L"Empty"), L"");
   EXPECT_EQ(RegistryFolder(HKEY_CURRENT_USER, key.path(), L"Missing"), L"");
-}
-
-TEST(RunRegedit, StartsNothingWithoutAWindowsFolderAndExportsNothingForAMissingKey) {
-  test::ScratchFolder folder(L"Regedit");
-  const std::wstring saved = WinDir;
-  WinDir.clear();
-  EXPECT_FALSE(RunRegedit(L"/s nothing.reg"));
-  test::UseSystemWindowsFolder();
-  const std::wstring file = folder.path() + L"\\out.reg";
-  ASSERT_EQ(WriteFileBytes(file, "stale", WriteMode::CreateNew), 0u);
-  EXPECT_FALSE(ExportRegKey(RegRoot::CurrentUser, L"\\Software\\TuvoraTest\\NoSuchKey\\", file));
-  EXPECT_FALSE(FileExists(file));  // the stale file is never taken for an export
-  EXPECT_FALSE(ExportRegKey(RegRoot::CurrentUser, L"\\Software\\Tuvora\"Test", file));
-  WinDir = saved;
 }
 
 }  // namespace

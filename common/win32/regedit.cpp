@@ -44,10 +44,10 @@ bool ExportRegKey(RegRoot root, const std::wstring& keyPath, const std::wstring&
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-RegFileLock::RegFileLock() {
+RegFileLock::RegFileLock(DWORD waitMs) {
   mutex_ = CreateMutexW(nullptr, FALSE, kRegFileMutexName);
   if (!mutex_) return;
-  const DWORD wait = WaitForSingleObject(mutex_, limits::kRegFileLockWaitMs);
+  const DWORD wait = WaitForSingleObject(mutex_, waitMs);
   // An abandoned mutex is ours now: the other program ended mid-way.
   held_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
 }

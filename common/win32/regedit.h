@@ -38,7 +38,7 @@ bool ExportRegKey(RegRoot root, const std::wstring& keyPath, const std::wstring&
 // caller then does not make its change.
 class RegFileLock {
  public:
-  RegFileLock();
+  explicit RegFileLock(DWORD waitMs = limits::kRegFileLockWaitMs);
   ~RegFileLock();
   RegFileLock(const RegFileLock&) = delete;
   RegFileLock& operator=(const RegFileLock&) = delete;
