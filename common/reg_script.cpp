@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 namespace tuvora {
 namespace {
@@ -410,9 +411,14 @@ std::string EncodeUtf16LeLines(std::span<const std::wstring> lines) {
   for (const std::wstring& line : lines) size += (line.size() + 2) * 2;
   std::string bytes;
   bytes.reserve(size);
-  bytes = "\xFF\xFE";
+  bytes.append("\xFF\xFE", 2);
   for (const std::wstring& line : lines) {
-    for (wchar_t c : line) AppendUtf16Le(bytes, static_cast<uint32_t>(c));
+    if constexpr (sizeof(wchar_t) == 2 && std::endian::native == std::endian::little) {
+      // Windows: the text already is UTF-16LE.
+      bytes.append(reinterpret_cast<const char*>(line.data()), line.size() * 2);
+    } else {
+      for (wchar_t c : line) AppendUtf16Le(bytes, static_cast<uint32_t>(c));
+    }
     bytes.append("\r\0\n\0", 4);
   }
   return bytes;
