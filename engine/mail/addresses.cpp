@@ -25,6 +25,14 @@ std::string Escaped(std::string_view text) {
 
 std::string_view TrimBoth(std::string_view text) { return TrimTabSpace(Trim(text)); }
 
+// Trims without copying what stays, so a text with many '<' stays linear.
+void TrimNameInPlace(std::string& name) {
+  while (!name.empty() && IsTrimmable(name.back())) name.pop_back();
+  std::size_t lead = 0;
+  while (lead < name.size() && IsTrimmable(name[lead])) ++lead;
+  if (lead > 0) name.erase(0, lead);
+}
+
 }  // namespace
 
 void TmIdEMailAddressItem::SetText(std::string_view text) {
@@ -101,7 +109,7 @@ void TmIdEMailAddressItem::SetText(std::string_view text) {
         break;
       case '<':
         if (p > 0) Name += before;
-        Name = std::string(TrimBoth(Name));
+        TrimNameInPlace(Name);
         bracketed = true;
         inAddress = true;
         t.remove_prefix(p + 1);

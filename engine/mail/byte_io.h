@@ -36,6 +36,22 @@ class ByteSink {
   virtual void Close() {}
 };
 
+// A file-like source that keeps its own position and size; a seek past the
+// end is allowed and reads nothing. Subclasses read at Position().
+class PositionedSource : public ByteSource {
+ public:
+  void Seek(std::int64_t position) override {
+    if (position < 0) throw MailIoError("seek before the start");
+    position_ = position;
+  }
+  std::int64_t Position() const override { return position_; }
+  std::int64_t Size() const override { return size_; }
+
+ protected:
+  std::int64_t size_ = 0;
+  std::int64_t position_ = 0;
+};
+
 // A source over bytes the caller keeps alive.
 class MemorySource final : public ByteSource {
  public:

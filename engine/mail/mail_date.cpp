@@ -111,9 +111,10 @@ double ParseZoneOffset(std::string_view text) {
   if (signs > 1) text.remove_prefix(signs - 1);
   text = Trim(text).substr(0, 5);
   if (text.empty() || (text[0] != '+' && text[0] != '-')) return 0;
-  const int hours = IntegerOr(text.substr(1, 2), -1);
-  const int minutes = IntegerOr(text.substr(3, 2), -1);
-  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || text.size() < 5) return 0;
+  auto digits = [text](std::size_t from) { return from < text.size() ? text.substr(from, 2) : std::string_view(); };
+  const int hours = IntegerOr(digits(1), -1);
+  const int minutes = IntegerOr(digits(3), -1);
+  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return 0;
   const double span = (hours * 60.0 + minutes) / 1440.0;
   return text[0] == '-' ? -span : span;
 }

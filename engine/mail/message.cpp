@@ -84,6 +84,7 @@ void TmIdMessage::ResetMessage() {
   Body.clear();
   NextMessageOffset = -1;
   PartsCapped = false;
+  partialMessage_ = false;
 }
 
 int TmIdMessage::LoadMessageFile(const std::string& path, std::int64_t startOffset) {
@@ -153,6 +154,7 @@ void TmIdMessage::ApplyHeaders() {
   const ContentTypeParts split = SplitCharset(contentType);
   ContentType = split.contentType;
   CharSet = split.charset;
+  partialMessage_ = UpperCase(Trim(ContentType)).find("MESSAGE/PARTIAL") != std::string::npos;
   ContentTransferEncoding = Headers.HeaderValue("Content-Transfer-Encoding");
   ContentDisposition = Headers.HeaderValue("Content-Disposition");
   const DecodedWords subject = DecodeHeaderWords(Headers.HeaderValue("Subject"));

@@ -120,6 +120,9 @@ class TmIdMessage {
   // Parts met after kMaxPartsPerMessage were decoded into nothing.
   bool PartsCapped = false;
 
+  // The message's own Content-Type is message/partial (set with the headers).
+  bool IsPartialMessage() const { return partialMessage_; }
+
   int LoadMessageFile(const std::string& path, std::int64_t startOffset);
   int LoadMessageStream(ByteSource& stream, std::int64_t startOffset);
   void ResetMessage();
@@ -138,6 +141,7 @@ class TmIdMessage {
 
   MailServices services_;
   std::uint32_t nameCounter_ = 0;
+  bool partialMessage_ = false;
 };
 
 }  // namespace tuvora::mail

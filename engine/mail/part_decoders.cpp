@@ -12,9 +12,9 @@ namespace {
 constexpr std::string_view kUnrecognizedUUE = "RSUnrecognizedUUEEncodingScheme";
 
 bool IsBoundaryLine(std::string_view line, std::string_view boundary, bool closing) {
-  if (IsBlank(boundary)) return false;
   const std::size_t want = 2 + boundary.size() + (closing ? 2 : 0);
   if (line.size() != want || line.substr(0, 2) != "--") return false;
+  if (IsBlank(boundary)) return false;
   if (closing && line.substr(want - 2) != "--") return false;
   return EqualsIgnoreCase(line.substr(2, boundary.size()), boundary);
 }
@@ -46,7 +46,7 @@ std::unique_ptr<TmIdMessageDecoder> MatchMIME(TmIdMessage& message, const std::s
     return decoder;
   }
   if (IsBoundaryLine(line, message.Boundaries.ParentBoundary, false)) return NewMimeDecoder(message, false);
-  if (UpperCase(Trim(message.ContentType)).find("MESSAGE/PARTIAL") != std::string::npos) {
+  if (message.IsPartialMessage()) {
     auto decoder = NewMimeDecoder(message, true);
     decoder->FirstLine = line;
     return decoder;
@@ -83,7 +83,10 @@ void TmIdMIMEBoundary::Pop() {
   if (!stack_.empty()) stack_.pop_back();
 }
 
-std::string TmIdMIMEBoundary::Top() const { return stack_.empty() ? std::string() : stack_.back(); }
+const std::string& TmIdMIMEBoundary::Top() const {
+  static const std::string kNone;
+  return stack_.empty() ? kNone : stack_.back();
+}
 
 std::string BoundaryOfContentType(std::string_view contentType) {
   const std::string upper = UpperCase(contentType);

@@ -25,7 +25,7 @@ class TmIdMIMEBoundary {
  public:
   void Push(std::string_view boundary);
   void Pop();
-  std::string Top() const;
+  const std::string& Top() const;
   std::size_t Depth() const { return stack_.size(); }
   void Clear() { stack_.clear(); }
   // The last boundary taken off when the stack became empty.

@@ -4,7 +4,7 @@ namespace tuvora::mail {
 
 namespace {
 
-class StreamFileSource final : public ByteSource {
+class StreamFileSource final : public PositionedSource {
  public:
   explicit StreamFileSource(std::ifstream file) : file_(std::move(file)) {
     file_.seekg(0, std::ios::end);
@@ -21,17 +21,8 @@ class StreamFileSource final : public ByteSource {
     if (got == 0 && !file_.eof()) throw MailIoError("file read failed");
     return got;
   }
-  void Seek(std::int64_t position) override {
-    if (position < 0) throw MailIoError("seek before the start");
-    position_ = position;
-  }
-  std::int64_t Position() const override { return position_; }
-  std::int64_t Size() const override { return size_; }
-
  private:
   std::ifstream file_;
-  std::int64_t size_ = 0;
-  std::int64_t position_ = 0;
 };
 
 class SharedStringSink final : public ByteSink {

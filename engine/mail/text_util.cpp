@@ -72,15 +72,4 @@ int IntegerOr(std::string_view text, int fallback) {
   return static_cast<int>(value);
 }
 
-std::size_t FindIgnoreCase(std::string_view text, std::string_view what, std::size_t from) {
-  if (what.empty()) return from <= text.size() ? from : std::string_view::npos;
-  if (what.size() > text.size()) return std::string_view::npos;
-  const char first = UpperAscii(what[0]);
-  for (std::size_t i = from; i + what.size() <= text.size(); ++i) {
-    if (UpperAscii(text[i]) != first) continue;
-    if (EqualsIgnoreCase(text.substr(i, what.size()), what)) return i;
-  }
-  return std::string_view::npos;
-}
-
 }  // namespace tuvora::mail

@@ -1,5 +1,5 @@
 // Byte-text helpers shared by the mail reader: ASCII case, trimming, integer
-// reading in the reader's lenient style, case-insensitive search.
+// reading in the reader's lenient style.
 // Texts are byte strings; only the letters a..z and A..Z change case.
 #pragma once
 
@@ -26,8 +26,5 @@ bool IsBlank(std::string_view text);
 // Decimal integer, optional sign; the whole text must be the number (leading
 // blanks allowed), else `fallback`. Values beyond 32 bits give `fallback`.
 int IntegerOr(std::string_view text, int fallback);
-
-// Index of `what` in `text` at or after `from`, ignoring case; npos when absent.
-std::size_t FindIgnoreCase(std::string_view text, std::string_view what, std::size_t from = 0);
 
 }  // namespace tuvora::mail

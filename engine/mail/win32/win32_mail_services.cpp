@@ -28,7 +28,7 @@ class FileHandle {
   HANDLE handle_;
 };
 
-class HandleSource final : public ByteSource {
+class HandleSource final : public PositionedSource {
  public:
   explicit HandleSource(HANDLE handle) : file_(handle) {
     LARGE_INTEGER size;
@@ -46,17 +46,8 @@ class HandleSource final : public ByteSource {
     position_ += got;
     return got;
   }
-  void Seek(std::int64_t position) override {
-    if (position < 0) throw MailIoError("seek before the start");
-    position_ = position;
-  }
-  std::int64_t Position() const override { return position_; }
-  std::int64_t Size() const override { return size_; }
-
  private:
   FileHandle file_;
-  std::int64_t size_ = 0;
-  std::int64_t position_ = 0;
 };
 
 class HandleSink final : public ByteSink {
