@@ -1,5 +1,6 @@
 /* Peer of the mail benchmark: GMime reading every message of each file and
  * decoding every part into a null stream. Prints: file messages parts seconds. */
+#include <fcntl.h>
 #include <gmime/gmime.h>
 #include <stdio.h>
 #include <string.h>

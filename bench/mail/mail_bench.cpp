@@ -1,6 +1,7 @@
 // Our side of the mail benchmark: every message of each file read with the
 // mail reader (attachments decoded into discarded in-memory files, Subject
-// converted to UTF-8, From rendered). Prints: file messages parts seconds.
+// converted to UTF-8, From rendered). Prints: file messages parts seconds
+// header-bytes.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -38,8 +39,8 @@ int main(int argc, char** argv) {
       offset = message.NextMessageOffset;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s %ld %ld %.4f\n", argv[i], messages, parts, seconds);
-    if (checksum == 0) std::fprintf(stderr, "%s: no header text\n", argv[i]);
+    // The header-text byte count keeps that work from being optimised away.
+    std::printf("%s %ld %ld %.4f %zu\n", argv[i], messages, parts, seconds, checksum);
   }
   return 0;
 }

@@ -13,6 +13,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPI
 cmake --build "$build" --target mail_bench >/dev/null
 gmime="$build/bin/mail_bench_gmime"
 cmake --build "$build" --target mail_bench_gmime >/dev/null 2>&1 || gmime=""
+[ -n "$gmime" ] || echo "GMime peer not built (apt-get install libgmime-3.0-dev): python-email only"
 [ -f "$data/parts_2.eml" ] || /usr/bin/python3 "$root/bench/mail/make_inputs.py" "$data"
 
 ours() { "$build/bin/mail_bench" "$@"; }
@@ -46,5 +47,8 @@ echo "linear scaling (time at 2N / time at N; ours; best of 3):"
 best() { local b=999; for _ in 1 2 3; do t=$(ours "$1" | awk '{print $4}'); b=$(awk -v a="$b" -v t="$t" 'BEGIN{print (t<a)?t:a}'); done; echo "$b"; }
 for name in long_line subject headers parts; do
   t1=$(best "$data/${name}_1.eml"); t2=$(best "$data/${name}_2.eml")
-  awk -v n="$name" -v a="$t1" -v b="$t2" 'BEGIN { printf "  %-10s N: %.3f s  2N: %.3f s  ratio %.2f\n", n, a, b, b / a }'
+  tp=$(python "$data/${name}_2.eml" | awk '{print $4}')
+  awk -v n="$name" -v a="$t1" -v b="$t2" -v p="$tp" \
+    'BEGIN { printf "  %-10s N: %.3f s  2N: %.3f s  ratio %.2f   (python-email at 2N: %.3f s)\n", n, a, b, b / a, p }'
 done
+echo "  (parts: past $((10000)) stored parts the rest are decoded into nothing, so 2N costs less than twice N)"

@@ -125,10 +125,14 @@ void DecodeBase64Stream(ByteSource& input, ByteSink& output) {
 }
 
 std::string DecodeBase64Text(std::string_view text) {
-  MemorySource source(text);
-  MemorySink sink;
-  DecodeBase64Stream(source, sink);
-  return sink.Bytes();
+  // The same groups as the stream decoder, without its block buffers: MIME
+  // parts call this once per line.
+  Base64Groups groups;
+  std::string out;
+  out.reserve(text.size() / 4 * 3 + 2);
+  groups.Feed(text, out);
+  groups.Finish(out);
+  return out;
 }
 
 void DecodeQuotedPrintable(std::string_view text, ByteSink& output) {

@@ -13,16 +13,20 @@ class StreamFileSource final : public PositionedSource {
   }
   std::size_t Read(char* out, std::size_t count) override {
     if (position_ >= size_) return 0;
-    file_.clear();
-    file_.seekg(position_);
+    if (position_ != streamPosition_) {
+      file_.clear();
+      file_.seekg(position_);
+    }
     file_.read(out, static_cast<std::streamsize>(count));
     const auto got = static_cast<std::size_t>(file_.gcount());
     position_ += static_cast<std::int64_t>(got);
+    streamPosition_ = file_ ? position_ : -1;
     if (got == 0 && !file_.eof()) throw MailIoError("file read failed");
     return got;
   }
  private:
   std::ifstream file_;
+  std::int64_t streamPosition_ = 0;  // where file_ stands; -1 after a short read
 };
 
 class SharedStringSink final : public ByteSink {

@@ -60,23 +60,26 @@ long long TdataBuffer::FillBuffer() {
       break;
     }
     const std::int64_t position = Source->Position();
-    if ((position == MessageStart || (MessageStart == -1 && position == 0)) &&
-        Source->Size() > static_cast<std::int64_t>(kMboxProbe.size())) {
-      char probe[5];
-      const std::size_t got = Source->Read(probe, sizeof probe);
-      if (got == sizeof probe && UpperCase(std::string_view(probe, got)) == kMboxProbe) {
-        MessageStart = position;
-      }
-      Source->Seek(position);
-    }
+    const bool probe = (position == MessageStart || (MessageStart == -1 && position == 0)) &&
+                       Source->Size() > static_cast<std::int64_t>(kMboxProbe.size());
     std::string block(kReadBlockBytes, '\0');
     block.resize(Source->Read(block.data(), block.size()));
+    // The mbox probe looks at the first bytes of the block just read.
+    if (probe && block.size() >= kMboxProbe.size() &&
+        UpperCase(std::string_view(block).substr(0, kMboxProbe.size())) == kMboxProbe) {
+      MessageStart = position;
+    }
     if (!block.empty() && MessageStart != -1) {
-      // Search the carried tail of the previous block and this block as one.
+      // Search the carried tail of the previous block joined to the head of
+      // this one (a separator across the two), then this block alone.
       if (carryOffset_ + static_cast<std::int64_t>(carry_.size()) != position) carry_.clear();
       const std::int64_t windowOffset = position - static_cast<std::int64_t>(carry_.size());
-      const std::string window = carry_ + block;
-      const std::size_t at = window.find(kMessageSeparator);
+      const std::string seam = carry_ + block.substr(0, kMessageSeparator.size() - 1);
+      std::size_t at = seam.find(kMessageSeparator);
+      if (at == std::string::npos) {
+        at = block.find(kMessageSeparator);
+        if (at != std::string::npos) at += carry_.size();
+      }
       if (at != std::string::npos) {
         const std::int64_t next = windowOffset + static_cast<std::int64_t>(at) + 2;
         MessageStart = next;
@@ -92,9 +95,13 @@ long long TdataBuffer::FillBuffer() {
         Source->Seek(Source->Size());
         carry_.clear();
       } else {
-        const std::size_t tail = std::min(window.size(), kMessageSeparator.size() - 1);
-        carry_ = window.substr(window.size() - tail);
-        carryOffset_ = position + static_cast<std::int64_t>(block.size()) - static_cast<std::int64_t>(tail);
+        // The last bytes before this block's end, some of them carried over
+        // when the block is shorter than the separator.
+        const std::size_t keepBytes = kMessageSeparator.size() - 1;
+        std::string tail = block.size() >= keepBytes ? block.substr(block.size() - keepBytes) : carry_ + block;
+        if (tail.size() > keepBytes) tail.erase(0, tail.size() - keepBytes);
+        carry_ = std::move(tail);
+        carryOffset_ = position + static_cast<std::int64_t>(block.size()) - static_cast<std::int64_t>(carry_.size());
       }
     }
     Buffer.Append(block);
