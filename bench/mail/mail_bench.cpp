@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
       }
       ++messages;
       parts += static_cast<long>(message.MessageParts.size());
-      checksum += HeaderTextToUtf8(DecodedWords{message.Subject, message.CharSetSubject}, pages).size();
+      checksum += DecodeHeaderToUtf8(message.Headers.HeaderValue("Subject"), pages).size();
       checksum += message.From.Text().size();
       if (result != kMailReadMore) break;
       offset = message.NextMessageOffset;

@@ -51,4 +51,4 @@ for name in long_line subject headers parts; do
   awk -v n="$name" -v a="$t1" -v b="$t2" -v p="$tp" \
     'BEGIN { printf "  %-10s N: %.3f s  2N: %.3f s  ratio %.2f   (python-email at 2N: %.3f s)\n", n, a, b, b / a, p }'
 done
-echo "  (parts: past $((10000)) stored parts the rest are decoded into nothing, so 2N costs less than twice N)"
+echo "  (parts: past the cap of stored parts the rest are decoded into nothing, so 2N costs less than twice N)"

@@ -33,7 +33,9 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-bool ValidUtf8(std::string_view s) {
+}  // namespace
+
+bool IsValidUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
     std::size_t n;
@@ -50,8 +52,6 @@ bool ValidUtf8(std::string_view s) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string NormalCharsetName(std::string_view charset) {
   std::string name;
@@ -102,7 +102,7 @@ bool BuiltinCodePages::ToUtf8(std::string_view charset, std::string_view bytes, 
     utf8 = Latin1ToUtf8(bytes);
     return true;
   } else if (name == "UTF-8") {
-    if (!ValidUtf8(bytes)) return false;
+    if (!IsValidUtf8(bytes)) return false;
     utf8.assign(bytes);
     return true;
   } else {

@@ -17,6 +17,7 @@ namespace tuvora::mail {
 std::string ConvertCharset(std::string_view text, std::string_view from, std::string_view to);
 
 std::string Latin1ToUtf8(std::string_view bytes);
+bool IsValidUtf8(std::string_view bytes);
 
 class BuiltinCodePages final : public CodePageService {
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/mail/code_pages.h"
+#include "engine/mail/content_decoders.h"
 #include "engine/mail/text_util.h"
 
 namespace tuvora::mail {
@@ -168,6 +169,57 @@ std::string JisToShiftJis(std::string_view bytes) {
     out.push_back(static_cast<char>(s2 & 0xFF));
     i += 2;
   }
+  return out;
+}
+
+namespace {
+
+void AppendPlainUtf8(std::string& out, std::string_view text) {
+  if (IsValidUtf8(text)) out.append(text);
+  else out += Latin1ToUtf8(text);
+}
+
+}  // namespace
+
+std::string DecodeHeaderToUtf8(std::string_view text, CodePageService& codePages) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  bool afterWord = false;
+  bool noClose = false;  // once no "?=" follows, no later word can end
+  while (pos < text.size() && !noClose) {
+    const std::size_t a = text.find("=?", pos);
+    if (a == std::string_view::npos) break;
+    const std::size_t q1 = text.find('?', a + 2);
+    if (q1 == std::string_view::npos) break;
+    const bool shaped = q1 > a + 2 && q1 + 2 < text.size() && text[q1 + 2] == '?' &&
+                        std::string_view("QqBb").find(text[q1 + 1]) != std::string_view::npos;
+    const std::size_t close = shaped ? text.find("?=", q1 + 3) : std::string_view::npos;
+    if (shaped && close == std::string_view::npos) noClose = true;
+    if (close == std::string_view::npos) {
+      AppendPlainUtf8(out, text.substr(pos, a + 1 - pos));
+      afterWord = false;
+      pos = a + 1;
+      continue;
+    }
+    const std::string_view between = text.substr(pos, a - pos);
+    const bool blankBetweenWords = afterWord && between.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    if (!blankBetweenWords) AppendPlainUtf8(out, between);
+    std::string charset(text.substr(a + 2, q1 - a - 2));
+    charset.erase(std::min(charset.size(), charset.find('*')));
+    const std::string_view payload = text.substr(q1 + 3, close - q1 - 3);
+    std::string bytes = (text[q1 + 1] == 'Q' || text[q1 + 1] == 'q') ? DecodeQWord(payload) : DecodeBase64Text(payload);
+    if (EqualsIgnoreCase(charset, "ISO-2022-JP")) {
+      bytes = JisToShiftJis(bytes);
+      charset = "SHIFT_JIS";
+    }
+    std::string utf8;
+    if (!codePages.ToUtf8(charset, bytes, utf8)) utf8 = Latin1ToUtf8(bytes);
+    out += utf8;
+    afterWord = true;
+    pos = close + 2;
+  }
+  if (pos < text.size()) AppendPlainUtf8(out, text.substr(pos));
   return out;
 }
 

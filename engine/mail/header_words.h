@@ -26,4 +26,10 @@ std::string JisToShiftJis(std::string_view bytes);
 // no charset, or one the service does not know, is taken as ISO-8859-1.
 std::string HeaderTextToUtf8(const DecodedWords& decoded, CodePageService& codePages);
 
+// A raw header value for display: each encoded word converted from its own
+// charset (a "*language" suffix ignored), blanks between adjacent encoded
+// words dropped, decoded text not searched again; text outside the words
+// kept when it is UTF-8, else read as ISO-8859-1.
+std::string DecodeHeaderToUtf8(std::string_view text, CodePageService& codePages);
+
 }  // namespace tuvora::mail

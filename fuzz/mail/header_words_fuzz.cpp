@@ -1,5 +1,6 @@
 // Decodes encoded words. Invariants: the decoded text is never longer than
-// the input and holds no NUL; text without "=?" comes back unchanged.
+// the input and holds no NUL; text without "=?" comes back unchanged; the
+// display form is always valid UTF-8.
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   BuiltinCodePages pages;
   (void)HeaderTextToUtf8(decoded, pages);
+  MAIL_FUZZ_CHECK(IsValidUtf8(DecodeHeaderToUtf8(text, pages)));
   const std::string shiftJis = JisToShiftJis(text);
   MAIL_FUZZ_CHECK(shiftJis.size() <= text.size());
   return 0;

@@ -75,6 +75,24 @@ TEST(MailHeaderWords, ConvertsDecodedWordsToUtf8) {
   EXPECT_EQ(HeaderTextToUtf8(DecodeHeaderWords("plain"), codePages), "plain");
 }
 
+TEST(MailHeaderWords, DisplayTextConvertsEachWordByItsOwnCharset) {
+  BuiltinCodePages codePages;
+  struct Row {
+    std::string raw, utf8;
+  } rows[] = {
+      {"=?iso-8859-1?Q?Caf=E9?= =?KOI8-R*ru?B?8NLJ18XU?=", "Caf\xC3\xA9\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+      {"Re: =?utf-8?Q?=C3=A9t=C3=A9?= ok", "Re: \xC3\xA9t\xC3\xA9 ok"},
+      {"caf\xE9 =?x-unknown?Q?=E9?=", "caf\xC3\xA9 \xC3\xA9"},        // Latin-1 where nothing else is known
+      {"=?a?Q?=3D?b?Q?x?=?=", "=?b?Q?x?="},                         // decoded text is not decoded again
+      {"=?broken?Q?no end", "=?broken?Q?no end"},
+      {"\xC3\xA9 plain UTF-8", "\xC3\xA9 plain UTF-8"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.raw);
+    EXPECT_EQ(DecodeHeaderToUtf8(row.raw, codePages), row.utf8);
+  }
+}
+
 TEST(MailHeaderWords, TurnsIso2022JpIntoShiftJis) {
   // ESC $ B "0!" ESC ( B  ->  0x88 0x9F ; then plain "a".
   EXPECT_EQ(JisToShiftJis("\x1B$B0!\x1B(Ba"), "\x88\x9F" "a");
