@@ -338,3 +338,40 @@ TEST(MailMessage, FailingTempFolderEndsTheReadWithTheUnexpectedError) {
 
 }  // namespace
 }  // namespace tuvora::mail
+
+namespace tuvora::mail {
+namespace {
+
+TEST(MailBoundaryStack, PushPopAndTheParentBoundary) {
+  TmIdMIMEBoundary stack;
+  stack.Push("A");
+  stack.Push("a");  // the same level again
+  EXPECT_EQ(stack.Depth(), 1u);
+  stack.Push("B");
+  EXPECT_EQ(stack.Top(), "B");
+  stack.Pop();
+  EXPECT_EQ(stack.ParentBoundary, "");
+  stack.Pop();
+  EXPECT_EQ(stack.ParentBoundary, "A");
+  EXPECT_EQ(stack.Top(), "");
+  stack.Pop();  // an empty stack stays empty
+  EXPECT_EQ(stack.Depth(), 0u);
+  EXPECT_EQ(BoundaryOfContentType("multipart/mixed; boundary=\"Mixed Case\"; x=y"), "MIXED CASE");
+  EXPECT_EQ(BoundaryOfContentType("multipart/mixed; boundary=abc; x=y"), "ABC; X=Y");
+  EXPECT_EQ(BoundaryOfContentType("text/plain"), "");
+}
+
+TEST(MailBoundaryStack, ALaterMboxMessageStillKnowsTheLastClosedBoundary) {
+  MessageRig rig;
+  const std::string data =
+      "From a x\nContent-Type: multipart/mixed; boundary=q\n\n--q\nContent-Type: text/plain\n\none\n--q--\n\n"
+      "From b y\nSubject: second\n\nbody\n--q\nContent-Type: text/plain\n\ntwo\n";
+  ASSERT_EQ(rig.Load(data), kMailReadMore);
+  ASSERT_EQ(rig.message.LoadMessageFile("msg.eml", rig.message.NextMessageOffset), kMailReadLast);
+  EXPECT_EQ(rig.message.Body, Lines{"body"});
+  ASSERT_NE(rig.Text(0), nullptr);
+  EXPECT_EQ(rig.Text(0)->Lines, Lines{"two"});
+}
+
+}  // namespace
+}  // namespace tuvora::mail

@@ -31,7 +31,33 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   sink->Close();
 }
 
-TEST(MailWin32Services, CreatesFoldersAndRefusesToOverwriteAFile) {
+// Removes the test's folder tree from the prefix's temp folder.
+void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
+      else DeleteFileW(path.c_str());
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
+class MailWin32Services : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    std::wstring root = Utf8ToWide(TempRoot());
+    root.pop_back();
+    RemoveTree(root);
+  }
+};
+
+TEST_F(MailWin32Services, CreatesFoldersAndRefusesToOverwriteAFile) {
   Win32TempFileService files(TempRoot() + "a\\b\\c");
   ASSERT_TRUE(files.EnsureFolder(files.MailTempFolder()));
   std::string path;
@@ -46,7 +72,7 @@ TEST(MailWin32Services, CreatesFoldersAndRefusesToOverwriteAFile) {
   EXPECT_FALSE(files.Exists(path));
 }
 
-TEST(MailWin32Services, ReadsAMessageFileAndManagesItsAttachmentFilesOnDisk) {
+TEST_F(MailWin32Services, ReadsAMessageFileAndManagesItsAttachmentFilesOnDisk) {
   const std::string root = TempRoot();
   const std::string mail = root + "in\\m\xC3\xA4il.eml";  // a non-ASCII file name
   WriteFile(mail, "Subject: uu\r\n\r\nbegin 644 ..\\evil.exe\r\n" + testing::UuLines(testing::SampleBytes(60)) + "end\r\n");
@@ -77,7 +103,7 @@ TEST(MailWin32Services, ReadsAMessageFileAndManagesItsAttachmentFilesOnDisk) {
   EXPECT_FALSE(temp.Exists(stored));
 }
 
-TEST(MailWin32Services, LocalOffsetMatchesTheSystemClocks) {
+TEST_F(MailWin32Services, LocalOffsetMatchesTheSystemClocks) {
   Win32TimeZone zone;
   SYSTEMTIME utc, local;
   GetSystemTime(&utc);
@@ -92,7 +118,7 @@ TEST(MailWin32Services, LocalOffsetMatchesTheSystemClocks) {
   EXPECT_NEAR(LocalUtcOffset(zone), difference, 1.0 / 1440);
 }
 
-TEST(MailWin32Services, SystemCharsetConversionAgreesWithTheBuiltinTables) {
+TEST_F(MailWin32Services, SystemCharsetConversionAgreesWithTheBuiltinTables) {
   Win32CodePages system;
   BuiltinCodePages builtin;
   std::string high;
