@@ -38,18 +38,23 @@ constexpr DecodeTable kUUTable = MakeUUTable();
 class Base64Groups {
  public:
   void Feed(std::string_view bytes, std::string& out) {
+    // Room for every group the bytes can complete, trimmed to what was made.
+    const std::size_t start = out.size();
+    out.resize(start + (bytes.size() / 4 + 1) * 3);
+    char* write = out.data() + start;
     for (char ch : bytes) {
       const unsigned char v = kBase64Table[static_cast<unsigned char>(ch)];
       if (v == kSkip) continue;
       bits_ = (bits_ << 6) | v;
       if (--need_ == 0) {
-        out.push_back(static_cast<char>((bits_ >> 16) & 0xFF));
-        out.push_back(static_cast<char>((bits_ >> 8) & 0xFF));
-        out.push_back(static_cast<char>(bits_ & 0xFF));
+        *write++ = static_cast<char>((bits_ >> 16) & 0xFF);
+        *write++ = static_cast<char>((bits_ >> 8) & 0xFF);
+        *write++ = static_cast<char>(bits_ & 0xFF);
         bits_ = 0;
         need_ = 4;
       }
     }
+    out.resize(static_cast<std::size_t>(write - out.data()));
   }
   void Finish(std::string& out) {
     if (need_ == 1) {

@@ -1,5 +1,7 @@
 #include "engine/mail/part_decoders.h"
 
+#include <array>
+
 #include "engine/mail/content_decoders.h"
 #include "engine/mail/mail_limits.h"
 #include "engine/mail/message.h"
@@ -54,10 +56,16 @@ std::unique_ptr<TmIdMessageDecoder> MatchMIME(TmIdMessage& message, const std::s
   return nullptr;
 }
 
-bool IsBase64Char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-         c == '=';
+// Characters a base64 body line keeps: the alphabet and the fill '='.
+constexpr std::array<bool, 256> MakeBase64LineChars() {
+  std::array<bool, 256> keep{};
+  for (int c = 'A'; c <= 'Z'; ++c) keep[static_cast<std::size_t>(c)] = true;
+  for (int c = 'a'; c <= 'z'; ++c) keep[static_cast<std::size_t>(c)] = true;
+  for (int c = '0'; c <= '9'; ++c) keep[static_cast<std::size_t>(c)] = true;
+  keep['+'] = keep['/'] = keep['='] = true;
+  return keep;
 }
+constexpr std::array<bool, 256> kBase64LineChars = MakeBase64LineChars();
 
 // A file-name parameter's text: between quotes when it opens with one, else
 // to the end of the header value.
@@ -261,7 +269,7 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
         if (!text.empty()) {
           std::size_t kept = 0;
           for (char c : text) {
-            if (IsBase64Char(c)) text[kept++] = c;
+            if (kBase64LineChars[static_cast<unsigned char>(c)]) text[kept++] = c;
           }
           text.resize(kept);
           const std::size_t r = text.size() % 4;
