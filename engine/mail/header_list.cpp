@@ -44,8 +44,10 @@ std::string TmIdHeaderList::HeaderValue(std::string_view name) const {
   const long long index = IndexOfHeader(name);
   if (index < 0) return std::string();
   const std::string& line = Lines[static_cast<std::size_t>(index)];
-  std::string value = line.substr(line.find(':') + 1);
+  const std::string_view first = std::string_view(line).substr(line.find(':') + 1);
   const std::size_t end = ContinuationEnd(static_cast<std::size_t>(index));
+  if (end == static_cast<std::size_t>(index) + 1) return std::string(TrimLeft(first));
+  std::string value(first);
   for (std::size_t i = static_cast<std::size_t>(index) + 1; i < end; ++i) {
     value.append(TrimLeft(Lines[i]));
   }

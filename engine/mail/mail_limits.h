@@ -16,6 +16,10 @@ inline constexpr std::size_t kMaxLineBytes = 1024 * 1024;
 // Parts stored per message; later parts are decoded into nothing and dropped.
 inline constexpr std::size_t kMaxPartsPerMessage = 10000;
 
+// Bytes of text one message holds in memory: header lines, body lines and
+// decoded text parts together; text past it is read and dropped.
+inline constexpr std::size_t kMaxMessageTextBytes = 64 * 1024 * 1024;
+
 // Nested multipart levels whose boundaries are tracked; deeper boundaries are
 // not recognised, their lines stay inside the enclosing part.
 inline constexpr std::size_t kMaxMimeNesting = 10;

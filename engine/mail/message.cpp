@@ -35,6 +35,18 @@ bool IsHeaderLine(std::string_view line) {
   return true;
 }
 
+// Keeps what fits in the message's text budget.
+class BudgetSink final : public ByteSink {
+ public:
+  explicit BudgetSink(std::function<std::size_t(std::size_t)> take) : take_(std::move(take)) {}
+  void Write(std::string_view bytes) override { bytes_.append(bytes.substr(0, take_(bytes.size()))); }
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  std::function<std::size_t(std::size_t)> take_;
+  std::string bytes_;
+};
+
 void CopyPartHeaders(const TmIdMessageDecoder& decoder, TmIdMessagePart& part) {
   part.SetContentType(decoder.PartHeaderValue("Content-Type"));
   part.SetContentTransfer(decoder.PartHeaderValue("Content-Transfer-Encoding"));
@@ -84,6 +96,8 @@ void TmIdMessage::ResetMessage() {
   Body.clear();
   NextMessageOffset = -1;
   PartsCapped = false;
+  TextCapped = false;
+  textBudget_ = kMaxMessageTextBytes;
   partialMessage_ = false;
 }
 
@@ -142,7 +156,7 @@ int TmIdMessage::ReadHeaderLines() {
     if (line.empty()) break;
     if (!IsHeaderLine(line)) break;  // the header ends here; this line is lost
     if (IsBlank(line)) continue;
-    Headers.Lines.push_back(std::move(line));
+    if (TakeTextBudget(line.size())) Headers.Lines.push_back(std::move(line));
   }
   if (Headers.Lines.empty()) return kMailNoHeader;
   ApplyHeaders();
@@ -195,7 +209,7 @@ int TmIdMessage::ReadBody() {
       if (decoder != nullptr) break;
     }
     if (decoder == nullptr) {
-      Body.push_back(line);
+      if (TakeTextBudget(line.size())) Body.push_back(line);
       continue;
     }
     while (decoder != nullptr) {
@@ -222,7 +236,12 @@ int TmIdMessage::ReadBody() {
 
 std::unique_ptr<TmIdMessageDecoder> TmIdMessage::StoreTextPart(TmIdMessageDecoder& decoder, int& partResult,
                                                                bool& messageEnd) {
-  MemorySink decoded;
+  BudgetSink decoded([this](std::size_t bytes) {
+    if (TakeTextBudget(bytes)) return bytes;
+    const std::size_t rest = textBudget_;
+    textBudget_ = 0;
+    return rest;
+  });
   std::unique_ptr<TmIdMessageDecoder> next;
   try {
     next = decoder.DecodePart(decoded, messageEnd);
@@ -292,6 +311,15 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessage::SkipCappedPart(TmIdMessageDecod
     partResult = kMailDecodePartFailed;
   }
   return nullptr;
+}
+
+bool TmIdMessage::TakeTextBudget(std::size_t bytes) {
+  if (bytes <= textBudget_) {
+    textBudget_ -= bytes;
+    return true;
+  }
+  TextCapped = true;
+  return false;
 }
 
 std::string TmIdMessage::MakeTempFileName(std::string_view nameHint, std::unique_ptr<ByteSink>& file) {

@@ -119,6 +119,8 @@ class TmIdMessage {
   TdataBuffer Reader;
   // Parts met after kMaxPartsPerMessage were decoded into nothing.
   bool PartsCapped = false;
+  // Text past kMaxMessageTextBytes was dropped.
+  bool TextCapped = false;
 
   // The message's own Content-Type is message/partial (set with the headers).
   bool IsPartialMessage() const { return partialMessage_; }
@@ -139,7 +141,12 @@ class TmIdMessage {
                                                           bool& messageEnd);
   std::unique_ptr<TmIdMessageDecoder> SkipCappedPart(TmIdMessageDecoder& decoder, int& partResult, bool& messageEnd);
 
+  // Takes `bytes` from the text budget; false (and TextCapped) when they do
+  // not fit.
+  bool TakeTextBudget(std::size_t bytes);
+
   MailServices services_;
+  std::size_t textBudget_ = 0;
   std::uint32_t nameCounter_ = 0;
   bool partialMessage_ = false;
 };

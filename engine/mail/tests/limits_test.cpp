@@ -52,3 +52,30 @@ TEST(MailLimits, AVeryLongBase64LineDecodesAcrossItsPieces) {
 
 }  // namespace
 }  // namespace tuvora::mail
+
+namespace tuvora::mail {
+namespace {
+
+TEST(MailLimits, TextHeldInMemoryStopsAtTheMessageTextCap) {
+  const std::string line = std::string(499998, 'x') + "\n";  // 500000 bytes once decoded with CR LF
+  const std::size_t lines = kMaxMessageTextBytes / 500000 + 3;
+  std::string data = "Content-Transfer-Encoding: quoted-printable\n\n";
+  data.reserve(data.size() + lines * line.size());
+  for (std::size_t i = 0; i < lines; ++i) data += line;
+  testing::MessageRig rig;
+  ASSERT_EQ(rig.Load(data), kMailReadLast);
+  const TmIdText* text = rig.Text(0);
+  ASSERT_NE(text, nullptr);
+  std::size_t held = rig.message.Headers.Lines[0].size();
+  for (const std::string& l : text->Lines) held += l.size() + 2;
+  EXPECT_LE(held, kMaxMessageTextBytes + 2);
+  EXPECT_GT(held, kMaxMessageTextBytes - 500000);
+  EXPECT_TRUE(rig.message.TextCapped);
+  // The next read starts with a full budget again.
+  ASSERT_EQ(rig.Load("Subject: s\n\nbody\n"), kMailReadLast);
+  EXPECT_FALSE(rig.message.TextCapped);
+  EXPECT_EQ(rig.message.Body, std::vector<std::string>{"body"});
+}
+
+}  // namespace
+}  // namespace tuvora::mail
