@@ -7,6 +7,7 @@
   subject_{1,2}.eml     a Subject of 0.5 / 1 MB of encoded words
   headers_{1,2}.eml     100,000 / 200,000 header lines
   parts_{1,2}.eml       50,000 / 100,000 MIME parts
+  addresses_{1,2}.eml   a To list of 0.5 / 1 MB (quoted names, groups, "a<>" runs)
 Usage: make_inputs.py OUTPUT_FOLDER
 """
 import base64
@@ -92,5 +93,8 @@ for k, scale in ((1, 1), (2, 2)):
     write("subject_%d.eml" % k, "Subject: " + word * (512 * 1024 * scale // len(word)) + "\n\nbody\n")
     write("headers_%d.eml" % k, "".join("X-H%d: value %d\n" % (j, j) for j in range(100000 * scale))
           + "Subject: many\n\nbody\n")
+    item = '"Doe, J%d" <j@example.com>, Team: a@b.c, (x) d@e.f; a<>a<>a<>, '
+    write("addresses_%d.eml" % k, "To: " + "".join(item % j for j in range(512 * 1024 * scale // len(item)))
+          + "\nSubject: many\n\nbody\n")
     write("parts_%d.eml" % k, "Content-Type: multipart/mixed; boundary=p\n\n"
           + "--p\nContent-Type: text/plain\n\npart\n" * (50000 * scale) + "--p--\n")
