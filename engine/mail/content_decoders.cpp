@@ -1,0 +1,192 @@
+#include "engine/mail/content_decoders.h"
+
+#include <array>
+
+#include "engine/mail/mail_limits.h"
+
+namespace tuvora::mail {
+
+namespace {
+
+constexpr std::string_view kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kXXAlphabet = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr unsigned char kSkip = 255;
+constexpr char kGroupFill = '~';
+
+using DecodeTable = std::array<unsigned char, 256>;
+
+constexpr DecodeTable MakeTable(std::string_view alphabet) {
+  DecodeTable t{};
+  for (auto& v : t) v = kSkip;
+  for (std::size_t i = 0; i < alphabet.size(); ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<unsigned char>(i);
+  return t;
+}
+
+constexpr DecodeTable MakeUUTable() {
+  DecodeTable t{};
+  for (auto& v : t) v = kSkip;
+  t['`'] = 0;
+  for (int c = 33; c <= 95; ++c) t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - 32);
+  return t;
+}
+
+constexpr DecodeTable kBase64Table = MakeTable(kBase64Alphabet);
+constexpr DecodeTable kXXTable = MakeTable(kXXAlphabet);
+constexpr DecodeTable kUUTable = MakeUUTable();
+
+// Group state carried across blocks of one base64 stream.
+class Base64Groups {
+ public:
+  void Feed(std::string_view bytes, std::string& out) {
+    // Room for every group the bytes can complete, trimmed to what was made.
+    const std::size_t start = out.size();
+    out.resize(start + (bytes.size() / 4 + 1) * 3);
+    char* write = out.data() + start;
+    for (char ch : bytes) {
+      const unsigned char v = kBase64Table[static_cast<unsigned char>(ch)];
+      if (v == kSkip) continue;
+      bits_ = (bits_ << 6) | v;
+      if (--need_ == 0) {
+        *write++ = static_cast<char>((bits_ >> 16) & 0xFF);
+        *write++ = static_cast<char>((bits_ >> 8) & 0xFF);
+        *write++ = static_cast<char>(bits_ & 0xFF);
+        bits_ = 0;
+        need_ = 4;
+      }
+    }
+    out.resize(static_cast<std::size_t>(write - out.data()));
+  }
+  void Finish(std::string& out) {
+    if (need_ == 1) {
+      out.push_back(static_cast<char>((bits_ >> 10) & 0xFF));
+      out.push_back(static_cast<char>((bits_ >> 2) & 0xFF));
+    } else if (need_ == 2) {
+      out.push_back(static_cast<char>((bits_ >> 4) & 0xFF));
+    }
+    bits_ = 0;
+    need_ = 4;
+  }
+
+ private:
+  std::uint32_t bits_ = 0;
+  int need_ = 4;
+};
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+int HexDigit(char c) {
+  if (c <= '9') return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+
+void DecodeLine(std::string_view line, const DecodeTable& table, char zeroChar, ByteSink& output) {
+  if (line.empty()) return;
+  auto value = [&table](char c) -> std::uint32_t {
+    return table[static_cast<unsigned char>(c == ' ' ? '`' : c)];
+  };
+  const std::uint32_t n = value(line[0]);
+  line.remove_prefix(1);
+  std::size_t length = 4 * (n / 3) + (n % 3 == 0 ? 0 : 4);
+  std::string chars(line.substr(0, length));
+  for (char& c : chars) {
+    if (c == ' ') c = '`';
+  }
+  chars.resize(length, zeroChar);
+  if (n % 3 == 1) chars[length - 2] = kGroupFill;
+  if (n % 3 != 0) chars[length - 1] = kGroupFill;
+  std::string out;
+  out.reserve(length / 4 * 3);
+  for (std::size_t i = 0; i + 4 <= chars.size(); i += 4) {
+    const std::uint32_t v = (value(chars[i]) << 18) | (value(chars[i + 1]) << 12) | (value(chars[i + 2]) << 6) |
+                            value(chars[i + 3]);
+    out.push_back(static_cast<char>((v >> 16) & 0xFF));
+    if (chars[i + 2] == kGroupFill) continue;
+    out.push_back(static_cast<char>((v >> 8) & 0xFF));
+    if (chars[i + 3] == kGroupFill) continue;
+    out.push_back(static_cast<char>(v & 0xFF));
+  }
+  output.Write(out);
+}
+
+}  // namespace
+
+void DecodeBase64Stream(ByteSource& input, ByteSink& output) {
+  Base64Groups groups;
+  std::string block(kBase64InputBlock, '\0');
+  std::string out;
+  out.reserve(kBase64OutputBlock + 2);
+  for (;;) {
+    const std::size_t got = input.Read(block.data(), block.size());
+    if (got == 0) break;
+    out.clear();
+    groups.Feed(std::string_view(block.data(), got), out);
+    output.Write(out);
+  }
+  out.clear();
+  groups.Finish(out);
+  output.Write(out);
+}
+
+std::string DecodeBase64Text(std::string_view text) {
+  // The same groups as the stream decoder, without its block buffers: MIME
+  // parts call this once per line.
+  Base64Groups groups;
+  std::string out;
+  out.reserve(text.size() / 4 * 3 + 2);
+  groups.Feed(text, out);
+  groups.Finish(out);
+  return out;
+}
+
+void DecodeQuotedPrintable(std::string_view text, ByteSink& output) {
+  // Trailing blanks go, the line break of that run stays.
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' || text[end - 1] == '\n')) --end;
+  std::string breaks;
+  for (std::size_t i = end; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') breaks.push_back(text[i]);
+  }
+  std::string rest(text.substr(0, end));
+  rest += breaks;
+  std::string_view t = rest;
+  std::string out;
+  out.reserve(t.size());
+  auto dropLineBreaks = [&t]() {
+    for (int k = 0; k < 2 && !t.empty() && (t[0] == '\r' || t[0] == '\n'); ++k) t.remove_prefix(1);
+  };
+  while (!t.empty()) {
+    const std::size_t eq = t.find('=');
+    if (eq == std::string_view::npos) {
+      out.append(t);
+      break;
+    }
+    out.append(t.substr(0, eq));
+    t.remove_prefix(eq + 1);
+    if (t.empty()) break;
+    int digits = 0, value = 0;
+    while (digits < 2 && !t.empty() && IsHexDigit(t[0])) {
+      value = value * 16 + HexDigit(t[0]);
+      t.remove_prefix(1);
+      ++digits;
+    }
+    if (digits == 0) {
+      dropLineBreaks();  // soft line break; '=' before anything else is dropped
+      continue;
+    }
+    if (value == ' ' && !t.empty() && (t[0] == '\r' || t[0] == '\n')) {
+      out += " \r\n";
+      dropLineBreaks();
+    } else {
+      out.push_back(static_cast<char>(value));
+    }
+  }
+  output.Write(out);
+}
+
+void DecodeUULine(std::string_view line, ByteSink& output) { DecodeLine(line, kUUTable, '`', output); }
+
+void DecodeXXLine(std::string_view line, ByteSink& output) { DecodeLine(line, kXXTable, '+', output); }
+
+}  // namespace tuvora::mail

@@ -1,0 +1,43 @@
+// Every size, depth and count limit of the mail reader, one comment each.
+// Mail files are outside input: these caps keep memory and time bounded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tuvora::mail {
+
+// Bytes the stream reader takes from the source at a time.
+inline constexpr std::size_t kReadBlockBytes = 3072;
+
+// Longest line handed out; a longer line is handed out in pieces of this size.
+inline constexpr std::size_t kMaxLineBytes = 1024 * 1024;
+
+// Parts stored per message; later parts are decoded into nothing and dropped.
+inline constexpr std::size_t kMaxPartsPerMessage = 10000;
+
+// Bytes of text one message holds in memory: header lines, body lines and
+// decoded text parts together; text past it is read and dropped.
+inline constexpr std::size_t kMaxMessageTextBytes = 64 * 1024 * 1024;
+
+// Nested multipart levels whose boundaries are tracked; deeper boundaries are
+// not recognised, their lines stay inside the enclosing part.
+inline constexpr std::size_t kMaxMimeNesting = 10;
+
+// Bytes of body text a part decoder reads between two cancel queries.
+inline constexpr std::size_t kCancelQueryBytes = 52700;
+
+// Input block and output block of the base64 stream decoder.
+inline constexpr std::size_t kBase64InputBlock = 9216;
+inline constexpr std::size_t kBase64OutputBlock = 6912;
+
+// Attempts at a fresh temp-file name before creating an attachment file fails.
+inline constexpr int kMaxTempNameAttempts = 64;
+
+// Longest part of an attachment name kept in its temp-file name.
+inline constexpr std::size_t kMaxTempNameHintBytes = 64;
+
+// Header fold width of part headers.
+inline constexpr std::size_t kHeaderFoldWidth = 78;
+
+}  // namespace tuvora::mail

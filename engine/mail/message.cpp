@@ -1,0 +1,341 @@
+#include "engine/mail/message.h"
+
+#include <cstdio>
+
+#include "engine/mail/attachment_name.h"
+#include "engine/mail/header_words.h"
+#include "engine/mail/mail_limits.h"
+#include "engine/mail/text_util.h"
+
+namespace tuvora::mail {
+
+namespace {
+
+std::vector<std::string> SplitLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
+    lines.emplace_back(bytes.substr(start, i - start));
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < bytes.size()) lines.emplace_back(bytes.substr(start));
+  return lines;
+}
+
+// A header line is accepted when a blank, a line break or a quote comes
+// before any byte outside 33..126.
+bool IsHeaderLine(std::string_view line) {
+  for (char ch : line) {
+    if (ch == '\t' || ch == '\n' || ch == '\r' || ch == ' ' || ch == '"') return true;
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 33 || c > 126) return false;
+  }
+  return true;
+}
+
+// Keeps what fits in the message's text budget.
+class BudgetSink final : public ByteSink {
+ public:
+  explicit BudgetSink(std::function<std::size_t(std::size_t)> take) : take_(std::move(take)) {}
+  void Write(std::string_view bytes) override { bytes_.append(bytes.substr(0, take_(bytes.size()))); }
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  std::function<std::size_t(std::size_t)> take_;
+  std::string bytes_;
+};
+
+void CopyPartHeaders(const TmIdMessageDecoder& decoder, TmIdMessagePart& part) {
+  part.SetContentType(decoder.PartHeaderValue("Content-Type"));
+  part.SetContentTransfer(decoder.PartHeaderValue("Content-Transfer-Encoding"));
+}
+
+}  // namespace
+
+TmIdAttachment::~TmIdAttachment() {
+  if (files_ != nullptr && !StoredPath.empty() && files_->Exists(StoredPath)) files_->Remove(StoredPath);
+}
+
+TmIdMessage::TmIdMessage(MailServices services) : services_(services) {
+  if (services_.tempFiles != nullptr) nameCounter_ = services_.tempFiles->UniqueSeed();
+  ResetMessage();
+}
+
+TmIdMessage::~TmIdMessage() { MessageParts.clear(); }
+
+void TmIdMessage::ResetMessage() {
+  Reader.Reset();
+  Reader.MessageStart = -1;
+  CCList.Clear();
+  BccList.Clear();
+  Recipients.Clear();
+  ReplyTo.Clear();
+  NewsGroups.clear();
+  Headers.Clear();
+  ExtraHeaders.Clear();
+  From.SetText("");
+  Sender.SetText("");
+  ReceiptRecipient.SetText("");
+  Organization.clear();
+  References.clear();
+  Subject.clear();
+  ContentType.clear();
+  CharSet.clear();
+  CharSetFrom.clear();
+  CharSetTo.clear();
+  CharSetSubject.clear();
+  ContentTransferEncoding.clear();
+  ContentDisposition.clear();
+  MessageId.clear();
+  Date = 0;
+  Priority = mpNormal;
+  Boundaries.Clear();
+  MessageParts.clear();
+  Body.clear();
+  NextMessageOffset = -1;
+  PartsCapped = false;
+  TextCapped = false;
+  textBudget_ = kMaxMessageTextBytes;
+  partialMessage_ = false;
+}
+
+int TmIdMessage::LoadMessageFile(const std::string& path, std::int64_t startOffset) {
+  std::unique_ptr<ByteSource> stream;
+  try {
+    if (services_.files != nullptr) stream = services_.files->OpenRead(path);
+  } catch (...) {
+    stream.reset();
+  }
+  if (stream == nullptr) return kMailOpenFailed;
+  const int result = LoadMessageStream(*stream, startOffset);
+  try {
+    stream.reset();
+  } catch (...) {
+    return kMailOpenFailed;
+  }
+  return result;
+}
+
+int TmIdMessage::LoadMessageStream(ByteSource& stream, std::int64_t startOffset) {
+  int result;
+  try {
+    ResetMessage();
+    if (startOffset > 0) {
+      stream.Seek(startOffset);
+      NextMessageOffset = startOffset;
+      Reader.MessageStart = startOffset;
+    } else {
+      NextMessageOffset = -1;
+      Reader.MessageStart = -1;
+    }
+    Reader.Source = &stream;
+    result = ReadHeaderLines();
+    if (result == 0) result = ReadBody();
+    if (result == 0) {
+      if (Reader.MessageStart > 0 && Reader.MessageStart != NextMessageOffset) {
+        NextMessageOffset = Reader.MessageStart;
+        result = kMailReadMore;
+      } else {
+        NextMessageOffset = -1;
+      }
+    }
+  } catch (...) {
+    result = kMailUnexpectedError;
+  }
+  // The caller closes the stream; the reader must not keep it.
+  Reader.Source = nullptr;
+  Reader.Buffer.Clear();
+  return result;
+}
+
+int TmIdMessage::ReadHeaderLines() {
+  while (!Reader.AtEnd()) {
+    std::string line = Reader.ReadLine("\n");
+    if (line.empty()) break;
+    if (!IsHeaderLine(line)) break;  // the header ends here; this line is lost
+    if (IsBlank(line)) continue;
+    if (TakeTextBudget(line.size())) Headers.Lines.push_back(std::move(line));
+  }
+  if (Headers.Lines.empty()) return kMailNoHeader;
+  ApplyHeaders();
+  return 0;
+}
+
+void TmIdMessage::ApplyHeaders() {
+  const std::string contentType = Headers.HeaderValue("Content-Type");
+  const ContentTypeParts split = SplitCharset(contentType);
+  ContentType = split.contentType;
+  CharSet = split.charset;
+  partialMessage_ = UpperCase(Trim(ContentType)).find("MESSAGE/PARTIAL") != std::string::npos;
+  ContentTransferEncoding = Headers.HeaderValue("Content-Transfer-Encoding");
+  ContentDisposition = Headers.HeaderValue("Content-Disposition");
+  const DecodedWords subject = DecodeHeaderWords(Headers.HeaderValue("Subject"));
+  Subject = subject.text;
+  CharSetSubject = subject.charset;
+  const DecodedWords from = DecodeHeaderWords(Headers.HeaderValue("From"));
+  From.SetText(from.text);
+  CharSetFrom = from.charset;
+  MessageId = Headers.HeaderValue("Message-Id");
+  NewsGroups = SplitCommaList(Headers.HeaderValue("Newsgroups"));
+  const DecodedWords to = DecodeHeaderWords(Headers.HeaderValue("To"));
+  ParseAddressList(Recipients, to.text);
+  CharSetTo = to.charset;
+  ParseAddressList(CCList, Headers.HeaderValue("Cc"));
+  Organization = Headers.HeaderValue("Organization");
+  ReceiptRecipient.SetText(Headers.HeaderValue("Disposition-Notification-To"));
+  if (ReceiptRecipient.Text().empty()) ReceiptRecipient.SetText(Headers.HeaderValue("Return-Receipt-To"));
+  References = Headers.HeaderValue("References");
+  ParseAddressList(ReplyTo, Headers.HeaderValue("Reply-To"));
+  Date = services_.timeZone != nullptr ? MailDateToLocal(Headers.HeaderValue("Date"), *services_.timeZone) : 0;
+  Sender.SetText(Headers.HeaderValue("Sender"));
+  const std::string priority = Headers.HeaderValue("Priority");
+  Priority = ParsePriority(priority.empty() ? Headers.HeaderValue("X-Priority") : priority);
+  // The boundary is read from the whole value: a charset parameter in front
+  // of it must not hide the multipart structure.
+  Boundaries.Push(BoundaryOfContentType(contentType));
+}
+
+int TmIdMessage::ReadBody() {
+  int result = 0;
+  bool done = false;
+  while (!done) {
+    if (Reader.AtEnd()) break;
+    const std::string line = Reader.ReadLine("\n");
+    std::unique_ptr<TmIdMessageDecoder> decoder;
+    for (const DecoderDescription& description : RegisteredDecoders()) {
+      decoder = description.MatchStart(*this, line);
+      if (decoder != nullptr) break;
+    }
+    if (decoder == nullptr) {
+      if (TakeTextBudget(line.size())) Body.push_back(line);
+      continue;
+    }
+    while (decoder != nullptr) {
+      decoder->LineReader = &Reader;
+      decoder->ReadPartHeader();
+      int partResult = 0;
+      bool messageEnd = false;
+      std::unique_ptr<TmIdMessageDecoder> next;
+      if (MessageParts.size() >= kMaxPartsPerMessage) {
+        PartsCapped = true;
+        next = SkipCappedPart(*decoder, partResult, messageEnd);
+      } else if (decoder->PartKind == kPartAttachment) {
+        next = StoreAttachmentPart(*decoder, partResult, messageEnd);
+      } else {
+        next = StoreTextPart(*decoder, partResult, messageEnd);
+      }
+      result |= partResult;
+      if (result != 0 || messageEnd) done = true;
+      decoder = std::move(next);
+    }
+  }
+  return result;
+}
+
+std::unique_ptr<TmIdMessageDecoder> TmIdMessage::StoreTextPart(TmIdMessageDecoder& decoder, int& partResult,
+                                                               bool& messageEnd) {
+  BudgetSink decoded([this](std::size_t bytes) {
+    if (TakeTextBudget(bytes)) return bytes;
+    const std::size_t rest = textBudget_;
+    textBudget_ = 0;
+    return rest;
+  });
+  std::unique_ptr<TmIdMessageDecoder> next;
+  try {
+    next = decoder.DecodePart(decoded, messageEnd);
+  } catch (const PartCancelled&) {
+    partResult = kMailCancelled;
+    return nullptr;
+  } catch (...) {
+    partResult = kMailDecodePartFailed;
+    return nullptr;
+  }
+  try {
+    auto text = std::make_unique<TmIdText>();
+    CopyPartHeaders(decoder, *text);
+    text->Lines = SplitLines(decoded.Bytes());
+    MessageParts.push_back(std::move(text));
+  } catch (...) {
+    partResult = kMailStorePartFailed;
+  }
+  return next;
+}
+
+std::unique_ptr<TmIdMessageDecoder> TmIdMessage::StoreAttachmentPart(TmIdMessageDecoder& decoder, int& partResult,
+                                                                     bool& messageEnd) {
+  const DecodedWords fileName = DecodeHeaderWords(decoder.PartFileName);
+  std::unique_ptr<ByteSink> file;
+  const std::string name = MakeTempFileName(fileName.text, file);  // a failure here ends the read: 256
+  std::unique_ptr<TmIdMessageDecoder> next;
+  try {
+    next = decoder.DecodePart(*file, messageEnd);
+    file->Close();
+  } catch (const PartCancelled&) {
+    partResult = kMailCancelled;
+  } catch (...) {
+    partResult = kMailDecodePartFailed;
+  }
+  if (partResult == 0) {
+    try {
+      auto attachment = std::make_unique<TmIdAttachment>(services_.tempFiles);
+      CopyPartHeaders(decoder, *attachment);
+      attachment->Headers.SetHeaderValue("Content-Disposition", decoder.PartHeaderValue("Content-Disposition"));
+      attachment->RawFileName = decoder.PartFileName;
+      attachment->DisplayFileName = fileName.text;
+      attachment->FileNameCharSet = fileName.charset;
+      attachment->ExtraHeaders.SetHeaderValue("Content-ID", decoder.PartHeaderValue("Content-ID"));
+      attachment->StoredPath = name;
+      MessageParts.push_back(std::move(attachment));
+    } catch (...) {
+      partResult = kMailStorePartFailed;
+    }
+  }
+  file.reset();
+  if (partResult != 0) {
+    services_.tempFiles->Remove(name);
+    if (partResult != kMailStorePartFailed) return nullptr;
+  }
+  return next;
+}
+
+std::unique_ptr<TmIdMessageDecoder> TmIdMessage::SkipCappedPart(TmIdMessageDecoder& decoder, int& partResult,
+                                                                bool& messageEnd) {
+  NullSink nothing;
+  try {
+    return decoder.DecodePart(nothing, messageEnd);
+  } catch (const PartCancelled&) {
+    partResult = kMailCancelled;
+  } catch (...) {
+    partResult = kMailDecodePartFailed;
+  }
+  return nullptr;
+}
+
+bool TmIdMessage::TakeTextBudget(std::size_t bytes) {
+  if (bytes <= textBudget_) {
+    textBudget_ -= bytes;
+    return true;
+  }
+  TextCapped = true;
+  return false;
+}
+
+std::string TmIdMessage::MakeTempFileName(std::string_view nameHint, std::unique_ptr<ByteSink>& file) {
+  if (services_.tempFiles == nullptr) throw MailIoError("no temp-file service");
+  const std::string folder = services_.tempFiles->MailTempFolder();
+  if (!services_.tempFiles->EnsureFolder(folder)) throw MailIoError("file creating error " + folder);
+  const std::string safe = SanitizeAttachmentName(nameHint);
+  std::string fullPath;
+  for (int attempt = 0; attempt < kMaxTempNameAttempts; ++attempt) {
+    char unique[16];
+    std::snprintf(unique, sizeof unique, "%08X", static_cast<unsigned>(nameCounter_++));
+    const std::string name = "zarn" + std::string(unique) + (safe.empty() ? std::string(".tmp") : "_" + safe);
+    file = services_.tempFiles->CreateNew(folder, name, fullPath);
+    if (file != nullptr) return fullPath;
+  }
+  throw MailIoError("file creating error " + fullPath);
+}
+
+}  // namespace tuvora::mail

@@ -1,0 +1,154 @@
+// A mail message read from a single-message file or from one message of an
+// mbox file: header fields, plain body lines, and decoded parts (text parts
+// in memory, attachments in files of the mail temp folder named "zarn...").
+// One object serves a whole file: each read resets it, deletes the previous
+// read's attachment files, and reports its outcome as a result code; no
+// failure of a read leaves LoadMessageFile or LoadMessageStream.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/mail/addresses.h"
+#include "engine/mail/byte_io.h"
+#include "engine/mail/header_list.h"
+#include "engine/mail/mail_date.h"
+#include "engine/mail/part_decoders.h"
+#include "engine/mail/stream_reader.h"
+
+namespace tuvora::mail {
+
+// Result codes of a read.
+enum MailResult : int {
+  kMailReadLast = 0,           // read; no further message follows
+  kMailReadMore = 4096,        // read; the next message starts at NextMessageOffset
+  kMailUnexpectedError = 256,  // any other failure while reading headers or body
+  kMailOpenFailed = 272,       // opening or closing the file failed
+  kMailStorePartFailed = 288,  // storing a decoded part failed
+  kMailDecodePartFailed = 289, // decoding a part failed
+  kMailCancelled = 290,        // cancelled through MessageCodeNotify
+  kMailNoHeader = 304,         // the message has no header line
+  kMailConsoleBreak = 320,     // interrupted by a console break (never raised here)
+};
+
+class TmIdMessagePart {
+ public:
+  virtual ~TmIdMessagePart() = default;
+  TmIdHeaderList Headers;
+  TmIdHeaderList ExtraHeaders;
+  std::string ContentType() const { return Headers.HeaderValue("Content-Type"); }
+  void SetContentType(std::string_view v) { Headers.SetHeaderValue("Content-Type", v); }
+  std::string ContentTransfer() const { return Headers.HeaderValue("Content-Transfer-Encoding"); }
+  void SetContentTransfer(std::string_view v) { Headers.SetHeaderValue("Content-Transfer-Encoding", v); }
+
+ protected:
+  TmIdMessagePart() = default;  // only the concrete kinds below exist
+};
+
+class TmIdText final : public TmIdMessagePart {
+ public:
+  std::vector<std::string> Lines;
+};
+
+class TmIdAttachment final : public TmIdMessagePart {
+ public:
+  explicit TmIdAttachment(TempFileService* files) : files_(files) {}
+  ~TmIdAttachment() override;
+  TmIdAttachment(const TmIdAttachment&) = delete;
+  TmIdAttachment& operator=(const TmIdAttachment&) = delete;
+
+  std::string StoredPath;
+  std::string RawFileName;
+  std::string DisplayFileName;
+  std::string FileNameCharSet;
+
+ private:
+  TempFileService* files_;
+};
+
+using TmIdMessageParts = std::vector<std::unique_ptr<TmIdMessagePart>>;
+
+// The services a message needs; the caller keeps them alive.
+struct MailServices {
+  FileOpener* files = nullptr;
+  TempFileService* tempFiles = nullptr;
+  TimeZoneService* timeZone = nullptr;
+};
+
+class TmIdMessage {
+ public:
+  explicit TmIdMessage(MailServices services);
+  ~TmIdMessage();
+  TmIdMessage(const TmIdMessage&) = delete;
+  TmIdMessage& operator=(const TmIdMessage&) = delete;
+
+  // Cancel query (sender, status, needCancel): answering 1 cancels the read.
+  std::function<void(const void* sender, int status, int& needCancel)> MessageCodeNotify;
+
+  TmIdEMailAddressList BccList;
+  std::vector<std::string> Body;
+  std::string CharSet;
+  std::string CharSetSubject;
+  std::string CharSetFrom;
+  std::string CharSetTo;
+  TmIdEMailAddressList CCList;
+  std::string ContentType;
+  std::string ContentTransferEncoding;
+  std::string ContentDisposition;
+  MailDateTime Date = 0;
+  TmIdHeaderList ExtraHeaders;
+  TmIdEMailAddressItem From;
+  TmIdHeaderList Headers;
+  TmIdMessageParts MessageParts;
+  TmIdMIMEBoundary Boundaries;
+  std::string MessageId;
+  std::vector<std::string> NewsGroups;
+  std::string Organization;
+  int Priority = mpNormal;
+  std::string Subject;
+  TmIdEMailAddressItem ReceiptRecipient;
+  TmIdEMailAddressList Recipients;
+  std::string References;
+  TmIdEMailAddressList ReplyTo;
+  TmIdEMailAddressItem Sender;
+  std::int64_t NextMessageOffset = -1;
+  bool Splitted = false;
+  TdataBuffer Reader;
+  // Parts met after kMaxPartsPerMessage were decoded into nothing.
+  bool PartsCapped = false;
+  // Text past kMaxMessageTextBytes was dropped.
+  bool TextCapped = false;
+
+  // The message's own Content-Type is message/partial (set with the headers).
+  bool IsPartialMessage() const { return partialMessage_; }
+
+  int LoadMessageFile(const std::string& path, std::int64_t startOffset);
+  int LoadMessageStream(ByteSource& stream, std::int64_t startOffset);
+  void ResetMessage();
+  // Creates a new empty file in the mail temp folder; its full name.
+  // `nameHint` (an attachment name) is sanitised before it becomes part of it.
+  std::string MakeTempFileName(std::string_view nameHint, std::unique_ptr<ByteSink>& file);
+
+ private:
+  int ReadHeaderLines();
+  void ApplyHeaders();
+  int ReadBody();
+  std::unique_ptr<TmIdMessageDecoder> StoreTextPart(TmIdMessageDecoder& decoder, int& partResult, bool& messageEnd);
+  std::unique_ptr<TmIdMessageDecoder> StoreAttachmentPart(TmIdMessageDecoder& decoder, int& partResult,
+                                                          bool& messageEnd);
+  std::unique_ptr<TmIdMessageDecoder> SkipCappedPart(TmIdMessageDecoder& decoder, int& partResult, bool& messageEnd);
+
+  // Takes `bytes` from the text budget; false (and TextCapped) when they do
+  // not fit.
+  bool TakeTextBudget(std::size_t bytes);
+
+  MailServices services_;
+  std::size_t textBudget_ = 0;
+  std::uint32_t nameCounter_ = 0;
+  bool partialMessage_ = false;
+};
+
+}  // namespace tuvora::mail

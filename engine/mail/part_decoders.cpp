@@ -1,0 +1,297 @@
+#include "engine/mail/part_decoders.h"
+
+#include <array>
+
+#include "engine/mail/content_decoders.h"
+#include "engine/mail/mail_limits.h"
+#include "engine/mail/message.h"
+#include "engine/mail/text_util.h"
+
+namespace tuvora::mail {
+
+namespace {
+
+constexpr std::string_view kUnrecognizedUUE = "RSUnrecognizedUUEEncodingScheme";
+
+bool IsBoundaryLine(std::string_view line, std::string_view boundary, bool closing) {
+  const std::size_t want = 2 + boundary.size() + (closing ? 2 : 0);
+  if (line.size() != want || line.substr(0, 2) != "--") return false;
+  if (IsBlank(boundary)) return false;
+  if (closing && line.substr(want - 2) != "--") return false;
+  return EqualsIgnoreCase(line.substr(2, boundary.size()), boundary);
+}
+
+std::unique_ptr<TmIdMessageDecoderMIME> NewMimeDecoder(TmIdMessage& message, bool singlePart) {
+  auto decoder = std::make_unique<TmIdMessageDecoderMIME>(message);
+  decoder->Boundary = message.Boundaries.Top();
+  decoder->SinglePart = singlePart;
+  return decoder;
+}
+
+std::unique_ptr<TmIdMessageDecoder> MatchUUE(TmIdMessage& message, const std::string& line) {
+  if (line.size() < 10 || !EqualsIgnoreCase(std::string_view(line).substr(0, 6), "begin ") || line[9] != ' ') {
+    return nullptr;
+  }
+  if (IntegerOr(std::string_view(line).substr(6, 3), 0) <= 0) return nullptr;
+  auto decoder = std::make_unique<TmIdMessageDecoderUUE>(message);
+  decoder->PartFileName = line.substr(10);
+  decoder->PartKind = kPartAttachment;
+  return decoder;
+}
+
+std::unique_ptr<TmIdMessageDecoder> MatchMIME(TmIdMessage& message, const std::string& line) {
+  if (IsBoundaryLine(line, message.Boundaries.Top(), false)) return NewMimeDecoder(message, false);
+  if (EqualsIgnoreCase(message.ContentTransferEncoding, "base64") ||
+      EqualsIgnoreCase(message.ContentTransferEncoding, "quoted-printable")) {
+    auto decoder = NewMimeDecoder(message, true);
+    decoder->FirstLine = line;
+    return decoder;
+  }
+  if (IsBoundaryLine(line, message.Boundaries.ParentBoundary, false)) return NewMimeDecoder(message, false);
+  if (message.IsPartialMessage()) {
+    auto decoder = NewMimeDecoder(message, true);
+    decoder->FirstLine = line;
+    return decoder;
+  }
+  return nullptr;
+}
+
+// Characters a base64 body line keeps: the alphabet and the fill '='.
+constexpr std::array<bool, 256> MakeBase64LineChars() {
+  std::array<bool, 256> keep{};
+  for (int c = 'A'; c <= 'Z'; ++c) keep[static_cast<std::size_t>(c)] = true;
+  for (int c = 'a'; c <= 'z'; ++c) keep[static_cast<std::size_t>(c)] = true;
+  for (int c = '0'; c <= '9'; ++c) keep[static_cast<std::size_t>(c)] = true;
+  keep['+'] = keep['/'] = keep['='] = true;
+  return keep;
+}
+constexpr std::array<bool, 256> kBase64LineChars = MakeBase64LineChars();
+
+// A file-name parameter's text: between quotes when it opens with one, else
+// to the end of the header value.
+std::string NameParameter(std::string_view text) {
+  if (text.empty() || text[0] != '"') return std::string(text);
+  text.remove_prefix(1);
+  return std::string(text.substr(0, text.find('"')));
+}
+
+}  // namespace
+
+void TmIdMIMEBoundary::Push(std::string_view boundary) {
+  if (!stack_.empty() && EqualsIgnoreCase(boundary, stack_.back())) {
+    // the same level again
+  } else if (!boundary.empty() && stack_.size() < kMaxMimeNesting) {
+    stack_.emplace_back(boundary);
+  }
+  if (!stack_.empty()) ParentBoundary.clear();
+}
+
+void TmIdMIMEBoundary::Pop() {
+  if (stack_.size() == 1) ParentBoundary = stack_.back();
+  if (!stack_.empty()) stack_.pop_back();
+}
+
+const std::string& TmIdMIMEBoundary::Top() const {
+  static const std::string kNone;
+  return stack_.empty() ? kNone : stack_.back();
+}
+
+std::string BoundaryOfContentType(std::string_view contentType) {
+  const std::string upper = UpperCase(contentType);
+  constexpr std::string_view kKey = "BOUNDARY=";
+  const std::size_t at = upper.find(kKey);
+  if (at == std::string::npos) return std::string();
+  return NameParameter(std::string_view(upper).substr(at + kKey.size()));
+}
+
+std::string TmIdMessageDecoder::PartHeaderValue(std::string_view name) const {
+  for (const std::string& line : PartHeaders) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    if (EqualsIgnoreCase(std::string_view(line).substr(0, eq), name)) return line.substr(eq + 1);
+  }
+  return std::string();
+}
+
+void TmIdMessageDecoder::CountForCancel(std::size_t bytes) {
+  counted_ += bytes;
+  if (counted_ <= kCancelQueryBytes) return;
+  counted_ = 0;
+  if (!message_.MessageCodeNotify) return;
+  int needCancel = 0;
+  message_.MessageCodeNotify(this, 0, needCancel);
+  if (needCancel == 1) throw PartCancelled();
+}
+
+void TmIdMessageDecoder::DecodeUUOrXXLine(std::string_view line, ByteSink& output) const {
+  if (BodyEncoding == kEncodingUU) DecodeUULine(line, output);
+  if (BodyEncoding == kEncodingXX) DecodeXXLine(line, output);
+}
+
+std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderUUE::DecodePart(ByteSink& output, bool& messageEnd) {
+  messageEnd = false;
+  std::string line = LineReader->ReadLine("\n");
+  if (!line.empty()) {
+    if (line[0] == 'M') BodyEncoding = kEncodingUU;
+    else if (line[0] == 'h') BodyEncoding = kEncodingXX;
+    else throw PartDecodeError(std::string(kUnrecognizedUUE));
+  }
+  for (;;) {
+    CountForCancel(line.size());
+    if (!IsBlank(line) && line != "~") DecodeUUOrXXLine(line, output);
+    if (LineReader->AtEnd()) break;
+    line = LineReader->ReadLine("\n");
+    if (EqualsIgnoreCase(Trim(line), "end")) break;
+  }
+  return nullptr;
+}
+
+void TmIdMessageDecoderMIME::ReadPartHeader() {
+  if (SinglePart) {
+    ClassifyPart(message_.ContentType, message_.ContentDisposition);
+    return;
+  }
+  while (!LineReader->AtEnd()) {
+    std::string line = LineReader->ReadLine("\n");
+    if (line.empty()) break;
+    if ((line[0] == '\t' || line[0] == ' ') && !PartHeaders.empty()) {
+      PartHeaders.back() += ' ';
+      PartHeaders.back().append(line, 1, std::string::npos);
+      continue;
+    }
+    const std::size_t colon = line.find(": ");
+    if (colon != std::string::npos) {
+      line[colon] = '=';
+      line.erase(colon + 1, 1);
+    }
+    PartHeaders.push_back(std::move(line));
+  }
+  const std::string contentTypeValue = PartHeaderValue("Content-Type");
+  const std::string nested = BoundaryOfContentType(contentTypeValue);
+  if (!nested.empty()) {
+    const std::size_t before = message_.Boundaries.Depth();
+    const bool sameAsTop = EqualsIgnoreCase(nested, message_.Boundaries.Top());
+    message_.Boundaries.Push(nested);
+    // A boundary past the nesting cap is not tracked: its lines stay text.
+    if (sameAsTop || message_.Boundaries.Depth() > before) Boundary = nested;
+  }
+  std::string contentType = contentTypeValue;
+  if (IsBlank(contentType)) contentType = message_.ContentType;
+  if (UpperCase(Trim(contentType)).find("MESSAGE/PARTIAL") != std::string::npos) message_.Splitted = true;
+  std::string disposition = PartHeaderValue("Content-Disposition");
+  if (IsBlank(disposition)) disposition = message_.ContentDisposition;
+  ClassifyPart(contentType, disposition);
+}
+
+void TmIdMessageDecoderMIME::ClassifyPart(std::string_view contentType, std::string_view disposition) {
+  const std::string_view d = disposition.substr(0, disposition.find(';'));
+  const std::string upperType = UpperCase(contentType);
+  if (!EqualsIgnoreCase(d, "attachment") && upperType.find("NAME") == std::string::npos) {
+    if (UpperCase(Trim(contentType)).find("MESSAGE/PARTIAL") != std::string::npos) {
+      PartKind = kPartPartial;
+      message_.Splitted = true;
+    } else if (message_.ContentTransferEncoding == "base64" && SinglePart) {
+      PartKind = kPartAttachment;
+    } else {
+      PartKind = kPartText;
+    }
+    return;
+  }
+  PartKind = kPartAttachment;
+  const std::size_t fileName = UpperCase(disposition).find("FILENAME");
+  if (fileName != std::string::npos) {
+    PartFileName = NameParameter(disposition.substr(std::min(disposition.size(), fileName + 9)));
+  } else if (const std::size_t name = upperType.find("NAME"); name != std::string::npos) {
+    PartFileName = NameParameter(contentType.substr(std::min(contentType.size(), name + 5)));
+  } else {
+    PartFileName.clear();
+  }
+}
+
+std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink& output, bool& messageEnd) {
+  std::string encoding = UpperCase(PartHeaderValue("Content-Transfer-Encoding"));
+  if (IsBlank(encoding)) encoding = UpperCase(message_.ContentTransferEncoding);
+  if (encoding == "BASE64") BodyEncoding = kEncodingBase64;
+  else if (encoding == "QUOTED-PRINTABLE") BodyEncoding = kEncodingQuotedPrintable;
+  else if (encoding == "X-UUE" || encoding == "UUE") BodyEncoding = kEncodingUUEUnknown;
+  else BodyEncoding = kEncodingPlain;
+
+  messageEnd = false;
+  std::string leftover;
+  bool beginSeen = false, endSeen = false;
+  std::string line;
+  for (;;) {
+    if (!FirstLine.empty()) {
+      line = std::move(FirstLine);
+      FirstLine.clear();
+    } else if (LineReader->AtEnd()) {
+      messageEnd = true;
+      return nullptr;
+    } else {
+      line = LineReader->ReadLine("\n");
+    }
+    CountForCancel(line.size() + 2);
+    if (IsBoundaryLine(line, Boundary, false)) return NewMimeDecoder(message_, false);
+    if (IsBoundaryLine(line, Boundary, true)) {
+      message_.Boundaries.Pop();
+      return nullptr;
+    }
+    switch (BodyEncoding) {
+      case kEncodingPlain: {
+        std::string_view text = line;
+        if (!text.empty() && text[0] == '.') text.remove_prefix(1);
+        output.Write(text);
+        output.Write("\r\n");
+        break;
+      }
+      case kEncodingQuotedPrintable:
+        line += "\r\n";
+        DecodeQuotedPrintable(line, output);
+        break;
+      case kEncodingUUEUnknown:
+        if (beginSeen && !IsBlank(line) && line != "~") {
+          if (line[0] == 'M' || line[0] == '-' || line[0] == 'I') BodyEncoding = kEncodingUU;
+          else if (line[0] == 'h') BodyEncoding = kEncodingXX;
+          else throw PartDecodeError(std::string(kUnrecognizedUUE));
+          DecodeUUOrXXLine(line, output);
+        }
+        if (!beginSeen && line.find("begin") != std::string::npos) beginSeen = true;
+        break;
+      case kEncodingUU:
+      case kEncodingXX:
+        if (line.find("end") != std::string::npos) endSeen = true;
+        if (!IsBlank(line) && line != "~" && !endSeen) DecodeUUOrXXLine(line, output);
+        break;
+      case kEncodingBase64: {
+        std::string text = std::move(leftover);
+        leftover.clear();
+        text += line;
+        if (!text.empty()) {
+          std::size_t kept = 0;
+          for (char c : text) {
+            if (kBase64LineChars[static_cast<unsigned char>(c)]) text[kept++] = c;
+          }
+          text.resize(kept);
+          const std::size_t r = text.size() % 4;
+          if (r > 0) {
+            leftover = text.substr(text.size() - r);
+            text.resize(text.size() - r);
+          }
+          const std::size_t fill = text.find('=');
+          if (fill != std::string::npos) std::fill(text.begin() + static_cast<long long>(fill), text.end(), '=');
+          output.Write(DecodeBase64Text(text));
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+const std::vector<DecoderDescription>& RegisteredDecoders() {
+  static const std::vector<DecoderDescription> registry = {{"UUE", &MatchUUE}, {"MIME", &MatchMIME}};
+  return registry;
+}
+
+}  // namespace tuvora::mail

@@ -1,0 +1,120 @@
+// Part decoders of a message body: MIME (multipart bodies with boundary
+// lines, single-part bodies in base64 or quoted-printable, message/partial)
+// and UUE blocks ("begin mode name" .. "end") inside plain text. The message
+// asks each registered decoder, UUE first, whether a body line starts a part;
+// a decoder reads the part's own header, classifies the part (text,
+// attachment or partial message, with its file name) and decodes its lines
+// into a sink until the part ends, handing over the decoder of the next part
+// of the same multipart body.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/mail/byte_io.h"
+#include "engine/mail/stream_reader.h"
+
+namespace tuvora::mail {
+
+class TmIdMessage;
+
+// Stack of the boundaries of the multipart levels being read, newest on top.
+class TmIdMIMEBoundary {
+ public:
+  void Push(std::string_view boundary);
+  void Pop();
+  const std::string& Top() const;
+  std::size_t Depth() const { return stack_.size(); }
+  void Clear() { stack_.clear(); }
+  // The last boundary taken off when the stack became empty.
+  std::string ParentBoundary;
+
+ private:
+  std::vector<std::string> stack_;
+};
+
+// Boundary parameter of a Content-Type, upper-cased ("" when there is none).
+std::string BoundaryOfContentType(std::string_view contentType);
+
+enum PartKind : unsigned char { kPartUnknown = 0, kPartText = 1, kPartAttachment = 2, kPartPartial = 3 };
+
+enum BodyEncoding : unsigned char {
+  kEncodingUnset = 0,
+  kEncodingPlain = 1,
+  kEncodingBase64 = 2,
+  kEncodingUU = 3,
+  kEncodingXX = 4,
+  kEncodingQuotedPrintable = 5,
+  kEncodingUUEUnknown = 6,
+};
+
+// Failures of a part, told apart by the message's result codes.
+struct PartCancelled : std::runtime_error {
+  PartCancelled() : std::runtime_error("ABORT READ BODY") {}
+};
+struct PartDecodeError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class TmIdMessageDecoder {
+ public:
+  explicit TmIdMessageDecoder(TmIdMessage& message) : message_(message) {}
+  virtual ~TmIdMessageDecoder() = default;
+  TmIdMessageDecoder(const TmIdMessageDecoder&) = delete;
+  TmIdMessageDecoder& operator=(const TmIdMessageDecoder&) = delete;
+
+  std::string PartFileName;
+  std::vector<std::string> PartHeaders;  // "name=value"
+  unsigned char PartKind = kPartUnknown;
+  TdataBuffer* LineReader = nullptr;
+  unsigned char BodyEncoding = kEncodingUnset;
+
+  // Decodes the part into `output`; the decoder of the next part or nullptr.
+  // `messageEnd` is set when the data ended inside the part.
+  virtual std::unique_ptr<TmIdMessageDecoder> DecodePart(ByteSink& output, bool& messageEnd) = 0;
+  virtual void ReadPartHeader() {}
+
+  // Value of `name` in PartHeaders, ignoring case; "" when absent.
+  std::string PartHeaderValue(std::string_view name) const;
+
+ protected:
+  // Counts read bytes and asks the message's cancel handler every
+  // kCancelQueryBytes; throws PartCancelled when it answers 1.
+  void CountForCancel(std::size_t bytes);
+  void DecodeUUOrXXLine(std::string_view line, ByteSink& output) const;
+  TmIdMessage& message_;
+
+ private:
+  std::size_t counted_ = 0;
+};
+
+class TmIdMessageDecoderUUE final : public TmIdMessageDecoder {
+ public:
+  using TmIdMessageDecoder::TmIdMessageDecoder;
+  std::unique_ptr<TmIdMessageDecoder> DecodePart(ByteSink& output, bool& messageEnd) override;
+};
+
+class TmIdMessageDecoderMIME final : public TmIdMessageDecoder {
+ public:
+  using TmIdMessageDecoder::TmIdMessageDecoder;
+  std::string FirstLine;
+  bool SinglePart = false;
+  std::string Boundary;
+
+  std::unique_ptr<TmIdMessageDecoder> DecodePart(ByteSink& output, bool& messageEnd) override;
+  void ReadPartHeader() override;
+  void ClassifyPart(std::string_view contentType, std::string_view disposition);
+};
+
+// One registered decoder: its name and the test of a body line.
+struct DecoderDescription {
+  std::string_view name;
+  std::unique_ptr<TmIdMessageDecoder> (*MatchStart)(TmIdMessage& message, const std::string& line);
+};
+
+// The registry, in the order the decoders are asked: UUE, then MIME.
+const std::vector<DecoderDescription>& RegisteredDecoders();
+
+}  // namespace tuvora::mail

@@ -1,0 +1,147 @@
+#include "engine/mail/stream_reader.h"
+
+#include <algorithm>
+
+#include "engine/mail/mail_limits.h"
+#include "engine/mail/text_util.h"
+
+namespace tuvora::mail {
+
+namespace {
+constexpr std::string_view kMboxProbe = "FROM ";
+constexpr std::string_view kMessageSeparator = "\n\nFrom";
+}  // namespace
+
+void TIdBuffer::Append(std::string_view bytes) {
+  if (head_ > 0 && head_ >= bytes_.size() - head_) {
+    bytes_.erase(0, head_);
+    head_ = 0;
+  }
+  bytes_.append(bytes);
+}
+
+std::string TIdBuffer::ExtractFront(std::size_t count) {
+  count = std::min(count, Size());
+  std::string out = bytes_.substr(head_, count);
+  head_ += count;
+  if (head_ == bytes_.size()) Clear();
+  return out;
+}
+
+void TIdBuffer::DropBack(std::size_t count) {
+  count = std::min(count, Size());
+  bytes_.resize(bytes_.size() - count);
+  if (head_ == bytes_.size()) Clear();
+}
+
+void TIdBuffer::Clear() {
+  bytes_.clear();
+  head_ = 0;
+}
+
+std::size_t BytePos(std::string_view what, std::string_view range) {
+  if (what.empty() || range.size() < what.size()) return 0;
+  const std::size_t at = range.find(what);
+  return at == std::string_view::npos ? 0 : at + 1;
+}
+
+void TdataBuffer::Reset() {
+  Buffer.Clear();
+  carry_.clear();
+  carryOffset_ = 0;
+}
+
+long long TdataBuffer::FillBuffer() {
+  if (MessageStart > 0 && Source != nullptr && Source->Position() < MessageStart) return -1;
+  long long result = -1;
+  do {
+    if (Source == nullptr || Source->Position() >= Source->Size()) {
+      result = -1;
+      break;
+    }
+    const std::int64_t position = Source->Position();
+    const bool probe = (position == MessageStart || (MessageStart == -1 && position == 0)) &&
+                       Source->Size() > static_cast<std::int64_t>(kMboxProbe.size());
+    std::string block(kReadBlockBytes, '\0');
+    block.resize(Source->Read(block.data(), block.size()));
+    // The mbox probe looks at the first bytes of the block just read.
+    if (probe && block.size() >= kMboxProbe.size() &&
+        UpperCase(std::string_view(block).substr(0, kMboxProbe.size())) == kMboxProbe) {
+      MessageStart = position;
+    }
+    if (!block.empty() && MessageStart != -1) {
+      // Search the carried tail of the previous block joined to the head of
+      // this one (a separator across the two), then this block alone.
+      if (carryOffset_ + static_cast<std::int64_t>(carry_.size()) != position) carry_.clear();
+      const std::int64_t windowOffset = position - static_cast<std::int64_t>(carry_.size());
+      const std::string seam = carry_ + block.substr(0, kMessageSeparator.size() - 1);
+      std::size_t at = seam.find(kMessageSeparator);
+      if (at == std::string::npos) {
+        at = block.find(kMessageSeparator);
+        if (at != std::string::npos) at += carry_.size();
+      }
+      if (at != std::string::npos) {
+        const std::int64_t next = windowOffset + static_cast<std::int64_t>(at) + 2;
+        MessageStart = next;
+        const std::int64_t keep = next - position;
+        if (keep >= 0) {
+          block.resize(static_cast<std::size_t>(keep));
+        } else {
+          // The next message began in the previous block, whose bytes after
+          // the empty line still wait at the end of Buffer.
+          Buffer.DropBack(static_cast<std::size_t>(-keep));
+          block.clear();
+        }
+        Source->Seek(Source->Size());
+        carry_.clear();
+      } else {
+        // The last bytes before this block's end, some of them carried over
+        // when the block is shorter than the separator.
+        const std::size_t keepBytes = kMessageSeparator.size() - 1;
+        std::string tail = block.size() >= keepBytes ? block.substr(block.size() - keepBytes) : carry_ + block;
+        if (tail.size() > keepBytes) tail.erase(0, tail.size() - keepBytes);
+        carry_ = std::move(tail);
+        carryOffset_ = position + static_cast<std::int64_t>(block.size()) - static_cast<std::int64_t>(carry_.size());
+      }
+    }
+    Buffer.Append(block);
+    result = static_cast<long long>(block.size());
+  } while (result == 0);
+  return result;
+}
+
+std::string TdataBuffer::ReadLine(std::string_view terminator, int /*limit*/) {
+  if (terminator.empty()) terminator = "\n";
+  std::size_t searched = 0;
+  std::size_t hit = std::string_view::npos;
+  bool appendedTerminator = false;
+  for (;;) {
+    if (!Buffer.Empty()) {
+      const std::string_view view = Buffer.View();
+      const std::size_t from = searched >= terminator.size() - 1 ? searched - (terminator.size() - 1) : 0;
+      hit = view.find(terminator, from);
+      searched = view.size();
+      if (hit != std::string_view::npos && hit <= kMaxLineBytes) break;
+      if (hit != std::string_view::npos || view.size() >= kMaxLineBytes) {
+        // Hand a very long line out in pieces, so memory stays bounded.
+        return Buffer.ExtractFront(kMaxLineBytes);
+      }
+    }
+    const long long got = FillBuffer();
+    if (got > 0) continue;
+    if (Buffer.Empty() || appendedTerminator) return std::string();
+    Buffer.Append(terminator);
+    appendedTerminator = true;
+  }
+  std::string line = Buffer.ExtractFront(hit + terminator.size());
+  line.resize(line.size() - terminator.size());
+  if (terminator == "\n" && !line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+bool TdataBuffer::AtEnd() const {
+  if (Source == nullptr) return false;
+  return Buffer.Empty() && Source->Position() >= Source->Size();
+}
+
+}  // namespace tuvora::mail

@@ -1,0 +1,71 @@
+// Line reader over a message file, with mbox splitting.
+//
+// An mbox file is a run of messages, each beginning with a line "From " (any
+// case in the first message's probe); a later message is found by the bytes
+// LF LF "From" (exact case): the empty line before it ends the message in
+// front. The reader takes the file in blocks of kReadBlockBytes, hands out one
+// line at a time (terminator cut off, one CR before an LF terminator too) and,
+// once a separator is met, records where the next message starts and stops
+// reading the current one there. A separator split across two blocks is found
+// as well. CR LF mbox files never hold the separator: they read as one message.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/mail/byte_io.h"
+
+namespace tuvora::mail {
+
+// Growable byte buffer: appended at the end, taken from the front. Taking
+// from the front moves a read offset; the storage is compacted only when the
+// dead front outweighs the live bytes, so every byte is moved O(1) times.
+class TIdBuffer {
+ public:
+  std::size_t Size() const { return bytes_.size() - head_; }
+  bool Empty() const { return Size() == 0; }
+  std::string_view View() const { return std::string_view(bytes_).substr(head_); }
+  void Append(std::string_view bytes);
+  // The first `count` bytes (at most Size()), removed from the buffer.
+  std::string ExtractFront(std::size_t count);
+  // Drops the last `count` bytes (at most Size()).
+  void DropBack(std::size_t count);
+  void Clear();
+
+ private:
+  std::string bytes_;
+  std::size_t head_ = 0;
+};
+
+// 1-based position of `what` inside `range`, 0 when absent or when the range
+// is shorter than `what`.
+std::size_t BytePos(std::string_view what, std::string_view range);
+
+class TdataBuffer {
+ public:
+  TIdBuffer Buffer;
+  ByteSource* Source = nullptr;  // not owned
+  // -1: no mbox message start known; else the offset of the message being
+  // read, replaced by the offset of the next one once its separator is found.
+  std::int64_t MessageStart = -1;
+
+  // Appends the next block; the bytes appended (at least 1), or -1 when
+  // nothing more can be read for this message.
+  long long FillBuffer();
+  // The next line without its terminator; empty at the end of the data.
+  // `limit` is accepted for the callers' sake; lines are never cut by it, only
+  // by kMaxLineBytes.
+  std::string ReadLine(std::string_view terminator = "\n", int limit = -1);
+  bool AtEnd() const;
+  // Forgets the buffered bytes and the separator search state.
+  void Reset();
+
+ private:
+  // Last bytes of the previous block, so that a separator split between two
+  // blocks is still found; `carryOffset_` is the file offset of carry_[0].
+  std::string carry_;
+  std::int64_t carryOffset_ = 0;
+};
+
+}  // namespace tuvora::mail

@@ -1,0 +1,81 @@
+// The caps of mail_limits.h, each checked by what it prevents.
+#include <gtest/gtest.h>
+
+#include "engine/mail/mail_limits.h"
+#include "engine/mail/message.h"
+#include "engine/mail/tests/mail_test_util.h"
+
+namespace tuvora::mail {
+namespace {
+
+using testing::MessageRig;
+
+TEST(MailLimits, PartsPastTheCapAreReadButNotStored) {
+  std::string data = "Content-Type: multipart/mixed; boundary=b\n\n";
+  const std::size_t parts = kMaxPartsPerMessage + 5;
+  for (std::size_t i = 0; i < parts; ++i) data += "--b\nContent-Disposition: attachment; filename=f\n\nx\n";
+  data += "--b--\nafter\n";
+  MessageRig rig;
+  ASSERT_EQ(rig.Load(data), kMailReadLast);
+  EXPECT_EQ(rig.message.MessageParts.size(), kMaxPartsPerMessage);
+  EXPECT_EQ(rig.temp.Files().size(), kMaxPartsPerMessage);
+  EXPECT_TRUE(rig.message.PartsCapped);
+  EXPECT_EQ(rig.message.Body.back(), "after");
+}
+
+TEST(MailLimits, BoundariesDeeperThanTheNestingCapStayText) {
+  std::string data = "Content-Type: multipart/mixed; boundary=b0\n\n";
+  const std::size_t depth = kMaxMimeNesting + 3;
+  for (std::size_t i = 1; i <= depth; ++i) {
+    data += "--b" + std::to_string(i - 1) + "\nContent-Type: multipart/mixed; boundary=b" + std::to_string(i) + "\n\n";
+  }
+  data += "--b" + std::to_string(depth) + "\nContent-Type: text/plain\n\ndeep\n";
+  MessageRig rig;
+  ASSERT_EQ(rig.Load(data), kMailReadLast);
+  EXPECT_LE(rig.message.Boundaries.Depth(), kMaxMimeNesting);
+  // The deepest tracked part holds the untracked boundary lines as text.
+  const TmIdText* last = rig.Text(rig.message.MessageParts.size() - 1);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->Lines.back(), "deep");
+  EXPECT_EQ(rig.message.MessageParts.size(), kMaxMimeNesting);
+}
+
+TEST(MailLimits, AVeryLongBase64LineDecodesAcrossItsPieces) {
+  const std::string payload = testing::SampleBytes(kMaxLineBytes);  // encodes to 4/3 of the line cap
+  MessageRig rig;
+  ASSERT_EQ(rig.Load("Content-Type: application/x; name=f\nContent-Transfer-Encoding: base64\n\n" +
+                     testing::Base64(payload) + "\n"),
+            kMailReadLast);
+  ASSERT_NE(rig.Attachment(0), nullptr);
+  EXPECT_EQ(rig.Stored(*rig.Attachment(0)), payload);
+}
+
+}  // namespace
+}  // namespace tuvora::mail
+
+namespace tuvora::mail {
+namespace {
+
+TEST(MailLimits, TextHeldInMemoryStopsAtTheMessageTextCap) {
+  const std::string line = std::string(499998, 'x') + "\n";  // 500000 bytes once decoded with CR LF
+  const std::size_t lines = kMaxMessageTextBytes / 500000 + 3;
+  std::string data = "Content-Transfer-Encoding: quoted-printable\n\n";
+  data.reserve(data.size() + lines * line.size());
+  for (std::size_t i = 0; i < lines; ++i) data += line;
+  testing::MessageRig rig;
+  ASSERT_EQ(rig.Load(data), kMailReadLast);
+  const TmIdText* text = rig.Text(0);
+  ASSERT_NE(text, nullptr);
+  std::size_t held = rig.message.Headers.Lines[0].size();
+  for (const std::string& l : text->Lines) held += l.size() + 2;
+  EXPECT_LE(held, kMaxMessageTextBytes + 2);
+  EXPECT_GT(held, kMaxMessageTextBytes - 500000);
+  EXPECT_TRUE(rig.message.TextCapped);
+  // The next read starts with a full budget again.
+  ASSERT_EQ(rig.Load("Subject: s\n\nbody\n"), kMailReadLast);
+  EXPECT_FALSE(rig.message.TextCapped);
+  EXPECT_EQ(rig.message.Body, std::vector<std::string>{"body"});
+}
+
+}  // namespace
+}  // namespace tuvora::mail

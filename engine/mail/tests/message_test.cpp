@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include "engine/mail/message.h"
+#include "engine/mail/tests/mail_test_util.h"
+
+namespace tuvora::mail {
+namespace {
+
+using testing::Base64;
+using testing::Crlf;
+using testing::MessageRig;
+using testing::SampleBytes;
+using testing::UuLines;
+using testing::Wrap;
+using Lines = std::vector<std::string>;
+
+const std::string kThreeMessages =
+    "From alice@example.com Mon Jan  1 10:00:00 2001\n"
+    "Subject: one\n\nfirst body\n\n"
+    "From bob@example.com Mon Jan  1 11:00:00 2001\n"
+    "Subject: two\n\nsecond body\nFrom inside a line\n\n"
+    "From carol@example.com Mon Jan  1 12:00:00 2001\n"
+    "Subject: three\n\nthird body\n";
+
+TEST(MailMessage, ReadsAThreeMessageMboxOneMessagePerCall) {
+  MessageRig rig;
+  const std::size_t second = kThreeMessages.find("From bob");
+  const std::size_t third = kThreeMessages.find("From carol");
+  EXPECT_EQ(rig.Load(kThreeMessages), kMailReadMore);
+  EXPECT_EQ(rig.message.Subject, "one");
+  EXPECT_EQ(rig.message.NextMessageOffset, static_cast<std::int64_t>(second));
+  EXPECT_EQ(rig.message.Body, (Lines{"first body", ""}));
+
+  EXPECT_EQ(rig.message.LoadMessageFile("msg.eml", rig.message.NextMessageOffset), kMailReadMore);
+  EXPECT_EQ(rig.message.Subject, "two");
+  EXPECT_EQ(rig.message.NextMessageOffset, static_cast<std::int64_t>(third));
+
+  EXPECT_EQ(rig.message.LoadMessageFile("msg.eml", rig.message.NextMessageOffset), kMailReadLast);
+  EXPECT_EQ(rig.message.Subject, "three");
+  EXPECT_EQ(rig.message.NextMessageOffset, -1);
+}
+
+TEST(MailMessage, ReadsACrlfMboxAndAFileWithoutTheProbeAsOneMessage) {
+  for (const std::string& data : {Crlf(kThreeMessages), kThreeMessages.substr(kThreeMessages.find('\n') + 1)}) {
+    MessageRig rig;
+    EXPECT_EQ(rig.Load(data), kMailReadLast);
+    EXPECT_EQ(rig.message.Subject, "one");
+    EXPECT_EQ(rig.message.NextMessageOffset, -1);
+    EXPECT_EQ(rig.message.Body.back(), "third body");
+  }
+}
+
+TEST(MailMessage, HeaderSectionRules) {
+  MessageRig rig;
+  EXPECT_EQ(rig.Load("\nSubject: late\n\nbody\n"), kMailNoHeader);
+  EXPECT_TRUE(rig.message.Body.empty());
+
+  EXPECT_EQ(rig.Load("Subject: caf\xE9\nX-B\xE4" "d: v\nTo: a@b.c\n\nbody\n"), kMailReadLast);
+  EXPECT_EQ(rig.message.Subject, "caf\xE9");  // bytes after the blank are accepted
+  EXPECT_EQ(rig.message.Headers.Lines, Lines{"Subject: caf\xE9"});
+  EXPECT_EQ(rig.message.Body, (Lines{"To: a@b.c", "", "body"}));  // the bad line itself is lost
+}
+
+TEST(MailMessage, AppliesHeaderFields) {
+  MessageRig rig;
+  ASSERT_EQ(rig.Load("From: =?koi8-r?B?8NLJ18XU?= <p@example.com>\n"
+                     "To: \"Doe, Jane\" <jane@example.com>, Team: bob@example.com;\n"
+                     "Cc: carol@example.com\n"
+                     "Subject: =?iso-8859-1?Q?Caf=E9_au_lait?=\n"
+                     "Date: Tue, 3 Jun 2003 08:15:00 +0200\n"
+                     "X-Priority: 1 (Highest)\n"
+                     "Content-Type: text/plain; charset=\"koi8-r\"\n"
+                     "Newsgroups: a.b, c.d\n"
+                     "Message-Id: <id@x>\n\nhello\n"),
+            kMailReadLast);
+  const TmIdMessage& m = rig.message;
+  EXPECT_EQ(m.Subject, "Caf\xE9 au lait");
+  EXPECT_EQ(m.CharSetSubject, "iso-8859-1");
+  EXPECT_EQ(m.From.Name, "\xF0\xD2\xC9\xD7\xC5\xD4");
+  EXPECT_EQ(m.From.Address, "p@example.com");
+  EXPECT_EQ(m.CharSetFrom, "koi8-r");
+  ASSERT_EQ(m.Recipients.Count(), 2u);
+  EXPECT_EQ(m.Recipients.Items[0].Name, "Doe, Jane");
+  EXPECT_EQ(m.Recipients.Items[1].Address, "bob@example.com");
+  EXPECT_EQ(m.CCList.Count(), 1u);
+  double expected;
+  EncodeDate(2003, 6, 3, expected);
+  EXPECT_NEAR(m.Date, expected + 6.25 / 24, 1e-7);
+  EXPECT_EQ(m.Priority, mpHighest);
+  EXPECT_EQ(m.ContentType, "text/plain");
+  EXPECT_EQ(m.CharSet, "\"koi8-r\"");
+  EXPECT_EQ(m.NewsGroups, (Lines{"a.b", "c.d"}));
+  EXPECT_EQ(m.MessageId, "<id@x>");
+  EXPECT_EQ(m.Body, Lines{"hello"});
+}
+
+TEST(MailMessage, UueBlockInPlainTextBecomesAnAttachment) {
+  const std::string payload = SampleBytes(100);
+  MessageRig rig;
+  ASSERT_EQ(rig.Load("Subject: uu\n\nbefore\nbegin 644 data.bin\n" + UuLines(payload) + "`\nend\nafter\n"),
+            kMailReadLast);
+  EXPECT_EQ(rig.message.Body, (Lines{"before", "after"}));
+  ASSERT_EQ(rig.message.MessageParts.size(), 1u);
+  const TmIdAttachment* a = rig.Attachment(0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(rig.Stored(*a), payload);
+  EXPECT_EQ(a->DisplayFileName, "data.bin");
+  EXPECT_EQ(a->StoredPath.rfind(rig.temp.MailTempFolder() + "zarn", 0), 0u) << a->StoredPath;
+
+  // The same block running to the end of the data without an end line.
+  ASSERT_EQ(rig.Load("Subject: uu\n\nbegin 600 x\n" + UuLines(payload)), kMailReadLast);
+  ASSERT_NE(rig.Attachment(0), nullptr);
+  EXPECT_EQ(rig.Stored(*rig.Attachment(0)), payload);
+}
+
+TEST(MailMessage, UnknownUuAlphabetFailsThePartAndLeavesNoFile) {
+  MessageRig rig;
+  EXPECT_EQ(rig.Load("Subject: uu\n\nbegin 644 x\n#86)C\nend\n"), kMailDecodePartFailed);
+  EXPECT_TRUE(rig.message.MessageParts.empty());
+  EXPECT_TRUE(rig.temp.Files().empty());
+}
+
+std::string Multipart(const std::string& boundaryParam, const std::string& boundary, const Lines& parts,
+                      const std::string& after = "") {
+  std::string m = "Subject: mp\nContent-Type: multipart/mixed; boundary=" + boundaryParam + "\n\npreamble\n";
+  for (const std::string& part : parts) m += "--" + boundary + "\n" + part;
+  return m + "--" + boundary + "--\n" + after;
+}
+
+TEST(MailMessage, MultipartPartsEndAtTheirBoundaries) {
+  for (const std::string& param : {std::string("XyZ"), std::string("\"XyZ\"")}) {
+    SCOPED_TRACE(param);
+    MessageRig rig;
+    const std::string data = Multipart(param, "xyz",
+                                       {"Content-Type: text/plain\n\none\n",
+                                        "Content-Type: text/plain\nContent-Transfer-Encoding: BASE64\n\n" +
+                                            Wrap(Base64("two"), 76),
+                                        "Content-Type: application/octet-stream; name=\"a b.bin\"\n"
+                                        "Content-Transfer-Encoding: base64\n\n" +
+                                            Wrap(Base64(SampleBytes(300)), 76) + "--xyz  \n"},
+                                       "epilogue\n");
+    ASSERT_EQ(rig.Load(data), kMailReadLast);
+    ASSERT_EQ(rig.message.MessageParts.size(), 3u);
+    ASSERT_NE(rig.Text(0), nullptr);
+    EXPECT_EQ(rig.Text(0)->Lines, Lines{"one"});
+    EXPECT_EQ(rig.Text(0)->ContentType(), "text/plain");
+    ASSERT_NE(rig.Text(1), nullptr);
+    EXPECT_EQ(rig.Text(1)->Lines, Lines{"two"});
+    const TmIdAttachment* a = rig.Attachment(2);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->DisplayFileName, "a b.bin");
+    EXPECT_EQ(rig.Stored(*a), SampleBytes(300));  // "--xyz  " is not a boundary line, and not base64 either
+    EXPECT_EQ(rig.message.Body, (Lines{"preamble", "epilogue"}));
+  }
+}
+
+TEST(MailMessage, NestedMultipartContinuesWithTheOuterBoundary) {
+  const std::string inner =
+      "Content-Type: multipart/alternative; boundary=in\n\n"
+      "--in\nContent-Type: text/plain\n\ninner one\n"
+      "--in\nContent-Type: text/html\n\n<p>inner two</p>\n"
+      "--in--\n";
+  MessageRig rig;
+  ASSERT_EQ(rig.Load(Multipart("out", "out", {"Content-Type: text/plain\n\nfirst\n", inner,
+                                              "Content-Type: text/plain\n\nlast\n"})),
+            kMailReadLast);
+  Lines texts;
+  for (std::size_t i = 0; i < rig.message.MessageParts.size(); ++i) {
+    ASSERT_NE(rig.Text(i), nullptr);
+    texts.push_back(rig.Text(i)->Lines.empty() ? "" : rig.Text(i)->Lines[0]);
+  }
+  // The container part holds its preamble (nothing) before the first inner boundary.
+  EXPECT_EQ(texts, (Lines{"first", "", "inner one", "<p>inner two</p>", "last"}));
+}
+
+TEST(MailMessage, ClassifiesPartsAndTakesTheirFileNames) {
+  struct Row {
+    std::string headers;
+    bool attachment;
+    std::string fileName;
+  } rows[] = {
+      {"Content-Disposition: attachment; filename=\"my file.txt\"\n", true, "my file.txt"},
+      {"Content-Disposition: attachment\nContent-Type: text/plain\n", true, ""},
+      {"Content-Type: image/png; name=pic.png\n", true, "pic.png"},
+      {"Content-Disposition: inline\nContent-Type: text/plain\n", false, ""},
+      {"Content-Disposition: attachment; filename==?iso-8859-1?Q?r=E9sum=E9.txt?=\n", true, "r\xE9sum\xE9.txt"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.headers);
+    MessageRig rig;
+    ASSERT_EQ(rig.Load(Multipart("b", "b", {row.headers + "\ncontent\n"})), kMailReadLast);
+    ASSERT_EQ(rig.message.MessageParts.size(), 1u);
+    const TmIdAttachment* a = rig.Attachment(0);
+    EXPECT_EQ(a != nullptr, row.attachment);
+    if (a != nullptr) {
+      EXPECT_EQ(a->DisplayFileName, row.fileName);
+      EXPECT_EQ(rig.Stored(*a), "content\r\n");
+    }
+  }
+}
+
+TEST(MailMessage, SinglePartBodiesByTransferEncoding) {
+  const std::string payload = SampleBytes(200);
+  MessageRig rig;
+  // Lower-case base64 with no name: an attachment without file name.
+  ASSERT_EQ(rig.Load("Content-Transfer-Encoding: base64\n\n" + Wrap(Base64(payload), 76)), kMailReadLast);
+  ASSERT_NE(rig.Attachment(0), nullptr);
+  EXPECT_EQ(rig.Attachment(0)->DisplayFileName, "");
+  EXPECT_EQ(rig.Stored(*rig.Attachment(0)), payload);
+  // Upper-case BASE64: a text part.
+  ASSERT_EQ(rig.Load("Content-Transfer-Encoding: BASE64\n\n" + Wrap(Base64("hi\r\nthere"), 76)), kMailReadLast);
+  ASSERT_NE(rig.Text(0), nullptr);
+  EXPECT_EQ(rig.Text(0)->Lines, (Lines{"hi", "there"}));
+  // Quoted-printable with a soft break.
+  ASSERT_EQ(rig.Load("Content-Transfer-Encoding: quoted-printable\n\nsoft=\nly =3D done\n"), kMailReadLast);
+  ASSERT_NE(rig.Text(0), nullptr);
+  EXPECT_EQ(rig.Text(0)->Lines, Lines{"softly = done"});
+}
+
+TEST(MailMessage, PartTransferEncodingIsComparedWithoutTrimming) {
+  MessageRig rig;
+  ASSERT_EQ(rig.Load(Multipart("b", "b", {"Content-Transfer-Encoding:  base64\n\nQUJD\n"})), kMailReadLast);
+  ASSERT_NE(rig.Text(0), nullptr);
+  EXPECT_EQ(rig.Text(0)->Lines, Lines{"QUJD"});
+}
+
+TEST(MailMessage, Base64LinesOfAnyWidthDecodeTheSame) {
+  const std::string payload = SampleBytes(1000);
+  std::string stored[2];
+  const std::size_t widths[] = {60, 61};
+  for (int i = 0; i < 2; ++i) {
+    MessageRig rig;
+    ASSERT_EQ(rig.Load(Multipart("b", "b", {"Content-Type: application/x; name=f\nContent-Transfer-Encoding: base64\n\n" +
+                                            Wrap(Base64(payload), widths[i])})),
+              kMailReadLast);
+    ASSERT_NE(rig.Attachment(0), nullptr);
+    stored[i] = rig.Stored(*rig.Attachment(0));
+  }
+  EXPECT_EQ(stored[0], payload);
+  EXPECT_EQ(stored[1], payload);
+}
+
+TEST(MailMessage, XUueMimePartPicksItsAlphabetFromTheFirstDataLine) {
+  const std::string payload = "tiny";  // a short first line: its length character is '$'
+  MessageRig rig;
+  std::string uu = UuLines(SampleBytes(45 * 2));
+  ASSERT_EQ(rig.Load(Multipart("b", "b", {"Content-Type: application/x; name=f\nContent-Transfer-Encoding: x-uue\n\n"
+                                          "begin 644 f\n" + uu + "`\nend\n"})),
+            kMailReadLast);
+  ASSERT_NE(rig.Attachment(0), nullptr);
+  EXPECT_EQ(rig.Stored(*rig.Attachment(0)), SampleBytes(90));
+  // A first data line beginning with '-' (13 bytes) is UU as well.
+  ASSERT_EQ(rig.Load(Multipart("b", "b", {"Content-Type: application/x; name=f\nContent-Transfer-Encoding: UUE\n\n"
+                                          "begin 644 f\n" + UuLines(SampleBytes(13)) + "end\n"})),
+            kMailReadLast);
+  ASSERT_NE(rig.Attachment(0), nullptr);
+  EXPECT_EQ(rig.Stored(*rig.Attachment(0)), SampleBytes(13));
+}
+
+TEST(MailMessage, CancelMidPartLeavesNoFile) {
+  MessageRig rig;
+  int calls = 0;
+  rig.message.MessageCodeNotify = [&calls](const void*, int status, int& needCancel) {
+    EXPECT_EQ(status, 0);
+    ++calls;
+    needCancel = 1;
+  };
+  const std::string data = Multipart("b", "b",
+                                     {"Content-Type: text/plain\n\nkept\n",
+                                      "Content-Type: application/x; name=big\nContent-Transfer-Encoding: base64\n\n" +
+                                          Wrap(Base64(SampleBytes(60000)), 76)});
+  EXPECT_EQ(rig.Load(data), kMailCancelled);
+  EXPECT_EQ(calls, 1);
+  ASSERT_EQ(rig.message.MessageParts.size(), 1u);  // the part before stays
+  EXPECT_NE(rig.Text(0), nullptr);
+  EXPECT_TRUE(rig.temp.Files().empty());
+}
+
+TEST(MailMessage, CancelQueryComesOncePer52700Bytes) {
+  MessageRig rig;
+  int calls = 0;
+  rig.message.MessageCodeNotify = [&calls](const void*, int, int&) { ++calls; };
+  std::string body;
+  for (int i = 0; i < 2000; ++i) body += std::string(98, 'x') + "\n";  // 100 counted bytes a line
+  ASSERT_EQ(rig.Load("Content-Transfer-Encoding: quoted-printable\n\n" + body), kMailReadLast);
+  EXPECT_EQ(calls, 3);  // 200000 bytes: after 52800, 105600, 158400
+}
+
+TEST(MailMessage, NextReadDeletesThePreviousAttachmentsAndFailedOpenKeepsThem) {
+  MessageRig rig;
+  const std::string uu = "Subject: a\n\nbegin 644 f\n" + UuLines(SampleBytes(50)) + "end\n";
+  ASSERT_EQ(rig.Load(uu), kMailReadLast);
+  ASSERT_EQ(rig.temp.Files().size(), 1u);
+  const std::string first = rig.Attachment(0)->StoredPath;
+
+  EXPECT_EQ(rig.message.LoadMessageFile("missing.eml", 0), kMailOpenFailed);
+  EXPECT_EQ(rig.message.Subject, "a");  // not reset
+  EXPECT_EQ(rig.temp.Files().size(), 1u);
+
+  ASSERT_EQ(rig.Load("Subject: b\n\nplain\n"), kMailReadLast);
+  EXPECT_TRUE(rig.temp.Files().empty());
+  EXPECT_EQ(rig.temp.Files().count(first), 0u);
+}
+
+TEST(MailMessage, AttachmentNamesAreSanitisedBeforeTheyNameTempFiles) {
+  struct Row {
+    std::string name, suffix;
+  } rows[] = {
+      {"report.pdf", "_report.pdf"},
+      {"..\\..\\Windows\\evil.exe", "_evil.exe"},
+      {"C:x:/etc/passwd", "_passwd"},
+      {"CON.txt", ".tmp"},
+      {"..", ".tmp"},
+      {"a\x01<b>.txt  ", "_a__b_.txt"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MessageRig rig;
+    ASSERT_EQ(rig.Load(Multipart("b", "b", {"Content-Disposition: attachment; filename=\"" + row.name + "\"\n\nx\n"})),
+              kMailReadLast);
+    const TmIdAttachment* a = rig.Attachment(0);
+    ASSERT_NE(a, nullptr);
+    const std::string folder = rig.temp.MailTempFolder();
+    ASSERT_EQ(a->StoredPath.rfind(folder + "zarn", 0), 0u);
+    const std::string leaf = a->StoredPath.substr(folder.size());
+    EXPECT_EQ(leaf.find_first_of("\\/:"), std::string::npos) << leaf;
+    EXPECT_EQ(leaf.substr(leaf.size() - row.suffix.size()), row.suffix) << leaf;
+    EXPECT_EQ(a->DisplayFileName, row.name);
+  }
+}
+
+TEST(MailMessage, FailingTempFolderEndsTheReadWithTheUnexpectedError) {
+  MessageRig rig;
+  rig.temp.failFolders = true;
+  EXPECT_EQ(rig.Load("Subject: a\n\nbegin 644 f\n" + UuLines("abc") + "end\n"), kMailUnexpectedError);
+  EXPECT_TRUE(rig.temp.Files().empty());
+}
+
+}  // namespace
+}  // namespace tuvora::mail
+
+namespace tuvora::mail {
+namespace {
+
+TEST(MailBoundaryStack, PushPopAndTheParentBoundary) {
+  TmIdMIMEBoundary stack;
+  stack.Push("A");
+  stack.Push("a");  // the same level again
+  EXPECT_EQ(stack.Depth(), 1u);
+  stack.Push("B");
+  EXPECT_EQ(stack.Top(), "B");
+  stack.Pop();
+  EXPECT_EQ(stack.ParentBoundary, "");
+  stack.Pop();
+  EXPECT_EQ(stack.ParentBoundary, "A");
+  EXPECT_EQ(stack.Top(), "");
+  stack.Pop();  // an empty stack stays empty
+  EXPECT_EQ(stack.Depth(), 0u);
+  EXPECT_EQ(BoundaryOfContentType("multipart/mixed; boundary=\"Mixed Case\"; x=y"), "MIXED CASE");
+  EXPECT_EQ(BoundaryOfContentType("multipart/mixed; boundary=abc; x=y"), "ABC; X=Y");
+  EXPECT_EQ(BoundaryOfContentType("text/plain"), "");
+}
+
+TEST(MailBoundaryStack, ALaterMboxMessageStillKnowsTheLastClosedBoundary) {
+  MessageRig rig;
+  const std::string data =
+      "From a x\nContent-Type: multipart/mixed; boundary=q\n\n--q\nContent-Type: text/plain\n\none\n--q--\n\n"
+      "From b y\nSubject: second\n\nbody\n--q\nContent-Type: text/plain\n\ntwo\n";
+  ASSERT_EQ(rig.Load(data), kMailReadMore);
+  ASSERT_EQ(rig.message.LoadMessageFile("msg.eml", rig.message.NextMessageOffset), kMailReadLast);
+  EXPECT_EQ(rig.message.Body, Lines{"body"});
+  ASSERT_NE(rig.Text(0), nullptr);
+  EXPECT_EQ(rig.Text(0)->Lines, Lines{"two"});
+}
+
+}  // namespace
+}  // namespace tuvora::mail

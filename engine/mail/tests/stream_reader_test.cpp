@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "engine/mail/mail_limits.h"
+#include "engine/mail/stream_reader.h"
+#include "engine/mail/tests/mail_test_util.h"
+
+namespace tuvora::mail {
+namespace {
+
+using testing::AllLines;
+using testing::LinesOf;
+using Lines = std::vector<std::string>;
+
+TEST(MailStreamReader, EmptySourceGivesEmptyTextAndIsAtEnd) {
+  MemorySource source("");
+  TdataBuffer reader;
+  EXPECT_FALSE(reader.AtEnd());  // no source yet
+  reader.Source = &source;
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.ReadLine("\n"), "");
+}
+
+TEST(MailStreamReader, SplitsLinesAndCutsOneCarriageReturn) {
+  struct Row {
+    std::string bytes;
+    Lines lines;
+  } rows[] = {
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\nb", {"a", "b"}},          // last line without terminator, in full
+      {"x\r\r\ny\n", {"x\r", "y"}},    // CR CR LF keeps one CR
+      {"\n\nz\n", {"", "", "z"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.bytes);
+    EXPECT_EQ(LinesOf(row.bytes), row.lines);
+  }
+}
+
+TEST(MailStreamReader, ReturnsLongLinesWhole) {
+  const std::string longLine(10000, 'q');
+  EXPECT_EQ(LinesOf(longLine + "\nend\n"), (Lines{longLine, "end"}));
+}
+
+TEST(MailStreamReader, HandsOutLinesPastTheCapInPieces) {
+  const std::string line(kMaxLineBytes + 10, 'w');
+  const Lines lines = LinesOf(line + "\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].size(), kMaxLineBytes);
+  EXPECT_EQ(lines[1], std::string(10, 'w'));
+}
+
+TEST(MailStreamReader, MboxSeparatorInsideABlockEndsTheMessageBeforeFrom) {
+  const std::string first = "From a@b Mon Jan 1 00:00:00 2001\nSubject: one\n\nbody\n\n";
+  const std::string data = first + "From c@d Tue Jan 2 00:00:00 2001\nSubject: two\n";
+  MemorySource source(data);
+  TdataBuffer reader;
+  reader.Source = &source;
+  EXPECT_EQ(AllLines(reader), (Lines{"From a@b Mon Jan 1 00:00:00 2001", "Subject: one", "", "body", ""}));
+  EXPECT_EQ(reader.MessageStart, static_cast<std::int64_t>(first.size()));
+}
+
+TEST(MailStreamReader, ProbeIgnoresCaseButSeparatorDoesNot) {
+  const std::string data = "from x\nA: b\n\nfrom y\n\nFrom z\n";
+  MemorySource source(data);
+  TdataBuffer reader;
+  reader.Source = &source;
+  EXPECT_EQ(AllLines(reader), (Lines{"from x", "A: b", "", "from y", ""}));
+  EXPECT_EQ(reader.MessageStart, static_cast<std::int64_t>(data.find("From z")));
+}
+
+TEST(MailStreamReader, NeverSplitsWithoutTheProbeOrWhenShort) {
+  for (const std::string& data : {std::string("Subject: x\n\nFrom y\n"), std::string("From")}) {
+    SCOPED_TRACE(data);
+    MemorySource source(data);
+    TdataBuffer reader;
+    reader.Source = &source;
+    AllLines(reader);
+    EXPECT_EQ(reader.MessageStart, -1);
+  }
+}
+
+// The separator's bytes fall into two blocks at every possible split point.
+TEST(MailStreamReader, FindsASeparatorThatStraddlesTwoBlocks) {
+  for (std::size_t split = 0; split <= 6; ++split) {
+    SCOPED_TRACE(split);
+    std::string data = "From a\nX: y\n";
+    data.resize(kReadBlockBytes - split, 'p');
+    const std::size_t firstLf = data.size();
+    data += "\n\nFrom b\nZ: w\n";
+    MemorySource source(data);
+    TdataBuffer reader;
+    reader.Source = &source;
+    const Lines lines = AllLines(reader);
+    EXPECT_EQ(reader.MessageStart, static_cast<std::int64_t>(firstLf + 2));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "");
+    for (const std::string& line : lines) EXPECT_EQ(line.find("From b"), std::string::npos);
+  }
+}
+
+TEST(MailStreamReader, ExtractFrontKeepsTheRestInOrder) {
+  TIdBuffer buffer;
+  buffer.Append("abcdef");
+  EXPECT_EQ(buffer.ExtractFront(2), "ab");
+  buffer.Append("gh");
+  EXPECT_EQ(buffer.ExtractFront(100), "cdefgh");
+  EXPECT_TRUE(buffer.Empty());
+  EXPECT_EQ(BytePos("cd", "abcd"), 3u);
+  EXPECT_EQ(BytePos("abcde", "abcd"), 0u);
+}
+
+}  // namespace
+}  // namespace tuvora::mail

@@ -1,0 +1,202 @@
+#include "engine/mail/win32/win32_mail_services.h"
+
+#include <windows.h>
+
+#include "engine/mail/code_pages.h"
+
+namespace tuvora::mail {
+
+namespace {
+
+// Owns one file handle.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  ~FileHandle() { Close(); }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  HANDLE Get() const { return handle_; }
+  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool Close() {
+    if (!Valid()) return true;
+    const BOOL ok = CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    return ok != FALSE;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+class HandleSource final : public PositionedSource {
+ public:
+  explicit HandleSource(HANDLE handle) : file_(handle) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file_.Get(), &size)) throw MailIoError("file size unknown");
+    size_ = size.QuadPart;
+  }
+  std::size_t Read(char* out, std::size_t count) override {
+    if (position_ >= size_) return 0;
+    LARGE_INTEGER to;
+    to.QuadPart = position_;
+    if (!SetFilePointerEx(file_.Get(), to, nullptr, FILE_BEGIN)) throw MailIoError("seek failed");
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(count > 0x10000000 ? 0x10000000 : count);
+    if (!ReadFile(file_.Get(), out, want, &got, nullptr)) throw MailIoError("read failed");
+    position_ += got;
+    return got;
+  }
+ private:
+  FileHandle file_;
+};
+
+class HandleSink final : public ByteSink {
+ public:
+  explicit HandleSink(HANDLE handle) : file_(handle) {}
+  void Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const DWORD want = static_cast<DWORD>(bytes.size() > 0x10000000 ? 0x10000000 : bytes.size());
+      DWORD wrote = 0;
+      if (!WriteFile(file_.Get(), bytes.data(), want, &wrote, nullptr) || wrote == 0) {
+        throw MailIoError("write failed");
+      }
+      bytes.remove_prefix(wrote);
+    }
+  }
+  void Close() override {
+    if (!file_.Close()) throw MailIoError("close failed");
+  }
+
+ private:
+  FileHandle file_;
+};
+
+std::string WithSeparator(std::string folder) {
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+  return folder;
+}
+
+}  // namespace
+
+std::wstring Utf8ToWide(const std::string& utf8) {
+  if (utf8.empty()) return std::wstring();
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+std::string WideToUtf8(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr, nullptr);
+  return utf8;
+}
+
+std::unique_ptr<ByteSource> Win32FileOpener::OpenRead(const std::string& path) {
+  HANDLE h = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<HandleSource>(h);
+}
+
+Win32TempFileService::Win32TempFileService(std::string folder) {
+  if (folder.empty()) {
+    wchar_t buffer[MAX_PATH + 2] = {};
+    const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+    if (n > 0 && n <= MAX_PATH + 1) folder = WideToUtf8(std::wstring(buffer, n));
+  }
+  SetMailTempFolder(std::move(folder));
+}
+
+void Win32TempFileService::SetMailTempFolder(std::string folder) { folder_ = WithSeparator(std::move(folder)); }
+
+bool Win32TempFileService::EnsureFolder(const std::string& folder) {
+  std::wstring path = Utf8ToWide(folder);
+  while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  if (path.empty()) return false;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  // Create each missing folder from the top down.
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != L'\\' && path[i] != L'/') continue;
+    const std::wstring part = path.substr(0, i);
+    if (part.empty() || part.back() == L':' || GetFileAttributesW(part.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  }
+  const DWORD after = GetFileAttributesW(path.c_str());
+  return after != INVALID_FILE_ATTRIBUTES && (after & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::unique_ptr<ByteSink> Win32TempFileService::CreateNew(const std::string& folder, const std::string& name,
+                                                          std::string& fullPath) {
+  fullPath = WithSeparator(folder) + name;
+  HANDLE h = CreateFileW(Utf8ToWide(fullPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<HandleSink>(h);
+}
+
+bool Win32TempFileService::Exists(const std::string& fullPath) {
+  return GetFileAttributesW(Utf8ToWide(fullPath).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void Win32TempFileService::Remove(const std::string& fullPath) { DeleteFileW(Utf8ToWide(fullPath).c_str()); }
+
+std::uint32_t Win32TempFileService::UniqueSeed() {
+  return (static_cast<std::uint32_t>(GetCurrentProcessId()) << 16) ^ static_cast<std::uint32_t>(GetTickCount());
+}
+
+int Win32TimeZone::CurrentBiasMinutes() {
+  TIME_ZONE_INFORMATION zone;
+  switch (GetTimeZoneInformation(&zone)) {
+    case TIME_ZONE_ID_STANDARD:
+      return static_cast<int>(zone.Bias + zone.StandardBias);
+    case TIME_ZONE_ID_DAYLIGHT:
+      return static_cast<int>(zone.Bias + zone.DaylightBias);
+    case TIME_ZONE_ID_INVALID:
+      return 0;
+    default:
+      return static_cast<int>(zone.Bias);
+  }
+}
+
+unsigned Win32CodePages::CodePageOf(std::string_view charset) {
+  const std::string name = NormalCharsetName(charset);
+  struct Entry {
+    std::string_view name;
+    unsigned codePage;
+  };
+  static constexpr Entry kTable[] = {
+      {"US-ASCII", 20127},     {"UTF-8", 65001},       {"KOI8-R", 20866},      {"KOI8-U", 21866},
+      {"WIN-1251", 1251},      {"CP1251", 1251},       {"DOS866", 866},        {"CP866", 866},
+      {"IBM866", 866},         {"ISO-8859-1", 28591},  {"ISO-8859-2", 28592},  {"ISO-8859-3", 28593},
+      {"ISO-8859-4", 28594},   {"ISO-8859-5", 28595},  {"ISO-8859-6", 28596},  {"ISO-8859-7", 28597},
+      {"ISO-8859-8", 28598},   {"ISO-8859-9", 28599},  {"ISO-8859-15", 28605}, {"WINDOWS-1250", 1250},
+      {"WINDOWS-1252", 1252},  {"WINDOWS-1253", 1253}, {"WINDOWS-1254", 1254}, {"WINDOWS-1255", 1255},
+      {"WINDOWS-1256", 1256},  {"WINDOWS-1257", 1257}, {"SHIFT_JIS", 932},     {"ISO-2022-JP", 932},
+      {"GB2312", 936},         {"GBK", 936},           {"BIG5", 950},          {"EUC-KR", 949},
+      {"KS_C_5601-1987", 949}, {"EUC-JP", 20932},
+  };
+  for (const Entry& e : kTable) {
+    if (e.name == name) return e.codePage;
+  }
+  return 0;
+}
+
+bool Win32CodePages::ToUtf8(std::string_view charset, std::string_view bytes, std::string& utf8) {
+  const unsigned codePage = CodePageOf(charset);
+  if (codePage == 0) return false;
+  utf8.clear();
+  if (bytes.empty()) return true;
+  const DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+  const int n = MultiByteToWideChar(codePage, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  if (n <= 0) return false;
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(codePage, flags, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
+  utf8 = WideToUtf8(wide);
+  return true;
+}
+
+}  // namespace tuvora::mail

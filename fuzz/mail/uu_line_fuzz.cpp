@@ -1,0 +1,18 @@
+// UU and XX lines. Invariant: a line gives at most the byte count its length
+// character can announce (63 for a character of the alphabet, 255 outside it).
+#include <cstdint>
+#include <string>
+
+#include "engine/mail/content_decoders.h"
+#include "fuzz/mail/fuzz_check.h"
+
+using namespace tuvora::mail;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string line(reinterpret_cast<const char*>(data), size);
+  MemorySink uu, xx;
+  DecodeUULine(line, uu);
+  DecodeXXLine(line, xx);
+  MAIL_FUZZ_CHECK(uu.Bytes().size() <= 255 && xx.Bytes().size() <= 255);
+  return 0;
+}
