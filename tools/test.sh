@@ -17,7 +17,7 @@ cmake --build --preset native -j "$jobs"
 # One wineserver for the whole run keeps each test process start short.
 . tools/wine-env.sh "$root/build/win/test-prefix"
 tuvora_ensure_prefix null
-wineserver -p >/dev/null 2>&1 </dev/null
+wineserver -p >/dev/null 2>&1 </dev/null || true  # already running: reuse it
 trap 'wineserver -k 2>/dev/null || true' EXIT
 # Start the prefix's background services now, with no terminal or pipe: started
 # by the first test they would inherit ctest's output pipe and hold it open.
