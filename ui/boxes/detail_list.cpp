@@ -28,8 +28,8 @@ DetailList::DetailList(const Texts& texts) : SkinForm(DetailArgs()), texts_(text
   detail_list_ = &Add<Memo>(list);
   AddImageButton(2, 368, 458);  // the Close button; the form has no button 1
   Publish("CreateForm", &DetailList::CreateForm);
-  Publish("WMNCHitTest", &DetailList::WMNCHitTest);
-  Publish("FormKeyDown", &DetailList::FormKeyDown);
+  Publish("WMNCHitTest", &DetailList::DragByTopBand);
+  Publish("FormKeyDown", &DetailList::CloseOnEscape);
   Publish("Button2Click", &DetailList::Button2Click);
   Publish("Button2MouseMove", &DetailList::Button2MouseMove);
   Publish("WndImageMouseMove", &DetailList::WndImageMouseMove);
@@ -44,10 +44,6 @@ void DetailList::CreateForm() {
 void DetailList::AddLines(const std::vector<std::wstring>& lines) {
   if (!created()) Create();
   detail_list_->AppendLines(lines);
-}
-
-void DetailList::FormKeyDown(Component&, KeyEvent& key) {
-  if (key.key == VK_ESCAPE) Close();
 }
 
 }  // namespace tuvora::ui

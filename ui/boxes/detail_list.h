@@ -21,8 +21,6 @@ class DetailList final : public SkinForm {
 
  private:
   void CreateForm();
-  void WMNCHitTest(Message& message) { DragBandHitTest(message, 40); }
-  void FormKeyDown(Component& sender, KeyEvent& key);
   void Button2Click() { Close(); }
   void Button2MouseMove() { HighlightButton(2); }
   void WndImageMouseMove() { ResetButtons(); }

@@ -32,8 +32,8 @@ MessageBoxForm::MessageBoxForm(const wchar_t* class_name, const wchar_t* caption
   info.auto_size = false;  // a long message is cut at the label's edge; the box does not grow
   info.font = {L"Arial", 13, true, false, false, kTextGrey};
   info_label_ = &Add<Label>(info);
-  Publish("WMNCHitTest", &MessageBoxForm::WMNCHitTest);
-  Publish("FormKeyDown", &MessageBoxForm::FormKeyDown);
+  Publish("WMNCHitTest", &MessageBoxForm::DragByTopBand);
+  Publish("FormKeyDown", &MessageBoxForm::CloseOnEscape);
   Publish("WndImageMouseMove", &MessageBoxForm::WndImageMouseMove);
   Publish("Button1MouseMove", &MessageBoxForm::Button1MouseMove);
 }
@@ -41,12 +41,6 @@ MessageBoxForm::MessageBoxForm(const wchar_t* class_name, const wchar_t* caption
 void MessageBoxForm::LoadSkinAndTitle(const wchar_t* title_key, const wchar_t* title_default) {
   LoadSkin(L"Form9");
   Find<Label>("WndLabel")->SetCaption(texts_.Read(L"Messages", title_key, title_default));
-}
-
-void MessageBoxForm::WMNCHitTest(Message& message) { DragBandHitTest(message, 40); }
-
-void MessageBoxForm::FormKeyDown(Component&, KeyEvent& key) {
-  if (key.key == VK_ESCAPE) Close();
 }
 
 InfoBox::InfoBox(const Texts& texts) : MessageBoxForm(L"TForm9a", L"Information", texts, "") {

@@ -21,8 +21,6 @@ class MessageBoxForm : public SkinForm {
   MessageBoxForm(const wchar_t* class_name, const wchar_t* caption, const Texts& texts, std::string show_handler);
   void LoadSkinAndTitle(const wchar_t* title_key, const wchar_t* title_default);
 
-  void WMNCHitTest(Message& message);
-  void FormKeyDown(Component& sender, KeyEvent& key);
   void WndImageMouseMove() { ResetButtons(); }
   void Button1MouseMove() { HighlightButton(1); }
 

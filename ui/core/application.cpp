@@ -109,9 +109,6 @@ HCURSOR Application::CursorHandle(Cursor cursor) {
 
 void Application::SetScreenCursor(Cursor cursor) {
   screen_cursor_ = cursor;
-  POINT point;
-  GetCursorPos(&point);
-  SetCursorPos(point.x, point.y);  // makes the window under the mouse ask for its cursor again
   ::SetCursor(CursorHandle(cursor == Cursor::Default ? Cursor::Arrow : cursor));
 }
 

@@ -40,6 +40,8 @@ Form::Form(FormArgs args) : Component(*this, Utf8(args.class_name)), args_(std::
 }
 
 Form::~Form() {
+  // The derived form is gone already: no handler may run while the window is destroyed.
+  destroying_ = true;
   if (handle_) DestroyWindow(handle_);
   Application::Instance().FormDestroyed(this);
 }
@@ -438,6 +440,7 @@ LRESULT CALLBACK Form::StaticWindowProc(HWND window, UINT id, WPARAM wparam, LPA
     form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   }
   if (!form) return DefWindowProcW(window, id, wparam, lparam);
+  if (form->destroying_ && id != WM_NCDESTROY) return DefWindowProcW(window, id, wparam, lparam);
   if (id == WM_NCDESTROY) {
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     form->handle_ = nullptr;

@@ -162,6 +162,7 @@ class Form : public Component {
   bool modal_ = false;
   int modal_result_ = kModalNone;
   bool close_agreed_ = false;  // Close asked OnClose already
+  bool destroying_ = false;
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<GraphicControl*> graphics_;
   std::vector<WinControl*> windowed_;

@@ -67,6 +67,10 @@ void SkinForm::LoadSkin(const wchar_t* skin, int band, const wchar_t* button_a, 
                             skin_picture->height()));
 }
 
+void SkinForm::CloseOnEscape(Component&, KeyEvent& key) {
+  if (key.key == VK_ESCAPE) Close();
+}
+
 void SkinForm::ResetButtons() {
   for (auto& [number, button] : buttons_) {
     if (button.a->Visible()) continue;

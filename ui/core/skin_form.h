@@ -20,6 +20,8 @@ struct ImageButton {
 
 inline constexpr Colour kCaptionRest = Rgb(0, 0, 0);
 inline constexpr Colour kCaptionHighlight = kTitleColour;
+// Height of the drag band of the boxes, the pages and the schedule dialog.
+inline constexpr int kDragBand = 40;
 
 class SkinForm : public Form {
  public:
@@ -43,6 +45,11 @@ class SkinForm : public Form {
   Label& AddTitle(int left, int top, const std::string& name = "WndLabel");
   // Button n: ButtonnA, ButtonnB (hidden), ButtonnLabel, bound to ButtonnClick and ButtonnMouseMove.
   ImageButton& AddImageButton(int number, int left, int top, int width = 120, int height = 30);
+
+  // Handlers every skinned window may publish as its own: Esc closes the window
+  // through its normal close (so a busy window can still refuse); the top 40 pixels drag it.
+  void CloseOnEscape(Component& sender, KeyEvent& key);
+  void DragByTopBand(Message& message) { DragBandHitTest(message, kDragBand); }
 
   // Loads the skin and the two button pictures from the program's resources (every
   // button takes button 1's pictures) and sets the region with the given band.

@@ -156,7 +156,7 @@ GalleryForm::GalleryForm() : SkinForm(GalleryArgs()) {
 
   Publish("CreateForm", &GalleryForm::CreateForm);
   Publish("WMNCHitTest", &GalleryForm::WMNCHitTest);
-  Publish("FormKeyDown", &GalleryForm::FormKeyDown);
+  Publish("FormKeyDown", &GalleryForm::CloseOnEscape);
   Publish("WndImageMouseMove", &GalleryForm::WndImageMouseMove);
   Publish("CloseButtonClick", &GalleryForm::CloseButtonClick);
   Publish("ModeChange", &GalleryForm::ModeChange);
@@ -208,10 +208,6 @@ void GalleryForm::CreateForm() {
   for (int n = 1; n <= 4; ++n) button(n).label->SetCaption(captions[n - 1]);
   button(3).label->SetFontColour(kUnavailableGrey);
   HighlightButton(2);
-}
-
-void GalleryForm::FormKeyDown(Component&, KeyEvent& key) {
-  if (key.key == VK_ESCAPE) Close();
 }
 
 void GalleryForm::ButtonMouseMove(Component& sender, const MouseEvent&) {

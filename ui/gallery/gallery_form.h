@@ -15,8 +15,7 @@ class GalleryForm final : public SkinForm {
 
  private:
   void CreateForm();
-  void WMNCHitTest(Message& message) { DragBandHitTest(message, 40, 454 - 8); }
-  void FormKeyDown(Component& sender, KeyEvent& key);
+  void WMNCHitTest(Message& message) { DragBandHitTest(message, kDragBand, 454 - 8); }
   void ButtonMouseMove(Component& sender, const MouseEvent& event);
   void ButtonClick() {}
   void WndImageMouseMove() { ResetButtons(); }

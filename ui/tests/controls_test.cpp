@@ -1,5 +1,7 @@
 // The common controls through their wrappers, driven with real messages.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,7 @@ class ControlsForm : public Form {
     combo.bounds = {0, 150, 150, 22};
     combo.items = {L"System startup", L"Once", L"Daily", L"Weekly"};
     combo.on_change = "ComboChange";
+    combo.on_draw_item = "ComboDraw";
     combo_box = &Add<ComboBox>(combo);
     DateTimePickerArgs date;
     date.name = "DateBox";
@@ -60,6 +63,7 @@ class ControlsForm : public Form {
     Publish("ComboChange", &ControlsForm::Log<'M'>);
     Publish("TickChange", &ControlsForm::Log<'T'>);
     Publish("FormKeyDown", &ControlsForm::FormKeyDown);
+    Publish("ComboDraw", &ControlsForm::ComboDraw);
   }
 
   static FormArgs Args() {
@@ -74,6 +78,7 @@ class ControlsForm : public Form {
   void Log() {
     log += Event;
   }
+  void ComboDraw(Component&, const DrawItemEvent& item) { drawn_items.push_back(item.index); }
   void FormKeyDown(Component& sender, KeyEvent& key) { log += sender.name() + ":" + std::to_string(key.key); }
 
   ImageList images{16, 16};
@@ -84,6 +89,7 @@ class ControlsForm : public Form {
   DateTimePicker* time_box = nullptr;
   CheckListBox* tick_list = nullptr;
   std::string log;
+  std::vector<int> drawn_items;
 };
 
 class ControlsTest : public ::testing::Test {
@@ -134,7 +140,7 @@ TEST_F(ControlsTest, ACheckBoxClickTogglesAndSettingTheStateRunsOnClickOnlyOnACh
   EXPECT_EQ(form.log, "CC");
 }
 
-TEST_F(ControlsTest, OnlyTheUsersChoiceInTheComboBoxRunsOnChange) {
+TEST_F(ControlsTest, OnlyTheUsersChoiceInTheComboBoxRunsOnChangeAndItsOwnerDrawsTheItems) {
   ComboBox& combo = *form.combo_box;
   combo.SetItemIndex(1);
   EXPECT_EQ(combo.ItemIndex(), 1);
@@ -142,6 +148,20 @@ TEST_F(ControlsTest, OnlyTheUsersChoiceInTheComboBoxRunsOnChange) {
   driver.SelectComboItem(combo, 3);
   EXPECT_EQ(combo.ItemIndex(), 3);
   EXPECT_EQ(form.log, "M");
+  form.drawn_items.clear();
+  RedrawWindow(combo.handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_NE(std::find(form.drawn_items.begin(), form.drawn_items.end(), 3), form.drawn_items.end());
+  EXPECT_EQ(SendMessageW(combo.handle(), CB_GETITEMHEIGHT, 0, 0), 16);
+}
+
+TEST_F(ControlsTest, TheScreenCursorOverridesEveryControlsCursorUntilReset) {
+  const LPARAM over_client = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
+  Application::Instance().SetScreenCursor(Cursor::HourGlass);
+  SendMessageW(form.handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(form.handle()), over_client);
+  EXPECT_EQ(GetCursor(), Application::CursorHandle(Cursor::HourGlass));
+  Application::Instance().SetScreenCursor(Cursor::Default);
+  SendMessageW(form.handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(form.handle()), over_client);
+  EXPECT_NE(GetCursor(), Application::CursorHandle(Cursor::HourGlass));
 }
 
 TEST_F(ControlsTest, PickersKeepDatesAndTimesOfDayAsDayCountsAndFractions) {
