@@ -37,6 +37,15 @@ void CALLBACK FormDriver::OnTick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 void FormDriver::Tick() {
+  if (menu_choice_ >= 0) {
+    // A pop-up menu's own loop dispatches this timer too; its window takes the keys.
+    if (HWND menu = FindWindowW(L"#32768", nullptr); menu && IsWindowVisible(menu)) {
+      for (int i = 0; i <= menu_choice_; ++i) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+      PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+      menu_choice_ = -1;
+    }
+    return;
+  }
   const auto& modal = Application::Instance().modal_forms();
   if (modal.empty()) {
     waiting_form_ = nullptr;
@@ -134,6 +143,16 @@ void FormDriver::SelectComboItem(ComboBox& combo, int index) {
   PostMessageW(GetParent(combo.handle()), WM_COMMAND, MAKEWPARAM(combo.id(), CBN_SELCHANGE),
                reinterpret_cast<LPARAM>(combo.handle()));
   Pump();
+}
+
+void FormDriver::ChooseContextMenuItem(ListView& list, int index) {
+  menu_choice_ = index;
+  PostMessageW(list.handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list.handle()), -1);
+  Pump();
+  if (menu_choice_ >= 0) {
+    ADD_FAILURE() << "no pop-up menu showed for " << list.name();
+    menu_choice_ = -1;
+  }
 }
 
 void FormDriver::FireTimer(Timer& timer) {

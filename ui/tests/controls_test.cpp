@@ -26,7 +26,10 @@ class ControlsForm : public Form {
     list.on_click = "ListClick";
     list.on_select_item = "ListSelect";
     list.on_key_down = "FormKeyDown";
+    list.popup_menu = &menu;
     list_view = &Add<ListView>(list);
+    menu.Add(Add<MenuItem>(MenuItemArgs{"MenuItem1", L"Open folder", "OpenFolder"}));
+    menu.Add(Add<MenuItem>(MenuItemArgs{"MenuItem2", L"Launch software", "Launch"}));
     CheckBoxArgs check;
     check.name = "Check1";
     check.bounds = {0, 130, 150, 17};
@@ -64,6 +67,8 @@ class ControlsForm : public Form {
     Publish("TickChange", &ControlsForm::Log<'T'>);
     Publish("FormKeyDown", &ControlsForm::FormKeyDown);
     Publish("ComboDraw", &ControlsForm::ComboDraw);
+    Publish("OpenFolder", &ControlsForm::Log<'O'>);
+    Publish("Launch", &ControlsForm::Log<'R'>);
   }
 
   static FormArgs Args() {
@@ -82,6 +87,7 @@ class ControlsForm : public Form {
   void FormKeyDown(Component& sender, KeyEvent& key) { log += sender.name() + ":" + std::to_string(key.key); }
 
   ImageList images{16, 16};
+  PopupMenu menu;
   ListView* list_view = nullptr;
   CheckBox* check_box = nullptr;
   ComboBox* combo_box = nullptr;
@@ -122,6 +128,8 @@ TEST_F(ControlsTest, TheListViewHoldsRowsWithPicturesAndAClickSelectsTheRow) {
   EXPECT_EQ(form.log, "SL");
   driver.PressKey(list, VK_ESCAPE);  // the list's keys go to the handler bound to it
   EXPECT_EQ(form.log, "SLInfoList:27");
+  driver.ChooseContextMenuItem(list, 1);  // "Launch software"
+  EXPECT_EQ(form.log, "SLInfoList:27R");
   list.DeleteItem(0);
   EXPECT_EQ(list.SubItem(0, 1), L"user1");
   list.Clear();
