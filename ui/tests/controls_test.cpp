@@ -1,5 +1,6 @@
 // The common controls through their wrappers, driven with real messages.
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -7,7 +8,9 @@
 
 #include "ui/controls/common_controls.h"
 #include "ui/core/form.h"
+#include "ui/core/text.h"
 #include "ui/testing/form_driver.h"
+#include "ui/tests/avi_fixture.h"
 
 namespace tuvora::ui {
 namespace {
@@ -196,6 +199,29 @@ TEST_F(ControlsTest, TheCheckListTicksOnItsBoxOrSpaceButNotOnTheText) {
   driver.PressKey(ticks, VK_SPACE);
   EXPECT_TRUE(ticks.Checked(0));
   EXPECT_EQ(form.log, "TT");
+}
+
+TEST_F(ControlsTest, TheVideoPlayerPlaysAFileIntoItsPanelAndRewinds) {
+  wchar_t folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  const std::wstring path = std::wstring(folder) + L"tuvora-ui-test.avi";
+  {
+    std::ofstream file(Utf8(path), std::ios::binary);
+    file << testing::MakeAvi(32, 24, 8);
+  }
+  PanelArgs panel_args;
+  panel_args.name = "AviPanel";
+  panel_args.bounds = {10, 10, 64, 48};
+  AviPlayer player(form.Add<Panel>(panel_args));
+  ASSERT_TRUE(player.Open(path));
+  EXPECT_EQ(player.Position(), 0);
+  player.Play();
+  EXPECT_TRUE(driver.PumpUntil([&] { return player.Position() == 7; }));  // the last frame
+  player.Rewind();
+  EXPECT_EQ(player.Position(), 0);
+  player.Close();
+  EXPECT_EQ(player.Position(), -1);
+  DeleteFileW(path.c_str());
 }
 
 TEST_F(ControlsTest, HintedControlsGetToolTipsAndAMissingVideoDoesNotOpen) {
