@@ -24,9 +24,14 @@ void Application::Initialize(HINSTANCE instance) {
 
 int Application::Run(Form& main_form) {
   main_form_ = &main_form;
+  terminated_ = false;
   if (!main_form.Visible()) main_form.Show();
   while (HandleMessage()) {
   }
+  // The outermost loop: nothing further out needs the quit message posted again.
+  MSG quit;
+  PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  main_form_ = nullptr;
   return exit_code_;
 }
 

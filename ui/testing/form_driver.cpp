@@ -172,6 +172,31 @@ bool FormDriver::PumpUntil(const std::function<bool()>& done, std::chrono::milli
   return true;
 }
 
+PixelGrid FormDriver::PaintedPixels(Form& form) {
+  const int width = form.ClientWidth(), height = form.ClientHeight();
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  BitmapHandle target(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!target || !bits) return {};
+  {
+    MemoryDc dc;
+    dc.Select(target.get());
+    RECT all{0, 0, width, height};
+    FillRect(dc.get(), &all, form.background_brush());
+    form.PaintTo(dc.get());
+    GdiFlush();
+  }
+  const auto* pixels = static_cast<const Colour*>(bits);
+  std::vector<Colour> copy(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (Colour& colour : copy) colour &= 0xFFFFFF;
+  return PixelGrid(width, height, std::move(copy));
+}
+
 bool FormDriver::RegionContains(const Form& form, int x, int y) {
   HRGN region = CreateRectRgn(0, 0, 0, 0);
   const int kind = GetWindowRgn(form.handle(), region);

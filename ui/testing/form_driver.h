@@ -58,6 +58,8 @@ class FormDriver {
 
   // State.
   static bool RegionContains(const Form& form, int x, int y);
+  // The client area as the form paints it: its colour, then its windowless controls.
+  static PixelGrid PaintedPixels(Form& form);
   static bool IsShowing(const Form& form) { return form.Visible() && IsWindowVisible(form.handle()); }
 
   // Errors reported while the driver lives (each also failed the test unless expected).

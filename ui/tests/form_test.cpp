@@ -211,6 +211,20 @@ TEST_F(FormTest, ShowingRunsOnShowBeforeTheWindowAppearsAndOnActivateAfterIt) {
   EXPECT_EQ(form.shows, "hidden hidden ");
 }
 
+TEST_F(FormTest, TheMainLoopShowsTheMainFormAndEndsWhenItCloses) {
+  ProbeForm main_form(L"Main");
+  main_form.Create();
+  main_form.timer1->on_timer = [&](Component&) { main_form.Close(); };
+  main_form.timer1->SetEnabled(true);
+  EXPECT_EQ(Application::Instance().Run(main_form), 0);
+  EXPECT_FALSE(main_form.Visible());
+  EXPECT_EQ(main_form.close_requests, 1);
+  // The quit message stays with the main loop: later loops still run.
+  ProbeForm after(L"After");
+  driver.WhenModal(L"After", [&](Form& form) { form.SetModalResult(kModalOk); });
+  EXPECT_EQ(after.ShowModal(), kModalOk);
+}
+
 TEST_F(FormTest, EscClosesThroughOnCloseWhichMayRefuse) {
   ProbeForm form;
   driver.WhenModal(L"Probe", [&](Form&) {
