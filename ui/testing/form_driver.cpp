@@ -174,15 +174,9 @@ bool FormDriver::PumpUntil(const std::function<bool()>& done, std::chrono::milli
 
 PixelGrid FormDriver::PaintedPixels(Form& form) {
   const int width = form.ClientWidth(), height = form.ClientHeight();
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  BitmapHandle target(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!target || !bits) return {};
+  BitmapHandle target = CreateTopDownDib(width, height, &bits);
+  if (!target) return {};
   {
     MemoryDc dc;
     dc.Select(target.get());
