@@ -90,6 +90,14 @@ void Application::Dispatch(MSG& message) {
       if (key.key == 0) return;
     }
   }
+  // Tab moves the keyboard to the next (Shift+Tab: the previous) control of the form that takes it.
+  if (message.message == WM_KEYDOWN && message.wParam == VK_TAB) {
+    if (WinControl* control = WinControlFromHandle(message.hwnd); control && control->form().handle()) {
+      HWND next = GetNextDlgTabItem(control->form().handle(), message.hwnd, GetKeyState(VK_SHIFT) < 0);
+      if (next && next != message.hwnd) ::SetFocus(next);
+      return;
+    }
+  }
   if (WinControl* control = WinControlFromHandle(message.hwnd)) {
     bool swallow = false;
     RunGuarded([&] { swallow = control->PreviewMessage(message); });

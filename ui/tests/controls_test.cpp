@@ -224,6 +224,30 @@ TEST_F(ControlsTest, TheVideoPlayerPlaysAFileIntoItsPanelAndRewinds) {
   DeleteFileW(path.c_str());
 }
 
+TEST_F(ControlsTest, TabMovesTheKeyboardThroughTheControlsInOrder) {
+  form.list_view->SetFocus();
+  driver.PressKey(*form.list_view, VK_TAB);
+  EXPECT_EQ(GetFocus(), form.check_box->handle());
+  driver.PressKey(*form.check_box, VK_TAB);
+  EXPECT_EQ(GetFocus(), form.combo_box->handle());
+}
+
+TEST_F(ControlsTest, TheGaugeFillsItsShareAndClampsItsProgress) {
+  GaugeArgs args;
+  args.name = "ProgressBar";
+  args.bounds = {10, 10, 102, 12};
+  args.show_text = false;
+  Gauge& gauge = form.Add<Gauge>(args);
+  gauge.SetProgress(150);
+  EXPECT_EQ(gauge.progress(), 100);
+  gauge.SetProgress(50);
+  const PixelGrid painted = FormDriver::PaintedPixels(form);
+  EXPECT_EQ(painted.At(11 + 10, 16), args.fore_colour);  // inside the frame, left half
+  EXPECT_EQ(painted.At(11 + 90, 16), args.back_colour);
+  gauge.SetProgress(-5);
+  EXPECT_EQ(gauge.progress(), 0);
+}
+
 TEST_F(ControlsTest, HintedControlsGetToolTipsAndAMissingVideoDoesNotOpen) {
   ASSERT_NE(form.tooltip(), nullptr);
   EXPECT_EQ(SendMessageW(form.tooltip(), TTM_GETTOOLCOUNT, 0, 0), 1);
