@@ -1,0 +1,52 @@
+#include "engine/bases/base_list.h"
+
+#include "engine/filetypes/scan_limits.h"
+
+namespace zarn {
+namespace {
+
+constexpr std::string_view kUpdatePrefix = "Base/";
+
+}  // namespace
+
+std::vector<std::string> SplitListLines(ByteView text) {
+  std::vector<std::string> lines;
+  const std::string_view s = text.AsText();
+  size_t start = 0;
+  while (start < s.size()) {
+    size_t end = s.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = s.size();
+    lines.emplace_back(s.substr(start, end - start));
+    if (end < s.size() && s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n') ++end;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> ReadBaseList(ByteView text) {
+  std::vector<std::string> names;
+  for (std::string& line : SplitListLines(text)) {
+    if (!line.empty() && (line[0] == ':' || line[0] == ';')) continue;
+    if (names.size() == kMaxBaseListLines) break;
+    names.push_back(std::move(line));
+  }
+  return names;
+}
+
+std::string BaseNameForLine(const std::string& listFolder, const std::string& line) {
+  return line.find_first_of("\\:") == std::string::npos ? listFolder + line : line;
+}
+
+std::string CanonicalBaseList(ByteView text) {
+  std::string canonical;
+  for (const std::string& line : SplitListLines(text)) {
+    const std::string_view rest = std::string_view(line).starts_with(kUpdatePrefix)
+                                      ? std::string_view(line).substr(kUpdatePrefix.size())
+                                      : std::string_view(line);
+    canonical.append(rest);
+    canonical.push_back('\n');
+  }
+  return canonical;
+}
+
+}  // namespace zarn

@@ -1,0 +1,48 @@
+#include "engine/bases/base_list.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/filetypes/scan_limits.h"
+
+namespace zarn {
+namespace {
+
+ByteView Text(const std::string& s) { return ByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
+
+TEST(BaseList, CommentsAreDroppedAndLinesWithoutAFolderLieBesideTheList) {
+  const std::string list = "Base/a.AVB\r\n;comment\r\n:old.AVB\r\n\r\nC:\\x\\b.AVB\r\n";
+  const auto lines = ReadBaseList(Text(list));
+  ASSERT_EQ(lines, (std::vector<std::string>{"Base/a.AVB", "", "C:\\x\\b.AVB"}));
+  const std::string folder = "C:\\Program Files\\Tuvora\\";
+  EXPECT_EQ(BaseNameForLine(folder, lines[0]), folder + "Base/a.AVB");
+  EXPECT_EQ(BaseNameForLine(folder, lines[1]), folder);
+  EXPECT_EQ(BaseNameForLine(folder, lines[2]), "C:\\x\\b.AVB");
+  EXPECT_EQ(BaseNameForLine(folder, "Base\\c.AVB"), "Base\\c.AVB");
+  EXPECT_EQ(BaseNameForLine(folder, "D:d.AVB"), "D:d.AVB");
+}
+
+TEST(BaseList, LinesEndInCrLfOrCrLfAndKeepTheirSpaces) {
+  EXPECT_EQ(SplitListLines(Text("a\rb\nc\r\n d \n\nlast")),
+            (std::vector<std::string>{"a", "b", "c", " d ", "", "last"}));
+  EXPECT_EQ(SplitListLines(Text("a\r\r\nb")), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_TRUE(SplitListLines(Text("")).empty());
+}
+
+TEST(BaseList, AVeryLongListIsCutAtItsLimit) {
+  std::string list;
+  for (size_t i = 0; i < kMaxBaseListLines + 10; ++i) list += "b" + std::to_string(i) + ".AVB\n";
+  const auto lines = ReadBaseList(Text(list));
+  ASSERT_EQ(lines.size(), kMaxBaseListLines);
+  EXPECT_EQ(lines.back(), "b" + std::to_string(kMaxBaseListLines - 1) + ".AVB");
+}
+
+TEST(BaseList, TheSignedFormIgnoresOneLeadingBasePrefixAndTheLineEnds) {
+  const std::string shipped = "; Zarn bases\r\nzarn-eicar.AVB\r\nBase/extra.AVB\r\n";
+  const std::string updated = "Base/; Zarn bases\nBase/zarn-eicar.AVB\nBase/Base/extra.AVB";
+  EXPECT_EQ(CanonicalBaseList(Text(shipped)), "; Zarn bases\nzarn-eicar.AVB\nextra.AVB\n");
+  EXPECT_EQ(CanonicalBaseList(Text(updated)), "; Zarn bases\nzarn-eicar.AVB\nBase/extra.AVB\n");
+  EXPECT_NE(CanonicalBaseList(Text("a.AVB\n")), CanonicalBaseList(Text("b.AVB\n")));
+}
+
+}  // namespace
+}  // namespace zarn
