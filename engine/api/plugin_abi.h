@@ -1,0 +1,128 @@
+// Zarnkit4 engine: the entry points of its plug-in libraries, bound by exact export name.
+// Shared by the engine's module objects (engine/modules) and our own plug-ins (plugins/).
+// All plug-ins are 64-bit DLLs in the engine library's folder; calls come one at a time from
+// the engine's caller thread. Texts are zero-terminated ANSI paths.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/api/zarnkit_records.h"
+
+namespace zarnkit {
+
+// =============================== kernel40.dll (module "Kernel", required) ==================
+//
+// _GetEngineVersion(u32* version, u16* build): version's top byte, second byte and low 16 bits
+//     make the text "%d.%d.%d"; build is informational.
+// _GetFileType4(path, 0, u8* type_code, u32* file_size_low, u8* reserved, u16* status) -> int:
+//     detects the content type (type_code::*), remembers the file's six pages for the calls
+//     that follow and writes status 0, or a kernel status below. Return value: the status.
+// _PagesToAPI4(u8* area) -> int: copies the six pages of the file last typed into the
+//     61,440-byte area; bytes a page does not cover are zero.
+// _GetSeekOnBase(const SignatureRecord*, u32* reserved, u16* status) -> int: matches a record
+//     by its kernel data against the file last typed; status 0 none, kind+1 on a match.
+// _ExecDisinfectMethod(path, const SignatureRecord*, u16* status) -> int: repairs the file by
+//     the record's method; status 0 on success, a kernel status otherwise.
+// _PagesToEditor4(), _ZARN_StartScan() -> int: bound, never called; answer 0.
+//
+// Call order within one object: _GetFileType4, _PagesToAPI4, any number of _GetSeekOnBase;
+// _ExecDisinfectMethod after a fresh _GetFileType4 of the same file.
+//
+// Page map (what the six pages of the area hold; each page is 10,240 bytes taken from the
+// file at the origin below, cut at the end of the file, the rest zero-filled; a page with no
+// origin is all zero):
+//   page 1  offset 0: the file's head.
+//   page 2  the entry point: for PE the file offset of AddressOfEntryPoint (through the section
+//           table), for NE/LE/LX/MZ the file offset of CS:IP of the DOS header (NE/LE: of the
+//           new header's entry), for ELF e_entry through the program headers; for every other
+//           type offset 10,240 (the bytes after page 1). PE with no mappable entry: no origin.
+//   page 3  the file's tail: offset max(0, size - 10,240).
+//   page 4  PE: the raw data of the last section; MZ: the end of the DOS load image (bytes
+//           past the size in the header); otherwise no origin.
+//   page 5  PE: the overlay (the bytes after the last section's raw data) when there is one;
+//           otherwise no origin.
+//   page 6  PE: the raw data of the section holding the entry point, from its start;
+//           otherwise offset 20,480.
+//
+// Kernel data of a record (bytes 52..87, matched by the kernel when byte 52 or 84 is set):
+//   byte 52  match mode: 1 = pattern at an exact offset, 2 = pattern anywhere in the page
+//   byte 53  page 1..6
+//   54..55   offset in the page (mode 1), little-endian
+//   byte 56  pattern length 1..27
+//   57..83   pattern bytes
+//   byte 84  reserved marker: set with byte 52 zero, the kernel answers "no match".
+//
+// Disinfection methods (record byte 88):
+//   1   cut what follows the image: PE truncated to the end of its last section's raw data
+//       (an appended body), through a temporary copy and ReplaceFile.
+//   2   move the file to the quarantine folder (restorable, see kernel40's quarantine.h).
+//   3   overwrite check 1's window (page1, offset1, length1) of the file with zeros, through
+//       a temporary copy and ReplaceFile.
+//   12  the engine has removed an OLE document's macros storage: the kernel checks the
+//       document is still readable and answers 0.
+//
+// Kernel statuses (16-bit): 0 success, and these, all outside 1..7 and away from 0xEEEE:
+namespace kernel_status {
+constexpr std::uint16_t kOk = 0;
+constexpr std::uint16_t kFileNotFound = 0x0101;
+constexpr std::uint16_t kReadError = 0x0102;
+constexpr std::uint16_t kNoFileTyped = 0x0103;      // call order broken
+constexpr std::uint16_t kBadArgument = 0x0104;
+constexpr std::uint16_t kUnknownMethod = 0x0110;
+constexpr std::uint16_t kMethodNotApplicable = 0x0111;  // e.g. method 1 on a PE without overlay
+constexpr std::uint16_t kWriteError = 0x0112;
+constexpr std::uint16_t kQuarantineFailed = 0x0113;
+constexpr std::uint16_t kInternalError = 0x01FF;
+}  // namespace kernel_status
+
+namespace disinfect_method {
+constexpr std::uint8_t kNone = 0;
+constexpr std::uint8_t kCutAppended = 1;
+constexpr std::uint8_t kQuarantine = 2;
+constexpr std::uint8_t kZeroWindow = 3;
+constexpr std::uint8_t kMacrosRemoved = 12;
+}  // namespace disinfect_method
+
+namespace kernel_match {
+constexpr std::uint8_t kPatternAtOffset = 1;
+constexpr std::uint8_t kPatternInPage = 2;
+constexpr std::size_t kModeByte = 0;      // index into SignatureRecord::kernel_data
+constexpr std::size_t kPageByte = 1;
+constexpr std::size_t kOffsetBytes = 2;
+constexpr std::size_t kLengthByte = 4;
+constexpr std::size_t kPatternBytes = 5;
+constexpr std::size_t kPatternMax = 27;
+}  // namespace kernel_match
+
+using KernelGetEngineVersionFn = std::int32_t (*)(std::uint32_t* version, std::uint16_t* build);
+using KernelGetFileType4Fn = std::int32_t (*)(const char* path, std::int32_t zero, std::uint8_t* type_code,
+                                              std::uint32_t* file_size_low, std::uint8_t* reserved,
+                                              std::uint16_t* status);
+using KernelPagesToAPI4Fn = std::int32_t (*)(std::uint8_t* page_area);
+using KernelGetSeekOnBaseFn = std::int32_t (*)(const SignatureRecord* record, std::uint32_t* reserved,
+                                               std::uint16_t* status);
+using KernelExecDisinfectMethodFn = std::int32_t (*)(const char* path, const SignatureRecord* record,
+                                                     std::uint16_t* status);
+using KernelUnusedFn = std::int32_t (*)();
+
+// =============================== asc4.dll (module "Signature Check", required) =============
+// _ASC4_Version() -> u32: four version bytes, most significant first.
+// _ASC4_LoadSign4(path) -> int32: low byte non-zero when the file carries a valid signature
+//     by the key built into asc4.dll (trailer format: engine/api/signature_trailer.h).
+using AscVersionFn = std::uint32_t (*)();
+using AscLoadSign4Fn = std::int32_t (*)(const char* path);
+
+// =============================== pl.dll (module "ProcessList", optional) ===================
+// A per-session list of the processes that have the engine loaded (shared memory), so that an
+// updater can tell whether plug-ins are in use. Results: 0 done, -1 list unavailable or full,
+// -2 index out of range / process not listed.
+// RegisterProcess(pid), UnregisterProcess(pid); GetProcessCount() -> count;
+// GetProcessId(index) -> pid or 0; GetProcessName(index, char* buffer, int32 size) -> length
+// written (image file name, ANSI, zero-terminated) or a negative result.
+using PlRegisterProcessFn = std::int32_t (*)(std::uint32_t pid);
+using PlUnregisterProcessFn = std::int32_t (*)(std::uint32_t pid);
+using PlGetProcessCountFn = std::int32_t (*)();
+using PlGetProcessIdFn = std::uint32_t (*)(std::int32_t index);
+using PlGetProcessNameFn = std::int32_t (*)(std::int32_t index, char* buffer, std::int32_t size);
+
+}  // namespace zarnkit
