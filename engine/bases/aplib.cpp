@@ -4,7 +4,7 @@
 
 #include "engine/filetypes/crc32.h"
 
-namespace zarn {
+namespace zarnkit {
 namespace {
 
 // Reads the interleaved tag bits and data bytes; any read past the end fails the stream.
@@ -178,4 +178,4 @@ AplibBlock UnpackAplibBlock(ByteView block, uint32_t maxUnpacked) {
   return result;
 }
 
-}  // namespace zarn
+}  // namespace zarnkit

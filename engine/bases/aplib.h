@@ -28,7 +28,7 @@
 
 #include "engine/filetypes/byte_view.h"
 
-namespace zarn {
+namespace zarnkit {
 
 inline constexpr uint32_t kAplibHeaderSize = 24;
 inline constexpr char kAplibTag[4] = {'A', 'P', '3', '2'};
@@ -44,4 +44,4 @@ AplibBlock UnpackAplibBlock(ByteView block, uint32_t maxUnpacked);
 // Unpacks a raw aPLib stream that must give exactly `unpackedSize` bytes.
 bool DepackAplib(ByteView packed, uint32_t unpackedSize, std::vector<uint8_t>& out, std::string& error);
 
-}  // namespace zarn
+}  // namespace zarnkit

@@ -4,7 +4,7 @@
 #include "engine/bases/lzhuf.h"
 #include "engine/filetypes/scan_limits.h"
 
-namespace zarn {
+namespace zarnkit {
 namespace {
 
 constexpr const char* kErrorReading = "Lzrw1 : Error reading from input stream !";
@@ -99,4 +99,4 @@ BaseContainer DecompressBase(ByteView file, double now) {
   return base;
 }
 
-}  // namespace zarn
+}  // namespace zarnkit

@@ -23,7 +23,7 @@
 
 #include "engine/filetypes/byte_view.h"
 
-namespace zarn {
+namespace zarnkit {
 
 enum class BaseBodyMethod { Lzhuf, Aplib };
 
@@ -49,4 +49,4 @@ double DateValue(int year, int month, int day);
 // The method a base version selects.
 BaseBodyMethod MethodOfVersion(const std::string& version);
 
-}  // namespace zarn
+}  // namespace zarnkit

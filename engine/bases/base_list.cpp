@@ -1,14 +1,9 @@
 #include "engine/bases/base_list.h"
 
+#include "engine/api/signature_trailer.h"
 #include "engine/filetypes/scan_limits.h"
 
-namespace zarn {
-namespace {
-
-constexpr std::string_view kUpdatePrefix = "Base/";
-
-}  // namespace
-
+namespace zarnkit {
 std::vector<std::string> SplitListLines(ByteView text) {
   std::vector<std::string> lines;
   const std::string_view s = text.AsText();
@@ -27,6 +22,7 @@ std::vector<std::string> ReadBaseList(ByteView text) {
   std::vector<std::string> names;
   for (std::string& line : SplitListLines(text)) {
     if (!line.empty() && (line[0] == ':' || line[0] == ';')) continue;
+    if (signing::IsListSignatureLine(line)) continue;
     if (names.size() == kMaxBaseListLines) break;
     names.push_back(std::move(line));
   }
@@ -37,16 +33,4 @@ std::string BaseNameForLine(const std::string& listFolder, const std::string& li
   return line.find_first_of("\\:") == std::string::npos ? listFolder + line : line;
 }
 
-std::string CanonicalBaseList(ByteView text) {
-  std::string canonical;
-  for (const std::string& line : SplitListLines(text)) {
-    const std::string_view rest = std::string_view(line).starts_with(kUpdatePrefix)
-                                      ? std::string_view(line).substr(kUpdatePrefix.size())
-                                      : std::string_view(line);
-    canonical.append(rest);
-    canonical.push_back('\n');
-  }
-  return canonical;
-}
-
-}  // namespace zarn
+}  // namespace zarnkit

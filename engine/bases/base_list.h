@@ -6,10 +6,8 @@
 // (a forward slash is no folder separator here, so "Base/x.AVB" lies in the
 // list folder's Base sub-folder).
 //
-// The list's signature covers its canonical form: every line (comments
-// included) with one leading "Base/" removed, each ended by LF. The online
-// update writes the prefix in front of every line, so its rewritten list
-// keeps the signature of the list it came from.
+// The list's signature line (signature_trailer.h) is a comment; after the
+// online update has put "Base/" in front of every line it is still skipped.
 #pragma once
 
 #include <string>
@@ -17,7 +15,7 @@
 
 #include "engine/filetypes/byte_view.h"
 
-namespace zarn {
+namespace zarnkit {
 
 // Every line of the text, without its line end (a final line end starts no line).
 std::vector<std::string> SplitListLines(ByteView text);
@@ -28,7 +26,4 @@ std::vector<std::string> ReadBaseList(ByteView text);
 // The base file a line names: listFolder (ending in a backslash) in front of a line without a folder part.
 std::string BaseNameForLine(const std::string& listFolder, const std::string& line);
 
-// The bytes the list's signature covers.
-std::string CanonicalBaseList(ByteView text);
-
-}  // namespace zarn
+}  // namespace zarnkit

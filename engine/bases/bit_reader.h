@@ -6,7 +6,7 @@
 
 #include "engine/filetypes/byte_view.h"
 
-namespace zarn {
+namespace zarnkit {
 
 class MsbBitReader {
  public:
@@ -36,4 +36,4 @@ class MsbBitReader {
   int count_ = 0;
 };
 
-}  // namespace zarn
+}  // namespace zarnkit

@@ -5,7 +5,7 @@
 #include "engine/bases/bit_reader.h"
 #include "engine/bases/lzhuf_model.h"
 
-namespace zarn {
+namespace zarnkit {
 
 using namespace lzhuf;
 
@@ -42,4 +42,4 @@ std::vector<uint8_t> DecodeLzhuf(ByteView stream, uint32_t unpackedSize) {
   return out;
 }
 
-}  // namespace zarn
+}  // namespace zarnkit

@@ -10,9 +10,9 @@
 
 #include "engine/filetypes/byte_view.h"
 
-namespace zarn {
+namespace zarnkit {
 
 // The caller caps unpackedSize (kMaxUnpackedBaseSize) before asking.
 std::vector<uint8_t> DecodeLzhuf(ByteView stream, uint32_t unpackedSize);
 
-}  // namespace zarn
+}  // namespace zarnkit

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-namespace zarn::lzhuf {
+namespace zarnkit::lzhuf {
 namespace {
 
 // How many position codes there are of each length, 3 bits up to 8 bits.
@@ -117,4 +117,4 @@ int AdaptiveHuffman::Encode(int symbol, std::array<uint8_t, kNodes>& bits) {
   return count;
 }
 
-}  // namespace zarn::lzhuf
+}  // namespace zarnkit::lzhuf

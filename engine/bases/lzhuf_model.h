@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-namespace zarn::lzhuf {
+namespace zarnkit::lzhuf {
 
 inline constexpr int kRingSize = 4096;
 inline constexpr int kLongestMatch = 60;
@@ -66,4 +66,4 @@ class AdaptiveHuffman {
   std::array<int16_t, kNodes> son_;             // left child; the right one is son + 1
 };
 
-}  // namespace zarn::lzhuf
+}  // namespace zarnkit::lzhuf

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace zarn {
+namespace zarnkit {
 
 class ByteView {
  public:
@@ -50,4 +50,4 @@ class ByteView {
   size_t size_ = 0;
 };
 
-}  // namespace zarn
+}  // namespace zarnkit

@@ -10,29 +10,17 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/filetypes/scan_limits.h"
 #include "engine/filetypes/signature_record.h"
 
-namespace zarn {
+namespace zarnkit {
 
-// A set of type codes 0..47, bit n for code n (stored in 6 bytes where it crosses a boundary).
-class CodeSet {
- public:
-  constexpr CodeSet() = default;
-  constexpr CodeSet(std::initializer_list<unsigned> codes) {
-    for (unsigned code : codes)
-      if (code <= kMaxCategoryTypeCode) bits_ |= uint64_t{1} << code;
-  }
-  constexpr bool Contains(unsigned code) const { return code <= kMaxCategoryTypeCode && (bits_ >> code & 1); }
-  constexpr uint64_t bits() const { return bits_; }
-  // The 6-byte form, low byte first.
-  void ToBytes(uint8_t out[6]) const {
-    for (int i = 0; i < 6; ++i) out[i] = static_cast<uint8_t>(bits_ >> (8 * i));
-  }
-
- private:
-  uint64_t bits_ = 0;
-};
+// A type-code set from its codes (codes above 47 are left out).
+constexpr TypeCodeSet MakeCodeSet(std::initializer_list<uint8_t> codes) {
+  TypeCodeSet set{};
+  for (uint8_t code : codes)
+    if (code <= type_code::kLastCategoryCode) set.bits[code / 8] |= static_cast<uint8_t>(1u << (code % 8));
+  return set;
+}
 
 // Which scanning class a category uses.
 enum class CategoryClass { Plain, Archive, Message, Ole, Macro };
@@ -40,14 +28,14 @@ enum class CategoryClass { Plain, Archive, Message, Ole, Macro };
 struct CategoryInfo {
   std::string_view name;
   CategoryClass kind;
-  CodeSet codes;
+  TypeCodeSet codes;
 };
 
 // The categories in registration order.
 extern const CategoryInfo kFileCategories[29];
 
 // Index of the first set that holds the code, or -1 (always -1 above 47).
-int IndexOfCode(const std::vector<CodeSet>& sets, unsigned code);
+int IndexOfCode(const std::vector<TypeCodeSet>& sets, uint8_t code);
 
 // A category's signature records, in the order they were added.
 class CategoryRecords {
@@ -63,4 +51,4 @@ class CategoryRecords {
   std::vector<SignatureRecord> records_;
 };
 
-}  // namespace zarn
+}  // namespace zarnkit

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace zarn {
+namespace zarnkit {
 namespace {
 
 constexpr std::array<uint32_t, 256> MakeTable() {
@@ -25,4 +25,4 @@ uint32_t UpdateCrc32(uint32_t crc, ByteView bytes) {
   return crc;
 }
 
-}  // namespace zarn
+}  // namespace zarnkit

@@ -7,7 +7,7 @@
 
 #include "engine/filetypes/byte_view.h"
 
-namespace zarn {
+namespace zarnkit {
 
 // Continues a CRC over bytes with no inversion at either end.
 uint32_t UpdateCrc32(uint32_t crc, ByteView bytes);
@@ -18,4 +18,4 @@ inline uint32_t PageCrc(ByteView bytes) { return UpdateCrc32(0, bytes); }
 // The standard CRC-32 (as zlib's crc32). "123456789" -> 0xCBF43926.
 inline uint32_t StandardCrc32(ByteView bytes) { return ~UpdateCrc32(~0u, bytes); }
 
-}  // namespace zarn
+}  // namespace zarnkit

@@ -3,7 +3,7 @@
 #include "engine/filetypes/crc32.h"
 #include "engine/filetypes/scan_limits.h"
 
-namespace zarn {
+namespace zarnkit {
 namespace {
 
 constexpr uint8_t kFirstPage = 1;
@@ -53,27 +53,27 @@ std::optional<uint32_t> WindowCrc(const PageArea& area, PageWindow window) {
 }
 
 int MatchSignature(const SignatureRecord& record, const PageArea& area) {
-  const uint8_t page1 = record.Page1();
+  const uint8_t page1 = record.page1;
   if (page1 < kFirstPage || page1 > kLastPage) return 0;
 
-  const auto word = area.bytes.Le16(AreaOffset(page1, record.Offset1()));
-  if (!word || *word != record.Word1()) return 0;
+  const auto word = area.bytes.Le16(AreaOffset(page1, record.offset1));
+  if (!word || *word != RecordWord1(record)) return 0;
 
-  const auto crc1 = WindowCrc(area, {page1, record.Offset1(), record.Length1()});
-  if (!crc1 || *crc1 != record.Crc1()) return 0;
+  const auto crc1 = WindowCrc(area, {page1, record.offset1, record.length1});
+  if (!crc1 || *crc1 != record.crc1) return 0;
 
-  const uint8_t page2 = record.Page2();
+  const uint8_t page2 = record.page2;
   const bool page2Allowed = page1 == kLastPage ? page2 == kLastPage : page2 >= kFirstPage && page2 <= kLastLowPage;
   uint32_t crc2 = 0;
   if (page2Allowed) {
-    const auto computed = WindowCrc(area, {page2, record.Offset2(), record.Length2()});
+    const auto computed = WindowCrc(area, {page2, record.offset2, record.length2});
     if (!computed) return 0;
     crc2 = *computed;
   }
 
-  const uint8_t kind = record.Kind();
-  if (crc2 == record.Crc2()) return kind <= 3 ? kind + 1 : 0;
-  return record.Length1() > kPartialMinLength && kind != 2 && kind != 3 ? 5 : 0;
+  const uint8_t kind = record.kind;
+  if (crc2 == record.crc2) return kind <= 3 ? kind + 1 : 0;
+  return record.length1 > kPartialMinLength && kind != 2 && kind != 3 ? 5 : 0;
 }
 
-}  // namespace zarn
+}  // namespace zarnkit

@@ -21,7 +21,7 @@
 #include "engine/filetypes/byte_view.h"
 #include "engine/filetypes/signature_record.h"
 
-namespace zarn {
+namespace zarnkit {
 
 struct PageWindow {
   uint8_t page;  // 1..6
@@ -57,4 +57,4 @@ std::optional<uint32_t> WindowCrc(const PageArea& area, PageWindow window);
 // kinds other than 2 and 3).
 int MatchSignature(const SignatureRecord& record, const PageArea& area);
 
-}  // namespace zarn
+}  // namespace zarnkit

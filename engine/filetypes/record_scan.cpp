@@ -1,18 +1,16 @@
 #include "engine/filetypes/record_scan.h"
 
-namespace zarn {
+namespace zarnkit {
 namespace {
 
 constexpr uint8_t kExtraVerdictKind = 2;
-constexpr int32_t kStatusPartial = 5;
-constexpr int32_t kStatusKind3 = 4;
 
 int32_t MatchOne(const SignatureRecord& record, const PageArea& area, const KernelRecordMatcher& kernelMatch) {
-  if (!record.MatchedByKernel()) return MatchSignature(record, area);
+  if (!RecordMatchedByKernel(record)) return MatchSignature(record, area);
   try {
     return kernelMatch ? kernelMatch(record) : 0;
   } catch (...) {
-    return kStatusException;
+    return status::kKernelException;
   }
 }
 
@@ -24,23 +22,23 @@ RecordScanResult ScanRecords(const std::vector<SignatureRecord>& records, const 
   std::optional<size_t> partial;
   for (size_t i = 0; i < records.size(); ++i) {
     const SignatureRecord record = records[i];
-    if (record.Kind() == kExtraVerdictKind && !extraVerdicts) continue;
+    if (record.kind == kExtraVerdictKind && !extraVerdicts) continue;
     result.status = MatchOne(record, area, kernelMatch);
     if (result.status == 0) continue;
     result.record = i;
-    if (result.status != kStatusPartial) break;
+    if (result.status != status::kPartial) break;
     partial = i;
   }
   if (result.status == 0 && partial) {
-    result.status = kStatusPartial;
+    result.status = status::kPartial;
     result.record = partial;
   }
-  if (result.status == kStatusKind3) result.status = 0;
+  if (result.status == status::kFoundKind3) result.status = 0;
   return result;
 }
 
 bool PlainDisinfectionAllowed(uint32_t containerFlags, int32_t status, const SignatureRecord& record) {
-  return containerFlags == 0 && (status == 1 || status == 2) && record.Method() != 0;
+  return containerFlags == 0 && (status == status::kFoundKind0 || status == status::kFoundKind1) && record.method != 0;
 }
 
-}  // namespace zarn
+}  // namespace zarnkit

@@ -17,11 +17,7 @@
 #include "engine/filetypes/page_matcher.h"
 #include "engine/filetypes/signature_record.h"
 
-namespace zarn {
-
-// Status of a scanned object when a kernel call or the matcher raised.
-inline constexpr int32_t kStatusException = 0xEEEE;
-inline constexpr int32_t kStatusCannotDisinfect = -30;
+namespace zarnkit {
 
 struct RecordScanResult {
   int32_t status = 0;
@@ -41,4 +37,4 @@ RecordScanResult ScanRecords(const std::vector<SignatureRecord>& records, const 
 // else answers "cannot disinfect" without a kernel call.
 bool PlainDisinfectionAllowed(uint32_t containerFlags, int32_t status, const SignatureRecord& record);
 
-}  // namespace zarn
+}  // namespace zarnkit

@@ -1,22 +1,17 @@
 // Every size, count and depth limit of the signature engine (records, pages,
-// signature bases, base lists, the scan pipeline), one comment each.
+// signature bases, base lists, the scan pipeline), one comment each. The page
+// area's own sizes are part of the binary interface (zarnkit_records.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace zarn {
+#include "engine/api/zarnkit_records.h"
 
-// One page of a file as the kernel hands it over, and the six of them back to back.
-inline constexpr size_t kPageSize = 10240;
-inline constexpr size_t kPageCount = 6;
-inline constexpr size_t kPageAreaSize = kPageSize * kPageCount;  // 61440
+namespace zarnkit {
 
 // A signature record is a fixed 103-byte structure.
-inline constexpr size_t kSignatureRecordSize = 103;
-
-// Type codes 0..47 can belong to a category (a 48-bit set); anything above never does.
-inline constexpr unsigned kMaxCategoryTypeCode = 47;
+inline constexpr size_t kSignatureRecordSize = sizeof(SignatureRecord);
 
 // A signature base file is read whole into memory; a larger file is refused as invalid.
 inline constexpr size_t kMaxBaseFileSize = 64u << 20;
@@ -38,4 +33,4 @@ inline constexpr size_t kMaxBaseListFileSize = 1u << 20;
 // a disinfection asked for deeper than this answers "cannot disinfect".
 inline constexpr int kMaxDisinfectDepth = 2;
 
-}  // namespace zarn
+}  // namespace zarnkit

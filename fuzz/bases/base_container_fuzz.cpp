@@ -8,8 +8,8 @@
 #include "engine/filetypes/scan_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const zarn::BaseContainer base = zarn::DecompressBase(zarn::ByteView(data, size), 1.0);
+  const zarnkit::BaseContainer base = zarnkit::DecompressBase(zarnkit::ByteView(data, size), 1.0);
   if (base.success != base.errors.empty()) abort();
-  if (base.body.size() > zarn::kMaxUnpackedBaseSize + 60) abort();
+  if (base.body.size() > zarnkit::kMaxUnpackedBaseSize + 60) abort();
   return 0;
 }

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const uint32_t unpacked = data[0] | data[1] << 8;
-  const auto out = zarn::DecodeLzhuf(zarn::ByteView(data + 2, size - 2), unpacked);
+  const auto out = zarnkit::DecodeLzhuf(zarnkit::ByteView(data + 2, size - 2), unpacked);
   if (out.size() < unpacked || out.size() >= unpacked + 60) abort();
   return 0;
 }

@@ -24,38 +24,38 @@ void Put32(uint8_t* at, uint32_t v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < zarn::kSignatureRecordSize + 2) return 0;
-  auto record = *zarn::SignatureRecord::FromBytes(zarn::ByteView(data, size));
-  const uint8_t selector = data[zarn::kSignatureRecordSize];
-  const uint8_t* fill = data + zarn::kSignatureRecordSize + 1;
-  const size_t fillSize = size - zarn::kSignatureRecordSize - 1;
-  std::vector<uint8_t> pages(zarn::kPageAreaSize);
+  if (size < zarnkit::kSignatureRecordSize + 2) return 0;
+  auto record = *zarnkit::RecordFromBytes(zarnkit::ByteView(data, size));
+  const uint8_t selector = data[zarnkit::kSignatureRecordSize];
+  const uint8_t* fill = data + zarnkit::kSignatureRecordSize + 1;
+  const size_t fillSize = size - zarnkit::kSignatureRecordSize - 1;
+  std::vector<uint8_t> pages(zarnkit::kPageAreaSize);
   for (size_t i = 0; i < pages.size(); ++i) pages[i] = fill[i % fillSize];
-  const zarn::ByteView area(pages.data(), pages.size());
-  const zarn::PageArea plain{area, nullptr};
+  const zarnkit::ByteView area(pages.data(), pages.size());
+  const zarnkit::PageArea plain{area, nullptr};
 
-  uint8_t* b = record.bytes().data();
-  if (const unsigned first = selector & 7; first < zarn::kCachedWindows.size()) {
-    const auto& w = zarn::kCachedWindows[first];
+  auto* b = reinterpret_cast<uint8_t*>(&record);
+  if (const unsigned first = selector & 7; first < zarnkit::kCachedWindows.size()) {
+    const auto& w = zarnkit::kCachedWindows[first];
     b[32] = w.page;
     Put16(b + 33, w.offset);
     Put16(b + 35, w.length);
-    Put32(b + 37, *zarn::WindowCrc(plain, w));
-    const size_t at = (w.page - 1) * zarn::kPageSize + w.offset;
+    Put32(b + 37, *zarnkit::WindowCrc(plain, w));
+    const size_t at = (w.page - 1) * zarnkit::kPageSize + w.offset;
     b[41] = pages[at + 1];
     b[42] = pages[at];
   }
-  if (const unsigned second = selector >> 3 & 7; second < zarn::kCachedWindows.size()) {
-    const auto& w = zarn::kCachedWindows[second];
+  if (const unsigned second = selector >> 3 & 7; second < zarnkit::kCachedWindows.size()) {
+    const auto& w = zarnkit::kCachedWindows[second];
     b[43] = w.page;
     Put16(b + 44, w.offset);
     Put16(b + 46, w.length);
-    Put32(b + 48, *zarn::WindowCrc(plain, w) ^ (selector >> 6 & 1));
+    Put32(b + 48, *zarnkit::WindowCrc(plain, w) ^ (selector >> 6 & 1));
   }
-  const int expected = zarn::MatchSignature(record, plain);
+  const int expected = zarnkit::MatchSignature(record, plain);
   for (uint8_t type : {uint8_t{2}, uint8_t{36}}) {
-    const zarn::PageCrcCache cache = zarn::ComputePageCrcCache(area, type);
-    if (zarn::MatchSignature(record, {area, &cache}) != expected) abort();
+    const zarnkit::PageCrcCache cache = zarnkit::ComputePageCrcCache(area, type);
+    if (zarnkit::MatchSignature(record, {area, &cache}) != expected) abort();
   }
   return 0;
 }

@@ -6,7 +6,7 @@
 #include "engine/filetypes/crc32.h"
 #include "tools/mkbase/match_finder.h"
 
-namespace zarn {
+namespace zarnkit {
 namespace {
 
 // Tag bits go into tag bytes reserved in the output when the first of their bits is written.
@@ -133,4 +133,4 @@ std::vector<uint8_t> MakeAplibBlock(ByteView data) {
   return block;
 }
 
-}  // namespace zarn
+}  // namespace zarnkit

@@ -8,7 +8,7 @@
 
 #include "engine/filetypes/byte_view.h"
 
-namespace zarn {
+namespace zarnkit {
 
 // The raw aPLib stream of data (empty for no data).
 std::vector<uint8_t> PackAplib(ByteView data);
@@ -16,4 +16,4 @@ std::vector<uint8_t> PackAplib(ByteView data);
 // A safe block: the 24-byte "AP32" header, then PackAplib(data).
 std::vector<uint8_t> MakeAplibBlock(ByteView data);
 
-}  // namespace zarn
+}  // namespace zarnkit

@@ -8,7 +8,7 @@
 #include "tools/mkbase/aplib_encoder.h"
 #include "tools/mkbase/lzhuf_encoder.h"
 
-namespace zarn {
+namespace zarnkit {
 namespace {
 
 constexpr char kLineEnd[] = "\n\r";
@@ -46,8 +46,11 @@ std::vector<uint8_t> MakeBaseFile(const std::string& title, const BaseBuildTime&
 std::vector<uint8_t> JoinRecords(const std::vector<SignatureRecord>& records) {
   std::vector<uint8_t> body;
   body.reserve(records.size() * kSignatureRecordSize);
-  for (const auto& r : records) body.insert(body.end(), r.bytes().begin(), r.bytes().end());
+  for (const auto& r : records) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&r);
+    body.insert(body.end(), bytes, bytes + sizeof r);
+  }
   return body;
 }
 
-}  // namespace zarn
+}  // namespace zarnkit

@@ -11,7 +11,7 @@
 #include "engine/filetypes/byte_view.h"
 #include "engine/filetypes/signature_record.h"
 
-namespace zarn {
+namespace zarnkit {
 
 struct BaseBuildTime {
   int year = 2026, month = 1, day = 1, hour = 0, minute = 0, second = 0;
@@ -27,4 +27,4 @@ std::vector<uint8_t> MakeBaseFile(const std::string& title, const BaseBuildTime&
 // The records back to back.
 std::vector<uint8_t> JoinRecords(const std::vector<SignatureRecord>& records);
 
-}  // namespace zarn
+}  // namespace zarnkit

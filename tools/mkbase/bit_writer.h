@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zarn {
+namespace zarnkit {
 
 class MsbBitWriter {
  public:
@@ -32,4 +32,4 @@ class MsbBitWriter {
   int count_ = 0;
 };
 
-}  // namespace zarn
+}  // namespace zarnkit

@@ -6,14 +6,14 @@
 #include "tools/mkbase/bit_writer.h"
 #include "tools/mkbase/match_finder.h"
 
-namespace zarn {
+namespace zarnkit {
 
 using namespace lzhuf;
 
 std::vector<uint8_t> EncodeLzhuf(ByteView data) {
   // Matches may reach into the spaces the ring starts with, so they are part of the history.
-  std::vector<uint8_t> history(kRingStart, kRingFill);
-  history.insert(history.end(), data.data(), data.data() + data.size());
+  std::vector<uint8_t> history(kRingStart + data.size(), kRingFill);
+  if (!data.empty()) std::copy_n(data.data(), data.size(), history.begin() + kRingStart);
   constexpr int kChain = 96;
   MatchFinder finder(history, kRingSize, kChain);
   for (size_t i = 0; i < static_cast<size_t>(kRingStart); ++i) finder.Insert(i);
@@ -49,4 +49,4 @@ std::vector<uint8_t> EncodeLzhuf(ByteView data) {
   return out;
 }
 
-}  // namespace zarn
+}  // namespace zarnkit

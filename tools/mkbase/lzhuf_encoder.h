@@ -9,8 +9,8 @@
 
 #include "engine/filetypes/byte_view.h"
 
-namespace zarn {
+namespace zarnkit {
 
 std::vector<uint8_t> EncodeLzhuf(ByteView data);
 
-}  // namespace zarn
+}  // namespace zarnkit

@@ -1,6 +1,6 @@
 #include "tools/mkbase/match_finder.h"
 
-namespace zarn {
+namespace zarnkit {
 
 MatchFinder::MatchFinder(const std::vector<uint8_t>& data, size_t maxDistance, int maxChain)
     : data_(data), maxDistance_(maxDistance), maxChain_(maxChain), head_(size_t{1} << kHashBits, -1),
@@ -36,4 +36,4 @@ MatchFinder::Match MatchFinder::Longest(size_t at, size_t maxLength) const {
   return best;
 }
 
-}  // namespace zarn
+}  // namespace zarnkit

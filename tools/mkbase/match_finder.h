@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zarn {
+namespace zarnkit {
 
 class MatchFinder {
  public:
@@ -34,4 +34,4 @@ class MatchFinder {
   std::vector<int64_t> previous_;
 };
 
-}  // namespace zarn
+}  // namespace zarnkit

@@ -8,7 +8,7 @@
 #include "tools/mkbase/base_writer.h"
 #include "tools/mkbase/lzhuf_encoder.h"
 
-namespace zarn {
+namespace zarnkit {
 namespace {
 
 constexpr double kNow = 45000.5;
@@ -29,11 +29,13 @@ std::vector<uint8_t> SomeRecords(int count) {
   return JoinRecords(records);
 }
 
-// A base file whose banner is exactly `banner` (zero-filled), then an LZHUF body.
-std::vector<uint8_t> LzhufFileWithBanner(const std::string& banner, const std::vector<uint8_t>& body) {
+// A base file whose banner is exactly `banner` (zero-filled), then an LZHUF
+// body that declares `declared` bytes (by default its real size).
+std::vector<uint8_t> LzhufFileWithBanner(const std::string& banner, const std::vector<uint8_t>& body,
+                                         int64_t declared = -1) {
   std::vector<uint8_t> file(250, 0);
   std::memcpy(file.data(), banner.data(), std::min<size_t>(banner.size(), 250));
-  const uint32_t size = static_cast<uint32_t>(body.size());
+  const uint32_t size = static_cast<uint32_t>(declared < 0 ? body.size() : declared);
   for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(size >> (8 * i)));
   const auto stream = EncodeLzhuf(View(body));
   file.insert(file.end(), stream.begin(), stream.end());
@@ -122,13 +124,10 @@ TEST(BaseContainer, MalformedFilesClearTheSuccessFlagWithTheirError) {
 
 TEST(BaseContainer, LzhufSizeWordDecidesWhereDecodingEnds) {
   // 60 x "ab": a literal pair, then matches; the stream ends with a match.
-  std::vector<uint8_t> body;
-  for (int i = 0; i < 60; ++i) body.insert(body.end(), {'a', 'b'});
-  auto file = LzhufFileWithBanner("Base version 4.00", body);
+  std::vector<uint8_t> body(120);
+  for (size_t i = 0; i < body.size(); ++i) body[i] = i % 2 ? 'b' : 'a';
   auto withSize = [&](uint32_t size) {
-    auto f = file;
-    for (int i = 0; i < 4; ++i) f[250 + i] = static_cast<uint8_t>(size >> (8 * i));
-    return DecompressBase(View(f), kNow);
+    return DecompressBase(View(LzhufFileWithBanner("Base version 4.00", body, size)), kNow);
   };
   const BaseContainer inMatch = withSize(100);
   EXPECT_FALSE(inMatch.success);
@@ -157,4 +156,4 @@ TEST(BaseContainer, EmptyBodiesAndTrailerBytesAreFine) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarnkit

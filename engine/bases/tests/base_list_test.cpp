@@ -4,7 +4,7 @@
 
 #include "engine/filetypes/scan_limits.h"
 
-namespace zarn {
+namespace zarnkit {
 namespace {
 
 ByteView Text(const std::string& s) { return ByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
@@ -30,19 +30,20 @@ TEST(BaseList, LinesEndInCrLfOrCrLfAndKeepTheirSpaces) {
 
 TEST(BaseList, AVeryLongListIsCutAtItsLimit) {
   std::string list;
-  for (size_t i = 0; i < kMaxBaseListLines + 10; ++i) list += "b" + std::to_string(i) + ".AVB\n";
+  for (size_t i = 0; i < kMaxBaseListLines + 10; ++i) {
+    list += std::to_string(i);
+    list += ".AVB\n";
+  }
   const auto lines = ReadBaseList(Text(list));
   ASSERT_EQ(lines.size(), kMaxBaseListLines);
-  EXPECT_EQ(lines.back(), "b" + std::to_string(kMaxBaseListLines - 1) + ".AVB");
+  EXPECT_EQ(lines.back(), std::to_string(kMaxBaseListLines - 1).append(".AVB"));
 }
 
-TEST(BaseList, TheSignedFormIgnoresOneLeadingBasePrefixAndTheLineEnds) {
-  const std::string shipped = "; Zarn bases\r\nzarn-eicar.AVB\r\nBase/extra.AVB\r\n";
-  const std::string updated = "Base/; Zarn bases\nBase/zarn-eicar.AVB\nBase/Base/extra.AVB";
-  EXPECT_EQ(CanonicalBaseList(Text(shipped)), "; Zarn bases\nzarn-eicar.AVB\nextra.AVB\n");
-  EXPECT_EQ(CanonicalBaseList(Text(updated)), "; Zarn bases\nzarn-eicar.AVB\nBase/extra.AVB\n");
-  EXPECT_NE(CanonicalBaseList(Text("a.AVB\n")), CanonicalBaseList(Text("b.AVB\n")));
+TEST(BaseList, TheSignatureLineIsSkippedAlsoAfterTheUpdatesRewrite) {
+  const std::string signature = ";ZARNSIG1 0123456789abcdef QUJD\r\n";
+  EXPECT_EQ(ReadBaseList(Text("a.AVB\r\n" + signature)), (std::vector<std::string>{"a.AVB"}));
+  EXPECT_EQ(ReadBaseList(Text("Base/a.AVB\r\nBase/" + signature)), (std::vector<std::string>{"Base/a.AVB"}));
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarnkit

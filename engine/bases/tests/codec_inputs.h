@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zarn::testing {
+namespace zarnkit::testing {
 
 struct CodecInput {
   std::string what;
@@ -40,4 +40,4 @@ inline std::vector<CodecInput> CodecInputs() {
   return inputs;
 }
 
-}  // namespace zarn::testing
+}  // namespace zarnkit::testing

@@ -12,7 +12,7 @@
 #include "tools/mkbase/aplib_encoder.h"
 #include "tools/mkbase/lzhuf_encoder.h"
 
-namespace zarn {
+namespace zarnkit {
 namespace {
 
 ByteView View(const std::vector<uint8_t>& v) { return ByteView(v.data(), v.size()); }
@@ -88,6 +88,7 @@ TEST(AplibCodec, StreamsWithLyingSizesOrOffsetsFailWithoutOverrun) {
   EXPECT_EQ(error, "aPLib: match offset before the start of the data");
 }
 
+#ifndef _WIN32
 // CRC-16 of LHA headers (reflected polynomial 0xA001, from 0).
 uint16_t Crc16(const std::vector<uint8_t>& data) {
   uint16_t crc = 0;
@@ -136,10 +137,8 @@ std::vector<uint8_t> LhasaPrint(const std::string& archivePath) {
   return out;
 }
 
+// lhasa runs on the build host only, so this test is native.
 TEST(LzhufCodec, LhasaDecodesOurStreamsAsLh1MembersToTheSameBytesAsOurDecoder) {
-#ifdef _WIN32
-  GTEST_SKIP() << "lhasa runs on the build host only";
-#else
   const std::string path = ::testing::TempDir() + "zarn_lh1_oracle.lzh";
   for (const auto& input : testing::CodecInputs()) {
     if (input.bytes.empty()) continue;
@@ -151,8 +150,8 @@ TEST(LzhufCodec, LhasaDecodesOurStreamsAsLh1MembersToTheSameBytesAsOurDecoder) {
     EXPECT_EQ(DecodeLzhuf(View(stream), static_cast<uint32_t>(input.bytes.size())), input.bytes);
   }
   std::remove(path.c_str());
-#endif
 }
+#endif
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarnkit

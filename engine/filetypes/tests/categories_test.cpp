@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
-namespace zarn {
+#include <cstring>
+
+#include "engine/api/malware_name.h"
+
+namespace zarnkit {
 namespace {
 
-std::vector<CodeSet> TableSets() {
-  std::vector<CodeSet> sets;
+std::vector<TypeCodeSet> TableSets() {
+  std::vector<TypeCodeSet> sets;
   for (const auto& c : kFileCategories) sets.push_back(c.codes);
   return sets;
 }
@@ -14,33 +18,32 @@ std::vector<CodeSet> TableSets() {
 TEST(FileCategories, EveryCodeUpTo41Except19HasExactlyOneCategory) {
   for (unsigned code = 0; code < 256; ++code) {
     int owners = 0;
-    for (const auto& c : kFileCategories) owners += c.codes.Contains(code);
+    for (const auto& c : kFileCategories) owners += code < 256 && TypeCodeSetHas(c.codes, static_cast<uint8_t>(code));
     EXPECT_EQ(owners, (code <= 41 && code != 19) ? 1 : 0) << "code " << code;
   }
 }
 
 TEST(FileCategories, IndexOfCodeFindsArchivesMailAndNothingForUnownedCodes) {
   const auto sets = TableSets();
-  for (unsigned code : {12u, 13u, 14u, 15u, 16u, 17u, 18u, 23u, 24u, 26u, 27u, 29u, 30u}) {
+  for (uint8_t code : {12, 13, 14, 15, 16, 17, 18, 23, 24, 26, 27, 29, 30}) {
     EXPECT_EQ(IndexOfCode(sets, code), 27) << code;
   }
   EXPECT_EQ(kFileCategories[27].name, "Archives");
   EXPECT_EQ(IndexOfCode(sets, 28), 28);
   EXPECT_EQ(IndexOfCode(sets, 2), 0);
   EXPECT_EQ(IndexOfCode(sets, 36), 1);
-  for (unsigned code : {19u, 42u, 47u, 48u, 64u, 255u}) EXPECT_EQ(IndexOfCode(sets, code), -1) << code;
+  for (uint8_t code : {19, 42, 47, 48, 64, 255}) EXPECT_EQ(IndexOfCode(sets, code), -1) << code;
 }
 
 TEST(FileCategories, TheFirstRegisteredSetWinsWhenTwoHoldACode) {
-  EXPECT_EQ(IndexOfCode({CodeSet{5}, CodeSet{1, 5}, CodeSet{5}}, 5), 0);
-  EXPECT_EQ(IndexOfCode({CodeSet{1}, CodeSet{1, 5}}, 5), 1);
+  EXPECT_EQ(IndexOfCode({MakeCodeSet({5}), MakeCodeSet({1, 5}), MakeCodeSet({5})}, 5), 0);
+  EXPECT_EQ(IndexOfCode({MakeCodeSet({1}), MakeCodeSet({1, 5})}, 5), 1);
 }
 
 TEST(FileCategories, CodeSetsTravelAsSixBytesLowFirst) {
-  uint8_t bytes[6];
-  CodeSet{0, 9, 47}.ToBytes(bytes);
+  const TypeCodeSet set = MakeCodeSet({0, 9, 47, 48, 200});
   const uint8_t expected[6] = {0x01, 0x02, 0, 0, 0, 0x80};
-  EXPECT_EQ(0, memcmp(bytes, expected, 6));
+  EXPECT_EQ(0, memcmp(set.bits, expected, 6));
 }
 
 TEST(CategoryRecords, KeepAddOrderAndEmptyOnClear) {
@@ -51,12 +54,12 @@ TEST(CategoryRecords, KeepAddOrderAndEmptyOnClear) {
   f.name = "A name longer than twenty-nine characters";
   records.Add(MakeSignatureRecord(f));
   ASSERT_EQ(records.Count(), 2u);
-  EXPECT_EQ(records.At(0).Name(), "First");
-  EXPECT_EQ(records.At(1).Name(), "A name longer than twenty-nin");
+  EXPECT_EQ(RecordDetectionName(records.At(0)), "First");
+  EXPECT_EQ(RecordDetectionName(records.At(1)), "A name longer than twenty-nin");
   EXPECT_THROW(records.At(2), std::out_of_range);
   records.Clear();
   EXPECT_EQ(records.Count(), 0u);
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarnkit

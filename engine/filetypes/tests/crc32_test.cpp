@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace zarn {
+namespace zarnkit {
 namespace {
 
 ByteView Text(std::string_view s) { return ByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
@@ -22,4 +22,4 @@ TEST(Crc32, ContinuingOverTwoPiecesEqualsOneRun) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarnkit

@@ -9,7 +9,7 @@
 #include "engine/filetypes/scan_limits.h"
 #include "engine/filetypes/signature_record.h"
 
-namespace zarn::testing {
+namespace zarnkit::testing {
 
 inline std::vector<uint8_t> RandomPages(uint32_t seed = 12345) {
   std::vector<uint8_t> pages(kPageAreaSize);
@@ -44,4 +44,4 @@ inline SignatureFields MatchingFields(const std::vector<uint8_t>& pages, uint8_t
   return f;
 }
 
-}  // namespace zarn::testing
+}  // namespace zarnkit::testing

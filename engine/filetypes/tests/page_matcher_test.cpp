@@ -4,7 +4,7 @@
 
 #include "engine/filetypes/tests/page_area_fixture.h"
 
-namespace zarn {
+namespace zarnkit {
 namespace {
 
 using testing::MatchingFields;
@@ -176,4 +176,4 @@ TEST(PageCrcCache, ACachedValueIsWhatTheMatcherUses) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarnkit

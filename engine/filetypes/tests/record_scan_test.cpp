@@ -6,7 +6,7 @@
 
 #include "engine/filetypes/tests/page_area_fixture.h"
 
-namespace zarn {
+namespace zarnkit {
 namespace {
 
 using testing::MatchingFields;
@@ -25,7 +25,7 @@ class RecordScanTest : public ::testing::Test {
   }
   SignatureRecord KernelRecord() {
     SignatureRecord r = Record(Outcome::None);
-    r.bytes()[SignatureRecord::kKernelDataB] = 1;
+    r.kernel_data[kKernelMarkerSecond] = 1;
     return r;
   }
   RecordScanResult Scan(const std::vector<SignatureRecord>& records, bool extra = false,
@@ -86,13 +86,13 @@ TEST_F(RecordScanTest, KernelRecordsAreAnsweredByTheKernelAndItsExceptionsBecome
   EXPECT_EQ(answered.record, 0u);
   const auto raised =
       Scan(records, false, [](const SignatureRecord&) -> uint16_t { throw std::runtime_error("kernel fault"); });
-  EXPECT_EQ(raised.status, kStatusException);
+  EXPECT_EQ(raised.status, status::kKernelException);
   EXPECT_EQ(raised.record, 0u);
 }
 
 TEST_F(RecordScanTest, PlainDisinfectionNeedsAFileOfItsOwnAKind0Or1VerdictAndAMethod) {
   SignatureRecord withMethod = Record(Outcome::Full);
-  withMethod.bytes()[SignatureRecord::kMethodOffset] = 1;
+  withMethod.method = 1;
   const SignatureRecord withoutMethod = Record(Outcome::Full);
   EXPECT_TRUE(PlainDisinfectionAllowed(0, 1, withMethod));
   EXPECT_TRUE(PlainDisinfectionAllowed(0, 2, withMethod));
@@ -103,4 +103,4 @@ TEST_F(RecordScanTest, PlainDisinfectionNeedsAFileOfItsOwnAKind0Or1VerdictAndAMe
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarnkit
