@@ -32,7 +32,7 @@ class Counted : public First, public Rest... {
     if (IsEqualGUID(iid, IID_IUnknown)) {
       *out = static_cast<IUnknown*>(static_cast<First*>(this));
     } else if (!Offer<First>(iid, out)) {
-      (Offer<Rest>(iid, out) || ...);
+      (void)(Offer<Rest>(iid, out) || ...);
     }
     if (*out == nullptr) return E_NOINTERFACE;
     AddRef();

@@ -81,6 +81,28 @@ double DateValue(int year, int month, int day) {
   return static_cast<double>(daysSince1970 + k1899To1970);
 }
 
+uint32_t DateValueToDos(double value) {
+  constexpr long k1899To1970 = 25569;
+  if (!(value >= 0) || value > 3e6) return 0;
+  const long days = static_cast<long>(value);
+  // Civil date from the day count (proleptic Gregorian).
+  const long z = days - k1899To1970 + 719468;
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  const long day = doy - (153 * mp + 2) / 5 + 1;
+  const long month = mp < 10 ? mp + 3 : mp - 9;
+  const long year = yoe + era * 400 + (month <= 2);
+  if (year < 1980 || year > 2107) return 0;
+  const long seconds = static_cast<long>((value - days) * 86400.0 + 0.5);
+  const long hour = seconds / 3600 % 24, minute = seconds / 60 % 60, second = seconds % 60;
+  const uint32_t date = static_cast<uint32_t>((year - 1980) << 9 | month << 5 | day);
+  const uint32_t time = static_cast<uint32_t>(hour << 11 | minute << 5 | second / 2);
+  return date << 16 | time;
+}
+
 BaseBodyMethod MethodOfVersion(const std::string& version) {
   return version == "4.20" || version == "4.30" || version == "4.40" ? BaseBodyMethod::Aplib : BaseBodyMethod::Lzhuf;
 }

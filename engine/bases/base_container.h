@@ -46,6 +46,9 @@ BaseContainer DecompressBase(ByteView file, double now);
 // The day count of a calendar date, or a negative value when the date is not valid.
 double DateValue(int year, int month, int day);
 
+// The DOS date (high 16 bits) and time (low 16 bits) of a day count; 0 before 1980 or after 2107.
+uint32_t DateValueToDos(double value);
+
 // The method a base version selects.
 BaseBodyMethod MethodOfVersion(const std::string& version);
 

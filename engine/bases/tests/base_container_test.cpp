@@ -65,6 +65,13 @@ TEST(BaseContainer, DateValuesCountDaysFrom30December1899AndRefuseImpossibleDate
   EXPECT_LT(DateValue(-1, -1, -1), 0);
 }
 
+TEST(BaseContainer, DateValuesBecomeDosDatesAndTimes) {
+  EXPECT_EQ(DateValueToDos(DateValue(2025, 11, 30)), ((2025u - 1980) << 9 | 11 << 5 | 30) << 16);
+  EXPECT_EQ(DateValueToDos(DateValue(1980, 1, 1) + 0.5), (0u << 9 | 1 << 5 | 1) << 16 | 12 << 11);
+  EXPECT_EQ(DateValueToDos(DateValue(1979, 12, 31)), 0u);
+  EXPECT_EQ(DateValueToDos(-5), 0u);
+}
+
 TEST(BaseContainer, BannersAreSearchedNotParsedByLine) {
   const auto body = SomeRecords(3);
   struct Row {
