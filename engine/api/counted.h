@@ -29,12 +29,14 @@ class Counted : public First, public Rest... {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
+    bool found = false;
     if (IsEqualGUID(iid, IID_IUnknown)) {
       *out = static_cast<IUnknown*>(static_cast<First*>(this));
-    } else if (!Offer<First>(iid, out)) {
-      (void)(Offer<Rest>(iid, out) || ...);
+      found = true;
+    } else {
+      found = Offer<First>(iid, out) || (false || ... || Offer<Rest>(iid, out));
     }
-    if (*out == nullptr) return E_NOINTERFACE;
+    if (!found) return E_NOINTERFACE;
     AddRef();
     return S_OK;
   }

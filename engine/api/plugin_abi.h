@@ -28,21 +28,22 @@ namespace zarnkit {
 // Call order within one object: _GetFileType4, _PagesToAPI4, any number of _GetSeekOnBase;
 // _ExecDisinfectMethod after a fresh _GetFileType4 of the same file.
 //
-// Page map (what the six pages of the area hold; each page is 10,240 bytes taken from the
-// file at the origin below, cut at the end of the file, the rest zero-filled; a page with no
-// origin is all zero):
-//   page 1  offset 0: the file's head.
-//   page 2  the entry point: for PE the file offset of AddressOfEntryPoint (through the section
-//           table), for NE/LE/LX/MZ the file offset of CS:IP of the DOS header (NE/LE: of the
-//           new header's entry), for ELF e_entry through the program headers; for every other
-//           type offset 10,240 (the bytes after page 1). PE with no mappable entry: no origin.
-//   page 3  the file's tail: offset max(0, size - 10,240).
-//   page 4  PE: the raw data of the last section; MZ: the end of the DOS load image (bytes
-//           past the size in the header); otherwise no origin.
-//   page 5  PE: the overlay (the bytes after the last section's raw data) when there is one;
-//           otherwise no origin.
-//   page 6  PE: the raw data of the section holding the entry point, from its start;
-//           otherwise offset 20,480.
+// Page map (what the six pages of the area hold; each page is 10,240 bytes read from the file
+// at the origin below, cut at the end of the file and zero-filled after it; a page with no
+// origin is all zero). Computed by plugins/kernel/detect.cpp:
+//   page  PE (codes 2, 36)          MZ (1)            NE (3) / LE-LX (4)   ELF (22)     others
+//   1     0                         0                 0                    0            0
+//   2     entry point (*)           CS:IP             NE entry / CS:IP     e_entry (**) 10,240 (.COM: 0)
+//   3     tail: max(0, size - 10,240), for every file
+//   4     last section's raw data   end of DOS image  -                    -            -
+//         (the DOS image end only when bytes follow it)
+//   5     overlay (bytes after the  -                 -                    -            -
+//         last section's raw data), when there is one
+//   6     start of the entry        -                 -                    20,480       20,480
+//         point's section (*)
+//   (*)  through the section table; no origin when the entry is 0 or maps to no raw data
+//        (type code 36 then), or lies in the headers (page 2 = its offset, page 6 none).
+//   (**) through the PT_LOAD program headers; 10,240 when it maps to none.
 //
 // Kernel data of a record (bytes 52..87, matched by the kernel when byte 52 or 84 is set):
 //   byte 52  match mode: 1 = pattern at an exact offset, 2 = pattern anywhere in the page

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/api/signature_trailer.h"
-#include "engine/pipeline/ansi_text.h"
+#include "engine/api/win_text.h"
 #include "engine/bases/base_container.h"
 #include "engine/bases/base_list.h"
 #include "engine/filetypes/scan_limits.h"
@@ -119,8 +119,7 @@ void ZarnPipeline::ClearBases() {
 }
 
 std::unique_ptr<ScanPipeline> CreateScanPipeline(const EngineServices& services) {
-  IZarnModules* const modules = services.modules;
-  return std::make_unique<ZarnPipeline>(services, [modules] { return PluginCallsFromModules(modules); });
+  return std::make_unique<ZarnPipeline>(services, BoundPluginCalls);
 }
 
 }  // namespace zarnkit

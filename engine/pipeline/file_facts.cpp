@@ -6,7 +6,7 @@
 #include <array>
 #include <cctype>
 
-#include "engine/pipeline/ansi_text.h"
+#include "engine/api/win_text.h"
 
 namespace zarnkit {
 namespace {
@@ -57,24 +57,6 @@ std::string MakeTempPath(const std::string& tempFolder, const std::string& name,
   wchar_t made[MAX_PATH + 1] = {};
   if (GetTempFileNameW(AnsiToWide(tempFolder).c_str(), AnsiToWide(prefix).c_str(), 0, made) == 0) return {};
   return WideToAnsi(made);
-}
-
-std::string GetSystemTempFolder() {
-  wchar_t folder[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathW(MAX_PATH, folder);
-  if (length == 0 || length > MAX_PATH) return {};
-  return WideToAnsi(folder);
-}
-
-std::string GetEngineFileName() {
-  HMODULE self = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCWSTR>(&GetEngineFileName), &self))
-    return {};
-  wchar_t path[MAX_PATH + 1] = {};
-  const DWORD length = GetModuleFileNameW(self, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return {};
-  return WideToAnsi(path);
 }
 
 bool FileExists(const std::string& path) {

@@ -1,5 +1,6 @@
-// The small routines the categories share: a scanned object's file facts,
-// temporary names, the system's temporary folder and the library's own file.
+// The small routines the categories share: a scanned object's file facts and
+// temporary names (the system's temporary folder and the library's own file
+// are in engine/api/engine_paths.h).
 #pragma once
 
 #include <string>
@@ -19,12 +20,6 @@ void FillFileFacts(IFileInfoInternal* object);
 // "." or "..", a device name, hold control or reserved characters, or are too
 // long. Empty when the system cannot make a name.
 std::string MakeTempPath(const std::string& tempFolder, const std::string& name, const std::string& prefix);
-
-// The system's temporary folder with its trailing backslash.
-std::string GetSystemTempFolder();
-
-// The full path of the library's own file; empty when the system does not give it.
-std::string GetEngineFileName();
 
 // Does a file (not a folder) exist at the ANSI path?
 bool FileExists(const std::string& path);

@@ -18,7 +18,7 @@ find_program(ZARNKIT_OPENSSL openssl REQUIRED)
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 
 set(ZARNKIT_SIGNING_KEY "" CACHE FILEPATH "PEM RSA-2048 private key that signs plug-ins, bases and lists")
-set(ZARNKIT_SIGN_TOOL ${TUVORA_SOURCE_DIR}/tools/signing/zarnsign.py)
+set(ZARNKIT_SIGN_TOOL ${TUVORA_SOURCE_DIR}/tools/signing/zarnsign.py CACHE INTERNAL "")
 
 if(ZARNKIT_SIGNING_KEY)
   get_filename_component(_zarnkit_key ${ZARNKIT_SIGNING_KEY} ABSOLUTE)
@@ -38,13 +38,14 @@ else()
   execute_process(COMMAND ${Python3_EXECUTABLE} ${ZARNKIT_SIGN_TOOL} keygen --key ${_zarnkit_key}
                   COMMAND_ERROR_IS_FATAL ANY)
 endif()
-set(ZARNKIT_SIGNING_KEY_FILE ${_zarnkit_key})
-set(ZARNKIT_PUBLIC_KEY_HEADER ${CMAKE_BINARY_DIR}/signing/zarnkit_public_key.h)
+# Cache entries, not variables: the guard skips later includes in other folders.
+set(ZARNKIT_SIGNING_KEY_FILE ${_zarnkit_key} CACHE INTERNAL "")
+set(ZARNKIT_PUBLIC_KEY_HEADER ${CMAKE_BINARY_DIR}/signing/zarnkit_public_key.h CACHE INTERNAL "")
 execute_process(COMMAND ${Python3_EXECUTABLE} ${ZARNKIT_SIGN_TOOL} public-header --key ${_zarnkit_key}
                         --out ${ZARNKIT_PUBLIC_KEY_HEADER}
                 COMMAND_ERROR_IS_FATAL ANY)
 set_property(DIRECTORY ${TUVORA_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_zarnkit_key})
-set(ZARNKIT_SIGN_COMMAND ${Python3_EXECUTABLE} ${ZARNKIT_SIGN_TOOL} --key ${_zarnkit_key})
+set(ZARNKIT_SIGN_COMMAND ${Python3_EXECUTABLE} ${ZARNKIT_SIGN_TOOL} --key ${_zarnkit_key} CACHE INTERNAL "")
 
 function(zarnkit_sign_target target)
   add_custom_command(TARGET ${target} POST_BUILD

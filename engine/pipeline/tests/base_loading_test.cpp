@@ -6,7 +6,8 @@
 
 #include <fstream>
 
-#include "engine/pipeline/ansi_text.h"
+#include "engine/api/engine_paths.h"
+#include "engine/api/win_text.h"
 #include "engine/bases/base_container.h"
 #include "engine/pipeline/file_facts.h"
 #include "engine/pipeline/scan_pipeline.h"
@@ -47,7 +48,7 @@ class BaseLoadingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Kernel() = testing::KernelScript{};
-    folder = GetSystemTempFolder() + "zarn_base_loading\\";
+    folder = WideToAnsi(GetSystemTempFolder()) + "zarn_base_loading\\";
     CreateDirectoryW(AnsiToWide(folder).c_str(), nullptr);
     CreateDirectoryW(AnsiToWide(folder + "Base").c_str(), nullptr);
     pipeline = MakePipeline(true);

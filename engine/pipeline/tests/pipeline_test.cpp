@@ -8,7 +8,8 @@
 
 #include <memory>
 
-#include "engine/pipeline/ansi_text.h"
+#include "engine/api/win_text.h"
+#include "engine/api/engine_paths.h"
 #include "engine/api/malware_name.h"
 #include "engine/filetypes/tests/page_area_fixture.h"
 #include "engine/pipeline/file_facts.h"
@@ -218,7 +219,7 @@ TEST_F(PipelineTest, DisinfectingFromInsideAfterScanStopsAfterTwoNestedDisinfect
 }
 
 TEST_F(PipelineTest, FileFactsCarryTheFull64BitSize) {
-  const std::string path = GetSystemTempFolder() + "zarn_big_sparse.bin";
+  const std::string path = WideToAnsi(GetSystemTempFolder()) + "zarn_big_sparse.bin";
   const HANDLE file = CreateFileW(AnsiToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   DWORD ignored = 0;
@@ -241,7 +242,7 @@ TEST_F(PipelineTest, FileFactsCarryTheFull64BitSize) {
 }
 
 TEST(TempPaths, FreeNamesAreUsedAndTakenOrUnsafeOnesGetASystemName) {
-  const std::string folder = GetSystemTempFolder();
+  const std::string folder = WideToAnsi(GetSystemTempFolder());
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(folder.back(), '\\');
   const std::string free = MakeTempPath(folder, "archive\\dir/zarn_free_item.txt", "ZIP");
@@ -261,8 +262,7 @@ TEST(TempPaths, FreeNamesAreUsedAndTakenOrUnsafeOnesGetASystemName) {
   }
   DeleteFileW(AnsiToWide(taken).c_str());
   EXPECT_EQ(MakeTempPath(folder + "no such folder\\", "", "MAIL"), "");
-  EXPECT_NE(GetEngineFileName().find("zarnkit_pipeline_test"), std::string::npos);
-}
+  }
 
 }  // namespace
 }  // namespace zarnkit

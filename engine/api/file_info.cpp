@@ -1,0 +1,41 @@
+#include "engine/api/file_info.h"
+
+#include "engine/api/engine_paths.h"
+#include "engine/api/malware_name.h"
+#include "engine/api/win_text.h"
+
+namespace zarnkit {
+
+namespace {
+// Longest translation value read from the ini file.
+constexpr DWORD kMaxTranslation = 1024;
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE TFileInfo::QueryInterface(REFIID iid, void** out) {
+  if (out != nullptr && IsEqualGUID(iid, kSelfIid)) {
+    *out = this;
+    return S_OK;
+  }
+  return Counted::QueryInterface(iid, out);
+}
+
+const char* STDMETHODCALLTYPE TFileInfo::GetMalwareName() {
+  // The file is read anew on every call: nothing is cached between calls.
+  const std::wstring ini = GetEngineFolder() + kMalwareNameFile;
+  display_name_ = TranslateMalwareName(RecordDetectionName(record_), [&ini](const std::string& key) {
+    wchar_t value[kMaxTranslation];
+    GetPrivateProfileStringW(kMalwareNameSection, AnsiToWide(key).c_str(), L"", value, kMaxTranslation, ini.c_str());
+    return WideToAnsi(value);
+  });
+  return display_name_.c_str();
+}
+
+Ref<IFileInfoInternal> CreateFileInfo() { return Ref<IFileInfoInternal>(MakeCounted<TFileInfo>()); }
+
+TFileInfo* AsEngineRecord(IUnknown* object) {
+  void* self = nullptr;
+  if (object == nullptr || FAILED(object->QueryInterface(TFileInfo::kSelfIid, &self))) return nullptr;
+  return static_cast<TFileInfo*>(self);
+}
+
+}  // namespace zarnkit

@@ -1,0 +1,74 @@
+// The scanned-object record, TFileInfo: one per object the engine examines (a file the
+// client names, a container member, a mail part, a macro stream). The engine fills it
+// through IFileInfoInternal; the client reads it through IFileInfo in its notifier.
+#pragma once
+
+#include <string>
+
+#include "engine/api/counted.h"
+#include "engine/api/zarnkit.h"
+
+namespace zarnkit {
+
+class TFileInfo final : public Counted<IFileInfoInternal, IFileInfo> {
+ public:
+  // Answered only by records of this library: QueryInterface(kSelfIid) gives the TFileInfo*
+  // without a reference added. Lets Disinfect refuse objects the engine did not create.
+  static constexpr GUID kSelfIid = {0x5C0B3E47, 0x1D2A, 0x4F6B, {0x9E, 0x61, 0x2B, 0x7A, 0xD4, 0x05, 0x33, 0xC8}};
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+
+  // IFileInfoInternal setters
+  void STDMETHODCALLTYPE SetStatus(std::int32_t status) override { status_ = status; }
+  void STDMETHODCALLTYPE SetContainerFormat(const char* format) override { container_format_ = Text(format); }
+  void STDMETHODCALLTYPE SetContainerFlags(std::uint32_t flags) override { container_flags_ = flags; }
+  void STDMETHODCALLTYPE SetAttributes(std::uint32_t attributes) override { attributes_ = attributes; }
+  void STDMETHODCALLTYPE SetDateTime(std::uint32_t dos_date_time) override { date_time_ = dos_date_time; }
+  void STDMETHODCALLTYPE SetSize(std::int64_t size) override { size_ = size; }
+  void STDMETHODCALLTYPE SetName(const char* name) override { name_ = Text(name); }
+  void STDMETHODCALLTYPE SetItemFlags(std::uint32_t flags) override { item_flags_ = flags; }
+  void STDMETHODCALLTYPE SetPath(const char* path) override { path_ = Text(path); }
+  void STDMETHODCALLTYPE SetRecord(SignatureRecord record) override { record_ = record; }
+  // Getters of both interfaces
+  const char* STDMETHODCALLTYPE GetName() override { return name_.c_str(); }
+  std::int64_t STDMETHODCALLTYPE GetSize() override { return size_; }
+  std::uint32_t STDMETHODCALLTYPE GetDateTime() override { return date_time_; }
+  std::uint32_t STDMETHODCALLTYPE GetAttributes() override { return attributes_; }
+  std::uint32_t STDMETHODCALLTYPE GetContainerFlags() override { return container_flags_; }
+  const char* STDMETHODCALLTYPE GetContainerFormat() override { return container_format_.c_str(); }
+  std::int32_t STDMETHODCALLTYPE GetStatus() override { return status_; }
+  const char* STDMETHODCALLTYPE GetMalwareName() override;
+  std::uint32_t STDMETHODCALLTYPE GetItemFlags() override { return item_flags_; }
+  const char* STDMETHODCALLTYPE GetPath() override { return path_.c_str(); }
+  void STDMETHODCALLTYPE GetRecord(SignatureRecord* result) override {
+    if (result) *result = record_;
+  }
+
+ private:
+  static std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
+
+  // Fields in their declared order; a new record is all zero / empty.
+  std::string name_;
+  std::string path_;
+  std::int64_t size_ = 0;
+  std::uint32_t date_time_ = 0;
+  std::uint32_t attributes_ = 0;
+  std::uint32_t item_flags_ = 0;
+  std::uint32_t container_flags_ = 0;
+  std::string container_format_;
+  std::string display_name_;
+  std::int32_t status_ = 0;
+  SignatureRecord record_{};
+};
+
+// A new, empty scanned-object record.
+Ref<IFileInfoInternal> CreateFileInfo();
+
+// The engine's record behind a client's IFileInfo, or nullptr for an object it did not make.
+TFileInfo* AsEngineRecord(IUnknown* object);
+
+// The translation file beside the engine library, and its section.
+constexpr wchar_t kMalwareNameFile[] = L"Ostrix5.Ini";
+constexpr wchar_t kMalwareNameSection[] = L"MalwareName";
+
+}  // namespace zarnkit

@@ -1,0 +1,242 @@
+#include "engine/modules/modules.h"
+
+#include <cstdio>
+
+#include "common/win32/proc_address.h"
+#include "engine/api/engine_paths.h"
+#include "engine/api/win_handle.h"
+#include "engine/api/win_text.h"
+#include "engine/modules/entry_points.h"
+
+namespace zarnkit {
+
+namespace {
+
+bool FileExists(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+HMODULE LoadLibraryAt(const std::wstring& path) {
+  return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+// Checks, then loads, while a handle that shuts out writers keeps the file as it was checked.
+HMODULE LoadVerified(const std::wstring& path) {
+  const std::string ansi = WideToAnsi(path);
+  if (AnsiToWide(ansi) != path) return nullptr;  // the check could not be told this exact path
+  WinHandle guard(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!guard.valid() || !entry::CheckSignature(ansi)) return nullptr;
+  return LoadLibraryAt(path);
+}
+
+template <typename Function>
+void Bind(HMODULE library, Function& slot, const char* name) {
+  slot = library ? tuvora::ProcAddress<Function>(library, name) : nullptr;
+}
+
+// ---- kernel40.dll ----
+void BindKernel(HMODULE library) {
+  auto& k = entry::kernel;
+  Bind(library, k.get_engine_version, "_GetEngineVersion");
+  Bind(library, k.get_file_type, "_GetFileType4");
+  Bind(library, k.pages_to_editor, "_PagesToEditor4");
+  Bind(library, k.pages_to_api, "_PagesToAPI4");
+  Bind(library, k.get_seek_on_base, "_GetSeekOnBase");
+  Bind(library, k.start_scan, "_ZARN_StartScan");
+  Bind(library, k.exec_disinfect_method, "_ExecDisinfectMethod");
+}
+
+std::string KernelVersion(const std::wstring&) {
+  if (!entry::kernel.get_engine_version) return {};
+  std::uint32_t version = 0;
+  std::uint16_t build = 0;
+  entry::kernel.get_engine_version(&version, &build);
+  char text[32];
+  std::snprintf(text, sizeof(text), "%u.%u.%u", version >> 24, (version >> 16) & 0xFF, version & 0xFFFF);
+  return text;
+}
+
+// ---- asc4.dll ----
+void BindSignatureCheck(HMODULE library) {
+  Bind(library, entry::signature_check.version, "_ASC4_Version");
+  Bind(library, entry::signature_check.load_sign, "_ASC4_LoadSign4");
+  entry::SetCheckAvailable(entry::signature_check.load_sign != nullptr);
+}
+
+std::string SignatureCheckVersion(const std::wstring&) {
+  if (!entry::signature_check.version) return {};
+  const std::uint32_t v = entry::signature_check.version();
+  char text[32];
+  std::snprintf(text, sizeof(text), "%u.%u.%u.%u", v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+  return text;
+}
+
+// ---- pl.dll ----
+void BindProcessList(HMODULE library) {
+  auto& p = entry::process_list;
+  Bind(library, p.register_process, "RegisterProcess");
+  Bind(library, p.unregister_process, "UnregisterProcess");
+  Bind(library, p.get_process_count, "GetProcessCount");
+  Bind(library, p.get_process_id, "GetProcessId");
+  Bind(library, p.get_process_name, "GetProcessName");
+}
+
+void RegisterThisProcess(std::int32_t state) {
+  if (state == module_state::kLoaded && entry::process_list.register_process) {
+    entry::process_list.register_process(GetCurrentProcessId());
+  }
+}
+
+void UnregisterThisProcess(std::int32_t state) {
+  if (state == module_state::kLoaded && entry::process_list.unregister_process) {
+    entry::process_list.unregister_process(GetCurrentProcessId());
+  }
+}
+
+// ---- container readers ----
+template <entry::Reader reader, const char* const* names, std::size_t count>
+void BindReader(HMODULE library) {
+  static_assert(count <= entry::kMaxReaderEntryPoints);
+  entry::ClearReaderEntries(reader);
+  if (!library) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    entry::SetReaderEntry(reader, i, names[i], tuvora::ProcAddress<entry::RawProc>(library, names[i]));
+  }
+}
+
+template <entry::Reader reader>
+void PublishReaderState(std::int32_t state) {
+  entry::SetReaderState(reader, state);
+}
+
+template <entry::Reader reader>
+void WithdrawReaderState(std::int32_t) {
+  entry::SetReaderState(reader, module_state::kMissing);
+}
+
+std::string UnZipVersion(const std::wstring&) {
+  const auto version = reinterpret_cast<std::uint16_t (*)()>(ReaderEntry(entry::Reader::kUnZip, "GetUnzipDllVersion"));
+  if (!version) return {};
+  const std::uint16_t v = version();
+  char text[16];
+  std::snprintf(text, sizeof(text), "%u.%u", v >> 8, v & 0xFF);
+  return text;
+}
+
+std::string UnRarVersion(const std::wstring&) {
+  const auto version = reinterpret_cast<int (*)()>(ReaderEntry(entry::Reader::kUnRar, "RARGetDllVersion"));
+  if (!version) return {};
+  char text[32];
+  std::snprintf(text, sizeof(text), "%d.0.1", version());
+  return text;
+}
+
+std::string PlugInFileVersion(const std::wstring& path) { return FileVersionText(path); }
+
+constexpr const char* kUnZipNames[] = {"GetUnzipDllVersion", "GetFirstInZip", "GetNextInZip",
+                                       "CloseZipFile", "isZip", "GetSupportedMethods",
+                                       "unzipfile", "Unzipfiletomemory", "UnzipTestIntegrity"};
+constexpr const char* kUnRarNames[] = {"RARGetDllVersion", "RAROpenArchive", "RAROpenArchiveEx", "RARCloseArchive",
+                                       "RARReadHeader", "RARProcessFile", "RARSetCallback", "RARSetPassword",
+                                       "RARSetChangeVolProc", "RARSetProcessDataProc"};
+constexpr const char* kUnArjNames[] = {"ARJOpenArchive", "ARJCloseArchive", "ARJReadHeader",
+                                       "ARJProcessFile", "ARJSetChangeVolume", "ARJSetProgress"};
+constexpr const char* kUnMsCabNames[] = {"FDICreate", "FDIIsCabinet", "FDICopy", "FDIDestroy"};
+constexpr const char* kMailBaseNames[] = {"OpenBase", "CloseBase", "ReadNextMessageHeader", "ReadNextMessage",
+                                          "SkipNextMessage"};
+// Outlook Express 5 bases have no SkipNextMessage.
+constexpr std::size_t kOeNameCount = 4;
+
+const ModuleSpec kModules[] = {
+    {"Kernel", L"kernel40.dll", false, &BindKernel, &KernelVersion, nullptr, nullptr},
+    {"Signature Check", L"asc4.dll", true, &BindSignatureCheck, &SignatureCheckVersion, nullptr, nullptr},
+    {"ProcessList", L"pl.dll", false, &BindProcessList, &PlugInFileVersion, &RegisterThisProcess,
+     &UnregisterThisProcess},
+    {"UnZIP", L"unzip.api", false, &BindReader<entry::Reader::kUnZip, kUnZipNames, std::size(kUnZipNames)>,
+     &UnZipVersion, &PublishReaderState<entry::Reader::kUnZip>, &WithdrawReaderState<entry::Reader::kUnZip>},
+    {"UnRAR", L"unrar.api", false, &BindReader<entry::Reader::kUnRar, kUnRarNames, std::size(kUnRarNames)>,
+     &UnRarVersion, &PublishReaderState<entry::Reader::kUnRar>, &WithdrawReaderState<entry::Reader::kUnRar>},
+    {"UnARJ", L"unarj.api", false, &BindReader<entry::Reader::kUnArj, kUnArjNames, std::size(kUnArjNames)>,
+     &PlugInFileVersion, &PublishReaderState<entry::Reader::kUnArj>, &WithdrawReaderState<entry::Reader::kUnArj>},
+    {"UnMSCAB", L"unmscab.api", false,
+     &BindReader<entry::Reader::kUnMsCab, kUnMsCabNames, std::size(kUnMsCabNames)>, &PlugInFileVersion,
+     &PublishReaderState<entry::Reader::kUnMsCab>, &WithdrawReaderState<entry::Reader::kUnMsCab>},
+    {"TheBAT", L"thebat.api", false,
+     &BindReader<entry::Reader::kTheBat, kMailBaseNames, std::size(kMailBaseNames)>, &PlugInFileVersion,
+     &PublishReaderState<entry::Reader::kTheBat>, &WithdrawReaderState<entry::Reader::kTheBat>},
+    {"Outlook Express", L"oe.api", false,
+     &BindReader<entry::Reader::kOutlookExpress, kMailBaseNames, kOeNameCount>, &PlugInFileVersion,
+     &PublishReaderState<entry::Reader::kOutlookExpress>, &WithdrawReaderState<entry::Reader::kOutlookExpress>},
+    {"Outlook Express v4", L"oe4.api", false,
+     &BindReader<entry::Reader::kOutlookExpress4, kMailBaseNames, std::size(kMailBaseNames)>, &PlugInFileVersion,
+     &PublishReaderState<entry::Reader::kOutlookExpress4>, &WithdrawReaderState<entry::Reader::kOutlookExpress4>},
+};
+
+constexpr std::size_t kRequiredModules = 2;  // the kernel and the signature check
+
+}  // namespace
+
+ZarnModule::ZarnModule(const ModuleSpec& spec, const std::wstring& folder, bool required)
+    : spec_(spec), required_(required), state_(module_state::kMissing) {
+  if (folder.empty()) {
+    file_name_ = spec.file;
+  } else {
+    file_name_ = folder;
+    if (file_name_.back() != L'\\') file_name_ += L'\\';
+    file_name_ += spec.file;
+  }
+  file_name_ansi_ = WideToAnsi(file_name_);
+  state_ = Load();
+  if (state_ != module_state::kMissing) spec_.bind(library_);
+  if (spec_.after_load) spec_.after_load(state_);
+}
+
+ZarnModule::~ZarnModule() {
+  if (state_ == module_state::kLoaded) Unload();
+}
+
+std::int32_t ZarnModule::Load() {
+  library_ = nullptr;
+  if (spec_.is_signature_check) {
+    library_ = LoadLibraryAt(file_name_);
+    return library_ ? module_state::kLoaded : module_state::kMissing;
+  }
+  if (!FileExists(file_name_)) return module_state::kMissing;
+  library_ = LoadVerified(file_name_);
+  return library_ ? module_state::kLoaded : module_state::kNotInUse;
+}
+
+void ZarnModule::Unload() {
+  if (spec_.before_unload) spec_.before_unload(state_);
+  spec_.bind(nullptr);
+  if (library_) FreeLibrary(library_);
+  library_ = nullptr;
+  state_ = module_state::kMissing;
+}
+
+const char* STDMETHODCALLTYPE ZarnModule::GetVersion() {
+  version_ = state_ == module_state::kLoaded ? spec_.version(file_name_) : std::string();
+  return version_.c_str();
+}
+
+void ZarnModule::RetestAfterCheck() {
+  if (state_ != module_state::kNotInUse || !entry::CheckAvailable()) return;
+  library_ = LoadVerified(file_name_);
+  if (!library_) return;
+  state_ = module_state::kLoaded;
+  spec_.bind(library_);
+}
+
+void RegisterModules(const std::wstring& folder, IZarnModulesInternal& modules) {
+  Ref<ZarnModule> kernel;
+  for (std::size_t i = 0; i < std::size(kModules); ++i) {
+    auto module = MakeCounted<ZarnModule>(kModules[i], folder, i < kRequiredModules);
+    modules.Add(module.Get());
+    if (i == 0) kernel = module;
+    if (kModules[i].is_signature_check && kernel) kernel->RetestAfterCheck();
+  }
+}
+
+}  // namespace zarnkit

@@ -1,0 +1,121 @@
+// Test harness for Zarnkit4.dll: a copy of the library and chosen plug-ins in a scratch
+// folder (the engine loads plug-ins from its own folder), loaded by full path, and a
+// notifier that records every callback.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/win32/proc_address.h"
+#include "engine/api/counted.h"
+#include "engine/api/zarnkit.h"
+#include "engine/tests/win_test_support.h"
+
+namespace zarnkit::test {
+
+inline const std::vector<std::wstring>& BuiltPlugIns() {
+  static const std::vector<std::wstring> names = {L"kernel40.dll", L"asc4.dll", L"pl.dll"};
+  return names;
+}
+
+class EngineCopy {
+ public:
+  explicit EngineCopy(const wchar_t* tag, const std::vector<std::wstring>& plug_ins = BuiltPlugIns())
+      : folder_(tag) {
+    Copy(L"Zarnkit4.dll", L"Zarnkit4.dll");
+    for (const auto& name : plug_ins) Copy(name, name);
+  }
+  EngineCopy(const EngineCopy&) = delete;
+  EngineCopy& operator=(const EngineCopy&) = delete;
+  ~EngineCopy() { Unload(); }
+
+  void Copy(const std::wstring& built_name, const std::wstring& as_name) {
+    ASSERT_TRUE(CopyFileW((ModuleFolder() + built_name).c_str(), Path(as_name).c_str(), FALSE)) << Narrow(built_name);
+  }
+  std::wstring Path(const std::wstring& name) const { return folder_.path() + name; }
+
+  // Loads the library and takes the engine through GetZarnkit.
+  Ref<IZarnkit> Load() {
+    library_ = LoadLibraryW(Path(L"Zarnkit4.dll").c_str());
+    EXPECT_NE(library_, nullptr) << GetLastError();
+    if (!library_) return {};
+    auto get = tuvora::ProcAddress<GetZarnkitFn>(library_, "GetZarnkit");
+    EXPECT_NE(get, nullptr);
+    Ref<IZarnkit> engine;
+    if (get) get(engine.Put());
+    return engine;
+  }
+  // Frees the library; every interface must be released first.
+  void Unload() {
+    if (library_) FreeLibrary(library_);
+    library_ = nullptr;
+  }
+  HMODULE library() const { return library_; }
+  bool IsLoaded(const std::wstring& name) const { return GetModuleHandleW(Path(name).c_str()) != nullptr; }
+
+ private:
+  ScratchFolder folder_;
+  HMODULE library_ = nullptr;
+};
+
+// Module states by name, in list order.
+inline std::vector<std::pair<std::string, std::int32_t>> ModuleStates(IZarnkit* engine) {
+  std::vector<std::pair<std::string, std::int32_t>> states;
+  Ref<IZarnModules> modules;
+  engine->GetModules(modules.Put());
+  for (std::int32_t i = 0; modules && i < modules->GetCount(); ++i) {
+    Ref<IZarnModule> module;
+    modules->GetItem(i, module.Put());
+    states.emplace_back(module->GetName(), module->GetState());
+  }
+  return states;
+}
+
+inline std::int32_t ModuleState(IZarnkit* engine, const std::string& name) {
+  for (const auto& [n, state] : ModuleStates(engine)) {
+    if (n == name) return state;
+  }
+  return -1;
+}
+
+// Records every callback as "Callback:name:status"; answers as configured.
+class RecordingNotifier final : public Counted<IZarnNotifier> {
+ public:
+  std::vector<std::string> calls;
+  bool terminate = false;
+  bool allow_scan = true;
+  // Called inside AfterScan, with the object (e.g. to read or change it).
+  std::function<void(IFileInfo*)> on_after_scan;
+
+  Bool8 STDMETHODCALLTYPE Terminated() override {
+    calls.push_back("Terminated");
+    return terminate ? kTrue : kFalse;
+  }
+  Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo* object) override {
+    Record("BeforeScan", object);
+    return allow_scan ? kTrue : kFalse;
+  }
+  void STDMETHODCALLTYPE ContainerOpened(IFileInfo* object) override { Record("ContainerOpened", object); }
+  Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo* object) override {
+    Record("BeforeExtract", object);
+    return kTrue;
+  }
+  void STDMETHODCALLTYPE AfterExtract(IFileInfo* object) override { Record("AfterExtract", object); }
+  void STDMETHODCALLTYPE AfterScan(IFileInfo* object) override {
+    Record("AfterScan", object);
+    if (on_after_scan) on_after_scan(object);
+  }
+  void STDMETHODCALLTYPE AfterDisinfect(IFileInfo* object) override { Record("AfterDisinfect", object); }
+
+ private:
+  void Record(const char* what, IFileInfo* object) {
+    calls.push_back(std::string(what) + ":" + object->GetName() + ":" + std::to_string(object->GetStatus()));
+  }
+};
+
+}  // namespace zarnkit::test

@@ -1,0 +1,335 @@
+// Content type detection by magic numbers and header structure, plus the page map (see
+// engine/api/plugin_abi.h): which six regions of a file the kernel hands to the matcher.
+//
+// Executables: MZ header, then the new header at e_lfanew ("PE\0\0", "NE", "LE"/"LX"); the
+// PE entry point is mapped to a file offset through the section table; ELF through its
+// PT_LOAD program headers. Archives, documents, media: their leading magic. Scripts and mail:
+// text content plus the file's extension.
+#include "plugins/kernel/detect.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace zarnkit::kernel {
+
+namespace {
+
+// Every read of the head goes through here: out-of-range reads answer "absent".
+class Bytes {
+ public:
+  explicit Bytes(std::span<const std::uint8_t> data) : data_(data) {}
+  bool Has(std::uint64_t offset, std::uint64_t size) const {
+    return size <= data_.size() && offset <= data_.size() - size;
+  }
+  std::optional<std::uint64_t> Le(std::uint64_t offset, std::size_t size) const {
+    if (!Has(offset, size)) return std::nullopt;
+    std::uint64_t value = 0;
+    for (std::size_t i = size; i-- > 0;) value = (value << 8) | data_[static_cast<std::size_t>(offset) + i];
+    return value;
+  }
+  bool Starts(std::uint64_t offset, std::string_view magic) const {
+    return Has(offset, magic.size()) &&
+           std::memcmp(data_.data() + static_cast<std::size_t>(offset), magic.data(), magic.size()) == 0;
+  }
+  std::size_t size() const { return data_.size(); }
+  std::string_view Text(std::size_t limit) const {
+    return std::string_view(reinterpret_cast<const char*>(data_.data()), std::min(limit, data_.size()));
+  }
+
+ private:
+  std::span<const std::uint8_t> data_;
+};
+
+using namespace std::string_view_literals;
+
+constexpr std::uint64_t kPage = kPageSize;
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+bool ExtensionIs(std::string_view extension, std::initializer_list<std::string_view> names) {
+  const std::string lower = Lower(extension);
+  return std::find(names.begin(), names.end(), lower) != names.end();
+}
+
+// Pages of a file without structure: head, what follows it, tail, and page 6 after page 2.
+Detection Plain(std::uint8_t code, std::uint64_t size) {
+  Detection d;
+  d.type_code = code;
+  d.page_origin[0] = 0;
+  d.page_origin[1] = kPage;
+  d.page_origin[2] = size > kPage ? size - kPage : 0;
+  d.page_origin[5] = 2 * kPage;
+  return d;
+}
+
+struct Section {
+  std::uint64_t virtual_address, virtual_size, raw_size, raw_offset;
+};
+
+Detection DetectPe(const Bytes& b, std::uint64_t pe, std::uint64_t size) {
+  Detection d = Plain(type_code::kWin32Exe, size);
+  d.page_origin[1].reset();
+  d.page_origin[5].reset();
+  const auto section_count = b.Le(pe + 6, 2);
+  const auto optional_size = b.Le(pe + 20, 2);
+  const auto entry = b.Le(pe + 24 + 16, 4);
+  const auto header_size = b.Le(pe + 24 + 60, 4);
+  if (!section_count || !optional_size || !entry) {
+    d.type_code = type_code::kWin32ExeZeroEntry;
+    return d;
+  }
+  const std::uint64_t table = pe + 24 + *optional_size;
+  std::uint64_t image_end = 0, last_raw = 0;
+  bool any_raw = false;
+  std::optional<Section> entry_section;
+  for (std::uint64_t i = 0; i < std::min<std::uint64_t>(*section_count, kMaxSections); ++i) {
+    const std::uint64_t at = table + i * 40;
+    const auto vsize = b.Le(at + 8, 4), va = b.Le(at + 12, 4), raw_size = b.Le(at + 16, 4), raw_offset = b.Le(at + 20, 4);
+    if (!vsize || !va || !raw_size || !raw_offset) break;
+    const Section s{*va, *vsize, *raw_size, *raw_offset};
+    if (s.raw_size > 0) {
+      image_end = std::max(image_end, s.raw_offset + s.raw_size);
+      if (!any_raw || s.raw_offset >= last_raw) last_raw = s.raw_offset;
+      any_raw = true;
+    }
+    const std::uint64_t span = std::max(s.virtual_size, s.raw_size);
+    if (*entry >= s.virtual_address && *entry - s.virtual_address < span && *entry - s.virtual_address < s.raw_size) {
+      if (!entry_section) entry_section = s;
+    }
+  }
+  if (any_raw) d.page_origin[3] = last_raw;
+  if (image_end > 0 && image_end < size) {
+    d.page_origin[4] = image_end;
+    d.overlay_start = image_end;
+  }
+  if (*entry != 0 && entry_section) {
+    d.page_origin[1] = entry_section->raw_offset + (*entry - entry_section->virtual_address);
+    d.page_origin[5] = entry_section->raw_offset;
+  } else if (*entry != 0 && header_size && *entry < *header_size && *entry < size) {
+    d.page_origin[1] = *entry;  // entry inside the headers, which map one to one
+  } else {
+    d.type_code = type_code::kWin32ExeZeroEntry;
+  }
+  return d;
+}
+
+// DOS entry CS:IP and load image end from the MZ header.
+void DosEntryAndImage(const Bytes& b, std::uint64_t size, Detection& d) {
+  const auto last_page_bytes = b.Le(2, 2), pages = b.Le(4, 2), header_paragraphs = b.Le(8, 2), ip = b.Le(0x14, 2),
+             cs = b.Le(0x16, 2);
+  if (header_paragraphs && ip && cs) {
+    const std::uint64_t entry = *header_paragraphs * 16 + ((*cs * 16 + *ip) & 0xFFFFF);
+    if (entry < size) d.page_origin[1] = entry;
+  }
+  if (pages && last_page_bytes && *pages > 0) {
+    const std::uint64_t image = *pages * 512 - (*last_page_bytes ? 512 - std::min<std::uint64_t>(*last_page_bytes, 512) : 0);
+    if (image < size) {
+      d.page_origin[3] = image;
+      d.overlay_start = image;
+    }
+  }
+}
+
+void NeEntry(const Bytes& b, std::uint64_t ne, std::uint64_t size, Detection& d) {
+  const auto ip = b.Le(ne + 0x14, 2), cs = b.Le(ne + 0x16, 2), segment_table = b.Le(ne + 0x22, 2),
+             shift = b.Le(ne + 0x32, 2);
+  if (!ip || !cs || !segment_table || !shift || *cs == 0 || *shift > 16) return;
+  const auto sector = b.Le(ne + *segment_table + (*cs - 1) * 8, 2);
+  if (!sector) return;
+  const std::uint64_t entry = (*sector << *shift) + *ip;
+  if (entry < size) d.page_origin[1] = entry;
+}
+
+Detection DetectMz(const Bytes& b, std::uint64_t size) {
+  Detection d = Plain(type_code::kDosExe, size);
+  d.page_origin[1].reset();
+  d.page_origin[5].reset();
+  if (const auto lfanew = b.Le(0x3C, 4); lfanew && *lfanew >= 0x40) {
+    if (b.Starts(*lfanew, "PE\0\0"sv)) return DetectPe(b, *lfanew, size);
+    if (b.Starts(*lfanew, "NE"sv)) {
+      d.type_code = type_code::kWin16Exe;
+      NeEntry(b, *lfanew, size, d);
+      if (!d.page_origin[1]) DosEntryAndImage(b, size, d);
+      d.page_origin[3].reset();
+      d.overlay_start.reset();
+      return d;
+    }
+    if (b.Starts(*lfanew, "LE"sv) || b.Starts(*lfanew, "LX"sv)) {
+      d.type_code = type_code::kOs2Exe;
+      DosEntryAndImage(b, size, d);
+      d.page_origin[3].reset();
+      d.overlay_start.reset();
+      return d;
+    }
+  }
+  DosEntryAndImage(b, size, d);
+  return d;
+}
+
+Detection DetectElf(const Bytes& b, std::uint64_t size) {
+  Detection d = Plain(type_code::kElf, size);
+  const bool wide = b.Le(4, 1) == 2u;
+  if (b.Le(5, 1) != 1u) return d;  // big-endian ELF: no entry mapping
+  const auto entry = wide ? b.Le(24, 8) : b.Le(24, 4);
+  const auto phoff = wide ? b.Le(32, 8) : b.Le(28, 4);
+  const auto phentsize = wide ? b.Le(54, 2) : b.Le(42, 2);
+  const auto phnum = wide ? b.Le(56, 2) : b.Le(44, 2);
+  if (!entry || !phoff || !phentsize || !phnum || *phentsize == 0) return d;
+  for (std::uint64_t i = 0; i < std::min<std::uint64_t>(*phnum, kMaxSections); ++i) {
+    const std::uint64_t at = *phoff + i * *phentsize;
+    if (b.Le(at, 4) != 1u) continue;  // PT_LOAD
+    const auto offset = wide ? b.Le(at + 8, 8) : b.Le(at + 4, 4);
+    const auto vaddr = wide ? b.Le(at + 16, 8) : b.Le(at + 8, 4);
+    const auto filesz = wide ? b.Le(at + 32, 8) : b.Le(at + 16, 4);
+    if (!offset || !vaddr || !filesz) break;
+    if (*entry >= *vaddr && *entry - *vaddr < *filesz) {
+      const std::uint64_t file_offset = *offset + (*entry - *vaddr);
+      if (file_offset < size) d.page_origin[1] = file_offset;
+      break;
+    }
+  }
+  return d;
+}
+
+bool LooksLikeText(const Bytes& b) {
+  const std::string_view text = b.Text(kTextProbeSize);
+  if (text.empty()) return false;
+  std::size_t odd = 0;
+  for (unsigned char c : text) {
+    if (c == 0) return false;
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A) ++odd;
+  }
+  return odd * 50 <= text.size();  // at most 2 % control characters
+}
+
+// RFC 822 header block at the start: an mbox "From " line or two known header fields.
+bool LooksLikeMail(std::string_view text) {
+  static constexpr std::string_view kFields[] = {"return-path:", "received:", "from:", "to:", "subject:", "date:",
+                                                 "message-id:", "mime-version:", "reply-to:", "delivered-to:",
+                                                 "x-mailer:", "content-type:", "cc:", "sender:"};
+  if (text.starts_with("From ")) return true;
+  int known = 0;
+  std::size_t start = 0;
+  for (int line = 0; line < 20 && start < text.size(); ++line) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view current = text.substr(start, end - start);
+    if (!current.empty() && current.back() == '\r') current.remove_suffix(1);
+    if (current.empty()) break;  // end of the header block
+    if (current[0] != ' ' && current[0] != '\t') {
+      const std::string lower = Lower(current.substr(0, std::min<std::size_t>(current.size(), 16)));
+      const std::size_t colon = current.find(':');
+      if (colon == std::string_view::npos || colon == 0 || current.substr(0, colon).find(' ') != std::string_view::npos) {
+        return false;  // not a header line
+      }
+      for (std::string_view field : kFields) {
+        if (lower.starts_with(field)) ++known;
+      }
+    }
+    start = end + 1;
+  }
+  return known >= 2;
+}
+
+std::uint8_t DetectText(const Bytes& b, std::string_view extension) {
+  const std::string lower = Lower(b.Text(kTextProbeSize));
+  const auto has = [&](std::string_view needle) { return lower.find(needle) != std::string::npos; };
+  if (ExtensionIs(extension, {"hta"}) || has("<hta:application")) return type_code::kHta;
+  if (ExtensionIs(extension, {"vbs", "vbe"})) return type_code::kVbScript;
+  if (ExtensionIs(extension, {"js", "jse"})) return type_code::kJScript;
+  if (ExtensionIs(extension, {"bat", "cmd"}) || lower.starts_with("@echo off")) return type_code::kBatch;
+  if (ExtensionIs(extension, {"mrc"}) || (has("[script]") && has("n0="))) return type_code::kIrcScript;
+  if (LooksLikeMail(b.Text(kTextProbeSize))) return type_code::kMailMessage;
+  if (ExtensionIs(extension, {"ps1", "sh", "pl", "py", "wsf", "wsh", "reg", "php"}) || lower.starts_with("#!") ||
+      lower.starts_with("regedit4") || has("<script")) {
+    return type_code::kScript;
+  }
+  if (has("wscript.") || has("createobject(")) {
+    return has("function ") || has("var ") ? type_code::kJScript : type_code::kVbScript;
+  }
+  if (lower.starts_with("{\\rtf") || has("<html") || has("<?xml")) return type_code::kOtherDocument;
+  return type_code::kNoCategory;
+}
+
+std::optional<std::uint8_t> DetectByMagic(const Bytes& b, std::string_view extension) {
+  struct Magic {
+    std::uint64_t offset;
+    std::string_view bytes;
+    std::uint8_t code;
+  };
+  static constexpr Magic kMagics[] = {
+      {0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv, type_code::kOle},
+      {0, "Rar!\x1A\x07"sv, type_code::kRar},
+      {0, "PK\x03\x04"sv, type_code::kZip},
+      {0, "PK\x05\x06"sv, type_code::kZip},
+      {0, "PK\x07\x08"sv, type_code::kZip},
+      {0, "\x60\xEA"sv, type_code::kArj},
+      {0, "MSCF\0\0\0\0"sv, type_code::kCab},
+      {2, "-lh"sv, type_code::kLha},
+      {2, "-lz"sv, type_code::kLha},
+      {0, "\x1F\x8B"sv, type_code::kGzip},
+      {257, "ustar"sv, type_code::kTar},
+      {0, "7z\xBC\xAF\x27\x1C"sv, type_code::kSevenZip},
+      {0, "BZh"sv, type_code::kBzip2},
+      {7, "**ACE**"sv, type_code::kAce},
+      {0, "\xCF\xAD\x12\xFE"sv, type_code::kOeBase},
+      {0, "JMF6"sv, type_code::kOe4Base},
+      {0, "%PDF-"sv, type_code::kPdf},
+      {0, "ITSF"sv, type_code::kChm},
+      {0, "FWS"sv, type_code::kSwf},
+      {0, "CWS"sv, type_code::kSwf},
+      {0, "ZWS"sv, type_code::kSwf},
+      {8, "\x19\x04\x00\x10"sv, type_code::kSis},
+      {0, "\x7A\x1A\x20\x10"sv, type_code::kSis},
+      {0, "\xCA\xFE\xBA\xBE"sv, type_code::kJavaClass},
+      {0, "\xFF\xD8\xFF"sv, type_code::kJpeg},
+      {0, "GIF87a"sv, type_code::kGif},
+      {0, "GIF89a"sv, type_code::kGif},
+      {0, "\x89PNG\r\n\x1A\n"sv, type_code::kPng},
+      {8, "AVI "sv, type_code::kVideo},
+      {0, "\x00\x00\x01\xBA"sv, type_code::kVideo},
+      {0, "\x00\x00\x01\xB3"sv, type_code::kVideo},
+      {0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11"sv, type_code::kVideo},
+      {0, "L\0\0\0\x01\x14\x02\0"sv, type_code::kOtherDocument},  // shell link
+      {0, "\xCC\x61"sv, type_code::kMacro},                        // _VBA_PROJECT stream
+  };
+  for (const Magic& m : kMagics) {
+    if (!b.Starts(m.offset, m.bytes)) continue;
+    if (m.code == type_code::kLha && b.Le(6, 1) != '-') continue;
+    if (m.code == type_code::kVideo && m.offset == 8 && !b.Starts(0, "RIFF"sv)) continue;
+    return m.code;
+  }
+  // A PDF header may follow some junk within the first kilobyte.
+  if (b.Text(1024).find("%PDF-") != std::string_view::npos) return type_code::kPdf;
+  // BMP: "BM", the reserved words zero, the pixel offset inside the file.
+  if (b.Starts(0, "BM"sv) && b.Le(6, 4) == 0u && b.Le(10, 4).value_or(0) >= 26) return type_code::kBmp;
+  // A compressed VBA module: container signature 1, then source starting "Attribut".
+  if (b.Le(0, 1) == 1u && b.Text(1024).find("Attribut") != std::string_view::npos) return type_code::kMacro;
+  if (ExtensionIs(extension, {"tbb"})) return type_code::kTheBatBase;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Detection Detect(const FileProbe& probe) {
+  const Bytes b(probe.head);
+  if (probe.size == 0 || b.size() == 0) return Plain(type_code::kNoCategory, probe.size);
+  if (b.Starts(0, "MZ"sv) || b.Starts(0, "ZM"sv)) return DetectMz(b, probe.size);
+  if (b.Starts(0, "\x7F" "ELF"sv)) return DetectElf(b, probe.size);
+  if (const auto code = DetectByMagic(b, probe.extension)) return Plain(*code, probe.size);
+  if (LooksLikeText(b)) return Plain(DetectText(b, probe.extension), probe.size);
+  if (ExtensionIs(probe.extension, {"com"}) && probe.size <= kMaxComSize) {
+    Detection d = Plain(type_code::kDosCom, probe.size);
+    d.page_origin[1] = 0;  // a .COM program starts at its first byte
+    return d;
+  }
+  return Plain(type_code::kBinary, probe.size);
+}
+
+}  // namespace zarnkit::kernel

@@ -1,0 +1,44 @@
+// Content type detection and the page map of kernel40.dll, free of Win32 so that it is also
+// built natively, tested with sanitizers and fuzzed. The kernel reads a file's head, asks
+// Detect() for the type code and the six page origins, then reads the pages.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "engine/api/zarnkit_records.h"
+
+namespace zarnkit::kernel {
+
+// Bytes of the head the detector looks at; headers (PE section tables and the like) beyond
+// it are not followed.
+constexpr std::size_t kHeadSize = 64 * 1024;
+// Bytes of the head inspected to decide whether a file is text.
+constexpr std::size_t kTextProbeSize = 4096;
+// Most sections / program headers followed in one executable.
+constexpr std::size_t kMaxSections = 96;
+// Largest DOS .COM program.
+constexpr std::uint64_t kMaxComSize = 65280;
+
+struct FileProbe {
+  std::span<const std::uint8_t> head;  // the first min(size, kHeadSize) bytes
+  std::uint64_t size = 0;              // the whole file's size
+  std::string_view extension;          // without the dot, any case; may be empty
+};
+
+struct Detection {
+  std::uint8_t type_code = type_code::kBinary;
+  // Where each page starts in the file (index 0 is page 1); nullopt: the page stays zero.
+  std::array<std::optional<std::uint64_t>, kPageCount> page_origin{};
+  // For executables: the end of the image's last section / load image (where an appended
+  // body begins); nullopt when nothing follows the image.
+  std::optional<std::uint64_t> overlay_start;
+};
+
+Detection Detect(const FileProbe& probe);
+
+}  // namespace zarnkit::kernel

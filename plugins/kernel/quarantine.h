@@ -1,0 +1,28 @@
+// The kernel's quarantine: method 2 moves a detected file into a folder of the user's
+// local application data, with a small ini record beside it, so that it can be restored.
+//
+//   <LocalAppData>\Brivane Labs\Zarnkit4\Quarantine\<id>.qnt   the file's bytes, unchanged
+//   <LocalAppData>\Brivane Labs\Zarnkit4\Quarantine\<id>.ini   [Quarantine]
+//                                                              OriginalPath=<full path>
+//                                                              Detection=<record name>
+//                                                              Time=<UTC yyyy-mm-dd hh:mm:ss>
+// <id> is the UTC time "yyyymmdd-hhmmss" and a counter; names are made with CREATE_NEW, so
+// two files never share one. The environment variable ZARNKIT_QUARANTINE_DIR, when set,
+// replaces the folder (tests use it).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zarnkit::kernel {
+
+// Moves path into the quarantine; answers a kernel status (0 on success).
+std::uint16_t QuarantineFile(const std::wstring& path, const std::string& detection_name);
+
+// Moves the quarantined file of a record (<id>.ini) back to its original path, which must
+// not exist; removes the record. Answers a kernel status.
+std::uint16_t RestoreQuarantined(const std::wstring& record_path);
+
+std::wstring QuarantineFolder();
+
+}  // namespace zarnkit::kernel
