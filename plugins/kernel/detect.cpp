@@ -315,9 +315,17 @@ std::optional<std::uint8_t> DetectByMagic(const Bytes& b, std::string_view exten
   return std::nullopt;
 }
 
-}  // namespace
+// Headers can name offsets past the end of the file: such a page has no origin (all zero),
+// and an overlay must begin inside the file.
+Detection KeepInside(Detection d, std::uint64_t size) {
+  for (auto& origin : d.page_origin) {
+    if (origin && *origin > 0 && *origin >= size) origin.reset();
+  }
+  if (d.overlay_start && *d.overlay_start >= size) d.overlay_start.reset();
+  return d;
+}
 
-Detection Detect(const FileProbe& probe) {
+Detection DetectUnbounded(const FileProbe& probe) {
   const Bytes b(probe.head);
   if (probe.size == 0 || b.size() == 0) return Plain(type_code::kNoCategory, probe.size);
   if (b.Starts(0, "MZ"sv) || b.Starts(0, "ZM"sv)) return DetectMz(b, probe.size);
@@ -333,5 +341,9 @@ Detection Detect(const FileProbe& probe) {
   if (LooksLikeText(b)) return Plain(DetectText(b, probe.extension), probe.size);
   return Plain(type_code::kBinary, probe.size);
 }
+
+}  // namespace
+
+Detection Detect(const FileProbe& probe) { return KeepInside(DetectUnbounded(probe), probe.size); }
 
 }  // namespace zarnkit::kernel

@@ -1,0 +1,208 @@
+// kernel40.dll through its exports: typing files, the page area, kernel-data matching and
+// the disinfection methods, with every handle closed afterwards.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/win32/proc_address.h"
+#include "engine/api/plugin_abi.h"
+#include "engine/tests/win_test_support.h"
+#include "plugins/kernel/tests/samples.h"
+
+namespace zarnkit {
+namespace {
+
+using test::Narrow;
+using test::ReadBytes;
+using test::WriteBytes;
+namespace samples = kernel::samples;
+
+using RestoreFn = std::int32_t (*)(const char* record, std::uint16_t* status);
+
+class Kernel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetEnvironmentVariableW(L"ZARNKIT_QUARANTINE_DIR", (scratch_.path() + L"quarantine").c_str());
+    library_ = LoadLibraryW((test::ModuleFolder() + L"kernel40.dll").c_str());
+    ASSERT_NE(library_, nullptr);
+    type_ = tuvora::ProcAddress<KernelGetFileType4Fn>(library_, "_GetFileType4");
+    pages_ = tuvora::ProcAddress<KernelPagesToAPI4Fn>(library_, "_PagesToAPI4");
+    seek_ = tuvora::ProcAddress<KernelGetSeekOnBaseFn>(library_, "_GetSeekOnBase");
+    disinfect_ = tuvora::ProcAddress<KernelExecDisinfectMethodFn>(library_, "_ExecDisinfectMethod");
+    restore_ = tuvora::ProcAddress<RestoreFn>(library_, "_RestoreQuarantined4");
+    ASSERT_TRUE(type_ && pages_ && seek_ && disinfect_ && restore_);
+  }
+  void TearDown() override {
+    FreeLibrary(library_);
+    SetEnvironmentVariableW(L"ZARNKIT_QUARANTINE_DIR", nullptr);
+  }
+
+  std::wstring Write(const wchar_t* name, const samples::Bytes& bytes) {
+    const std::wstring path = scratch_.path() + name;
+    WriteBytes(path, bytes);
+    return path;
+  }
+  // Types a file; answers (type code, status).
+  std::pair<int, std::uint16_t> Type(const std::wstring& path) {
+    std::uint8_t code = 0xFF, reserved = 0xFF;
+    std::uint32_t size = 0;
+    std::uint16_t status = 0xFFFF;
+    type_(Narrow(path).c_str(), 0, &code, &size, &reserved, &status);
+    return {code, status};
+  }
+  std::vector<std::uint8_t> Pages() {
+    std::vector<std::uint8_t> area(kPageAreaSize, 0xCC);
+    pages_(area.data());
+    return area;
+  }
+  std::uint16_t Disinfect(const std::wstring& path, const SignatureRecord& record) {
+    std::uint16_t status = 0xFFFF;
+    disinfect_(Narrow(path).c_str(), &record, &status);
+    return status;
+  }
+  static bool Deletable(const std::wstring& path) { return DeleteFileW(path.c_str()) != 0; }
+
+  test::ScratchFolder scratch_{L"kernel"};
+  HMODULE library_ = nullptr;
+  KernelGetFileType4Fn type_ = nullptr;
+  KernelPagesToAPI4Fn pages_ = nullptr;
+  KernelGetSeekOnBaseFn seek_ = nullptr;
+  KernelExecDisinfectMethodFn disinfect_ = nullptr;
+  RestoreFn restore_ = nullptr;
+};
+
+TEST_F(Kernel, TypesAFileAndFillsItsPagesByThePageMapWithZerosBeyondTheFile) {
+  const auto file = samples::Pe(0x1010, 100);
+  const std::wstring path = Write(L"app.exe", file);
+  EXPECT_EQ(Type(path), std::make_pair(static_cast<int>(type_code::kWin32Exe), kernel_status::kOk));
+  const auto area = Pages();
+  auto page = [&](int n) { return area.data() + (n - 1) * kPageSize; };
+  EXPECT_EQ(std::memcmp(page(1), file.data(), file.size()), 0);
+  EXPECT_EQ(page(1)[file.size()], 0);  // zero-filled after the end of the file
+  EXPECT_EQ(std::memcmp(page(2), "ENTRY", 5), 0);
+  EXPECT_EQ(std::memcmp(page(6) + 0x10, "ENTRY", 5), 0);
+  EXPECT_EQ(page(5)[0], 'O');
+  EXPECT_EQ(page(5)[99], 'O');
+  EXPECT_EQ(page(5)[100], 0);
+  EXPECT_TRUE(Deletable(path)) << "the kernel kept a handle open";
+}
+
+TEST_F(Kernel, AnswersStatusesOutsideTheVerdictRangeForUnreadableFiles) {
+  const auto [code, status] = Type(scratch_.path() + L"missing.exe");
+  EXPECT_EQ(status, kernel_status::kFileNotFound);
+  EXPECT_TRUE(status > 7 && status != 0xEEEE);
+  EXPECT_EQ(code, type_code::kBinary);
+  const auto area = Pages();  // nothing typed: all zero
+  EXPECT_TRUE(std::all_of(area.begin(), area.end(), [](std::uint8_t b) { return b == 0; }));
+  SignatureRecord record{};
+  record.kernel_data[0] = 2;
+  std::uint16_t seek_status = 0;
+  seek_(&record, nullptr, &seek_status);
+  EXPECT_EQ(seek_status, kernel_status::kNoFileTyped);
+}
+
+TEST_F(Kernel, MatchesKernelDataPatternsInTheChosenPage) {
+  Write(L"app.exe", samples::Pe(0x1010));
+  ASSERT_EQ(Type(scratch_.path() + L"app.exe").second, kernel_status::kOk);
+  auto record_for = [](std::uint8_t mode, std::uint8_t page, std::uint16_t offset, const char* pattern, std::uint8_t kind) {
+    SignatureRecord r{};
+    r.kind = kind;
+    r.kernel_data[kernel_match::kModeByte] = mode;
+    r.kernel_data[kernel_match::kPageByte] = page;
+    r.kernel_data[kernel_match::kOffsetBytes] = static_cast<std::uint8_t>(offset);
+    r.kernel_data[kernel_match::kOffsetBytes + 1] = static_cast<std::uint8_t>(offset >> 8);
+    r.kernel_data[kernel_match::kLengthByte] = static_cast<std::uint8_t>(std::strlen(pattern));
+    std::memcpy(r.kernel_data + kernel_match::kPatternBytes, pattern, std::strlen(pattern));
+    return r;
+  };
+  struct Case {
+    SignatureRecord record;
+    std::uint16_t status;
+  };
+  const Case cases[] = {
+      {record_for(kernel_match::kPatternAtOffset, 2, 0, "ENTRY", 0), 1},
+      {record_for(kernel_match::kPatternAtOffset, 2, 1, "ENTRY", 0), 0},
+      {record_for(kernel_match::kPatternInPage, 1, 0, "ENTRY", 1), 2},
+      {record_for(kernel_match::kPatternInPage, 3, 0, "NOWHERE", 0), 0},
+      {record_for(kernel_match::kPatternAtOffset, 2, 10238, "ENTRY", 0), 0},  // would pass the page
+      {record_for(9, 2, 0, "ENTRY", 0), 0},                                   // unknown mode
+  };
+  for (const auto& c : cases) {
+    std::uint16_t status = 0xFFFF;
+    seek_(&c.record, nullptr, &status);
+    EXPECT_EQ(status, c.status);
+  }
+}
+
+TEST_F(Kernel, CutsAnAppendedBodyAndZeroesAWindowThroughAReplacedCopy) {
+  const auto file = samples::Pe(0x1010, 300);
+  const std::wstring path = Write(L"infected.exe", file);
+  SignatureRecord cut{};
+  cut.method = disinfect_method::kCutAppended;
+  EXPECT_EQ(Disinfect(path, cut), kernel_status::kOk);
+  const auto after_cut = ReadBytes(path);
+  EXPECT_EQ(after_cut, samples::Bytes(file.begin(), file.begin() + 0x600));
+  // Nothing appended any more: the method no longer applies, the file stays as it is.
+  EXPECT_EQ(Disinfect(path, cut), kernel_status::kMethodNotApplicable);
+  EXPECT_EQ(ReadBytes(path), after_cut);
+
+  SignatureRecord zero{};
+  zero.method = disinfect_method::kZeroWindow;
+  zero.page1 = 2;  // the entry point page: "ENTRY" at file offset 0x410
+  zero.offset1 = 0;
+  zero.length1 = 5;
+  EXPECT_EQ(Disinfect(path, zero), kernel_status::kOk);
+  const auto after_zero = ReadBytes(path);
+  ASSERT_EQ(after_zero.size(), 0x600u);
+  EXPECT_EQ(std::memcmp(after_zero.data() + 0x410, "\0\0\0\0\0", 5), 0);
+  EXPECT_EQ(std::memcmp(after_zero.data(), after_cut.data(), 0x410), 0);
+
+  SignatureRecord unknown{};
+  unknown.method = 77;
+  EXPECT_EQ(Disinfect(path, unknown), kernel_status::kUnknownMethod);
+  EXPECT_EQ(Disinfect(scratch_.path() + L"gone.exe", cut), kernel_status::kFileNotFound);
+  // No temporary copies are left beside the file, and no handle holds it.
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((scratch_.path() + L"zk*").c_str(), &data);
+  EXPECT_EQ(find, INVALID_HANDLE_VALUE);
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
+  EXPECT_TRUE(Deletable(path));
+}
+
+TEST_F(Kernel, QuarantinesAFileSoThatItCanBeRestoredExactly) {
+  const auto file = samples::Pe(0x1010, 10);
+  const std::wstring path = Write(L"quarantined.exe", file);
+  SignatureRecord record{};
+  record.method = disinfect_method::kQuarantine;
+  record.name[0] = 4;
+  std::memcpy(record.name + 1, "Test", 4);
+  ASSERT_EQ(Disinfect(path, record), kernel_status::kOk);
+  EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  const std::wstring folder = scratch_.path() + L"quarantine\\";
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"*.ini").c_str(), &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  const std::wstring record_file = folder + data.cFileName;
+  FindClose(find);
+  wchar_t detection[64];
+  GetPrivateProfileStringW(L"Quarantine", L"Detection", L"", detection, 64, record_file.c_str());
+  EXPECT_STREQ(detection, L"Test");
+
+  // Restoring refuses to overwrite a file that took the original place.
+  WriteBytes(path, {1, 2, 3});
+  std::uint16_t status = 0;
+  restore_(Narrow(record_file).c_str(), &status);
+  EXPECT_EQ(status, kernel_status::kWriteError);
+  ASSERT_TRUE(DeleteFileW(path.c_str()));
+  restore_(Narrow(record_file).c_str(), &status);
+  EXPECT_EQ(status, kernel_status::kOk);
+  EXPECT_EQ(ReadBytes(path), file);
+  EXPECT_EQ(GetFileAttributesW(record_file.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
+}  // namespace zarnkit

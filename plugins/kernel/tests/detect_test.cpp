@@ -1,0 +1,146 @@
+#include "plugins/kernel/detect.h"
+
+#include <gtest/gtest.h>
+
+#include "plugins/kernel/tests/samples.h"
+
+namespace zarnkit::kernel {
+namespace {
+
+using namespace samples;
+using namespace std::string_view_literals;
+
+Detection DetectBytes(const Bytes& bytes, std::string_view extension = {}) {
+  const std::size_t head = std::min(bytes.size(), kHeadSize);
+  return Detect({std::span<const std::uint8_t>(bytes.data(), head), bytes.size(), extension});
+}
+
+struct Sample {
+  const char* title;
+  Bytes bytes;
+  const char* extension;
+  std::uint8_t code;
+};
+
+TEST(ContentDetection, GivesTheTypeCodeOfEachKnownFormat) {
+  const Sample samples_table[] = {
+      {"PE", Pe(0x1010), "exe", type_code::kWin32Exe},
+      {"PE entry 0", Pe(0), "dll", type_code::kWin32ExeZeroEntry},
+      {"PE entry outside sections", Pe(0x9000), "exe", type_code::kWin32ExeZeroEntry},
+      {"DOS", DosExe(), "exe", type_code::kDosExe},
+      {"NE", NewHeader("NE"), "exe", type_code::kWin16Exe},
+      {"LE", NewHeader("LE"), "exe", type_code::kOs2Exe},
+      {"LX", NewHeader("LX"), "exe", type_code::kOs2Exe},
+      {"ELF", Elf(), "", type_code::kElf},
+      {"OLE", Magic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"), "doc", type_code::kOle},
+      {"ZIP", Magic("PK\x03\x04"), "zip", type_code::kZip},
+      {"RAR", Magic("Rar!\x1A\x07\x00"), "rar", type_code::kRar},
+      {"ARJ", Magic("\x60\xEA"), "arj", type_code::kArj},
+      {"CAB", Magic("MSCF\0\0\0\0"sv), "cab", type_code::kCab},
+      {"LHA", Magic("-lh5-", 2), "lzh", type_code::kLha},
+      {"gzip", Magic("\x1F\x8B\x08"), "gz", type_code::kGzip},
+      {"tar", Magic("ustar", 257), "tar", type_code::kTar},
+      {"7z", Magic("7z\xBC\xAF\x27\x1C"), "7z", type_code::kSevenZip},
+      {"bzip2", Magic("BZh9"), "bz2", type_code::kBzip2},
+      {"ACE", Magic("**ACE**", 7), "ace", type_code::kAce},
+      {"OE5 base", Magic("\xCF\xAD\x12\xFE"), "dbx", type_code::kOeBase},
+      {"OE4 base", Magic("JMF6"), "mbx", type_code::kOe4Base},
+      {"TheBat base", Magic("\x01\x02"), "TBB", type_code::kTheBatBase},
+      {"PDF", Text("%PDF-1.4\n1 0 obj\n"), "pdf", type_code::kPdf},
+      {"PDF after junk", Text("junk junk\n%PDF-1.7\n"), "pdf", type_code::kPdf},
+      {"CHM", Magic("ITSF"), "chm", type_code::kChm},
+      {"SWF", Magic("CWS\x0A"), "swf", type_code::kSwf},
+      {"SIS", Magic("\x19\x04\x00\x10"sv, 8), "sis", type_code::kSis},
+      {"Java class", Magic("\xCA\xFE\xBA\xBE"), "class", type_code::kJavaClass},
+      {"JPEG", Magic("\xFF\xD8\xFF\xE0"), "jpg", type_code::kJpeg},
+      {"GIF", Magic("GIF89a"), "gif", type_code::kGif},
+      {"PNG", Magic("\x89PNG\r\n\x1A\n"), "png", type_code::kPng},
+      {"AVI", [] { Bytes b = Magic("RIFF"); PutText(b, 8, "AVI "); return b; }(), "avi", type_code::kVideo},
+      {"WAV is not video", [] { Bytes b = Magic("RIFF"); PutText(b, 8, "WAVE"); return b; }(), "wav", type_code::kBinary},
+      {"BMP", [] { Bytes b(100, 0); PutText(b, 0, "BM"); Put(b, 2, 100, 4); Put(b, 10, 54, 4); return b; }(), "bmp", type_code::kBmp},
+      {"VBA project stream", Magic("\xCC\x61"), "", type_code::kMacro},
+      {"VBA module", [] { Bytes b(300, 0); b[0] = 1; PutText(b, 3, "Attribut"); return b; }(), "", type_code::kMacro},
+      {"VBScript by extension", Text("MsgBox \"hi\"\r\n"), "vbs", type_code::kVbScript},
+      {"VBScript by content", Text("Set s = CreateObject(\"WScript.Shell\")\r\n"), "txt", type_code::kVbScript},
+      {"JScript by extension", Text("alert(1);\n"), "js", type_code::kJScript},
+      {"JScript by content", Text("var s = WScript.CreateObject('x');\n"), "", type_code::kJScript},
+      {"batch", Text("@echo off\r\ndel x\r\n"), "", type_code::kBatch},
+      {"command script", Text("dir\r\n"), "CMD", type_code::kBatch},
+      {"IRC script", Text("[script]\r\nn0=on 1:JOIN:#:{ }\r\n"), "ini", type_code::kIrcScript},
+      {"HTA", Text("<html><HTA:APPLICATION ID=x></html>"), "htm", type_code::kHta},
+      {"shell script", Text("#!/bin/sh\necho\n"), "", type_code::kScript},
+      {"HTML with script", Text("<html><script>x()</script></html>"), "htm", type_code::kScript},
+      {"REG file", Text("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\X]\r\n"), "", type_code::kScript},
+      {"mail", Text("Return-Path: <a@b>\r\nReceived: from x\r\nSubject: hi\r\n\r\nbody\r\n"), "eml", type_code::kMailMessage},
+      {"mbox", Text("From a@b Mon Jan  1 00:00:00 2001\nSubject: x\n\nbody\n"), "", type_code::kMailMessage},
+      {"text with one header-like line", Text("Subject: notes\r\nThis line has spaces: yes\r\n"), "txt", type_code::kNoCategory},
+      {"RTF", Text("{\\rtf1\\ansi hello}"), "rtf", type_code::kOtherDocument},
+      {"shortcut", Magic("L\0\0\0\x01\x14\x02\0"sv), "lnk", type_code::kOtherDocument},
+      {"plain text", Text("just some words\r\n"), "txt", type_code::kNoCategory},
+      {"empty", Bytes{}, "exe", type_code::kNoCategory},
+      {"DOS COM", Bytes{0xEB, 0x10, 0x00, 0x90, 0xCD, 0x21}, "com", type_code::kDosCom},
+      {"binary", Bytes{0x00, 0x01, 0x02, 0xFE, 0xFF, 0x00, 0x10}, "dat", type_code::kBinary},
+  };
+  for (const Sample& s : samples_table) {
+    SCOPED_TRACE(s.title);
+    EXPECT_EQ(static_cast<int>(DetectBytes(s.bytes, s.extension).type_code), static_cast<int>(s.code));
+  }
+}
+
+TEST(PageMap, PeHasEntryLastSectionOverlayAndEntrySection) {
+  const Bytes file = Pe(0x1010, 300);
+  const Detection d = DetectBytes(file);
+  ASSERT_EQ(d.type_code, type_code::kWin32Exe);
+  EXPECT_EQ(d.page_origin[0], 0u);
+  EXPECT_EQ(d.page_origin[1], 0x410u);  // raw 0x400 + (0x1010 - 0x1000)
+  EXPECT_EQ(d.page_origin[2], 0u);      // tail of a small file: its start
+  EXPECT_EQ(d.page_origin[3], 0x400u);
+  EXPECT_EQ(d.page_origin[4], 0x600u);  // overlay
+  EXPECT_EQ(d.overlay_start, 0x600u);
+  EXPECT_EQ(d.page_origin[5], 0x400u);
+  // Without appended bytes there is no overlay page.
+  EXPECT_FALSE(DetectBytes(Pe(0x1010)).page_origin[4]);
+  EXPECT_FALSE(DetectBytes(Pe(0x1010)).overlay_start);
+}
+
+TEST(PageMap, ZeroEntryPeAndOtherFormatsFollowTheDocumentedOrigins) {
+  const Detection zero = DetectBytes(Pe(0));
+  EXPECT_EQ(zero.type_code, type_code::kWin32ExeZeroEntry);
+  EXPECT_FALSE(zero.page_origin[1]);
+  EXPECT_FALSE(zero.page_origin[5]);
+
+  const Detection dos = DetectBytes(DosExe(50));
+  EXPECT_EQ(dos.page_origin[1], 0x30u);  // 2 paragraphs + IP 0x10
+  EXPECT_EQ(dos.page_origin[3], 100u);   // bytes after the load image
+  EXPECT_EQ(dos.overlay_start, 100u);
+
+  const Detection elf = DetectBytes(Elf());
+  EXPECT_EQ(elf.page_origin[1], 0x78u);
+
+  Bytes big(30000, 'a');
+  const Detection text = DetectBytes(big, "txt");
+  EXPECT_EQ(text.page_origin[1], kPageSize);
+  EXPECT_EQ(text.page_origin[2], 30000u - kPageSize);
+  EXPECT_FALSE(text.page_origin[3]);
+  EXPECT_FALSE(text.page_origin[4]);
+  EXPECT_EQ(text.page_origin[5], 2 * kPageSize);
+}
+
+TEST(ContentDetection, SurvivesTruncatedAndHostileHeaders) {
+  Bytes pe = Pe(0x1010);
+  Put(pe, 0x86, 0xFFFF, 2);  // 65535 sections, table far past the head
+  EXPECT_EQ(DetectBytes(pe).type_code, type_code::kWin32Exe);
+  Bytes far = DosExe();
+  Put(far, 0x3C, 0xFFFFFFF0, 4);  // new header beyond the file
+  EXPECT_EQ(DetectBytes(far).type_code, type_code::kDosExe);
+  const Bytes full = Pe(0x1010);
+  const Bytes cut(full.begin(), full.begin() + 0x90);
+  EXPECT_EQ(DetectBytes(cut).type_code, type_code::kWin32ExeZeroEntry);
+  Bytes elf = Elf();
+  Put(elf, 56, 0xFFFF, 2);
+  Put(elf, 32, 0xFFFFFFFFFFFFFF00ull, 8);
+  EXPECT_EQ(DetectBytes(elf).type_code, type_code::kElf);
+}
+
+}  // namespace
+}  // namespace zarnkit::kernel
