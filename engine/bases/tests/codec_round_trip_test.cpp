@@ -10,6 +10,7 @@
 #include "engine/bases/lzhuf.h"
 #include "engine/bases/tests/codec_inputs.h"
 #include "tools/mkbase/aplib_encoder.h"
+#include "tools/mkbase/lha_member.h"
 #include "tools/mkbase/lzhuf_encoder.h"
 
 namespace zarnkit {
@@ -89,43 +90,6 @@ TEST(AplibCodec, StreamsWithLyingSizesOrOffsetsFailWithoutOverrun) {
 }
 
 #ifndef _WIN32
-// CRC-16 of LHA headers (reflected polynomial 0xA001, from 0).
-uint16_t Crc16(const std::vector<uint8_t>& data) {
-  uint16_t crc = 0;
-  for (uint8_t b : data) {
-    crc ^= b;
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-  }
-  return crc;
-}
-
-// One "-lh1-" member in a level-0 LHA archive.
-std::vector<uint8_t> LhaArchive(const std::vector<uint8_t>& original, const std::vector<uint8_t>& stream) {
-  const std::string name = "member.bin";
-  std::vector<uint8_t> h;
-  auto put32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) h.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  };
-  for (char c : std::string("-lh1-")) h.push_back(static_cast<uint8_t>(c));
-  put32(static_cast<uint32_t>(stream.size()));
-  put32(static_cast<uint32_t>(original.size()));
-  put32(0x5A210000);  // DOS time: 2025-01-01
-  h.push_back(0x20);  // attributes
-  h.push_back(0);     // header level
-  h.push_back(static_cast<uint8_t>(name.size()));
-  h.insert(h.end(), name.begin(), name.end());
-  const uint16_t crc = Crc16(original);
-  h.push_back(static_cast<uint8_t>(crc));
-  h.push_back(static_cast<uint8_t>(crc >> 8));
-  uint8_t sum = 0;
-  for (uint8_t b : h) sum = static_cast<uint8_t>(sum + b);
-  std::vector<uint8_t> archive = {static_cast<uint8_t>(h.size()), sum};
-  archive.insert(archive.end(), h.begin(), h.end());
-  archive.insert(archive.end(), stream.begin(), stream.end());
-  archive.push_back(0);
-  return archive;
-}
-
 std::vector<uint8_t> LhasaPrint(const std::string& archivePath) {
   std::vector<uint8_t> out;
   FILE* pipe = popen(("lha pq '" + archivePath + "' 2>/dev/null").c_str(), "r");
@@ -144,7 +108,7 @@ TEST(LzhufCodec, LhasaDecodesOurStreamsAsLh1MembersToTheSameBytesAsOurDecoder) {
     if (input.bytes.empty()) continue;
     SCOPED_TRACE(input.what);
     const auto stream = EncodeLzhuf(View(input.bytes));
-    const auto archive = LhaArchive(input.bytes, stream);
+    const auto archive = LhaLh1Archive(input.bytes, stream, "member.bin");
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(archive.data()), archive.size());
     EXPECT_EQ(LhasaPrint(path), input.bytes);
     EXPECT_EQ(DecodeLzhuf(View(stream), static_cast<uint32_t>(input.bytes.size())), input.bytes);
