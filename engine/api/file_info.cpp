@@ -1,15 +1,11 @@
 #include "engine/api/file_info.h"
 
 #include "engine/api/engine_paths.h"
+#include "engine/api/limits.h"
 #include "engine/api/malware_name.h"
 #include "engine/api/win_text.h"
 
 namespace zarnkit {
-
-namespace {
-// Longest translation value read from the ini file.
-constexpr DWORD kMaxTranslation = 1024;
-}  // namespace
 
 HRESULT STDMETHODCALLTYPE TFileInfo::QueryInterface(REFIID iid, void** out) {
   if (out != nullptr && IsEqualGUID(iid, kSelfIid)) {
@@ -23,8 +19,8 @@ const char* STDMETHODCALLTYPE TFileInfo::GetMalwareName() {
   // The file is read anew on every call: nothing is cached between calls.
   const std::wstring ini = GetEngineFolder() + kMalwareNameFile;
   display_name_ = TranslateMalwareName(RecordDetectionName(record_), [&ini](const std::string& key) {
-    wchar_t value[kMaxTranslation];
-    GetPrivateProfileStringW(kMalwareNameSection, AnsiToWide(key).c_str(), L"", value, kMaxTranslation, ini.c_str());
+    wchar_t value[limits::kMaxTranslatedNameLength];
+    GetPrivateProfileStringW(kMalwareNameSection, AnsiToWide(key).c_str(), L"", value, limits::kMaxTranslatedNameLength, ini.c_str());
     return WideToAnsi(value);
   });
   return display_name_.c_str();

@@ -1,29 +1,14 @@
 // Reading the signature trailers described in signature_trailer.h.
 #include "engine/api/signature_trailer.h"
 
+#include "engine/api/byte_reader.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace zarnkit::signing {
 
 namespace {
-
-// Bounds-checked little-endian reads from a span: every read of the file goes through here.
-class Reader {
- public:
-  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  bool Has(std::size_t offset, std::size_t size) const {
-    return size <= bytes_.size() && offset <= bytes_.size() - size;
-  }
-  std::uint64_t Le(std::size_t offset, std::size_t size) const {
-    std::uint64_t value = 0;
-    for (std::size_t i = size; i-- > 0;) value = (value << 8) | bytes_[offset + i];
-    return value;
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-};
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -54,11 +39,11 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }  // namespace
 
 std::optional<SignedMessage> ParseBinary(std::span<const std::uint8_t> file) {
-  const Reader reader(file);
+  const ByteReader reader(file);
   if (!reader.Has(0, kTrailerSize)) return std::nullopt;
   const std::size_t footer = file.size() - kFooterSize;
   if (std::memcmp(file.data() + footer, kFooterMagic.data(), kFooterMagic.size()) != 0) return std::nullopt;
-  const std::uint64_t payload_size = reader.Le(footer + 8, 8);
+  const std::uint64_t payload_size = *reader.Le(footer + 8, 8);
   if (reader.Le(footer + 16, 2) != kFormBinary || reader.Le(footer + 18, 2) != kAlgorithmRsa2048Sha256 ||
       reader.Le(footer + 20, 2) != kSignatureSize || reader.Le(footer + 22, 2) != 0 ||
       payload_size != file.size() - kTrailerSize) {

@@ -43,8 +43,6 @@ constexpr std::string_view kFooterMagic = "ZARNSIG1";
 constexpr std::string_view kListLinePrefix = ";ZARNSIG1 ";
 constexpr std::string_view kListRewritePrefix = "Base/";
 constexpr std::string_view kListDomain = "ZARNSIG1-LIST\n";
-// Largest file the check reads into memory (plug-ins and bases are far smaller).
-constexpr std::size_t kMaxSignedFileSize = 256u * 1024 * 1024;
 
 using KeyId = std::array<std::uint8_t, kKeyIdSize>;
 

@@ -18,7 +18,7 @@ bool FileExists(const std::wstring& path) {
 }
 
 HMODULE LoadLibraryAt(const std::wstring& path) {
-  return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  return LoadLibraryExW(path.c_str(), nullptr, 0);  // a full path: no search at all
 }
 
 // Checks, then loads, while a handle that shuts out writers keeps the file as it was checked.

@@ -7,6 +7,8 @@
 // text content plus the file's extension.
 #include "plugins/kernel/detect.h"
 
+#include "engine/api/byte_reader.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -16,31 +18,7 @@ namespace zarnkit::kernel {
 
 namespace {
 
-// Every read of the head goes through here: out-of-range reads answer "absent".
-class Bytes {
- public:
-  explicit Bytes(std::span<const std::uint8_t> data) : data_(data) {}
-  bool Has(std::uint64_t offset, std::uint64_t size) const {
-    return size <= data_.size() && offset <= data_.size() - size;
-  }
-  std::optional<std::uint64_t> Le(std::uint64_t offset, std::size_t size) const {
-    if (!Has(offset, size)) return std::nullopt;
-    std::uint64_t value = 0;
-    for (std::size_t i = size; i-- > 0;) value = (value << 8) | data_[static_cast<std::size_t>(offset) + i];
-    return value;
-  }
-  bool Starts(std::uint64_t offset, std::string_view magic) const {
-    return Has(offset, magic.size()) &&
-           std::memcmp(data_.data() + static_cast<std::size_t>(offset), magic.data(), magic.size()) == 0;
-  }
-  std::size_t size() const { return data_.size(); }
-  std::string_view Text(std::size_t limit) const {
-    return std::string_view(reinterpret_cast<const char*>(data_.data()), std::min(limit, data_.size()));
-  }
-
- private:
-  std::span<const std::uint8_t> data_;
-};
+using Bytes = ByteReader;
 
 using namespace std::string_view_literals;
 
@@ -88,7 +66,7 @@ Detection DetectPe(const Bytes& b, std::uint64_t pe, std::uint64_t size) {
   std::uint64_t image_end = 0, last_raw = 0;
   bool any_raw = false;
   std::optional<Section> entry_section;
-  for (std::uint64_t i = 0; i < std::min<std::uint64_t>(*section_count, kMaxSections); ++i) {
+  for (std::uint64_t i = 0; i < std::min<std::uint64_t>(*section_count, limits::kMaxExecutableSections); ++i) {
     const std::uint64_t at = table + i * 40;
     const auto vsize = b.Le(at + 8, 4), va = b.Le(at + 12, 4), raw_size = b.Le(at + 16, 4), raw_offset = b.Le(at + 20, 4);
     if (!vsize || !va || !raw_size || !raw_offset) break;
@@ -181,7 +159,7 @@ Detection DetectElf(const Bytes& b, std::uint64_t size) {
   const auto phentsize = wide ? b.Le(54, 2) : b.Le(42, 2);
   const auto phnum = wide ? b.Le(56, 2) : b.Le(44, 2);
   if (!entry || !phoff || !phentsize || !phnum || *phentsize == 0) return d;
-  for (std::uint64_t i = 0; i < std::min<std::uint64_t>(*phnum, kMaxSections); ++i) {
+  for (std::uint64_t i = 0; i < std::min<std::uint64_t>(*phnum, limits::kMaxExecutableSections); ++i) {
     const std::uint64_t at = *phoff + i * *phentsize;
     if (b.Le(at, 4) != 1u) continue;  // PT_LOAD
     const auto offset = wide ? b.Le(at + 8, 8) : b.Le(at + 4, 4);
@@ -198,7 +176,7 @@ Detection DetectElf(const Bytes& b, std::uint64_t size) {
 }
 
 bool LooksLikeText(const Bytes& b) {
-  const std::string_view text = b.Text(kTextProbeSize);
+  const std::string_view text = b.Text(limits::kTextProbeSize);
   if (text.empty()) return false;
   std::size_t odd = 0;
   for (unsigned char c : text) {
@@ -238,14 +216,14 @@ bool LooksLikeMail(std::string_view text) {
 }
 
 std::uint8_t DetectText(const Bytes& b, std::string_view extension) {
-  const std::string lower = Lower(b.Text(kTextProbeSize));
+  const std::string lower = Lower(b.Text(limits::kTextProbeSize));
   const auto has = [&](std::string_view needle) { return lower.find(needle) != std::string::npos; };
   if (ExtensionIs(extension, {"hta"}) || has("<hta:application")) return type_code::kHta;
   if (ExtensionIs(extension, {"vbs", "vbe"})) return type_code::kVbScript;
   if (ExtensionIs(extension, {"js", "jse"})) return type_code::kJScript;
   if (ExtensionIs(extension, {"bat", "cmd"}) || lower.starts_with("@echo off")) return type_code::kBatch;
   if (ExtensionIs(extension, {"mrc"}) || (has("[script]") && has("n0="))) return type_code::kIrcScript;
-  if (LooksLikeMail(b.Text(kTextProbeSize))) return type_code::kMailMessage;
+  if (LooksLikeMail(b.Text(limits::kTextProbeSize))) return type_code::kMailMessage;
   if (ExtensionIs(extension, {"ps1", "sh", "pl", "py", "wsf", "wsh", "reg", "php"}) || lower.starts_with("#!") ||
       lower.starts_with("regedit4") || has("<script")) {
     return type_code::kScript;

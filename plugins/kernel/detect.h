@@ -11,17 +11,12 @@
 #include <string_view>
 
 #include "engine/api/zarnkit_records.h"
+#include "engine/api/limits.h"
 
 namespace zarnkit::kernel {
 
-// Bytes of the head the detector looks at; headers (PE section tables and the like) beyond
-// it are not followed.
-constexpr std::size_t kHeadSize = 64 * 1024;
-// Bytes of the head inspected to decide whether a file is text.
-constexpr std::size_t kTextProbeSize = 4096;
-// Most sections / program headers followed in one executable.
-constexpr std::size_t kMaxSections = 96;
-// Largest DOS .COM program.
+constexpr std::size_t kHeadSize = limits::kDetectHeadSize;
+// Largest DOS .COM program (a 64 KiB segment less the program prefix and a stack word).
 constexpr std::uint64_t kMaxComSize = 65280;
 
 struct FileProbe {

@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "engine/api/plugin_abi.h"
+#include "engine/api/limits.h"
 #include "engine/api/win_handle.h"
 #include "engine/api/win_text.h"
 
@@ -14,7 +15,6 @@ namespace zarnkit::kernel {
 namespace {
 
 constexpr wchar_t kSection[] = L"Quarantine";
-constexpr int kMaxNameAttempts = 1000;
 
 // Makes every missing folder of a path that ends with a backslash.
 bool EnsureFolder(const std::wstring& folder) {
@@ -62,7 +62,7 @@ std::uint16_t QuarantineFile(const std::wstring& path, const std::string& detect
                 now.wMinute, now.wSecond);
   std::swprintf(time_text, std::size(time_text), L"%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay,
                 now.wHour, now.wMinute, now.wSecond);
-  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+  for (int attempt = 0; attempt < limits::kMaxQuarantineNameAttempts; ++attempt) {
     const std::wstring id = folder + stamp + L"-" + std::to_wstring(attempt);
     const std::wstring record = id + L".ini", body = id + L".qnt";
     WinHandle claim(CreateFileW(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -13,14 +13,14 @@
 #include <cstring>
 
 #include "engine/api/plugin_abi.h"
+#include "engine/api/limits.h"
 
 namespace {
 
 constexpr wchar_t kSectionName[] = L"Local\\ZarnkitProcessList";
 constexpr wchar_t kMutexName[] = L"Local\\ZarnkitProcessListLock";
 constexpr std::uint32_t kMagic = 0x4C50525Au;  // "ZRPL"
-constexpr std::uint32_t kMaxProcesses = 64;
-constexpr DWORD kLockTimeoutMs = 2000;
+constexpr std::uint32_t kMaxProcesses = zarnkit::limits::kMaxListedProcesses;
 
 constexpr std::int32_t kDone = 0;
 constexpr std::int32_t kUnavailable = -1;
@@ -54,7 +54,7 @@ class SharedList {
   template <typename Change>
   std::int32_t Locked(Change change) {
     if (!Open()) return kUnavailable;
-    const DWORD wait = WaitForSingleObject(mutex_, kLockTimeoutMs);
+    const DWORD wait = WaitForSingleObject(mutex_, zarnkit::limits::kProcessListLockMs);
     if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) return kUnavailable;
     if (table_->magic != kMagic) {
       std::memset(table_, 0, sizeof(Table));

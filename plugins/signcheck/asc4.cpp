@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/limits.h"
 #include "engine/api/plugin_abi.h"
 #include "engine/api/signature_trailer.h"
 #include "engine/api/win_handle.h"
@@ -63,7 +64,7 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const char* path) {
   if (!file.valid()) return std::nullopt;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
-      static_cast<std::uint64_t>(size.QuadPart) > zarnkit::signing::kMaxSignedFileSize) {
+      static_cast<std::uint64_t>(size.QuadPart) > zarnkit::limits::kMaxSignedFileSize) {
     return std::nullopt;
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));

@@ -10,6 +10,9 @@
 #   zarnkit_sign_file(input output [LIST] [DEPENDS ...])
 #                         copies input to output and signs the copy (LIST: base-list form);
 #                         add the output to a target's sources or DEPENDS to have it made.
+#   zarnkit_ship_signed_file(input relative-dst [LIST])
+#                         signs a copy of input (a base, a base list) at build time and ships
+#                         it into the program folder at relative-dst (e.g. "Base/main.avb").
 #   ZARNKIT_SIGN_COMMAND  the command line, for custom commands of your own:
 #                         ${ZARNKIT_SIGN_COMMAND} sign|sign-list <file>
 include_guard(GLOBAL)
@@ -66,4 +69,17 @@ function(zarnkit_sign_file input output)
     DEPENDS ${input} ${ZARNKIT_SIGN_TOOL} ${ARG_DEPENDS}
     COMMENT "Signing ${output}"
     VERBATIM)
+endfunction()
+
+function(zarnkit_ship_signed_file input relative_dst)
+  cmake_parse_arguments(ARG "LIST" "" "" ${ARGN})
+  set(output ${CMAKE_BINARY_DIR}/signed/${relative_dst})
+  if(ARG_LIST)
+    zarnkit_sign_file(${input} ${output} LIST)
+  else()
+    zarnkit_sign_file(${input} ${output})
+  endif()
+  string(MAKE_C_IDENTIFIER "signed_${relative_dst}" target)
+  add_custom_target(${target} ALL DEPENDS ${output})
+  tuvora_ship_file(${output} ${relative_dst})
 endfunction()

@@ -1,0 +1,29 @@
+// Every size, count and time limit of the engine and its plug-ins, in one place. Parts of
+// the engine that add a limit (nesting depth, member size, parts per message) add it here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zarnkit::limits {
+
+// Kernel: bytes of a file's head the type detector looks at; headers beyond are not followed.
+constexpr std::size_t kDetectHeadSize = 64 * 1024;
+// Kernel: bytes of the head inspected to decide whether a file is text.
+constexpr std::size_t kTextProbeSize = 4096;
+// Kernel: sections / program headers followed in one executable.
+constexpr std::size_t kMaxExecutableSections = 96;
+// Kernel: attempts at a free quarantine name within one second.
+constexpr int kMaxQuarantineNameAttempts = 1000;
+
+// Signature check: largest file read into memory to be checked.
+constexpr std::size_t kMaxSignedFileSize = 256u * 1024 * 1024;
+
+// Process list: processes listed at once in a session, and the wait for its lock.
+constexpr std::uint32_t kMaxListedProcesses = 64;
+constexpr std::uint32_t kProcessListLockMs = 2000;
+
+// Scanned-object record: longest translated detection name read from the ini file.
+constexpr std::uint32_t kMaxTranslatedNameLength = 1024;
+
+}  // namespace zarnkit::limits
