@@ -87,6 +87,57 @@ TEST_F(DefaultBaseTest, AFreshInstallReportsTheAntivirusTestFileAndOurTestPatter
   EXPECT_EQ(Scan(engine.Get(), copy.Path(L"eicar.com")).status, status::kClean);
 }
 
+TEST_F(DefaultBaseTest, AVersion400BaseBuiltFromARecordTableDetectsItsPattern) {
+  ASSERT_EQ(engine->LoadBase(Narrow(ModuleFolder() + L"testdata\\pattern-400.AVB").c_str()), answer::kBaseLoaded);
+  Ref<IZarnBases> bases;
+  engine->GetBases(bases.Put());
+  Ref<IZarnBase> base;
+  bases->GetItem(0, base.Put());
+  EXPECT_EQ(std::string(base->GetDescription()), "4.00");
+  EXPECT_EQ(base->GetDate() >> 16, (2025u - 1980) << 9 | 3 << 5 | 4);
+  test::WriteText(copy.Path(L"zarn-test.bat"),
+                  "@echo off\r\nrem ZARN-TEST-PATTERN: a harmless file that the Zarn engine reports as a test "
+                  "detection.\r\n");
+  const Verdict pattern = Scan(engine.Get(), copy.Path(L"zarn-test.bat"));
+  EXPECT_EQ(pattern.status, status::kFoundKind1);
+  EXPECT_EQ(pattern.name, "Zarn-Test-Pattern-400");
+}
+
+// zarnctl's printout of one scan with the default base list, its stdout taken through a file.
+std::string ZarnctlScan(const std::wstring& file) {
+  test::ScratchFolder scratch(L"zarnctl_output");
+  const std::wstring output = scratch.path() + L"out.txt";
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  const HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return {};
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  const std::wstring exe = ModuleFolder() + L"zarnctl.exe";
+  std::wstring command = L"\"" + exe + L"\" scan --base-list \"" + ModuleFolder() + L"default-base\\zarn.set\" \"" +
+                         file + L"\"";
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                      nullptr, &startup, &process);
+  CloseHandle(out);
+  if (!started) return {};
+  WaitForSingleObject(process.hProcess, 30000);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  const auto bytes = test::ReadBytes(output);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(DefaultBaseTest, ZarnctlReportsTheAntivirusTestFileWithTheInstalledBaseList) {
+  test::WriteText(copy.Path(L"eicar.com"), AntivirusTestFile());
+  const std::string printed = ZarnctlScan(copy.Path(L"eicar.com"));
+  EXPECT_NE(printed.find("-> 1 bases"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("status 1 (infected)"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("detection \"EICAR-Test-File\""), std::string::npos) << printed;
+}
+
 TEST_F(DefaultBaseTest, ABaseWhoseSignatureNoLongerHoldsIsRefused) {
   auto bytes = test::ReadBytes(copy.Path(L"Base\\zarn-default.AVB"));
   ASSERT_GT(bytes.size(), 300u);
