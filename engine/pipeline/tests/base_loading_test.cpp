@@ -115,6 +115,31 @@ TEST_F(BaseLoadingTest, LoadBaseAnswersForMissingRefusedInvalidAndGoodFiles) {
   EXPECT_EQ(bases->items[1]->GetDate(), DateValueToDos(DateValue(2025, 6, 7)));
 }
 
+TEST_F(BaseLoadingTest, MalformedBasesAreInvalidAndLeaveNothingLoaded) {
+  const auto lzh = BaseOf({2, 25}, "4.00");
+  const auto apl = BaseOf({2, 25}, "4.40");
+  struct Row {
+    const char* what;
+    std::vector<uint8_t> file;
+  } rows[] = {
+      {"cut inside the banner", std::vector<uint8_t>(lzh.begin(), lzh.begin() + 200)},
+      {"banner only", std::vector<uint8_t>(lzh.begin(), lzh.begin() + 250)},
+      {"huge declared LZHUF size", lzh},
+      {"aPLib packed data with a wrong CRC", apl},
+      {"aPLib block cut short", std::vector<uint8_t>(apl.begin(), apl.begin() + 280)},
+      {"empty file", {}},
+  };
+  rows[2].file[253] = 0x7F;
+  rows[3].file[280] ^= 0x40;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    WriteFile(folder + "bad.AVB", row.file);
+    EXPECT_EQ(pipeline->LoadBase((folder + "bad.AVB").c_str()), answer::kBaseInvalid);
+  }
+  EXPECT_EQ(bases->GetCount(), 0);
+  EXPECT_EQ(AllRecords(), 0);
+}
+
 TEST_F(BaseLoadingTest, RecordsGoToTheCategoryOfTheirTypeAndUnownedOnesAreDropped) {
   WriteFile(folder + "a.AVB", BaseOf({2, 2, 25, 19, 200}, "4.40", 5));
   ASSERT_EQ(pipeline->LoadBase((folder + "a.AVB").c_str()), answer::kBaseLoaded);
