@@ -17,12 +17,18 @@ HRESULT STDMETHODCALLTYPE TFileInfo::QueryInterface(REFIID iid, void** out) {
 
 const char* STDMETHODCALLTYPE TFileInfo::GetMalwareName() {
   // The file is read anew on every call: nothing is cached between calls.
-  const std::wstring ini = GetEngineFolder() + kMalwareNameFile;
-  display_name_ = TranslateMalwareName(RecordDetectionName(record_), [&ini](const std::string& key) {
-    wchar_t value[limits::kMaxTranslatedNameLength];
-    GetPrivateProfileStringW(kMalwareNameSection, AnsiToWide(key).c_str(), L"", value, limits::kMaxTranslatedNameLength, ini.c_str());
-    return WideToAnsi(value);
-  });
+  // A public method: nothing may be thrown out of it (only allocation could fail here).
+  try {
+    const std::wstring ini = GetEngineFolder() + kMalwareNameFile;
+    display_name_ = TranslateMalwareName(RecordDetectionName(record_), [&ini](const std::string& key) {
+      wchar_t value[limits::kMaxTranslatedNameLength];
+      GetPrivateProfileStringW(kMalwareNameSection, AnsiToWide(key).c_str(), L"", value,
+                               limits::kMaxTranslatedNameLength, ini.c_str());
+      return WideToAnsi(value);
+    });
+  } catch (...) {
+    display_name_.clear();
+  }
   return display_name_.c_str();
 }
 

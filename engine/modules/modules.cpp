@@ -217,7 +217,11 @@ void ZarnModule::Unload() {
 }
 
 const char* STDMETHODCALLTYPE ZarnModule::GetVersion() {
-  version_ = state_ == module_state::kLoaded ? spec_.version(file_name_) : std::string();
+  try {
+    version_ = state_ == module_state::kLoaded ? spec_.version(file_name_) : std::string();
+  } catch (...) {  // a public method: nothing is thrown out of it
+    version_.clear();
+  }
   return version_.c_str();
 }
 
