@@ -2,7 +2,7 @@
 
 #include "engine/bases/aplib.h"
 #include "engine/bases/lzhuf.h"
-#include "engine/filetypes/scan_limits.h"
+#include "engine/api/limits.h"
 
 namespace zarnkit {
 namespace {
@@ -46,13 +46,13 @@ void ReadBanner(std::string_view banner, double now, BaseContainer& base) {
 void UnpackLzhufBody(ByteView body, BaseContainer& base) {
   const auto size = body.Le32(0);
   if (!size) return base.SetError(kErrorReading);
-  if (*size > kMaxUnpackedBaseSize) return base.SetError(kErrorTooLarge);
+  if (*size > limits::kMaxUnpackedBaseSize) return base.SetError(kErrorTooLarge);
   base.body = DecodeLzhuf(body.Rest(4), *size);
   if (base.body.size() != *size) base.SetError(kErrorSizeMismatch);
 }
 
 void UnpackAplibBody(ByteView body, BaseContainer& base) {
-  AplibBlock block = UnpackAplibBlock(body, kMaxUnpackedBaseSize);
+  AplibBlock block = UnpackAplibBlock(body, limits::kMaxUnpackedBaseSize);
   if (!block.error.empty()) return base.SetError(block.error);
   base.body = std::move(block.data);
 }

@@ -25,6 +25,9 @@
 
 namespace zarnkit {
 
+// The banner at the start of every base file.
+inline constexpr size_t kBaseBannerSize = 250;
+
 enum class BaseBodyMethod { Lzhuf, Aplib };
 
 struct BaseContainer {

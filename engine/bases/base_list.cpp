@@ -1,7 +1,7 @@
 #include "engine/bases/base_list.h"
 
 #include "engine/api/signature_trailer.h"
-#include "engine/filetypes/scan_limits.h"
+#include "engine/api/limits.h"
 
 namespace zarnkit {
 std::vector<std::string> SplitListLines(ByteView text) {
@@ -23,7 +23,7 @@ std::vector<std::string> ReadBaseList(ByteView text) {
   for (std::string& line : SplitListLines(text)) {
     if (!line.empty() && (line[0] == ':' || line[0] == ';')) continue;
     if (signing::IsListSignatureLine(line)) continue;
-    if (names.size() == kMaxBaseListLines) break;
+    if (names.size() == limits::kMaxBaseListLines) break;
     names.push_back(std::move(line));
   }
   return names;

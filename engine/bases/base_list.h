@@ -20,7 +20,7 @@ namespace zarnkit {
 // Every line of the text, without its line end (a final line end starts no line).
 std::vector<std::string> SplitListLines(ByteView text);
 
-// The lines that name bases, comments dropped, at most kMaxBaseListLines.
+// The lines that name bases, comments dropped, at most limits::kMaxBaseListLines.
 std::vector<std::string> ReadBaseList(ByteView text);
 
 // The base file a line names: listFolder (ending in a backslash) in front of a line without a folder part.

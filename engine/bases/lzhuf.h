@@ -12,7 +12,7 @@
 
 namespace zarnkit {
 
-// The caller caps unpackedSize (kMaxUnpackedBaseSize) before asking.
+// The caller caps unpackedSize (limits::kMaxUnpackedBaseSize) before asking.
 std::vector<uint8_t> DecodeLzhuf(ByteView stream, uint32_t unpackedSize);
 
 }  // namespace zarnkit

@@ -1,12 +1,14 @@
-// A read-only view of bytes with the one bounds check every engine parser
-// reads through: a read of `size` bytes at `offset` happens only when
-// size <= length && offset <= length - size, which cannot overflow.
+// A read-only view of bytes for the signature engine's parsers (records,
+// pages, bases, lists), which also cut sub-views from it. Its range test is
+// the engine's one bounds check (ByteReader::Has, which cannot overflow).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "engine/api/byte_reader.h"
 
 namespace zarnkit {
 
@@ -19,7 +21,7 @@ class ByteView {
   constexpr size_t size() const { return size_; }
   constexpr bool empty() const { return size_ == 0; }
 
-  constexpr bool Fits(size_t offset, size_t size) const { return size <= size_ && offset <= size_ - size; }
+  bool Fits(size_t offset, size_t size) const { return ByteReader({data_, size_}).Has(offset, size); }
 
   // The sub-view [offset, offset + size), or nothing when it does not fit.
   std::optional<ByteView> Slice(size_t offset, size_t size) const {

@@ -1,7 +1,6 @@
 #include "engine/filetypes/page_matcher.h"
 
 #include "engine/filetypes/crc32.h"
-#include "engine/filetypes/scan_limits.h"
 
 namespace zarnkit {
 namespace {

@@ -11,9 +11,11 @@
 
 #include "engine/api/zarnkit_records.h"
 #include "engine/filetypes/byte_view.h"
-#include "engine/filetypes/scan_limits.h"
 
 namespace zarnkit {
+
+// A signature record is a fixed 103-byte structure.
+inline constexpr size_t kSignatureRecordSize = sizeof(SignatureRecord);
 
 // The first 103 bytes of the view, or nothing when it is shorter.
 std::optional<SignatureRecord> RecordFromBytes(ByteView bytes);

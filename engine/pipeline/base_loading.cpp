@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include "engine/api/limits.h"
 #include "engine/api/signature_trailer.h"
 #include "engine/api/win_text.h"
 #include "engine/bases/base_container.h"
 #include "engine/bases/base_list.h"
-#include "engine/filetypes/scan_limits.h"
 #include "engine/filetypes/signature_record.h"
 #include "engine/pipeline/base_entry.h"
 #include "engine/pipeline/file_facts.h"
@@ -71,7 +71,7 @@ int32_t ZarnPipeline::LoadBase(const char* fileNameIn) {
   const std::string fileName = fileNameIn ? fileNameIn : "";
   if (!FileExists(fileName)) return answer::kBaseMissing;
   if (!SignatureAccepted(context_.plugins(), fileName)) return answer::kBaseSignatureFailed;
-  const auto file = ReadWholeFile(fileName, kMaxBaseFileSize);
+  const auto file = ReadWholeFile(fileName, limits::kMaxBaseFileSize);
   if (!file) return answer::kBaseInvalid;
   const ByteView payload(file->data(), signing::SignedPayloadSize(*file));
   const BaseContainer base = DecompressBase(payload, LocalNow());
@@ -97,7 +97,7 @@ int32_t ZarnPipeline::LoadBaseList(const char* listFileIn) {
   if (length == 0 || length > MAX_PATH) return 0;
   const std::string listPath = WideToAnsi(full);
   if (!FileExists(listPath) || !SignatureAccepted(context_.plugins(), listPath)) return 0;
-  const auto text = ReadWholeFile(listPath, kMaxBaseListFileSize);
+  const auto text = ReadWholeFile(listPath, limits::kMaxBaseListFileSize);
   if (!text) return 0;
   const std::string listFolder = listPath.substr(0, listPath.find_last_of('\\') + 1);
   int32_t loaded = 0;

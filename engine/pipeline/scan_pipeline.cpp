@@ -1,6 +1,6 @@
 #include "engine/pipeline/scan_pipeline.h"
 
-#include "engine/filetypes/scan_limits.h"
+#include "engine/api/limits.h"
 #include "engine/pipeline/file_facts.h"
 
 namespace zarnkit {
@@ -81,7 +81,7 @@ void ZarnPipeline::DisinfectObject(IFileInfoInternal* objectIn, IZarnNotifier* n
           object->SetStatus(status::kAborted);
           return;
         }
-        if (disinfectDepth_ > kMaxDisinfectDepth) {
+        if (disinfectDepth_ > limits::kMaxDisinfectDepth) {
           object->SetStatus(status::kCannotDisinfect);
           return;
         }

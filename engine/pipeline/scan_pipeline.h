@@ -11,7 +11,7 @@
 // RescanAfterDisinfect is on, a rescan, unless the attached record has the
 // detected type code and method 2 (the kernel moved the file away). A client
 // may ask for a disinfection from inside AfterScan; that chain is bounded:
-// past kMaxDisinfectDepth nested disinfections the answer is -30.
+// past limits::kMaxDisinfectDepth nested disinfections the answer is -30.
 #pragma once
 
 #include <memory>

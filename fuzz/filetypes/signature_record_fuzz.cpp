@@ -7,7 +7,6 @@
 
 #include "engine/api/malware_name.h"
 #include "engine/filetypes/record_scan.h"
-#include "engine/filetypes/scan_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const zarnkit::ByteView body(data, size);

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "engine/bases/base_container.h"
-#include "engine/filetypes/scan_limits.h"
 #include "tools/mkbase/aplib_encoder.h"
 #include "tools/mkbase/lzhuf_encoder.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/filetypes/scan_limits.h"
+#include "engine/api/limits.h"
 
 namespace zarnkit {
 namespace {
@@ -30,13 +30,13 @@ TEST(BaseList, LinesEndInCrLfOrCrLfAndKeepTheirSpaces) {
 
 TEST(BaseList, AVeryLongListIsCutAtItsLimit) {
   std::string list;
-  for (size_t i = 0; i < kMaxBaseListLines + 10; ++i) {
+  for (size_t i = 0; i < limits::kMaxBaseListLines + 10; ++i) {
     list += std::to_string(i);
     list += ".AVB\n";
   }
   const auto lines = ReadBaseList(Text(list));
-  ASSERT_EQ(lines.size(), kMaxBaseListLines);
-  EXPECT_EQ(lines.back(), std::to_string(kMaxBaseListLines - 1).append(".AVB"));
+  ASSERT_EQ(lines.size(), limits::kMaxBaseListLines);
+  EXPECT_EQ(lines.back(), std::to_string(limits::kMaxBaseListLines - 1).append(".AVB"));
 }
 
 TEST(BaseList, TheSignatureLineIsSkippedAlsoAfterTheUpdatesRewrite) {

@@ -6,7 +6,6 @@
 
 #include "engine/filetypes/crc32.h"
 #include "engine/filetypes/page_matcher.h"
-#include "engine/filetypes/scan_limits.h"
 #include "engine/filetypes/signature_record.h"
 
 namespace zarnkit::testing {
