@@ -39,6 +39,7 @@ SignatureRecord MakeSignatureRecord(const SignatureFields& f) {
   r.offset2 = f.offset2;
   r.length2 = f.length2;
   r.crc2 = f.crc2;
+  std::memcpy(r.kernel_data, f.kernelData.data(), sizeof r.kernel_data);
   r.method = f.method;
   return r;
 }

@@ -4,6 +4,7 @@
 // readable fields, as the base builder does.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +42,7 @@ struct SignatureFields {
   uint16_t length2 = 0;
   uint32_t crc2 = 0;
   uint8_t method = 0;
+  std::array<uint8_t, 36> kernelData{};  // bytes 52..87, for records the kernel matches
 };
 
 SignatureRecord MakeSignatureRecord(const SignatureFields& fields);

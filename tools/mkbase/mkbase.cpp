@@ -3,6 +3,7 @@
 //
 //   mkbase --out FILE [--version 4.00|4.40] [--title TEXT] [--date mm/dd/yyyy]
 //          [--kernel kernel40.dll] [--table FILE]... [--sample KIND:NAME:FILE[:METHOD]]...
+// (table format: tools/mkbase/record_table.h)
 //
 // A sample's record matches the first bytes of its page 1 (up to a whole page)
 // of the type code the kernel gives it; check 2 is left out. The base is

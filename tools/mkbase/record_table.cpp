@@ -1,5 +1,6 @@
 #include "tools/mkbase/record_table.h"
 
+#include <array>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -23,6 +24,32 @@ std::optional<unsigned long> Number(const std::string& text, unsigned long max) 
   return value;
 }
 
+// MODE:PAGE:OFFSET:HEX into the kernel data of a record.
+bool ParseKernelData(const std::string& text, std::array<uint8_t, 36>& data) {
+  std::vector<std::string> parts;
+  for (size_t from = 0;;) {
+    const size_t colon = text.find(':', from);
+    parts.push_back(text.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+    if (colon == std::string::npos) break;
+    from = colon + 1;
+  }
+  if (parts.size() != 4) return false;
+  const auto mode = Number(parts[0], 2), page = Number(parts[1], 6), offset = Number(parts[2], 0xFFFF);
+  const std::string& hex = parts[3];
+  constexpr size_t kPatternMax = 27;
+  if (!mode || *mode == 0 || !page || *page == 0 || !offset || hex.empty() || hex.size() % 2 ||
+      hex.size() / 2 > kPatternMax || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return false;
+  data.fill(0);
+  data[0] = static_cast<uint8_t>(*mode);
+  data[1] = static_cast<uint8_t>(*page);
+  data[2] = static_cast<uint8_t>(*offset);
+  data[3] = static_cast<uint8_t>(*offset >> 8);
+  data[4] = static_cast<uint8_t>(hex.size() / 2);
+  for (size_t i = 0; i < hex.size() / 2; ++i) data[5 + i] = static_cast<uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+  return true;
+}
+
 }  // namespace
 
 RecordTable ParseRecordTable(const std::string& text) {
@@ -43,8 +70,8 @@ RecordTable ParseRecordTable(const std::string& text) {
       from = bar + 1;
     }
     auto fail = [&](const std::string& why) { table.error = "line " + std::to_string(lineNumber) + ": " + why; };
-    if (fields.size() != kFieldCount) {
-      fail("expected 13 fields, found " + std::to_string(fields.size()));
+    if (fields.size() != kFieldCount && fields.size() != kFieldCount + 1) {
+      fail("expected 13 or 14 fields, found " + std::to_string(fields.size()));
       return table;
     }
     static constexpr unsigned long kMax[kFieldCount] = {255, 255, 0, 255, 0xFFFF, 0xFFFF, 0xFFFFFFFF,
@@ -77,6 +104,10 @@ RecordTable ParseRecordTable(const std::string& text) {
     f.length2 = static_cast<uint16_t>(v[10]);
     f.crc2 = static_cast<uint32_t>(v[11]);
     f.method = static_cast<uint8_t>(v[12]);
+    if (fields.size() == kFieldCount + 1 && !ParseKernelData(fields[kFieldCount], f.kernelData)) {
+      fail("field 14 is not MODE:PAGE:OFFSET:HEX with mode 1 or 2, page 1..6 and 1..27 bytes");
+      return table;
+    }
     table.records.push_back(f);
   }
   return table;

@@ -88,7 +88,7 @@ TEST_F(DefaultBaseTest, AFreshInstallReportsTheAntivirusTestFileAndOurTestPatter
 }
 
 TEST_F(DefaultBaseTest, AVersion400BaseBuiltFromARecordTableDetectsItsPattern) {
-  ASSERT_EQ(engine->LoadBase(Narrow(ModuleFolder() + L"testdata\\pattern-400.AVB").c_str()), answer::kBaseLoaded);
+  ASSERT_EQ(engine->LoadBase(Narrow(ModuleFolder() + L"testdata\\pattern.AVB").c_str()), answer::kBaseLoaded);
   Ref<IZarnBases> bases;
   engine->GetBases(bases.Put());
   Ref<IZarnBase> base;
@@ -101,6 +101,16 @@ TEST_F(DefaultBaseTest, AVersion400BaseBuiltFromARecordTableDetectsItsPattern) {
   const Verdict pattern = Scan(engine.Get(), copy.Path(L"zarn-test.bat"));
   EXPECT_EQ(pattern.status, status::kFoundKind1);
   EXPECT_EQ(pattern.name, "Zarn-Test-Pattern-400");
+}
+
+TEST_F(DefaultBaseTest, ARecordWithKernelDataIsMatchedByTheKernel) {
+  ASSERT_EQ(engine->LoadBase(Narrow(ModuleFolder() + L"testdata\\kernel.AVB").c_str()), answer::kBaseLoaded);
+  test::WriteText(copy.Path(L"pattern.bat"), "@echo off\r\nrem carries ZARN-TEST-PATTERN somewhere\r\n");
+  test::WriteText(copy.Path(L"plain.bat"), "@echo off\r\nrem carries nothing\r\n");
+  const Verdict found = Scan(engine.Get(), copy.Path(L"pattern.bat"));
+  EXPECT_EQ(found.status, status::kFoundKind0);
+  EXPECT_EQ(found.name, "Zarn-Kernel-Pattern");
+  EXPECT_EQ(Scan(engine.Get(), copy.Path(L"plain.bat")).status, status::kClean);
 }
 
 // zarnctl's printout of one scan with the default base list, its stdout taken through a file.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace zarnkit {
 namespace {
 
@@ -22,6 +24,15 @@ TEST(RecordTable, ReadsRecordsAndSkipsCommentsAndBlankLines) {
   EXPECT_EQ(a.method, 3);
   EXPECT_EQ(table.records[1].crc2, 0xFFFFFFFFu);
   EXPECT_EQ(table.records[1].length1, 32);
+  EXPECT_EQ(table.records[1].kernelData[0], 0);
+}
+
+TEST(RecordTable, AFourteenthFieldGivesKernelData) {
+  const RecordTable table = ParseRecordTable("1|9|Kernel.Pattern|0|0|0|0|0|0|0|0|0|0|2:1:0x102:5A41524e");
+  ASSERT_EQ(table.error, "");
+  const auto& k = table.records.at(0).kernelData;
+  const uint8_t expected[] = {2, 1, 0x02, 0x01, 4, 'Z', 'A', 'R', 'N', 0};
+  EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), k.begin()));
 }
 
 TEST(RecordTable, NamesTheFirstBadLine) {
@@ -29,7 +40,13 @@ TEST(RecordTable, NamesTheFirstBadLine) {
     const char* text;
     const char* error;
   } rows[] = {
-      {"0|2|x|1|0|4|0|0|0|0|0|0", "line 1: expected 13 fields, found 12"},
+      {"0|2|x|1|0|4|0|0|0|0|0|0", "line 1: expected 13 or 14 fields, found 12"},
+      {"0|2|x|1|0|4|0|0|0|0|0|0|0|3:1:0:41", "line 1: field 14 is not MODE:PAGE:OFFSET:HEX with mode 1 or 2, "
+                                              "page 1..6 and 1..27 bytes"},
+      {"0|2|x|1|0|4|0|0|0|0|0|0|0|2:7:0:41", "line 1: field 14 is not MODE:PAGE:OFFSET:HEX with mode 1 or 2, "
+                                              "page 1..6 and 1..27 bytes"},
+      {"0|2|x|1|0|4|0|0|0|0|0|0|0|2:1:0:4", "line 1: field 14 is not MODE:PAGE:OFFSET:HEX with mode 1 or 2, "
+                                             "page 1..6 and 1..27 bytes"},
       {"# ok\n0|2|x|1|0|4|0|0|0|0|0|0|0\n0|256|x|1|0|4|0|0|0|0|0|0|0",
        "line 3: field 2 is not a number in range: '256'"},
       {"0|2|x|1|0|4|zz|0|0|0|0|0|0", "line 1: field 7 is not a number in range: 'zz'"},
