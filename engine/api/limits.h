@@ -26,4 +26,18 @@ constexpr std::uint32_t kProcessListLockMs = 2000;
 // Scanned-object record: longest translated detection name read from the ini file.
 constexpr std::uint32_t kMaxTranslatedNameLength = 1024;
 
+// Signature bases: a base file is read whole into memory; a larger one is refused as invalid.
+constexpr std::size_t kMaxBaseFileSize = 64u << 20;
+// Signature bases: the unpacked body a base may declare (LZHUF size word, aPLib header);
+// 64 MiB holds more than 650,000 records. A larger declaration is refused before decoding.
+constexpr std::uint32_t kMaxUnpackedBaseSize = 64u << 20;
+// Base list: bases named by one list; the lines after it are ignored.
+constexpr std::size_t kMaxBaseListLines = 4096;
+// Base list: largest list file read (it is a short text file).
+constexpr std::size_t kMaxBaseListFileSize = 1u << 20;
+
+// Scan pipeline: Disinfect -> rescan -> Disinfect (asked from AfterScan) nests at most this
+// deep; a disinfection asked for deeper answers "cannot disinfect".
+constexpr int kMaxDisinfectDepth = 2;
+
 }  // namespace zarnkit::limits

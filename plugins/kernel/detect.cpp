@@ -309,12 +309,14 @@ Detection DetectUnbounded(const FileProbe& probe) {
   if (b.Starts(0, "MZ"sv) || b.Starts(0, "ZM"sv)) return DetectMz(b, probe.size);
   if (b.Starts(0, "\x7F" "ELF"sv)) return DetectElf(b, probe.size);
   if (const auto code = DetectByMagic(b, probe.extension)) return Plain(*code, probe.size);
-  if (LooksLikeText(b)) return Plain(DetectText(b, probe.extension), probe.size);
+  // A .COM program may consist of printable bytes only (the standard anti-virus test file
+  // does), so the extension is asked before the text heuristic.
   if (ExtensionIs(probe.extension, {"com"}) && probe.size <= kMaxComSize) {
     Detection d = Plain(type_code::kDosCom, probe.size);
     d.page_origin[1] = 0;  // a .COM program starts at its first byte
     return d;
   }
+  if (LooksLikeText(b)) return Plain(DetectText(b, probe.extension), probe.size);
   return Plain(type_code::kBinary, probe.size);
 }
 

@@ -1,0 +1,86 @@
+// Scan benchmark, run under Wine by bench/engine/run.sh: loads Zarnkit4.dll
+// from a folder, times LoadBase of one signed base and ScanFile of every
+// file of a corpus folder, and prints one line of figures.
+//   zarn_scan_bench ENGINE_FOLDER BASE CORPUS_FOLDER
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/api/counted.h"
+#include "engine/api/win_text.h"
+#include "engine/api/zarnkit.h"
+
+namespace {
+
+using namespace zarnkit;
+
+double Seconds() {
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Counts verdicts so that the scan's result is used.
+class CountingNotifier final : public Counted<IZarnNotifier> {
+ public:
+  Bool8 STDMETHODCALLTYPE Terminated() override { return kFalse; }
+  Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo*) override { return kTrue; }
+  void STDMETHODCALLTYPE ContainerOpened(IFileInfo*) override {}
+  Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo*) override { return kFalse; }
+  void STDMETHODCALLTYPE AfterExtract(IFileInfo*) override {}
+  void STDMETHODCALLTYPE AfterScan(IFileInfo* object) override { verdicts += status::IsVerdict(object->GetStatus()); }
+  void STDMETHODCALLTYPE AfterDisinfect(IFileInfo*) override {}
+  int verdicts = 0;
+};
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: zarn_scan_bench ENGINE_FOLDER BASE CORPUS_FOLDER\n");
+    return 2;
+  }
+  const std::wstring folder = std::wstring(argv[1]) + L"\\";
+  const HMODULE library = LoadLibraryW((folder + L"Zarnkit4.dll").c_str());
+  if (!library) return std::fprintf(stderr, "cannot load Zarnkit4.dll\n"), 1;
+  const auto get = reinterpret_cast<GetZarnkitFn>(reinterpret_cast<void*>(GetProcAddress(library, "GetZarnkit")));
+  int status = 0;
+  {
+    Ref<IZarnkit> engine;
+    get(engine.Put());
+    Ref<IZarnSettings> settings;
+    engine->GetSettings(settings.Put());
+    settings->SetScanArchives(kFalse);
+    settings->SetScanMail(kFalse);
+
+    const double loadStart = Seconds();
+    const int32_t loaded = engine->LoadBase(WideToAnsi(argv[2]).c_str());
+    const double loadSeconds = Seconds() - loadStart;
+    Ref<IZarnBases> bases;
+    engine->GetBases(bases.Put());
+
+    std::vector<std::string> files;
+    WIN32_FIND_DATAW found;
+    const std::wstring corpus = std::wstring(argv[3]) + L"\\";
+    const HANDLE find = FindFirstFileW((corpus + L"*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(WideToAnsi(corpus + found.cFileName));
+      } while (FindNextFileW(find, &found));
+      FindClose(find);
+    }
+    auto notifier = MakeCounted<CountingNotifier>();
+    const double scanStart = Seconds();
+    for (const auto& file : files) engine->ScanFile(file.c_str(), notifier.Get());
+    const double scanSeconds = Seconds() - scanStart;
+    std::printf("load_answer=%d records=%d load_ms=%.1f files=%zu scan_s=%.3f files_per_s=%.1f verdicts=%d\n", loaded,
+                bases->GetTotalRecords(), loadSeconds * 1000.0, files.size(), scanSeconds,
+                files.size() / (scanSeconds > 0 ? scanSeconds : 1e-9), notifier->verdicts);
+    status = loaded == answer::kBaseLoaded ? 0 : 1;
+  }
+  FreeLibrary(library);
+  return status;
+}

@@ -1,0 +1,124 @@
+#include "engine/bases/base_container.h"
+
+#include "engine/bases/aplib.h"
+#include "engine/bases/lzhuf.h"
+#include "engine/api/limits.h"
+
+namespace zarnkit {
+namespace {
+
+constexpr const char* kErrorReading = "Lzrw1 : Error reading from input stream !";
+constexpr const char* kErrorSizeMismatch = "Lzrw1 (LZH decompression) : Original and compressed sizes do not match !";
+constexpr const char* kErrorTooLarge = "Lzrw1 (LZH decompression) : Unpacked size too large !";
+
+constexpr std::string_view kVersionMark = "Base version";
+constexpr size_t kVersionSkip = 13;
+constexpr size_t kVersionLength = 4;
+constexpr std::string_view kBuildMark = "Build at";
+constexpr size_t kMonthAt = 9, kDayAt = 12, kYearAt = 15;
+
+// Decimal digits only; -1 when the text is not all digits (or empty).
+int Digits(std::string_view text) {
+  if (text.empty()) return -1;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::string_view Field(std::string_view banner, size_t at, size_t length) {
+  return at < banner.size() ? banner.substr(at, length) : std::string_view();
+}
+
+void ReadBanner(std::string_view banner, double now, BaseContainer& base) {
+  if (const size_t at = banner.find(kVersionMark); at != std::string_view::npos)
+    base.version = std::string(Field(banner, at + kVersionSkip, kVersionLength));
+  base.buildDate = now;
+  if (const size_t at = banner.find(kBuildMark); at != std::string_view::npos) {
+    const double date = DateValue(Digits(Field(banner, at + kYearAt, 4)), Digits(Field(banner, at + kMonthAt, 2)),
+                                  Digits(Field(banner, at + kDayAt, 2)));
+    if (date >= 0) base.buildDate = date;
+  }
+}
+
+void UnpackLzhufBody(ByteView body, BaseContainer& base) {
+  const auto size = body.Le32(0);
+  if (!size) return base.SetError(kErrorReading);
+  if (*size > limits::kMaxUnpackedBaseSize) return base.SetError(kErrorTooLarge);
+  base.body = DecodeLzhuf(body.Rest(4), *size);
+  if (base.body.size() != *size) base.SetError(kErrorSizeMismatch);
+}
+
+void UnpackAplibBody(ByteView body, BaseContainer& base) {
+  AplibBlock block = UnpackAplibBlock(body, limits::kMaxUnpackedBaseSize);
+  if (!block.error.empty()) return base.SetError(block.error);
+  base.body = std::move(block.data);
+}
+
+}  // namespace
+
+void BaseContainer::SetError(const std::string& text) {
+  lastError = text;
+  errors.push_back(text);
+  success = false;
+}
+
+double DateValue(int year, int month, int day) {
+  static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return -1;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDaysInMonth[month - 1] + (month == 2 && leap)) return -1;
+  // Days from the civil calendar (proleptic Gregorian), counted from 30 December 1899.
+  const int y = year - (month <= 2);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const long daysSince1970 = static_cast<long>(era) * 146097 + doe - 719468;
+  constexpr long k1899To1970 = 25569;
+  return static_cast<double>(daysSince1970 + k1899To1970);
+}
+
+uint32_t DateValueToDos(double value) {
+  constexpr long k1899To1970 = 25569;
+  if (!(value >= 0) || value > 3e6) return 0;
+  const long days = static_cast<long>(value);
+  // Civil date from the day count (proleptic Gregorian).
+  const long z = days - k1899To1970 + 719468;
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  const long day = doy - (153 * mp + 2) / 5 + 1;
+  const long month = mp < 10 ? mp + 3 : mp - 9;
+  const long year = yoe + era * 400 + (month <= 2);
+  if (year < 1980 || year > 2107) return 0;
+  const long seconds = static_cast<long>((value - days) * 86400.0 + 0.5);
+  const long hour = seconds / 3600 % 24, minute = seconds / 60 % 60, second = seconds % 60;
+  const uint32_t date = static_cast<uint32_t>((year - 1980) << 9 | month << 5 | day);
+  const uint32_t time = static_cast<uint32_t>(hour << 11 | minute << 5 | second / 2);
+  return date << 16 | time;
+}
+
+BaseBodyMethod MethodOfVersion(const std::string& version) {
+  return version == "4.20" || version == "4.30" || version == "4.40" ? BaseBodyMethod::Aplib : BaseBodyMethod::Lzhuf;
+}
+
+BaseContainer DecompressBase(ByteView file, double now) {
+  BaseContainer base;
+  const size_t bannerSize = file.size() < kBaseBannerSize ? file.size() : kBaseBannerSize;
+  if (bannerSize < kBaseBannerSize) base.SetError(kErrorReading);
+  ReadBanner(file.Slice(0, bannerSize)->AsText(), now, base);
+  base.method = MethodOfVersion(base.version);
+  const ByteView body = file.Rest(bannerSize);
+  if (base.method == BaseBodyMethod::Lzhuf)
+    UnpackLzhufBody(body, base);
+  else
+    UnpackAplibBody(body, base);
+  return base;
+}
+
+}  // namespace zarnkit

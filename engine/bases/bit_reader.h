@@ -1,0 +1,39 @@
+// Most-significant-first bit reader over a byte view; reads past the end give
+// zero bits and zero bytes, and never touch memory outside the view.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/filetypes/byte_view.h"
+
+namespace zarnkit {
+
+class MsbBitReader {
+ public:
+  explicit MsbBitReader(ByteView bytes) : bytes_(bytes) {}
+
+  unsigned Bit() {
+    if (count_ == 0) Refill();
+    --count_;
+    return (buffer_ >> count_) & 1;
+  }
+  unsigned Bits(int n) {
+    unsigned value = 0;
+    while (n-- > 0) value = value << 1 | Bit();
+    return value;
+  }
+
+ private:
+  void Refill() {
+    buffer_ = bytes_.U8(next_).value_or(0);
+    if (next_ < bytes_.size()) ++next_;
+    count_ = 8;
+  }
+
+  ByteView bytes_;
+  size_t next_ = 0;
+  uint32_t buffer_ = 0;
+  int count_ = 0;
+};
+
+}  // namespace zarnkit

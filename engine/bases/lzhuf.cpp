@@ -1,0 +1,45 @@
+#include "engine/bases/lzhuf.h"
+
+#include <array>
+
+#include "engine/bases/bit_reader.h"
+#include "engine/bases/lzhuf_model.h"
+
+namespace zarnkit {
+
+using namespace lzhuf;
+
+std::vector<uint8_t> DecodeLzhuf(ByteView stream, uint32_t unpackedSize) {
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(unpackedSize) + kLongestMatch);
+  std::array<uint8_t, kRingSize> ring{};
+  ring.fill(0);
+  for (int i = 0; i < kRingStart; ++i) ring[i] = kRingFill;
+  int r = kRingStart;
+
+  MsbBitReader bits(stream);
+  AdaptiveHuffman tree;
+  const PositionCode& positions = Positions();
+  auto put = [&](uint8_t byte) {
+    out.push_back(byte);
+    ring[r] = byte;
+    r = (r + 1) & (kRingSize - 1);
+  };
+
+  while (out.size() < unpackedSize) {
+    const int symbol = tree.Decode([&] { return bits.Bit(); });
+    if (symbol < 256) {
+      put(static_cast<uint8_t>(symbol));
+      continue;
+    }
+    unsigned prefix = bits.Bits(8);
+    const unsigned upper = positions.upperOfByte[prefix];
+    for (int extra = positions.lengthOfByte[prefix] - 2; extra > 0; --extra) prefix = prefix << 1 | bits.Bit();
+    const unsigned distance = (upper << kPositionLowBits | (prefix & 0x3F)) + 1;
+    const int from = (r - static_cast<int>(distance)) & (kRingSize - 1);
+    for (int k = 0; k < MatchLength(symbol); ++k) put(ring[(from + k) & (kRingSize - 1)]);
+  }
+  return out;
+}
+
+}  // namespace zarnkit

@@ -1,0 +1,67 @@
+#include "engine/pipeline/file_facts.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "engine/api/win_text.h"
+
+namespace zarnkit {
+namespace {
+
+constexpr size_t kMaxTempItemName = 120;
+
+bool UsableItemName(const std::string& name) {
+  if (name.empty() || name.size() > kMaxTempItemName || name == "." || name == "..") return false;
+  for (unsigned char c : name)
+    if (c < 32 || std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos) return false;
+  if (name.back() == '.' || name.back() == ' ') return false;
+  // Device names, also with an extension ("CON.txt").
+  std::string stem = name.substr(0, name.find('.'));
+  std::transform(stem.begin(), stem.end(), stem.begin(), [](unsigned char c) { return std::toupper(c); });
+  static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$"};
+  if (std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end()) return false;
+  if (stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '0' && stem[3] <= '9')
+    return false;
+  return true;
+}
+
+std::string LastPart(const std::string& name) {
+  const size_t cut = name.find_last_of("\\/:");
+  return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+}  // namespace
+
+void FillFileFacts(IFileInfoInternal* object) {
+  WIN32_FIND_DATAW found;
+  const HANDLE find = FindFirstFileW(AnsiToWide(object->GetPath()).c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  FindClose(find);
+  FILETIME local;
+  WORD dosDate = 0, dosTime = 0;
+  if (FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) && FileTimeToDosDateTime(&local, &dosDate, &dosTime))
+    object->SetDateTime(static_cast<uint32_t>(dosDate) << 16 | dosTime);
+  object->SetAttributes(found.dwFileAttributes);
+  object->SetSize(static_cast<int64_t>(static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow));
+}
+
+std::string MakeTempPath(const std::string& tempFolder, const std::string& name, const std::string& prefix) {
+  const std::string item = LastPart(name);
+  if (UsableItemName(item)) {
+    const std::string path = tempFolder + item;
+    if (GetFileAttributesW(AnsiToWide(path).c_str()) == INVALID_FILE_ATTRIBUTES) return path;
+  }
+  wchar_t made[MAX_PATH + 1] = {};
+  if (GetTempFileNameW(AnsiToWide(tempFolder).c_str(), AnsiToWide(prefix).c_str(), 0, made) == 0) return {};
+  return WideToAnsi(made);
+}
+
+bool FileExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(AnsiToWide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace zarnkit

@@ -1,0 +1,131 @@
+#include "engine/pipeline/file_types.h"
+
+#include <stdexcept>
+
+#include "engine/api/malware_name.h"
+#include "engine/filetypes/record_scan.h"
+
+namespace zarnkit {
+
+TFileType::TFileType(const CategoryInfo& info, ScanContext& context)
+    : name_(info.name), codes_(info.codes), kind_(info.kind), context_(context) {}
+
+const char* TFileType::GetRecordName(int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= recordNames_.size()) return "";
+  return recordNames_[index].c_str();
+}
+
+void TFileType::GetRecord(int32_t index, SignatureRecord* result) {
+  if (index < 0) throw std::out_of_range("record index");
+  *result = records_.At(static_cast<size_t>(index));
+}
+
+void TFileType::ClearRecords() {
+  records_.Clear();
+  recordNames_.clear();
+}
+
+void TFileType::AddRecord(SignatureRecord record) {
+  records_.Add(record);
+  recordNames_.push_back(RecordDetectionName(record));
+}
+
+void TFileType::Scan(IFileInfoInternal* object, uint8_t, IZarnNotifier*) {
+  const PluginCalls calls = context_.plugins();
+  const KernelRecordMatcher kernelMatch = [&](const SignatureRecord& record) -> uint16_t {
+    if (!calls.getSeekOnBase) throw std::runtime_error("kernel matching is not available");
+    SignatureRecord copy = record;
+    uint32_t reserved = 0;
+    uint16_t status = 0;
+    calls.getSeekOnBase(&copy, &reserved, &status);
+    return status;
+  };
+  const RecordScanResult result = ScanRecords(records_.All(), context_.Area(),
+                                              IsTrue(context_.settings->GetExtraVerdicts()), kernelMatch);
+  if (result.record) object->SetRecord(records_.At(*result.record));
+  object->SetStatus(result.status);
+}
+
+void TFileType::Disinfect(IFileInfoInternal* object, IZarnNotifier*) {
+  SignatureRecord record;
+  object->GetRecord(&record);
+  if (!PlainDisinfectionAllowed(object->GetContainerFlags(), object->GetStatus(), record)) {
+    object->SetStatus(status::kCannotDisinfect);
+    return;
+  }
+  int32_t answer = status::kKernelException;
+  try {
+    const PluginCalls calls = context_.plugins();
+    if (calls.execDisinfectMethod) {
+      uint16_t status = 0;
+      calls.execDisinfectMethod(object->GetName(), &record, &status);
+      answer = status;
+    }
+  } catch (...) {
+    answer = status::kKernelException;
+  }
+  object->SetStatus(answer);
+}
+
+void TFileTypes::GetItem(int32_t index, IFileType** result) {
+  const bool inside = index >= 0 && static_cast<size_t>(index) < categories_.size();
+  StoreResult(result, inside ? categories_[index].Get() : nullptr);
+}
+
+int32_t TFileTypes::IndexOf(IFileType* category) {
+  for (size_t i = 0; i < categories_.size(); ++i)
+    if (categories_[i].Get() == category) return static_cast<int32_t>(i);
+  return -1;
+}
+
+void TFileTypes::ClearRecords() {
+  for (auto& category : internals_) category->ClearRecords();
+}
+
+void TFileTypes::Add(IFileType* category) {
+  Ref<IFileType> held(category);
+  Ref<IFileTypeInternal> internal = held.As<IFileTypeInternal>();
+  if (!internal) throw std::invalid_argument("a category must offer IFileTypeInternal");
+  TypeCodeSet codes{};
+  internal->GetCodes(&codes);
+  categories_.push_back(held);
+  internals_.push_back(internal);
+  codes_.push_back(codes);
+}
+
+int32_t TFileTypes::IndexOfCode(uint8_t typeCode) { return zarnkit::IndexOfCode(codes_, typeCode); }
+
+void TFileTypes::ByCode(uint8_t typeCode, IFileType** result) {
+  const int32_t index = IndexOfCode(typeCode);
+  StoreResult(result, index >= 0 ? categories_[index].Get() : nullptr);
+}
+
+Ref<IFileTypeInternal> TFileTypes::InternalByCode(uint8_t typeCode) {
+  const int32_t index = IndexOfCode(typeCode);
+  return index >= 0 ? internals_[index] : Ref<IFileTypeInternal>();
+}
+
+uint16_t TFileTypes::DetectFileType(const char* path, uint8_t* typeCode) {
+  try {
+    const PluginCalls calls = context_.plugins();
+    if (!calls.getFileType4 || !calls.pagesToApi4) throw std::runtime_error("type detection is not available");
+    uint32_t sizeLow = 0;
+    uint8_t reserved = 0;
+    uint16_t status = 0;
+    calls.getFileType4(path, 0, typeCode, &sizeLow, &reserved, &status);
+    calls.pagesToApi4(context_.pages.data());
+    context_.cache = ComputePageCrcCache(ByteView(context_.pages.data(), context_.pages.size()), *typeCode);
+    return status;
+  } catch (...) {
+    return static_cast<uint16_t>(status::kKernelException);
+  }
+}
+
+void RegisterFileCategories(TFileTypes& registry, ScanContext& context) {
+  for (const CategoryInfo& info : kFileCategories) {
+    Ref<TFileType> category = MakeCounted<TFileType>(info, context);
+    registry.Add(category.Get());
+  }
+}
+
+}  // namespace zarnkit

@@ -1,0 +1,27 @@
+// The plug-in entry points the scan pipeline calls: the kernel's type
+// detection, pages, kernel matching and disinfection, and the signature check.
+// An entry that is missing stays empty and its caller answers as the missing
+// module's case asks. Asked for before each request, so that modules loaded
+// after the pipeline was made count; tests script them.
+#pragma once
+
+#include <functional>
+
+#include "engine/api/plugin_abi.h"
+
+namespace zarnkit {
+
+struct PluginCalls {
+  KernelGetFileType4Fn getFileType4 = nullptr;
+  KernelPagesToAPI4Fn pagesToApi4 = nullptr;
+  KernelGetSeekOnBaseFn getSeekOnBase = nullptr;
+  KernelExecDisinfectMethodFn execDisinfectMethod = nullptr;
+  AscLoadSign4Fn loadSign4 = nullptr;  // empty while the signature check is not available
+};
+
+using PluginCallSource = std::function<PluginCalls()>;
+
+// The entry points the engine's modules have bound.
+PluginCalls BoundPluginCalls();
+
+}  // namespace zarnkit

@@ -1,0 +1,102 @@
+#include "engine/pipeline/scan_pipeline.h"
+
+#include "engine/api/limits.h"
+#include "engine/pipeline/file_facts.h"
+
+namespace zarnkit {
+namespace {
+
+// Runs the notifier's closing call however the guarded steps end.
+template <typename Steps, typename Close>
+void Guarded(Steps&& steps, Close&& close) {
+  try {
+    steps();
+  } catch (...) {
+    close();
+    throw;
+  }
+  close();
+}
+
+Ref<IFileInfo> PublicView(IFileInfoInternal* object) { return Ref<IFileInfoInternal>(object).As<IFileInfo>(); }
+
+class DepthGuard {
+ public:
+  explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+  ~DepthGuard() { --depth_; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  int& depth_;
+};
+
+}  // namespace
+
+ZarnPipeline::ZarnPipeline(const EngineServices& services, PluginCallSource plugins) : services_(services) {
+  context_.settings = services.settings;
+  context_.plugins = std::move(plugins);
+  registry_ = MakeCounted<TFileTypes>(context_);
+  RegisterFileCategories(*registry_.Get(), context_);
+}
+
+ZarnPipeline::~ZarnPipeline() { registry_->ClearRecords(); }
+
+void ZarnPipeline::ScanObject(IFileInfoInternal* objectIn, IZarnNotifier* notifierIn) {
+  const Ref<IFileInfoInternal> object(objectIn);
+  const Ref<IZarnNotifier> notifier(notifierIn);
+  const Ref<IFileInfo> view = PublicView(object.Get());
+  Guarded(
+      [&] {
+        if (notifier) {
+          if (IsTrue(notifier->Terminated()))
+            object->SetStatus(status::kAborted);
+          else if (!IsTrue(notifier->BeforeScan(view.Get())))
+            object->SetStatus(status::kSkipped);
+        }
+        uint8_t typeCode = type_code::kNoCategory;
+        if (object->GetStatus() == status::kClean) {
+          FillFileFacts(object.Get());
+          object->SetStatus(registry_->DetectFileType(object->GetPath(), &typeCode));
+        }
+        if (object->GetStatus() == status::kClean && typeCode != type_code::kNoCategory) {
+          if (const Ref<IFileTypeInternal> category = registry_->InternalByCode(typeCode))
+            category->Scan(object.Get(), typeCode, notifier.Get());
+        }
+      },
+      [&] {
+        if (notifier) notifier->AfterScan(view.Get());
+      });
+}
+
+void ZarnPipeline::DisinfectObject(IFileInfoInternal* objectIn, IZarnNotifier* notifierIn) {
+  const Ref<IFileInfoInternal> object(objectIn);
+  const Ref<IZarnNotifier> notifier(notifierIn);
+  const Ref<IFileInfo> view = PublicView(object.Get());
+  const DepthGuard depth(disinfectDepth_);
+  uint8_t typeCode = type_code::kNoCategory;
+  Guarded(
+      [&] {
+        if (notifier && IsTrue(notifier->Terminated())) {
+          object->SetStatus(status::kAborted);
+          return;
+        }
+        if (disinfectDepth_ > limits::kMaxDisinfectDepth) {
+          object->SetStatus(status::kCannotDisinfect);
+          return;
+        }
+        if (registry_->DetectFileType(object->GetPath(), &typeCode) != 0) return;
+        if (const Ref<IFileTypeInternal> category = registry_->InternalByCode(typeCode))
+          category->Disinfect(object.Get(), notifier.Get());
+      },
+      [&] {
+        if (notifier) notifier->AfterDisinfect(view.Get());
+      });
+  if (object->GetStatus() != status::kClean || !IsTrue(services_.settings->GetRescanAfterDisinfect())) return;
+  SignatureRecord record;
+  object->GetRecord(&record);
+  if (record.type_code == typeCode && record.method == disinfect_method::kQuarantine) return;
+  ScanObject(object.Get(), notifier.Get());
+}
+
+}  // namespace zarnkit

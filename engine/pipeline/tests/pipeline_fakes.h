@@ -1,0 +1,161 @@
+// Stand-ins for what the engine frame lends the pipeline (settings, the base
+// list, scanned-object records), a scripted notifier that logs its calls, and
+// a scripted kernel and signature check bound as plain entry points.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/api/counted.h"
+#include "engine/api/zarnkit.h"
+#include "engine/pipeline/plugin_calls.h"
+
+namespace zarnkit::testing {
+
+class FakeSettings final : public Counted<IZarnSettings> {
+ public:
+  void STDMETHODCALLTYPE SetTempFolder(const char* f) override { temp = f; }
+  const char* STDMETHODCALLTYPE GetTempFolder() override { return temp.c_str(); }
+  void STDMETHODCALLTYPE SetNameSeparator(const char*) override {}
+  const char* STDMETHODCALLTYPE GetNameSeparator() override { return "/"; }
+  void STDMETHODCALLTYPE SetExtraVerdicts(Bool8 on) override { extra = on; }
+  Bool8 STDMETHODCALLTYPE GetExtraVerdicts() override { return extra; }
+  void STDMETHODCALLTYPE SetScanArchives(Bool8) override {}
+  Bool8 STDMETHODCALLTYPE GetScanArchives() override { return kFalse; }
+  void STDMETHODCALLTYPE SetScanMail(Bool8) override {}
+  Bool8 STDMETHODCALLTYPE GetScanMail() override { return kFalse; }
+  Bool8 STDMETHODCALLTYPE GetRescanAfterDisinfect() override { return rescan; }
+  void STDMETHODCALLTYPE SetRescanAfterDisinfect(Bool8 on) override { rescan = on; }
+
+  std::string temp;
+  Bool8 extra = kFalse;
+  Bool8 rescan = kTrue;
+};
+
+class FakeBases final : public Counted<IZarnBasesInternal, IZarnBases> {
+ public:
+  void STDMETHODCALLTYPE Add(IZarnBase* base) override { items.emplace_back(base); }
+  void STDMETHODCALLTYPE Clear() override { items.clear(); }
+  int32_t STDMETHODCALLTYPE GetCount() override { return static_cast<int32_t>(items.size()); }
+  void STDMETHODCALLTYPE GetItem(int32_t index, IZarnBase** result) override { StoreResult(result, items.at(index).Get()); }
+  void STDMETHODCALLTYPE GetNewest(IZarnBase** result) override { StoreResult<IZarnBase>(result, nullptr); }
+  int32_t STDMETHODCALLTYPE GetTotalRecords() override {
+    int32_t total = 0;
+    for (auto& b : items) total += b->GetRecordCount();
+    return total;
+  }
+  std::vector<Ref<IZarnBase>> items;
+};
+
+// One record serves both views; the getters of the two interfaces share their bodies.
+class FakeFileInfo final : public Counted<IFileInfoInternal, IFileInfo> {
+ public:
+  explicit FakeFileInfo(std::string p) : path(p), name(std::move(p)) { std::memset(&record, 0, sizeof record); }
+  void STDMETHODCALLTYPE SetStatus(int32_t s) override { status = s; }
+  void STDMETHODCALLTYPE SetContainerFormat(const char*) override {}
+  void STDMETHODCALLTYPE SetContainerFlags(uint32_t f) override { containerFlags = f; }
+  void STDMETHODCALLTYPE SetAttributes(uint32_t a) override { attributes = a; }
+  void STDMETHODCALLTYPE SetDateTime(uint32_t d) override { dateTime = d; }
+  void STDMETHODCALLTYPE SetSize(int64_t s) override { size = s; }
+  void STDMETHODCALLTYPE SetName(const char* n) override { name = n ? n : ""; }
+  void STDMETHODCALLTYPE SetItemFlags(uint32_t) override {}
+  void STDMETHODCALLTYPE SetPath(const char* p) override { path = p ? p : ""; }
+  void STDMETHODCALLTYPE SetRecord(SignatureRecord r) override { record = r; }
+  const char* STDMETHODCALLTYPE GetName() override { return name.c_str(); }
+  int64_t STDMETHODCALLTYPE GetSize() override { return size; }
+  uint32_t STDMETHODCALLTYPE GetDateTime() override { return dateTime; }
+  uint32_t STDMETHODCALLTYPE GetAttributes() override { return attributes; }
+  uint32_t STDMETHODCALLTYPE GetContainerFlags() override { return containerFlags; }
+  const char* STDMETHODCALLTYPE GetContainerFormat() override { return ""; }
+  int32_t STDMETHODCALLTYPE GetStatus() override { return status; }
+  const char* STDMETHODCALLTYPE GetMalwareName() override { return ""; }
+  uint32_t STDMETHODCALLTYPE GetItemFlags() override { return 0; }
+  const char* STDMETHODCALLTYPE GetPath() override { return path.c_str(); }
+  void STDMETHODCALLTYPE GetRecord(SignatureRecord* r) override { *r = record; }
+
+  std::string path, name;
+  int32_t status = 0;
+  uint32_t containerFlags = 0, attributes = 0, dateTime = 0;
+  int64_t size = -1;
+  SignatureRecord record;
+};
+
+// Logs every call as one word; each answer and reaction is scripted.
+class ScriptedNotifier final : public Counted<IZarnNotifier> {
+ public:
+  Bool8 STDMETHODCALLTYPE Terminated() override {
+    log.push_back("Terminated");
+    return terminated;
+  }
+  Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo*) override {
+    log.push_back("BeforeScan");
+    if (throwInBeforeScan) throw std::runtime_error("notifier fault");
+    return goOn;
+  }
+  void STDMETHODCALLTYPE ContainerOpened(IFileInfo*) override { log.push_back("ContainerOpened"); }
+  Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo*) override { return kTrue; }
+  void STDMETHODCALLTYPE AfterExtract(IFileInfo*) override {}
+  void STDMETHODCALLTYPE AfterScan(IFileInfo* object) override {
+    log.push_back("AfterScan:" + std::to_string(object->GetStatus()));
+    if (onAfterScan) onAfterScan(object);
+  }
+  void STDMETHODCALLTYPE AfterDisinfect(IFileInfo* object) override {
+    log.push_back("AfterDisinfect:" + std::to_string(object->GetStatus()));
+  }
+
+  std::vector<std::string> log;
+  Bool8 terminated = kFalse;
+  Bool8 goOn = kTrue;
+  bool throwInBeforeScan = false;
+  std::function<void(IFileInfo*)> onAfterScan;
+};
+
+// What the scripted kernel answers, and what it was asked.
+struct KernelScript {
+  uint8_t typeCode = 2;
+  uint16_t detectStatus = 0;
+  bool throwInDetect = false;
+  std::vector<uint8_t> pages = std::vector<uint8_t>(kPageAreaSize, 0);
+  uint16_t seekStatus = 0;
+  uint16_t disinfectStatus = 0;
+  bool signatureValid = true;
+  int detections = 0;
+  int disinfections = 0;
+  int seeks = 0;
+};
+
+inline KernelScript& Kernel() {
+  static KernelScript script;
+  return script;
+}
+
+inline PluginCalls ScriptedPlugins(bool withSignatureCheck = true) {
+  PluginCalls calls;
+  calls.getFileType4 = [](const char*, int32_t, uint8_t* type, uint32_t*, uint8_t*, uint16_t* status) -> int32_t {
+    ++Kernel().detections;
+    if (Kernel().throwInDetect) throw std::runtime_error("kernel fault");
+    *type = Kernel().typeCode;
+    *status = Kernel().detectStatus;
+    return *status;
+  };
+  calls.pagesToApi4 = [](uint8_t* area) -> int32_t {
+    std::memcpy(area, Kernel().pages.data(), kPageAreaSize);
+    return 0;
+  };
+  calls.getSeekOnBase = [](const SignatureRecord*, uint32_t*, uint16_t* status) -> int32_t {
+    ++Kernel().seeks;
+    return *status = Kernel().seekStatus;
+  };
+  calls.execDisinfectMethod = [](const char*, const SignatureRecord*, uint16_t* status) -> int32_t {
+    ++Kernel().disinfections;
+    return *status = Kernel().disinfectStatus;
+  };
+  if (withSignatureCheck)
+    calls.loadSign4 = [](const char*) -> int32_t { return Kernel().signatureValid ? 1 : 0; };
+  return calls;
+}
+
+}  // namespace zarnkit::testing
