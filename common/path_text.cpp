@@ -1,6 +1,58 @@
 #include "common/path_text.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 namespace tuvora {
+namespace {
+
+constexpr std::wstring_view kDriveSeparator = L":\\";
+constexpr std::array<std::wstring_view, 7> kProgramExtensions = {L".EXE", L".DLL", L".BAT", L".CMD",
+                                                                 L".CPL", L".APL", L".OCX"};
+constexpr std::wstring_view kStartPrefix = L"START ";
+
+struct Placeholder {
+  std::wstring_view name;  // upper case, with its own final backslash
+  std::wstring FolderSet::*folder;
+};
+
+// In the order they are tried at one position; no name is a prefix of another.
+constexpr std::array<Placeholder, 6> kPlaceholders = {{
+    {L"%WINDIR%\\", &FolderSet::windows},
+    {L"%SYSTEMROOT%\\", &FolderSet::windows},
+    {L"%PROGRAMFILES%\\", &FolderSet::programFiles},
+    {L"%COMMONPROGRAMFILES%\\", &FolderSet::commonFiles},
+    {L"%PROGRAMFILES(X86)%\\", &FolderSet::programFilesX86},
+    {L"%USERPROFILE%\\", &FolderSet::userProfile},
+}};
+
+bool IsBlankOrControl(wchar_t c) { return c <= L' '; }
+
+std::wstring Trimmed(const std::wstring& text) {
+  size_t first = 0;
+  size_t end = text.size();
+  while (first < end && IsBlankOrControl(text[first])) ++first;
+  while (end > first && IsBlankOrControl(text[end - 1])) --end;
+  return text.substr(first, end - first);
+}
+
+wchar_t UpperLatinLetter(wchar_t c) {
+  if (c >= L'a' && c <= L'z') return static_cast<wchar_t>(c - 32);
+  // Latin-1: U+00E0..U+00FE but the division sign; U+00FF pairs with U+0178.
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<wchar_t>(c - 32);
+  if (c == 0xFF) return static_cast<wchar_t>(0x178);
+  // Latin Extended-A alternates upper (even) and lower (odd) in these runs.
+  if (((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) && (c & 1)) {
+    return static_cast<wchar_t>(c - 1);
+  }
+  if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && !(c & 1)) {
+    return static_cast<wchar_t>(c - 1);
+  }
+  return c;
+}
+
+}  // namespace
 
 std::wstring EscapeRegString(const std::wstring& text) {
   std::wstring escaped;
@@ -16,6 +68,105 @@ std::wstring TwoDigits(int number) {
   std::wstring digits = std::to_wstring(number);
   if (number >= 0 && number <= 9) digits.insert(digits.begin(), L'0');
   return digits;
+}
+
+std::wstring UpperAsciiLetters(const std::wstring& text) {
+  std::wstring upper = text;
+  for (wchar_t& c : upper) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
+  }
+  return upper;
+}
+
+std::wstring UpperLatinLetters(const std::wstring& text) {
+  std::wstring upper = text;
+  for (wchar_t& c : upper) c = UpperLatinLetter(c);
+  return upper;
+}
+
+std::wstring WithFinalBackslash(const std::wstring& folder) {
+  if (folder.empty() || folder.back() == L'\\') return folder;
+  return folder + L'\\';
+}
+
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
+  if (!folder.empty() && folder.back() == L'\\') return folder + name;
+  return folder + L'\\' + name;
+}
+
+std::wstring UpToLastBackslash(const std::wstring& path) {
+  const size_t last = path.rfind(L'\\');
+  return last == std::wstring::npos ? std::wstring() : path.substr(0, last + 1);
+}
+
+std::wstring FromDriveLetter(const std::wstring& text) {
+  const size_t drive = text.find(kDriveSeparator);
+  if (drive == std::wstring::npos) return std::wstring();
+  return drive == 0 ? text : text.substr(drive - 1);
+}
+
+bool IsLocalAbsolutePath(const std::wstring& path) {
+  if (path.size() < 3 || path[1] != L':' || path[2] != L'\\') return false;
+  const wchar_t drive = static_cast<wchar_t>(path[0] | 0x20);
+  return drive >= L'a' && drive <= L'z';
+}
+
+std::wstring ExpandPathVariables(const std::wstring& text, const FolderSet& folders) {
+  const std::wstring upper = UpperAsciiLetters(text);
+  std::wstring expanded;
+  expanded.reserve(upper.size());
+  size_t at = 0;
+  while (at < upper.size()) {
+    const size_t next = upper.find(L'%', at);
+    if (next == std::wstring::npos) {
+      expanded.append(upper, at, std::wstring::npos);
+      break;
+    }
+    expanded.append(upper, at, next - at);
+    at = next;
+    const std::wstring_view rest = std::wstring_view(upper).substr(at);
+    bool replaced = false;
+    for (const Placeholder& placeholder : kPlaceholders) {
+      const std::wstring& folder = folders.*placeholder.folder;
+      if (!folder.empty() && rest.starts_with(placeholder.name)) {
+        expanded += folder;
+        at += placeholder.name.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) expanded += upper[at++];
+  }
+  return expanded;
+}
+
+std::wstring CommandToFilePath(const std::wstring& text, const FolderSet& folders,
+                               UpperCaseFunction upperCase) {
+  std::wstring path = Trimmed(text);
+  if (path.empty()) return path;
+  path = ExpandPathVariables(upperCase(path), folders);
+  std::erase(path, L'"');
+
+  const size_t drive = path.find(kDriveSeparator);
+  if (drive != std::wstring::npos && drive >= 2) path.erase(0, drive - 1);
+
+  for (std::wstring_view extension : kProgramExtensions) {
+    const size_t found = path.find(extension);
+    if (found != std::wstring::npos) path.resize(found + extension.size());
+  }
+
+  if (path.starts_with(kStartPrefix)) path.erase(0, kStartPrefix.size());
+
+  const size_t comma = path.find(L',');
+  if (comma != std::wstring::npos) {
+    const size_t colon = path.find(L':');
+    if (colon != std::wstring::npos && colon > comma) path.erase(0, comma + 1);
+    // The dot test counts against the comma's place in the text before the
+    // cut, as the icon suffix ",n" of "file.ext,n" is what it removes.
+    const size_t dot = path.find(L'.');
+    if (dot != std::wstring::npos && dot < comma) path.resize(std::min(path.size(), dot + 4));
+  }
+  return path;
 }
 
 }  // namespace tuvora

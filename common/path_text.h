@@ -1,15 +1,73 @@
 // Text utilities for paths and registry-editor files. Platform-free: no
-// windows.h here, so they are tested natively and fuzzed.
+// windows.h here, so they are tested natively and fuzzed. The Win32 side
+// (common/win32/folders.h) fills a FolderSet from the system and calls these
+// with the system's own upper-casing.
 #pragma once
 
 #include <string>
 
 namespace tuvora {
 
+// The folders a command line may name through a placeholder. Every folder is
+// either empty (the system could not name it: nothing is ever built from it)
+// or an absolute path ending in a backslash.
+struct FolderSet {
+  std::wstring windows;          // for %WINDIR% and %SYSTEMROOT%
+  std::wstring system;           // the system folder (no placeholder)
+  std::wstring programFiles;     // for %PROGRAMFILES%
+  std::wstring programFilesX86;  // for %PROGRAMFILES(X86)%: the 32-bit folder
+  std::wstring commonFiles;      // for %COMMONPROGRAMFILES%
+  std::wstring userProfile;      // for %USERPROFILE%
+};
+
+// Upper-cases a whole text; the Win32 side passes the system's locale rules.
+using UpperCaseFunction = std::wstring (*)(const std::wstring& text);
+
 // Doubles every backslash, as a registry-editor file spells a string.
 std::wstring EscapeRegString(const std::wstring& text);
 
 // Decimal text of the number, "0"-padded to two digits (7 -> "07", 100 -> "100").
 std::wstring TwoDigits(int number);
+
+// Upper-cases the letters a to z only; every other character stays.
+std::wstring UpperAsciiLetters(const std::wstring& text);
+
+// A stand-in for the system's upper-casing where there is no system: a to z,
+// the Latin-1 letters and the Latin Extended-A pairs. Used natively.
+std::wstring UpperLatinLetters(const std::wstring& text);
+
+// The text with a final backslash added when it lacks one (an empty text
+// stays empty: an unnamed folder must not become "\").
+std::wstring WithFinalBackslash(const std::wstring& folder);
+
+// folder + "\" + name, with one backslash between them also when the folder
+// already ends in one (the scheduler's UndoDir does).
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
+
+// The text up to and including its last backslash; empty when it has none.
+std::wstring UpToLastBackslash(const std::wstring& path);
+
+// The text from the drive letter just ahead of its first ":\" on; empty when
+// it holds no ":\" (a path buried in binary registry data).
+std::wstring FromDriveLetter(const std::wstring& text);
+
+// Whether the text is an absolute local folder ("X:\..."): what a folder
+// global may hold. A registry folder value that fails this counts as missing.
+bool IsLocalAbsolutePath(const std::wstring& path);
+
+// Upper-cases a to z, then replaces the placeholders %WINDIR%\, %SYSTEMROOT%\,
+// %PROGRAMFILES%\, %COMMONPROGRAMFILES%\, %PROGRAMFILES(X86)%\ and
+// %USERPROFILE%\ (any case) by their folders, which keep their own case. One
+// pass: a folder's text is never expanded again. A placeholder whose folder
+// is empty stays in the text, so the caller sees an unexpanded "%".
+std::wstring ExpandPathVariables(const std::wstring& text, const FolderSet& folders);
+
+// Turns a command line as found in the registry into the path of the file it
+// runs: trims, upper-cases (upperCase), expands placeholders, drops quotes,
+// cuts before the drive letter, after the first listed extension (.EXE,
+// .DLL, .BAT, .CMD, .CPL, .APL, .OCX), a leading "START " and a ",n" icon or
+// entry suffix. A text with none of these keeps its arguments.
+std::wstring CommandToFilePath(const std::wstring& text, const FolderSet& folders,
+                               UpperCaseFunction upperCase = UpperLatinLetters);
 
 }  // namespace tuvora

@@ -6,13 +6,13 @@ namespace tuvora {
 namespace {
 
 TEST(EscapeRegString, DoublesEveryBackslashAndLeavesOtherTextAlone) {
-  struct Row { const wchar_t* in; const wchar_t* out; };
+  struct Row {
+    const wchar_t* in;
+    const wchar_t* out;
+  };
   const Row rows[] = {
-      {L"C:\\A\\B", L"C:\\\\A\\\\B"},
-      {L"no backslashes", L"no backslashes"},
-      {L"", L""},
-      {L"\\\\server\\", L"\\\\\\\\server\\\\"},
-      {L"quote \" stays", L"quote \" stays"},
+      {L"C:\\A\\B", L"C:\\\\A\\\\B"},           {L"no backslashes", L"no backslashes"}, {L"", L""},
+      {L"\\\\server\\", L"\\\\\\\\server\\\\"}, {L"quote \" stays", L"quote \" stays"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "input length " << std::wstring(row.in).size());
@@ -27,6 +27,95 @@ TEST(TwoDigits, PadsOnlySingleDigits) {
   EXPECT_EQ(TwoDigits(10), L"10");
   EXPECT_EQ(TwoDigits(12), L"12");
   EXPECT_EQ(TwoDigits(100), L"100");
+}
+
+}  // namespace
+}  // namespace tuvora
+
+namespace tuvora {
+namespace {
+
+FolderSet XpFolders() {
+  FolderSet folders;
+  folders.windows = L"C:\\WINDOWS\\";
+  folders.system = L"C:\\WINDOWS\\system32\\";
+  folders.programFiles = L"C:\\Program Files\\";
+  folders.programFilesX86 = L"C:\\Program Files (x86)\\";
+  folders.commonFiles = L"C:\\Program Files\\Common Files\\";
+  folders.userProfile = L"C:\\Documents and Settings\\User\\";
+  return folders;
+}
+
+TEST(CommandToFilePath, TurnsRegistryCommandsIntoThePathsTheyRun) {
+  struct Row {
+    const wchar_t* in;
+    const wchar_t* out;
+  };
+  const Row rows[] = {
+      {L"\"C:\\Program Files\\App\\app.exe\" /min", L"C:\\PROGRAM FILES\\APP\\APP.EXE"},
+      {L"rundll32.exe shell32.dll,Control_RunDLL", L"RUNDLL32.EXE"},
+      {L"%SystemRoot%\\system32\\ctfmon.exe", L"C:\\WINDOWS\\SYSTEM32\\CTFMON.EXE"},
+      {L"C:\\WINDOWS\\system32\\mydrv.sys,1", L"C:\\WINDOWS\\SYSTEM32\\MYDRV.SYS"},
+      {L"start notepad.exe", L"NOTEPAD.EXE"},
+      {L"xyz \"D:\\a b\\c.cpl\",1", L"D:\\A B\\C.CPL"},
+      {L"C:\\Tools\\tool.com -x", L"C:\\TOOLS\\TOOL.COM -X"},
+      {L"RUNDLL32 SHELL32,Control_RunDLL", L"RUNDLL32 SHELL32,CONTROL_RUNDLL"},
+      {L"   \t ", L""},
+      {L"", L""},
+      {L"%UserProfile%\\Local Settings\\x.exe", L"C:\\Documents and Settings\\User\\LOCAL SETTINGS\\X.EXE"},
+      {L"%ProgramFiles(x86)%\\Old\\a.exe -q", L"C:\\Program Files (x86)\\OLD\\A.EXE"},
+      {L"%CommonProgramFiles%\\x\\y.dll", L"C:\\Program Files\\Common Files\\X\\Y.DLL"},
+      {L"%WINDIR%\\a.bat x", L"C:\\WINDOWS\\A.BAT"},
+      {L"\x01 c:\\a.ocx,2 \x1f", L"C:\\A.OCX"},
+      // The first listed extension cuts, then the later ones look at what is left.
+      {L"c:\\x.dll.exe", L"C:\\X.DLL"},
+      // A comma before a drive-less colon: the part up to the comma goes.
+      {L"abc,def:ghi.xyz", L"DEF:GHI.XYZ"},
+      // Three characters after the dot stay, whatever they are.
+      {L"a.b,1", L"A.B,1"},
+      {L"c:\\x.sys,1", L"C:\\X.SYS"},
+      {L"%TEMP%\\x.exe", L"%TEMP%\\X.EXE"},
+  };
+  const FolderSet folders = XpFolders();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "row " << (&row - rows));
+    EXPECT_EQ(CommandToFilePath(row.in, folders), row.out);
+  }
+}
+
+TEST(ExpandPathVariables, ReplacesEachPlaceholderOnceAndNeverFromAnEmptyFolder) {
+  FolderSet folders = XpFolders();
+  EXPECT_EQ(ExpandPathVariables(L"%windir%\\a;%SYSTEMROOT%\\b", folders), L"C:\\WINDOWS\\A;C:\\WINDOWS\\B");
+  // A folder's own text is not expanded again.
+  folders.windows = L"C:\\%USERPROFILE%\\";
+  EXPECT_EQ(ExpandPathVariables(L"%WINDIR%\\x", folders), L"C:\\%USERPROFILE%\\X");
+  // An unnamed folder leaves its placeholder, so no path starts at "\".
+  folders.programFilesX86.clear();
+  EXPECT_EQ(ExpandPathVariables(L"%ProgramFiles(x86)%\\app", folders), L"%PROGRAMFILES(X86)%\\APP");
+  EXPECT_EQ(ExpandPathVariables(L"%WINDIR%", folders), L"%WINDIR%");  // no backslash, no placeholder
+}
+
+TEST(UpperCasing, AsciiRuleLeavesAccentsAndLatinRuleCoversThem) {
+  EXPECT_EQ(UpperAsciiLetters(L"c:\\caf\u00e9\u00ff"), L"C:\\CAF\u00e9\u00ff");
+  EXPECT_EQ(UpperLatinLetters(L"c:\\caf\u00e9\u00ff\u00f7\u0161"), L"C:\\CAF\u00c9\u0178\u00f7\u0160");
+}
+
+TEST(FolderText, KeepsEmptyFoldersEmptyAndTellsLocalPaths) {
+  EXPECT_EQ(WithFinalBackslash(L""), L"");
+  EXPECT_EQ(WithFinalBackslash(L"C:\\x"), L"C:\\x\\");
+  EXPECT_EQ(WithFinalBackslash(L"C:\\x\\"), L"C:\\x\\");
+  EXPECT_EQ(UpToLastBackslash(L"C:\\a\\b"), L"C:\\a\\");
+  EXPECT_EQ(UpToLastBackslash(L"name"), L"");
+  EXPECT_EQ(JoinPath(L"C:\\Undo", L"a.reg"), L"C:\\Undo\\a.reg");
+  EXPECT_EQ(JoinPath(L"C:\\Undo\\", L"a.reg"), L"C:\\Undo\\a.reg");
+  EXPECT_EQ(FromDriveLetter(L"ab\x01xC:\\path"), L"C:\\path");
+  EXPECT_EQ(FromDriveLetter(L":\\at start"), L":\\at start");
+  EXPECT_EQ(FromDriveLetter(L"no drive"), L"");
+  EXPECT_TRUE(IsLocalAbsolutePath(L"c:\\"));
+  EXPECT_FALSE(IsLocalAbsolutePath(L"\\"));
+  EXPECT_FALSE(IsLocalAbsolutePath(L"\\\\server\\share"));
+  EXPECT_FALSE(IsLocalAbsolutePath(L"C:relative"));
+  EXPECT_FALSE(IsLocalAbsolutePath(L"1:\\x"));
 }
 
 }  // namespace

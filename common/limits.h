@@ -1,0 +1,34 @@
+// Every size, count and time limit of the common library, one comment each.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tuvora::limits {
+
+// Characters of a folder name asked of the system or the shell (MAX_PATH).
+inline constexpr size_t kFolderChars = 260;
+
+// Undo files of one day: "Undo YY-MM-DD-NN.reg" numbers tried before giving up.
+inline constexpr int kMaxUndoFilesPerDay = 999;
+
+// How long one run of the registry editor is waited for.
+inline constexpr uint32_t kRegeditWaitMs = 10000;
+
+// The pause between saving a fix script and importing it.
+inline constexpr uint32_t kFixImportDelayMs = 1000;
+
+// How long a program waits for the other one's save or import of a .reg file.
+inline constexpr uint32_t kRegFileLockWaitMs = 30000;
+
+// Largest .reg file read back (a key export, an undo file): bigger is refused.
+inline constexpr size_t kMaxRegFileBytes = 64u << 20;
+
+// Largest value data read: a bigger value reads as missing, so it is neither
+// journalled nor changed.
+inline constexpr size_t kMaxRegValueBytes = 1u << 20;
+
+// Longest value or key name read from the registry (the registry's own limit is 16383).
+inline constexpr size_t kMaxRegNameChars = 16384;
+
+}  // namespace tuvora::limits

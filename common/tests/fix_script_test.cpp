@@ -1,0 +1,90 @@
+// The fix script's file and its import by the real registry editor.
+#include "common/win32/fix_script.h"
+
+#include <gtest/gtest.h>
+
+#include "common/tests/test_registry.h"
+#include "common/win32/reg_unit.h"
+#include "common/win32/text_file.h"
+
+namespace tuvora {
+namespace {
+
+using test::ScratchFolder;
+using test::ScratchKey;
+
+TEST(FixScript, SavesAnsiLinesWithCrLfAndRefusesWhatTheCodePageCannotCarry) {
+  ScratchFolder folder(L"FixBytes");
+  FixScript script;
+  EXPECT_FALSE(script.HasChanges());
+  const std::wstring key = L"\\Software\\TuvoraTest\\Fix\\";
+  ASSERT_TRUE(script.DeleteValue(RegRoot::CurrentUser, key, L"C:\\Old\\caf\u00e9.exe"));
+  ASSERT_TRUE(script.Add(RegBlock(RegRoot::LocalMachine, L"SOFTWARE\\Shared")
+                             .DeleteValue(L"x")
+                             .SetDword(L"C:\\New\\x.dll", 1)
+                             .SetString(L"", L"\"C:\\P\\a.exe\" %1")));
+  ASSERT_TRUE(script.DeleteKey(RegRoot::ClassesRoot, L"\\CLSID\\{1}\\InprocServer32"));
+  const size_t lines = script.lines().size();
+  EXPECT_FALSE(script.DeleteValue(RegRoot::CurrentUser, key, L"\u4e00"));    // not in the code page
+  EXPECT_FALSE(script.DeleteKey(RegRoot::CurrentUser, L"\\"));               // a whole root
+  EXPECT_FALSE(script.DeleteKey(RegRoot::CurrentUser, L"\\Software\\a]b"));  // breaks the key line
+  EXPECT_EQ(script.lines().size(), lines);
+
+  const std::wstring path = FixFilePath(folder.path());
+  ASSERT_TRUE(script.Save(path));
+  const std::string expected =
+      "REGEDIT4\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\TuvoraTest\\Fix]\r\n"
+      "\"C:\\\\Old\\\\caf" +
+      EncodeAnsiExact(L"\u00e9").value() +
+      ".exe\"=-\r\n\r\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Shared]\r\n"
+      "\"x\"=-\r\n"
+      "\"C:\\\\New\\\\x.dll\"=dword:00000001\r\n"
+      "@=\"\\\"C:\\\\P\\\\a.exe\\\" %1\"\r\n\r\n"
+      "[-HKEY_CLASSES_ROOT\\CLSID\\{1}\\InprocServer32]\r\n\r\n";
+  EXPECT_EQ(ReadFileBytes(path, 4096), expected);
+  EXPECT_FALSE(CanScriptItem(key, L"\u4e00"));
+  EXPECT_TRUE(CanScriptItem(key, L"caf\u00e9"));
+}
+
+TEST(FixScript, ImportChangesExactlyWhatItsLinesSay) {
+  test::UseSystemWindowsFolder();
+  ScratchKey key(L"FixImport");
+  ScratchFolder folder(L"FixImport");
+  key.SetString(L"", L"Gone", L"x");
+  key.SetString(L"", L"Stays", L"y");
+  key.SetString(L"", L"", L"old default");
+  key.SetDword(L"\\Doomed\\Child", L"v", 1);
+  key.SetString(L"\\NoDefault", L"", L"default");
+  key.SetString(L"\\NoDefault", L"other", L"stays");
+  const std::wstring tricky = L"C:\\Dir\\\"q\"\\caf\u00e9\\";
+
+  FixScript script;
+  EXPECT_FALSE(script.SaveAndImport(folder.path()));  // only the header: nothing to import
+  EXPECT_FALSE(FileExists(FixFilePath(folder.path())));
+  ASSERT_TRUE(script.Add(RegBlock(RegRoot::CurrentUser, key.path() + L"\\")
+                             .DeleteValue(L"Gone")
+                             .SetDword(tricky, 1)
+                             .SetString(L"Text", tricky)
+                             .SetString(L"", tricky)));
+  ASSERT_TRUE(script.DeleteKey(RegRoot::CurrentUser, key.path() + L"\\Doomed"));
+  ASSERT_TRUE(script.DeleteValue(RegRoot::CurrentUser, key.path() + L"\\NoDefault", L""));
+  ASSERT_TRUE(script.SaveAndImport(folder.path()));
+
+  const HKEY user = HKEY_CURRENT_USER;
+  EXPECT_FALSE(RegValueExists(user, key.path(), L"Gone"));
+  EXPECT_TRUE(RegValueExists(user, key.path(), L"Stays"));
+  EXPECT_EQ(RegReadInt(user, key.path(), tricky), 1);
+  const std::optional<RegRawValue> text = RegReadRaw(user, key.path(), L"Text", 4096);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(text->data.data())), tricky);
+  EXPECT_EQ(RegReadStr(user, key.path(), L""), L"C:\\DIR\\\"Q\"\\CAF\u00e9\\");
+  EXPECT_FALSE(RegKeyExists(user, key.path() + L"\\Doomed"));
+  EXPECT_FALSE(RegValueExists(user, key.path() + L"\\NoDefault", L""));
+  EXPECT_TRUE(RegValueExists(user, key.path() + L"\\NoDefault", L"other"));
+  EXPECT_TRUE(FileExists(FixFilePath(folder.path())));
+}
+
+}  // namespace
+}  // namespace tuvora

@@ -1,0 +1,88 @@
+#include "common/tests/test_registry.h"
+
+#include <gtest/gtest.h>
+
+#include "common/limits.h"
+#include "common/win32/folders.h"
+#include "common/win32/reg_unit.h"
+#include "common/win32/regedit.h"
+#include "common/win32/text_file.h"
+
+namespace tuvora::test {
+
+ScratchKey::ScratchKey(const std::wstring& name) : path_(L"\\Software\\TuvoraTest\\Common" + name) {
+  RegDeleteTreeW(HKEY_CURRENT_USER, RegApiPath(path_).c_str());
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, RegApiPath(path_).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  if (key) RegCloseKey(key);
+}
+
+ScratchKey::~ScratchKey() { RegDeleteTreeW(HKEY_CURRENT_USER, RegApiPath(path_).c_str()); }
+
+void ScratchKey::Set(const std::wstring& sub, const std::wstring& name, DWORD type, const void* data,
+                     size_t size) const {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, RegApiPath(path_ + sub).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(
+      RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(size)),
+      ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+void ScratchKey::SetString(const std::wstring& sub, const std::wstring& name, const std::wstring& text,
+                           DWORD type) const {
+  Set(sub, name, type, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+}
+
+void ScratchKey::SetDword(const std::wstring& sub, const std::wstring& name, DWORD value) const {
+  Set(sub, name, REG_DWORD, &value, sizeof value);
+}
+
+ScratchFolder::ScratchFolder(const std::wstring& name) {
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, temp);
+  path_ = std::wstring(temp) + L"TuvoraTest-" + name + L"-" + std::to_wstring(GetCurrentProcessId());
+  DeleteTree(path_);
+  EXPECT_TRUE(CreateDirectoryW(path_.c_str(), nullptr));
+}
+
+ScratchFolder::~ScratchFolder() { DeleteTree(path_); }
+
+void DeleteTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        DeleteTree(path);
+      } else {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
+std::string ExportBytes(const std::wstring& keyPath, const std::wstring& file) {
+  if (!ExportRegKey(RegRoot::CurrentUser, keyPath, file)) return std::string();
+  std::string bytes = ReadFileBytes(file, limits::kMaxRegFileBytes).value_or(std::string());
+  DeleteFileW(file.c_str());
+  return bytes;
+}
+
+void UseSystemWindowsFolder() {
+  wchar_t buffer[MAX_PATH + 1] = {};
+  GetWindowsDirectoryW(buffer, MAX_PATH);
+  WinDir = WithFinalBackslash(buffer);
+}
+
+}  // namespace tuvora::test

@@ -1,0 +1,55 @@
+// Scratch registry keys and folders for the common library's Wine tests:
+// every test works under its own HKCU\Software\TuvoraTest\Common<name>, removed
+// before and after, and in its own temporary folder.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tuvora::test {
+
+class ScratchKey {
+ public:
+  explicit ScratchKey(const std::wstring& name);
+  ~ScratchKey();
+  ScratchKey(const ScratchKey&) = delete;
+  ScratchKey& operator=(const ScratchKey&) = delete;
+
+  // "\Software\TuvoraTest\Common<name>" (with the leading backslash callers pass).
+  const std::wstring& path() const { return path_; }
+  // Writes a value of any type under path() + sub (sub empty or "\x\y").
+  void Set(const std::wstring& sub, const std::wstring& name, DWORD type, const void* data,
+           size_t size) const;
+  void SetString(const std::wstring& sub, const std::wstring& name, const std::wstring& text,
+                 DWORD type = REG_SZ) const;
+  void SetDword(const std::wstring& sub, const std::wstring& name, DWORD value) const;
+
+ private:
+  std::wstring path_;
+};
+
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::wstring& name);
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  // Without a final backslash.
+  const std::wstring& path() const { return path_; }
+
+ private:
+  std::wstring path_;
+};
+
+// The registry editor's export of HKCU + path, as bytes; empty when none.
+std::string ExportBytes(const std::wstring& keyPath, const std::wstring& file);
+
+// Sets WinDir as InitPaths would, without making any folder.
+void UseSystemWindowsFolder();
+
+void DeleteTree(const std::wstring& folder);
+
+}  // namespace tuvora::test

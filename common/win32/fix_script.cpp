@@ -1,0 +1,47 @@
+#include "common/win32/fix_script.h"
+
+#include <windows.h>
+
+#include "common/limits.h"
+#include "common/path_text.h"
+#include "common/win32/folders.h"
+#include "common/win32/regedit.h"
+#include "common/win32/text_file.h"
+
+namespace tuvora {
+
+FixScript::FixScript() : RegScript(kRegedit4Header, IsExactAnsi) {}
+
+bool FixScript::Save(const std::wstring& path) const {
+  std::string bytes;
+  for (const std::wstring& line : lines()) {
+    const std::optional<std::string> ansi = EncodeAnsiExact(line);
+    if (!ansi) return false;  // cannot be: every line was checked when added
+    bytes += *ansi;
+    bytes += "\r\n";
+  }
+  return WriteFileBytes(path, bytes, WriteMode::Replace) == ERROR_SUCCESS;
+}
+
+bool FixScript::SaveAndImport(const std::wstring& folder) {
+  if (!HasChanges() || folder.empty()) return false;
+  RegFileLock lock;
+  if (!lock.held()) return false;
+  const std::wstring path = FixFilePath(folder);
+  if (!Save(path)) return false;
+  Sleep(limits::kFixImportDelayMs);
+  return ImportRegFile(path);
+}
+
+std::wstring FixFilePath(const std::wstring& folder) { return JoinPath(folder, L"Tuvora.reg"); }
+
+void DeleteFixFile() {
+  if (!UndoDir.empty()) DeleteFileW(FixFilePath(UndoDir).c_str());
+}
+
+bool CanScriptItem(const std::wstring& keyPath, const std::wstring& name, const std::wstring& data) {
+  return IsSafeRegKeyPath(keyPath) && IsSafeRegText(name) && IsSafeRegText(data) && IsExactAnsi(keyPath) &&
+         IsExactAnsi(name) && IsExactAnsi(data);
+}
+
+}  // namespace tuvora

@@ -1,0 +1,43 @@
+// The fix script: the changes themselves as a "REGEDIT4" file in the ANSI
+// code page, saved as "Tuvora.reg" in UndoDir and imported silently by the
+// registry editor. It is a RegScript whose every line must convert to the
+// ANSI code page exactly; a block that does not is refused as a whole.
+//
+//   FixScript script;                              // "REGEDIT4", empty line
+//   script.DeleteValue(RegRoot::CurrentUser, key, name);
+//   script.DeleteKey(RegRoot::LocalMachine, key);
+//   script.Add(RegBlock(root, key).DeleteValue(v).SetDword(path, 1));
+//   if (UndoJournal.Save()) script.SaveAndImport(UndoDir);
+#pragma once
+
+#include <string>
+
+#include "common/reg_script.h"
+
+namespace tuvora {
+
+class FixScript : public RegScript {
+ public:
+  FixScript();
+
+  // Writes the script as ANSI text with CR LF, replacing the file.
+  bool Save(const std::wstring& path) const;
+  // When the script holds more than its header: saves it as FixFilePath(folder),
+  // waits 1000 ms and imports it; all under the .reg file lock. True when the
+  // registry editor ran to its end (what it changed is for the caller to
+  // check); false when nothing was to import or a step failed.
+  bool SaveAndImport(const std::wstring& folder);
+};
+
+// "Tuvora.reg" in folder.
+std::wstring FixFilePath(const std::wstring& folder);
+// Deletes UndoDir's fix script when it exists.
+void DeleteFixFile();
+
+// Whether an item with this key path, value name and string datum can go
+// into both the undo journal and the fix script; one that cannot is passed
+// over (not journalled, not fixed, not counted).
+bool CanScriptItem(const std::wstring& keyPath, const std::wstring& name = std::wstring(),
+                   const std::wstring& data = std::wstring());
+
+}  // namespace tuvora

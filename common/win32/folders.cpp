@@ -1,0 +1,116 @@
+#include "common/win32/folders.h"
+
+#include <shlobj.h>
+
+#include "common/limits.h"
+#include "common/win32/reg_unit.h"
+#include "common/win32/text_file.h"
+
+namespace tuvora {
+
+std::wstring AppDir;
+std::wstring UpdateDir;
+std::wstring BaseDir;
+std::wstring WinDir;
+std::wstring SysDir;
+std::wstring ProgramFilesDir;
+std::wstring ProgramFilesX86Dir;
+std::wstring CommonFilesDir;
+std::wstring AppDataDir;
+std::wstring UserProfileDir;
+std::wstring InternetCacheDir;
+std::wstring UndoDir;
+std::wstring UserStartupDir;
+std::wstring CommonStartupDir;
+int WindowsMajorVersion = 0;
+
+namespace {
+
+constexpr wchar_t kUndoSubFolder[] = L"Brivane Labs\\Tuvora\\Undo";
+
+// A folder from a system call that fills a buffer and answers the length.
+template <typename Call>
+std::wstring SystemFolder(Call call) {
+  wchar_t buffer[limits::kFolderChars + 1] = {};
+  const UINT length = call(buffer, static_cast<UINT>(limits::kFolderChars));
+  if (length == 0 || length > limits::kFolderChars) return std::wstring();
+  return WithFinalBackslash(std::wstring(buffer, length));
+}
+
+std::wstring WithoutFinalBackslash(std::wstring folder) {
+  if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
+std::wstring ShellFolder(int csidl) {
+  wchar_t buffer[limits::kFolderChars] = {};
+  if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer) != S_OK) return std::wstring();
+  return WithFinalBackslash(buffer);
+}
+
+std::wstring RegistryFolder(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
+  const std::wstring value = RegReadStr(root, keyPath, name);
+  return IsLocalAbsolutePath(value) ? WithFinalBackslash(value) : std::wstring();
+}
+
+bool EnsureFolder(const std::wstring& folder) {
+  const std::wstring path = WithoutFinalBackslash(folder);
+  if (path.empty()) return false;
+  if (FolderExists(path)) return true;
+  if (CreateDirectoryW(path.c_str(), nullptr)) return true;
+  // Only a missing parent is worth climbing for (a UNC share or a drive
+  // root cannot be made).
+  if (GetLastError() != ERROR_PATH_NOT_FOUND) return false;
+  const std::wstring parent = WithoutFinalBackslash(UpToLastBackslash(path));
+  if (parent.empty() || parent.size() >= path.size() || !EnsureFolder(parent)) return false;
+  return (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) &&
+         FolderExists(path);
+}
+
+void InitPaths() {
+  AppDir = SystemFolder([](wchar_t* buffer, UINT size) { return GetCurrentDirectoryW(size, buffer); });
+  UpdateDir = AppDir.empty() ? std::wstring() : AppDir + L"Update\\";
+  BaseDir = AppDir.empty() ? std::wstring() : AppDir + L"Base\\";
+  WinDir = SystemFolder([](wchar_t* buffer, UINT size) { return GetWindowsDirectoryW(buffer, size); });
+  SysDir = SystemFolder([](wchar_t* buffer, UINT size) { return GetSystemDirectoryW(buffer, size); });
+  ProgramFilesDir = ShellFolder(CSIDL_PROGRAM_FILES);
+  ProgramFilesX86Dir = ShellFolder(CSIDL_PROGRAM_FILESX86);
+  CommonFilesDir = ShellFolder(CSIDL_PROGRAM_FILES_COMMON);
+  AppDataDir = ShellFolder(CSIDL_APPDATA);
+  UserProfileDir = ShellFolder(CSIDL_PROFILE);
+  InternetCacheDir = ShellFolder(CSIDL_INTERNET_CACHE);
+  UndoDir = AppDataDir.empty() ? std::wstring() : AppDataDir + kUndoSubFolder;
+
+  if (!EnsureFolder(UndoDir)) UndoDir = WithoutFinalBackslash(AppDir);
+  if (!EnsureFolder(BaseDir)) BaseDir = AppDir;
+  if (!EnsureFolder(UpdateDir)) UpdateDir = AppDir;
+}
+
+FolderSet CurrentFolders() {
+  FolderSet folders;
+  folders.windows = WinDir;
+  folders.system = SysDir;
+  folders.programFiles = ProgramFilesDir;
+  folders.programFilesX86 = ProgramFilesX86Dir;
+  folders.commonFiles = CommonFilesDir;
+  folders.userProfile = UserProfileDir;
+  return folders;
+}
+
+std::wstring UpperCaseSystem(const std::wstring& text) {
+  std::wstring upper = text;
+  if (!upper.empty()) CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+  return upper;
+}
+
+std::wstring ExpandPathVariables(const std::wstring& text) {
+  return ExpandPathVariables(text, CurrentFolders());
+}
+
+std::wstring CommandToFilePath(const std::wstring& text) {
+  return CommandToFilePath(text, CurrentFolders(), UpperCaseSystem);
+}
+
+}  // namespace tuvora

@@ -1,0 +1,63 @@
+// The program's folders, held in globals that every page reads, and the
+// path utilities over them with the system's own upper-casing.
+//
+// Every folder global is either empty (the system could not name it: a step
+// that needs it is skipped, and no path is ever built from it) or ends in a
+// backslash; UndoDir alone has no final backslash, callers join it with "\".
+// The platform-free rules live in common/path_text.h. The scheduler fills
+// the same globals with its own set-up (RegistryFolder for the folders it
+// takes from registry values).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "common/path_text.h"
+
+namespace tuvora {
+
+extern std::wstring AppDir;              // the current directory at InitPaths (not the exe's folder)
+extern std::wstring UpdateDir;           // AppDir + "Update\" (AppDir when it cannot be made)
+extern std::wstring BaseDir;             // AppDir + "Base\" (AppDir when it cannot be made)
+extern std::wstring WinDir;              // the Windows folder
+extern std::wstring SysDir;              // the system folder
+extern std::wstring ProgramFilesDir;     // CSIDL_PROGRAM_FILES
+extern std::wstring ProgramFilesX86Dir;  // CSIDL_PROGRAM_FILESX86 (%PROGRAMFILES(X86)%)
+extern std::wstring CommonFilesDir;      // CSIDL_PROGRAM_FILES_COMMON
+extern std::wstring AppDataDir;          // CSIDL_APPDATA
+extern std::wstring UserProfileDir;      // CSIDL_PROFILE (the parent of AppData is not the profile)
+extern std::wstring InternetCacheDir;    // CSIDL_INTERNET_CACHE
+extern std::wstring UndoDir;             // AppDataDir + "Brivane Labs\Tuvora\Undo", no final backslash
+extern std::wstring UserStartupDir;      // set by the startup manager
+extern std::wstring CommonStartupDir;    // set by the startup manager
+extern int WindowsMajorVersion;          // set by the main window; 0 when unknown
+
+// Sets every folder above but the last three and creates UndoDir, BaseDir
+// and UpdateDir with their missing parents; a folder that cannot be made
+// becomes AppDir (UndoDir without AppDir's final backslash).
+void InitPaths();
+
+// A shell folder (CSIDL_...) with a final backslash; empty when the shell
+// cannot name it.
+std::wstring ShellFolder(int csidl);
+
+// A folder named by a registry string value (RegReadStr, so upper-cased in a
+// to z) with a final backslash; empty when the value is missing or not an
+// absolute local path.
+std::wstring RegistryFolder(HKEY root, const std::wstring& keyPath, const std::wstring& name);
+
+// Whether the folder exists, creating it with its missing parents if not.
+bool EnsureFolder(const std::wstring& folder);
+
+// The globals as the platform-free utilities take them.
+FolderSet CurrentFolders();
+
+// Upper-cases every letter by the system's locale rules.
+std::wstring UpperCaseSystem(const std::wstring& text);
+
+// The path utilities over the folder globals.
+std::wstring ExpandPathVariables(const std::wstring& text);
+std::wstring CommandToFilePath(const std::wstring& text);
+
+}  // namespace tuvora

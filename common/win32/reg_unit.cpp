@@ -1,0 +1,263 @@
+#include "common/win32/reg_unit.h"
+
+#include "common/limits.h"
+#include "common/path_text.h"
+
+#include <cstring>
+
+namespace tuvora {
+namespace {
+
+// An open registry key, closed when it goes.
+class RegKey {
+ public:
+  RegKey() = default;
+  ~RegKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  RegKey(const RegKey&) = delete;
+  RegKey& operator=(const RegKey&) = delete;
+
+  bool Open(HKEY root, const std::wstring& keyPath, REGSAM access) {
+    return RegOpenKeyExW(root, RegApiPath(keyPath).c_str(), 0, access, &key_) == ERROR_SUCCESS;
+  }
+  bool Create(HKEY root, const std::wstring& keyPath) {
+    return RegCreateKeyExW(root, RegApiPath(keyPath).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                           KEY_ALL_ACCESS, nullptr, &key_, nullptr) == ERROR_SUCCESS;
+  }
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+RegLookup ReadRaw(HKEY key, const std::wstring& name, size_t maxBytes, RegRawValue& value) {
+  // The value may grow between the size query and the read: try again then.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    DWORD size = 0;
+    if (RegQueryValueExW(key, name.c_str(), nullptr, &value.type, nullptr, &size) != ERROR_SUCCESS) {
+      return RegLookup::ValueMissing;
+    }
+    if (size > maxBytes) return RegLookup::TooLarge;
+    value.data.resize(size);
+    const LONG status =
+        RegQueryValueExW(key, name.c_str(), nullptr, &value.type, size ? value.data.data() : nullptr, &size);
+    if (status == ERROR_MORE_DATA) continue;
+    if (status != ERROR_SUCCESS) return RegLookup::ValueMissing;
+    value.data.resize(size);
+    return RegLookup::Found;
+  }
+  return RegLookup::TooLarge;
+}
+
+std::optional<RegRawValue> ReadRawAt(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
+  return RegReadRaw(root, keyPath, name, limits::kMaxRegValueBytes);
+}
+
+// The text of string data: up to the first NUL, an odd last byte ignored.
+std::wstring StringData(const std::vector<uint8_t>& data) {
+  std::wstring text(data.size() / sizeof(wchar_t), L'\0');
+  if (!text.empty()) std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
+  const size_t end = text.find(L'\0');
+  if (end != std::wstring::npos) text.resize(end);
+  return text;
+}
+
+bool WriteValue(HKEY root, const std::wstring& keyPath, const std::wstring& name, DWORD type,
+                const void* data, size_t size) {
+  RegKey key;
+  if (!key.Create(root, keyPath)) return false;
+  return RegSetValueExW(key.get(), name.c_str(), 0, type, static_cast<const BYTE*>(data),
+                        static_cast<DWORD>(size)) == ERROR_SUCCESS;
+}
+
+enum class NameKind { SubKeys, Values };
+
+size_t GetNames(HKEY root, const std::wstring& keyPath, std::vector<std::wstring>& names, NameKind kind) {
+  names.clear();
+  RegKey key;
+  if (!key.Open(root, keyPath, KEY_ALL_ACCESS)) return 0;
+  std::vector<wchar_t> buffer(limits::kMaxRegNameChars + 1);
+  for (DWORD index = 0;; ++index) {
+    DWORD length = static_cast<DWORD>(buffer.size());
+    const LONG status =
+        kind == NameKind::SubKeys
+            ? RegEnumKeyExW(key.get(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr)
+            : RegEnumValueW(key.get(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_NO_MORE_ITEMS) break;
+    // A name longer than the registry allows cannot be: skip it rather than stop.
+    if (status != ERROR_SUCCESS) continue;
+    names.emplace_back(buffer.data(), length);
+  }
+  return names.size();
+}
+
+}  // namespace
+
+HKEY RootKey(RegRoot root) {
+  switch (root) {
+    case RegRoot::ClassesRoot:
+      return HKEY_CLASSES_ROOT;
+    case RegRoot::CurrentUser:
+      return HKEY_CURRENT_USER;
+    case RegRoot::LocalMachine:
+      return HKEY_LOCAL_MACHINE;
+    case RegRoot::Users:
+      return HKEY_USERS;
+  }
+  return nullptr;
+}
+
+std::optional<RegRoot> RegRootOf(HKEY root) {
+  for (RegRoot known : {RegRoot::ClassesRoot, RegRoot::CurrentUser, RegRoot::LocalMachine, RegRoot::Users}) {
+    if (RootKey(known) == root) return known;
+  }
+  return std::nullopt;
+}
+
+std::wstring RegApiPath(const std::wstring& keyPath) {
+  return keyPath.starts_with(L'\\') ? keyPath.substr(1) : keyPath;
+}
+
+size_t RegGetKeyNames(HKEY root, const std::wstring& keyPath, std::vector<std::wstring>& names) {
+  return GetNames(root, keyPath, names, NameKind::SubKeys);
+}
+
+size_t RegGetValueNames(HKEY root, const std::wstring& keyPath, std::vector<std::wstring>& names) {
+  return GetNames(root, keyPath, names, NameKind::Values);
+}
+
+RegLookup RegLookupValue(HKEY root, const std::wstring& keyPath, const std::wstring& name, size_t maxBytes,
+                         RegRawValue& value) {
+  RegKey key;
+  if (!key.Open(root, keyPath, KEY_READ)) return RegLookup::KeyMissing;
+  return ReadRaw(key.get(), name, maxBytes, value);
+}
+
+std::optional<RegRawValue> RegReadRaw(HKEY root, const std::wstring& keyPath, const std::wstring& name,
+                                      size_t maxBytes) {
+  RegRawValue value;
+  if (RegLookupValue(root, keyPath, name, maxBytes, value) != RegLookup::Found) return std::nullopt;
+  return value;
+}
+
+std::wstring RegReadStr(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
+  const std::optional<RegRawValue> value = ReadRawAt(root, keyPath, name);
+  if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) return std::wstring();
+  return UpperAsciiLetters(StringData(value->data));
+}
+
+int32_t RegReadInt(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
+  const std::optional<RegRawValue> value = ReadRawAt(root, keyPath, name);
+  if (!value || value->type != REG_DWORD || value->data.size() != sizeof(int32_t)) return 0;
+  int32_t number = 0;
+  std::memcpy(&number, value->data.data(), sizeof number);
+  return number;
+}
+
+bool RegReadBool(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
+  return RegReadInt(root, keyPath, name) != 0;
+}
+
+std::wstring RegReadBinaryText(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
+  const std::optional<RegRawValue> value = ReadRawAt(root, keyPath, name);
+  if (!value || value->type != REG_BINARY || value->data.empty()) return std::wstring();
+  std::string bytes;
+  for (uint8_t byte : value->data) {
+    if (byte >= 32) bytes += static_cast<char>(byte);
+  }
+  if (bytes.empty()) return std::wstring();
+  std::wstring text(bytes.size(), L'\0');
+  const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
+                                         static_cast<int>(text.size()));
+  text.resize(length > 0 ? static_cast<size_t>(length) : 0);
+  return FromDriveLetter(text);
+}
+
+std::optional<double> RegReadFloat(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
+  const std::optional<RegRawValue> value = ReadRawAt(root, keyPath, name);
+  if (!value || value->type != REG_BINARY || value->data.size() != sizeof(double)) return std::nullopt;
+  double number = 0;
+  std::memcpy(&number, value->data.data(), sizeof number);
+  return number;
+}
+
+bool RegWriteStr(HKEY root, const std::wstring& keyPath, const std::wstring& name, const std::wstring& text) {
+  return WriteValue(root, keyPath, name, REG_SZ, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+}
+
+bool RegWriteInt(HKEY root, const std::wstring& keyPath, const std::wstring& name, int32_t value) {
+  return WriteValue(root, keyPath, name, REG_DWORD, &value, sizeof value);
+}
+
+bool RegWriteBool(HKEY root, const std::wstring& keyPath, const std::wstring& name, bool value) {
+  return RegWriteInt(root, keyPath, name, value ? 1 : 0);
+}
+
+bool RegWriteFloat(HKEY root, const std::wstring& keyPath, const std::wstring& name, double value) {
+  return WriteValue(root, keyPath, name, REG_BINARY, &value, sizeof value);
+}
+
+bool RegKeyExists(HKEY root, const std::wstring& keyPath) {
+  RegKey key;
+  return key.Open(root, keyPath, KEY_READ);
+}
+
+bool RegHasSubKeys(HKEY root, const std::wstring& keyPath) {
+  RegKey key;
+  if (!key.Open(root, keyPath, KEY_READ)) return false;
+  DWORD subKeys = 0;
+  return RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+         subKeys > 0;
+}
+
+bool RegValueExists(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
+  RegKey key;
+  return key.Open(root, keyPath, KEY_READ) &&
+         RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+bool RegDeleteValue(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
+  RegKey key;
+  return key.Open(root, keyPath, KEY_ALL_ACCESS) &&
+         RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+         ::RegDeleteValueW(key.get(), name.c_str()) == ERROR_SUCCESS;
+}
+
+bool RegKeyWritable(HKEY root, const std::wstring& keyPath) {
+  RegKey key;
+  return key.Open(root, keyPath, KEY_ALL_ACCESS);
+}
+
+std::wstring ExecutableFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return std::wstring();
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return UpToLastBackslash(path);
+}
+
+void SetScheduleAutostart(bool on) {
+  RegKey key;
+  if (!key.Open(HKEY_CURRENT_USER, kRunKey, KEY_ALL_ACCESS)) return;
+  if (on) {
+    const std::wstring folder = ExecutableFolder();
+    if (folder.empty()) return;
+    // Quoted, so a folder with blanks cannot start a different program.
+    const std::wstring command = L"\"" + folder + L"TuvoraSchedule.exe\"";
+    RegSetValueExW(key.get(), kScheduleRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                   static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+  } else if (RegQueryValueExW(key.get(), kScheduleRunValue, nullptr, nullptr, nullptr, nullptr) ==
+             ERROR_SUCCESS) {
+    ::RegDeleteValueW(key.get(), kScheduleRunValue);
+  }
+}
+
+}  // namespace tuvora

@@ -1,0 +1,60 @@
+#include "common/win32/regedit.h"
+
+#include "common/limits.h"
+#include "common/win32/folders.h"
+
+namespace tuvora {
+
+bool RunRegedit(const std::wstring& commandLine, DWORD waitMs) {
+  if (WinDir.empty()) return false;
+  const std::wstring application = WinDir + L"regedit.exe";
+  std::wstring writable = commandLine;  // CreateProcessW may write into it
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, FALSE,
+                      DETACHED_PROCESS | HIGH_PRIORITY_CLASS, nullptr, nullptr, &startup, &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  const bool ended = WaitForSingleObject(process.hProcess, waitMs) == WAIT_OBJECT_0;
+  CloseHandle(process.hProcess);
+  return ended;
+}
+
+bool ImportRegFile(const std::wstring& file) { return RunRegedit(L" /s \"" + file + L"\""); }
+
+bool ExportRegKey(RegRoot root, const std::wstring& keyPath, const std::wstring& file) {
+  if (!IsSafeRegKeyPath(keyPath) || file.find(L'"') != std::wstring::npos) return false;
+  const std::wstring path = RegFileKeyPath(keyPath);
+  if (path.empty()) return false;
+  // An old file that will not go would be read as this export.
+  if (!DeleteFileW(file.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  std::wstring key(RegRootName(root));
+  key += path;
+  const bool ended = RunRegedit(L"/s /e \"" + file + L"\" \"" + key + L"\"");
+  const DWORD attributes = GetFileAttributesW(file.c_str());
+  if (!ended) {
+    // A late editor may still be writing: never read a half file.
+    DeleteFileW(file.c_str());
+    return false;
+  }
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+RegFileLock::RegFileLock(DWORD waitMs) {
+  mutex_ = CreateMutexW(nullptr, FALSE, kRegFileMutexName);
+  if (!mutex_) return;
+  const DWORD wait = WaitForSingleObject(mutex_, waitMs);
+  // An abandoned mutex is ours now: the other program ended mid-way.
+  held_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+}
+
+RegFileLock::~RegFileLock() {
+  if (held_) ReleaseMutex(mutex_);
+  if (mutex_) CloseHandle(mutex_);
+}
+
+}  // namespace tuvora

@@ -1,0 +1,54 @@
+// Running the system's registry editor on .reg files, and the lock that
+// keeps the main program and the scheduler from interleaving their saves
+// and imports.
+//
+// Under Wine (and so in every test) the editor's exit code says nothing:
+// results are checked in the registry or in the files, never taken from it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "common/limits.h"
+#include "common/reg_script.h"
+
+namespace tuvora {
+
+// Starts WinDir + "regedit.exe" with commandLine as its whole command line
+// (nothing put in front), no handle inheritance, detached, at high priority,
+// its window hidden, in the caller's environment and folder; waits for it
+// at most 10 seconds (waitMs; INFINITE for the undo manager's imports, which
+// wait for the editor to end). Answers whether it started and ended within
+// that time.
+bool RunRegedit(const std::wstring& commandLine, DWORD waitMs = limits::kRegeditWaitMs);
+
+// Imports a .reg file silently: RunRegedit(" /s \"file\"").
+bool ImportRegFile(const std::wstring& file);
+
+// Exports root + keyPath (one final backslash removed: Wine writes nothing
+// for a key ending in one) to file, deleting an old file first. Answers
+// whether the editor ended in time and the file exists; a missing key gives
+// no file. A key path that IsSafeRegKeyPath refuses is not exported.
+bool ExportRegKey(RegRoot root, const std::wstring& keyPath, const std::wstring& file);
+
+// Held while a .reg file is saved, waited for or imported, so the main
+// program and the scheduler take turns (a named mutex; re-entrant in one
+// thread). held() is false when the other program kept it too long: the
+// caller then does not make its change.
+class RegFileLock {
+ public:
+  explicit RegFileLock(DWORD waitMs = limits::kRegFileLockWaitMs);
+  ~RegFileLock();
+  RegFileLock(const RegFileLock&) = delete;
+  RegFileLock& operator=(const RegFileLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  HANDLE mutex_ = nullptr;
+  bool held_ = false;
+};
+
+inline constexpr wchar_t kRegFileMutexName[] = L"TuvoraRegFiles";
+
+}  // namespace tuvora
