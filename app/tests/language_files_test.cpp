@@ -9,7 +9,8 @@
 #include "app/core/closing_windows.h"
 #include "app/core/language.h"
 #include "app/tests/test_paths.h"
-#include "app/win/ini_texts.h"
+#include "app/forms/shared.h"
+#include "ui/core/language.h"
 
 namespace tuvora::app {
 namespace {
@@ -64,20 +65,20 @@ TEST(LanguageFiles, AccentedTextsReadWholeThroughGetPrivateProfileStringW) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::wstring(c.section) + L"/" + c.key + L" in " + std::wstring(LanguageFileName(c.language)));
-    IniTexts texts(LangDir(), LanguageFileName(c.language));
-    EXPECT_EQ(texts.Text(c.section, c.key, L"<default>"), c.expected);
+    const ui::IniTexts texts(LangDir() + std::wstring(LanguageFileName(c.language)));
+    EXPECT_EQ(texts.Read(c.section, c.key, L"<default>"), c.expected);
   }
 }
 
 TEST(LanguageFiles, MissingFileSectionOrKeyGivesTheEnglishDefault) {
-  IniTexts french(LangDir(), L"French.ini");
-  EXPECT_EQ(french.Text(L"Page0", L"NoSuchKey", L"English text"), L"English text");
-  EXPECT_EQ(french.Text(L"NoSuchSection", L"Hint0", L"English text"), L"English text");
-  IniTexts missing(LangDir(), L"Klingon.ini");
-  EXPECT_EQ(missing.Text(L"Page0", L"Hint3", L"Do not accumulate temporary files!"),
+  const ui::IniTexts french(LangDir() + L"French.ini");
+  EXPECT_EQ(french.Read(L"Page0", L"NoSuchKey", L"English text"), L"English text");
+  EXPECT_EQ(french.Read(L"NoSuchSection", L"Hint0", L"English text"), L"English text");
+  const ui::IniTexts missing(LangDir() + L"Klingon.ini");
+  EXPECT_EQ(missing.Read(L"Page0", L"Hint3", L"Do not accumulate temporary files!"),
             L"Do not accumulate temporary files!");
   // A missing file leaves the results window in English, whole.
-  const ResultsTexts r = MakeResultsTexts(missing, WizardTotals{});
+  const ResultsTexts r = MakeResultsTexts(LayerTexts(missing), WizardTotals{});
   EXPECT_EQ(r.fixedLine, L"You have successfully fixed 0 items.");
   EXPECT_EQ(r.memoryLine, L"0  % memory released !");
 }
@@ -100,14 +101,14 @@ TEST(LanguageFiles, EveryFileIsUtf16WithBomAndHoldsExactlyTheKeysOfEnglish) {
 
 TEST(LanguageFiles, TranslatedTextsDifferFromEnglishWhereAWordMustChange) {
   // A copy of English.ini under another name would pass the key test.
-  IniTexts english(LangDir(), L"English.ini");
+  const ui::IniTexts english(LangDir() + L"English.ini");
   for (std::int32_t id = 2; id <= 6; ++id) {
     SCOPED_TRACE(id);
-    IniTexts other(LangDir(), LanguageFileName(id));
+    const ui::IniTexts other(LangDir() + std::wstring(LanguageFileName(id)));
     for (const wchar_t* key : {L"Close", L"Next", L"Yes", L"Back", L"Delete"}) {
-      EXPECT_NE(other.Text(L"Buttons", key, L""), english.Text(L"Buttons", key, L"")) << key;
+      EXPECT_NE(other.Read(L"Buttons", key, L""), english.Read(L"Buttons", key, L"")) << key;
     }
-    EXPECT_NE(other.Text(L"Page0", L"Hint0", L""), english.Text(L"Page0", L"Hint0", L""));
+    EXPECT_NE(other.Read(L"Page0", L"Hint0", L""), english.Read(L"Page0", L"Hint0", L""));
   }
 }
 
