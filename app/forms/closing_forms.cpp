@@ -18,22 +18,6 @@ ui::FormArgs SmallWindowArgs(const wchar_t* className, const wchar_t* caption, i
   return args;
 }
 
-ui::Label& AddLabel(ui::Form& form, const std::string& name, ui::Bounds bounds, ui::TextFont font,
-                    ui::Alignment alignment = ui::Alignment::Left, bool wrap = false, std::string onClick = "") {
-  ui::LabelArgs args;
-  args.name = name;
-  args.bounds = bounds;
-  args.font = std::move(font);
-  args.alignment = alignment;
-  args.word_wrap = wrap;
-  args.auto_size = bounds.width == 0;
-  if (!onClick.empty()) {
-    args.on_click = std::move(onClick);
-    args.cursor = ui::Cursor::Hand;
-  }
-  return form.Add<ui::Label>(args);
-}
-
 // Centres an auto-sized label on the form's width.
 void CentreLabel(ui::Form& form, ui::Label& label) { label.SetLeft((form.ClientWidth() - label.Width()) / 2); }
 
@@ -55,11 +39,11 @@ ResultsForm::ResultsForm(const ui::Texts& texts, const WizardTotals& totals, std
   AddSkin();
   AddTitle(16, 3, "ActionLabel");
   for (int i = 0; i < 3; ++i) {
-    AddLabel(*this, "InfoLabel" + std::to_string(i + 1), {19, 44 + 48 * i, 312, 37}, BodyFont(true),
+    AddTextLabel(*this, "InfoLabel" + std::to_string(i + 1), {19, 44 + 48 * i, 312, 37}, BodyFont(true),
              ui::Alignment::Centre, true);
   }
-  AddLabel(*this, "FriendLabel1", {19, 200, 312, 18}, BodyFont(), ui::Alignment::Centre);
-  AddLabel(*this, "FriendLabel2", {0, 224, 0, 0}, LinkFont(), ui::Alignment::Left, false, "FriendLabel2Click");
+  AddTextLabel(*this, "FriendLabel1", {19, 200, 312, 18}, BodyFont(), ui::Alignment::Centre);
+  AddTextLabel(*this, "FriendLabel2", {0, 224, 0, 0}, LinkFont(), ui::Alignment::Left, false, "FriendLabel2Click");
   AddImageButton(1, 115, 288);
   Publish("CreateForm", &ResultsForm::CreateForm);
   Publish("FriendLabel2Click", &ResultsForm::FriendLabel2Click);
@@ -96,17 +80,17 @@ AboutForm::AboutForm(const ui::Texts& texts, std::wstring homePageUrl, std::wstr
       supportMailUrl_(std::move(supportMailUrl)) {
   AddSkin();
   AddTitle(16, 3, "ActionLabel").SetCaption(L"Tuvora");
-  AddLabel(*this, "VersionLabel", {0, 50, 350, 18}, BodyFont(true), ui::Alignment::Centre);
+  AddTextLabel(*this, "VersionLabel", {0, 50, 350, 18}, BodyFont(true), ui::Alignment::Centre);
   ui::PictureArgs logo;
   logo.name = "LogoImage";
   logo.bounds = {111, 74, 128, 112};
   logo.transparent = true;
   Add<ui::Picture>(logo);
-  AddLabel(*this, "InternetLabel1", {20, 206, 110, 18}, BodyFont(), ui::Alignment::Right);
-  AddLabel(*this, "MailLabel1", {20, 232, 110, 18}, BodyFont(), ui::Alignment::Right);
-  AddLabel(*this, "InternetLabel2", {138, 206, 0, 0}, LinkFont(), ui::Alignment::Left, false, "InternetLabel2Click")
+  AddTextLabel(*this, "InternetLabel1", {20, 206, 110, 18}, BodyFont(), ui::Alignment::Right);
+  AddTextLabel(*this, "MailLabel1", {20, 232, 110, 18}, BodyFont(), ui::Alignment::Right);
+  AddTextLabel(*this, "InternetLabel2", {138, 206, 0, 0}, LinkFont(), ui::Alignment::Left, false, "InternetLabel2Click")
       .SetCaption(homePageHost);
-  AddLabel(*this, "MailLabel2", {138, 232, 0, 0}, LinkFont(), ui::Alignment::Left, false, "MailLabel2Click")
+  AddTextLabel(*this, "MailLabel2", {138, 232, 0, 0}, LinkFont(), ui::Alignment::Left, false, "MailLabel2Click")
       .SetCaption(supportMailbox);
   AddImageButton(1, 115, 288);
   Publish("CreateForm", &AboutForm::CreateForm);
@@ -150,24 +134,24 @@ AdvertForm::AdvertForm(const ui::Texts& texts, std::int32_t languageId, std::wst
       writeShowPrimeWindow_(std::move(writeShowPrimeWindow)) {
   AddSkin();
   ui::TextFont title{L"Verdana", 13, true, false, false, ui::Rgb(0, 0, 0)};
-  AddLabel(*this, "ActionLabel", {16, 6, 0, 0}, title);
+  AddTextLabel(*this, "ActionLabel", {16, 6, 0, 0}, title);
   const AdvertLayout design;
   ui::TextFont big{L"Verdana", 15, true, false, false, ui::kTitleColour};
-  AddLabel(*this, "Label1a", {design.tryLeft, design.tryTop, 0, 0}, big);
+  AddTextLabel(*this, "Label1a", {design.tryLeft, design.tryTop, 0, 0}, big);
   ui::TextFont bigLink = big;
   bigLink.underline = true;
   bigLink.colour = kLinkColour;
-  AddLabel(*this, "Label1b", {design.linkLeft, design.linkTop, 0, 0}, bigLink, ui::Alignment::Left, false,
+  AddTextLabel(*this, "Label1b", {design.linkLeft, design.linkTop, 0, 0}, bigLink, ui::Alignment::Left, false,
            "Label1bClick")
       .SetCaption(L"Brivane Prime!");
-  AddLabel(*this, "Label2", {184, 96, 180, 87}, BodyFont(true), ui::Alignment::Centre, true);
+  AddTextLabel(*this, "Label2", {184, 96, 180, 87}, BodyFont(true), ui::Alignment::Centre, true);
   ui::CheckBoxArgs check;
   check.name = "Check1";
   check.bounds = {design.checkLeft, 226, design.checkWidth, 20};
   check.font = BodyFont();
   check.on_key_down = "FormKeyDown";
   check_ = &Add<ui::CheckBox>(check);
-  AddLabel(*this, "Label3b", {0, 256, 0, 0}, LinkFont(), ui::Alignment::Left, false, "Label3bClick")
+  AddTextLabel(*this, "Label3b", {0, 256, 0, 0}, LinkFont(), ui::Alignment::Left, false, "Label3bClick")
       .SetCaption(homePageHost);
   AddImageButton(1, 137, 296, 116, 26);
   Publish("CreateForm", &AdvertForm::CreateForm);

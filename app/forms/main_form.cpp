@@ -37,13 +37,7 @@ ui::FormArgs MainArgs() {
 }
 
 ui::Picture& AddGlyph(ui::Form& form, const char* name, int left, const char* onClick) {
-  ui::PictureArgs args;
-  args.name = name;
-  args.bounds = {left, 16, 17, 16};
-  args.cursor = ui::Cursor::Hand;
-  args.transparent = true;
-  args.on_click = onClick;
-  return form.Add<ui::Picture>(args);
+  return AddClickablePicture(form, name, {left, 16, 17, 16}, onClick);
 }
 
 std::wstring RunningExecutable() {
@@ -63,31 +57,12 @@ int SystemMajorVersion() {
 MainForm::MainForm() : SkinForm(MainArgs(), false) {
   AddSkin();
   AddTitle(30, 10).SetCaption(L"Tuvora");
-  ui::LabelArgs top;
-  top.name = "TopLabel";
-  top.bounds = {57, 54, 480, 56};
-  top.auto_size = false;
-  top.word_wrap = true;
-  top.alignment = ui::Alignment::Centre;
-  top.font = {L"Arial", 13, true, false, false, ui::kTitleColour};
-  Add<ui::Label>(top);
+  AddTextLabel(*this, "TopLabel", {57, 54, 480, 56}, {L"Arial", 13, true, false, false, ui::kTitleColour},
+               ui::Alignment::Centre, true);
   for (int i = 1; i <= 5; ++i) {
-    ui::LabelArgs hint;
-    hint.name = "Label" + std::to_string(i);
-    hint.bounds = {40, 84 + 60 * i, 360, 44};
-    hint.auto_size = false;
-    hint.word_wrap = true;
-    hint.font = BodyFont();
-    Add<ui::Label>(hint);
+    AddTextLabel(*this, "Label" + std::to_string(i), {40, 84 + 60 * i, 360, 44}, BodyFont(), ui::Alignment::Left, true);
   }
-  ui::PictureArgs next;
-  next.name = "Button1A";
-  next.bounds = {428, 223, 165, 170};
-  next.cursor = ui::Cursor::Hand;
-  next.transparent = true;
-  next.on_click = "Button1Click";
-  next.on_mouse_move = "Button1MouseMove";
-  button1A_ = &Add<ui::Picture>(next);
+  button1A_ = &AddClickablePicture(*this, "Button1A", {428, 223, 165, 170}, "Button1Click", "Button1MouseMove");
   ui::LabelArgs nextCaption;
   nextCaption.name = "Button1Label";
   nextCaption.bounds = {428, 346, 165, 18};

@@ -43,6 +43,13 @@ class LayerTexts final : public TextSource {
   const ui::Texts& texts_;
 };
 
+// Adds a label; width 0 makes it size itself to its caption; onClick makes it a link.
+ui::Label& AddTextLabel(ui::Form& form, const std::string& name, ui::Bounds bounds, ui::TextFont font,
+                        ui::Alignment alignment = ui::Alignment::Left, bool wrap = false, std::string onClick = "");
+// Adds a picture with the hand cursor that answers a click (and a mouse move).
+ui::Picture& AddClickablePicture(ui::Form& form, const std::string& name, ui::Bounds bounds, std::string onClick,
+                                 std::string onMouseMove = "");
+
 // Opens a web or mail address with the shell's "open" verb, the window as owner.
 void OpenLink(HWND owner, const std::wstring& address);
 

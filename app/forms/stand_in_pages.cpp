@@ -1,6 +1,6 @@
 #include "app/forms/stand_in_pages.h"
 
-#include "app/forms/closing_forms.h"
+#include "app/core/wizard_state.h"
 #include "app/forms/shared.h"
 
 namespace tuvora::app {
@@ -23,21 +23,10 @@ StandInPage::StandInPage(Args args, bool& quitWizard, std::function<bool()> conf
       confirmQuit_(std::move(confirmQuit)) {
   AddSkin();
   AddTitle(16, 2).SetCaption(L"Tuvora");
-  ui::LabelArgs heading;
-  heading.name = "TopLabel";
-  heading.bounds = {8, 32, 480, 16};
-  heading.auto_size = false;
-  heading.alignment = ui::Alignment::Centre;
-  heading.font = {L"Arial", 13, true, false, false, ui::Rgb(0, 128, 128)};
-  heading.caption = args.caption;
-  Add<ui::Label>(heading);
-  ui::PictureArgs close;
-  close.name = "CloseButton";
-  close.bounds = {470, 4, 15, 15};
-  close.cursor = ui::Cursor::Hand;
-  close.transparent = true;
-  close.on_click = "CloseButtonClick";
-  Add<ui::Picture>(close);
+  AddTextLabel(*this, "TopLabel", {8, 32, 480, 16}, {L"Arial", 13, true, false, false, ui::Rgb(0, 128, 128)},
+               ui::Alignment::Centre)
+      .SetCaption(args.caption);
+  AddClickablePicture(*this, "CloseButton", {470, 4, 15, 15}, "CloseButtonClick");
   AddImageButton(1, 24, 458);
   AddImageButton(2, 360, 458);
   Publish("CreateForm", &StandInPage::CreateForm);

@@ -48,7 +48,7 @@ class MainWindow : public ::testing::Test {
   }
 
   // Creates the forms in the program's order, with pages the test drives.
-  MainForm& Start() {
+  MainForm& Start(bool pagesCloseThemselves = false) {
     main_ = std::make_unique<MainForm>();
     main_->Create();
     auto confirmQuit = [] {
@@ -65,7 +65,7 @@ class MainWindow : public ::testing::Test {
                                       {L"TForm6", L"Boost Windows", true, false}};
     for (const auto& a : args) {
       pages_.push_back(std::make_unique<StandInPage>(a, quit, confirmQuit));
-      pages_.back()->SetClosesItself(false);
+      pages_.back()->SetClosesItself(pagesCloseThemselves);
       pages_.back()->Create();
     }
     confirm_ = std::make_unique<ui::ConfirmBox>(Texts());
@@ -192,6 +192,18 @@ TEST_F(MainWindow, EnterStartsTheWizardLikeNext) {
   ASSERT_TRUE(driver_.PumpUntil([&] { return driver_.AllModalsMet() && !FormDriver::IsShowing(main); }));
   EXPECT_EQ(journal_, (Journal{L"Startup Manager", L"Fix PC problems", L"Clean your PC", L"Windows tweaks",
                                L"Boost Windows", L"schedule", L"Feedback"}));
+}
+
+TEST_F(MainWindow, TheProgramsStandInPagesCloseThemselvesSoNextGoesStraightToTheResults) {
+  WriteSetting(L"ShowPrimeWindow", 0);
+  MainForm& main = Start(true);
+  driver_.WhenModal(L"Feedback", [this](ui::Form& form) {
+    journal_.push_back(form.caption());
+    driver_.PressKey(form, VK_ESCAPE);
+  });
+  ClickNext();
+  ASSERT_TRUE(driver_.PumpUntil([&] { return driver_.AllModalsMet() && !FormDriver::IsShowing(main); }));
+  EXPECT_EQ(journal_, (Journal{L"schedule", L"Feedback"}));
 }
 
 TEST_F(MainWindow, LanguageThreeReadsFrenchAndNineKeepsItsNumberWithEnglish) {
