@@ -180,7 +180,8 @@ void MainForm::TimerEvent() {
 }
 
 void MainForm::WMNCHitTest(ui::Message& message) {
-  DragBandHitTest(message, kDragBandHeight, Left() + Find<ui::Picture>("InfoButton")->Left() - 8);
+  // The column limit is an offset from the window's left: the band ends 8 pixels before the glyphs.
+  DragBandHitTest(message, kDragBandHeight, Find<ui::Picture>("InfoButton")->Left() - 8);
 }
 
 void MainForm::FormKeyDown(ui::Component&, ui::KeyEvent& key) {

@@ -251,6 +251,18 @@ TEST_F(MainWindow, TheNextHighlightBlinksOnOddTicksAndStopsAfterTheSixth) {
   EXPECT_TRUE(highlight->Visible()) << "the mouse over the caption lights the button";
 }
 
+TEST_F(MainWindow, TheTopBandLeftOfTheGlyphsDragsTheWindow) {
+  MainForm& main = Start();
+  RECT r{};
+  GetWindowRect(main.handle(), &r);
+  auto hit = [&](int x, int y) { return SendMessageW(main.handle(), WM_NCHITTEST, 0, MAKELPARAM(r.left + x, r.top + y)); };
+  const int limit = main.Find<ui::Picture>("InfoButton")->Left() - 8;  // 499
+  EXPECT_EQ(hit(200, 20), HTCAPTION);
+  EXPECT_EQ(hit(limit - 1, 39), HTCAPTION);
+  EXPECT_NE(hit(limit + 1, 20), HTCAPTION) << "the glyphs stay clickable";
+  EXPECT_NE(hit(200, 41), HTCAPTION);
+}
+
 TEST_F(MainWindow, HelpWithoutTheHelpFileSaysSoInTheInformationBox) {
   MainForm& main = Start();
   driver_.WhenModal(L"Information", [this](ui::Form& form) {
