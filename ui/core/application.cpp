@@ -24,9 +24,14 @@ void Application::Initialize(HINSTANCE instance) {
 
 int Application::Run(Form& main_form) {
   main_form_ = &main_form;
+  terminated_ = false;
   if (!main_form.Visible()) main_form.Show();
   while (HandleMessage()) {
   }
+  // The outermost loop: nothing further out needs the quit message posted again.
+  MSG quit;
+  PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  main_form_ = nullptr;
   return exit_code_;
 }
 
@@ -83,6 +88,14 @@ void Application::Dispatch(MSG& message) {
       const KeyHandler run = *handler;  // the handler may rebind or close its form
       RunGuarded([&] { run(*target, key); });
       if (key.key == 0) return;
+    }
+  }
+  // Tab moves the keyboard to the next (Shift+Tab: the previous) control of the form that takes it.
+  if (message.message == WM_KEYDOWN && message.wParam == VK_TAB) {
+    if (WinControl* control = WinControlFromHandle(message.hwnd); control && control->form().handle()) {
+      HWND next = GetNextDlgTabItem(control->form().handle(), message.hwnd, GetKeyState(VK_SHIFT) < 0);
+      if (next && next != message.hwnd) ::SetFocus(next);
+      return;
     }
   }
   if (WinControl* control = WinControlFromHandle(message.hwnd)) {

@@ -8,18 +8,25 @@
 
 namespace tuvora::ui {
 
-Bitmap::Bitmap(PixelGrid grid) : grid_(std::move(grid)) {
-  if (grid_.empty()) return;
+BitmapHandle CreateTopDownDib(int width, int height, void** bits) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = grid_.width();
-  info.bmiHeader.biHeight = -grid_.height();  // top-down, as the grid
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down, as the grids
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
+  *bits = nullptr;
+  BitmapHandle dib(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0));
+  if (!*bits) dib.Reset();
+  return dib;
+}
+
+Bitmap::Bitmap(PixelGrid grid) : grid_(std::move(grid)) {
+  if (grid_.empty()) return;
   void* bits = nullptr;
-  handle_.Reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!handle_ || !bits) throw std::runtime_error("cannot create a bitmap of the picture");
+  handle_ = CreateTopDownDib(grid_.width(), grid_.height(), &bits);
+  if (!handle_) throw std::runtime_error("cannot create a bitmap of the picture");
   // 0x00RRGGBB is exactly the BGRX byte order of a 32-bit DIB.
   std::memcpy(bits, grid_.pixels().data(), grid_.pixels().size() * sizeof(Colour));
   GdiFlush();

@@ -11,6 +11,9 @@
 
 namespace tuvora::ui {
 
+// A 32-bit top-down DIB section of width x height; bits receives its pixels (0x00RRGGBB).
+BitmapHandle CreateTopDownDib(int width, int height, void** bits);
+
 class Bitmap {
  public:
   // From the program's raw-data resource of that name (a .bmp file); throws when

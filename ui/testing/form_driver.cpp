@@ -37,6 +37,15 @@ void CALLBACK FormDriver::OnTick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 void FormDriver::Tick() {
+  if (menu_choice_ >= 0) {
+    // A pop-up menu's own loop dispatches this timer too; its window takes the keys.
+    if (HWND menu = FindWindowW(L"#32768", nullptr); menu && IsWindowVisible(menu)) {
+      for (int i = 0; i <= menu_choice_; ++i) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+      PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+      menu_choice_ = -1;
+    }
+    return;
+  }
   const auto& modal = Application::Instance().modal_forms();
   if (modal.empty()) {
     waiting_form_ = nullptr;
@@ -136,6 +145,16 @@ void FormDriver::SelectComboItem(ComboBox& combo, int index) {
   Pump();
 }
 
+void FormDriver::ChooseContextMenuItem(ListView& list, int index) {
+  menu_choice_ = index;
+  PostMessageW(list.handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list.handle()), -1);
+  Pump();
+  if (menu_choice_ >= 0) {
+    ADD_FAILURE() << "no pop-up menu showed for " << list.name();
+    menu_choice_ = -1;
+  }
+}
+
 void FormDriver::FireTimer(Timer& timer) {
   PostMessageW(timer.form().handle(), WM_TIMER, timer.id(), 0);
   Pump();
@@ -151,6 +170,25 @@ bool FormDriver::PumpUntil(const std::function<bool()>& done, std::chrono::milli
     Pump();
   }
   return true;
+}
+
+PixelGrid FormDriver::PaintedPixels(Form& form) {
+  const int width = form.ClientWidth(), height = form.ClientHeight();
+  void* bits = nullptr;
+  BitmapHandle target = CreateTopDownDib(width, height, &bits);
+  if (!target) return {};
+  {
+    MemoryDc dc;
+    dc.Select(target.get());
+    RECT all{0, 0, width, height};
+    FillRect(dc.get(), &all, form.background_brush());
+    form.PaintTo(dc.get());
+    GdiFlush();
+  }
+  const auto* pixels = static_cast<const Colour*>(bits);
+  std::vector<Colour> copy(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (Colour& colour : copy) colour &= 0xFFFFFF;
+  return PixelGrid(width, height, std::move(copy));
 }
 
 bool FormDriver::RegionContains(const Form& form, int x, int y) {

@@ -41,6 +41,9 @@ class FormDriver {
   void ClickListItem(ListView& list, int index);
   // A choice in a drop-down list, as the user's selection reports it.
   void SelectComboItem(ComboBox& combo, int index);
+  // Opens the list's context menu at its selected row (as the menu key does) and
+  // chooses item index of the menu with the arrow and Enter keys.
+  void ChooseContextMenuItem(ListView& list, int index);
   // One tick of the timer, through the form's timer message.
   void FireTimer(Timer& timer);
   // Handles every message waiting.
@@ -55,6 +58,8 @@ class FormDriver {
 
   // State.
   static bool RegionContains(const Form& form, int x, int y);
+  // The client area as the form paints it: its colour, then its windowless controls.
+  static PixelGrid PaintedPixels(Form& form);
   static bool IsShowing(const Form& form) { return form.Visible() && IsWindowVisible(form.handle()); }
 
   // Errors reported while the driver lives (each also failed the test unless expected).
@@ -77,6 +82,7 @@ class FormDriver {
   Form* waiting_form_ = nullptr;
   DWORD waiting_since_ = 0;
   std::vector<Form*> acting_on_;
+  int menu_choice_ = -1;  // the item to choose once a pop-up menu tracks
   std::vector<std::wstring> errors_;
   bool errors_expected_ = false;
   Application::ErrorReporter previous_reporter_;

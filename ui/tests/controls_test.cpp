@@ -1,5 +1,6 @@
 // The common controls through their wrappers, driven with real messages.
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -7,7 +8,9 @@
 
 #include "ui/controls/common_controls.h"
 #include "ui/core/form.h"
+#include "ui/core/text.h"
 #include "ui/testing/form_driver.h"
+#include "ui/tests/avi_fixture.h"
 
 namespace tuvora::ui {
 namespace {
@@ -26,7 +29,10 @@ class ControlsForm : public Form {
     list.on_click = "ListClick";
     list.on_select_item = "ListSelect";
     list.on_key_down = "FormKeyDown";
+    list.popup_menu = &menu;
     list_view = &Add<ListView>(list);
+    menu.Add(Add<MenuItem>(MenuItemArgs{"MenuItem1", L"Open folder", "OpenFolder"}));
+    menu.Add(Add<MenuItem>(MenuItemArgs{"MenuItem2", L"Launch software", "Launch"}));
     CheckBoxArgs check;
     check.name = "Check1";
     check.bounds = {0, 130, 150, 17};
@@ -64,6 +70,8 @@ class ControlsForm : public Form {
     Publish("TickChange", &ControlsForm::Log<'T'>);
     Publish("FormKeyDown", &ControlsForm::FormKeyDown);
     Publish("ComboDraw", &ControlsForm::ComboDraw);
+    Publish("OpenFolder", &ControlsForm::Log<'O'>);
+    Publish("Launch", &ControlsForm::Log<'R'>);
   }
 
   static FormArgs Args() {
@@ -82,6 +90,7 @@ class ControlsForm : public Form {
   void FormKeyDown(Component& sender, KeyEvent& key) { log += sender.name() + ":" + std::to_string(key.key); }
 
   ImageList images{16, 16};
+  PopupMenu menu;
   ListView* list_view = nullptr;
   CheckBox* check_box = nullptr;
   ComboBox* combo_box = nullptr;
@@ -122,6 +131,8 @@ TEST_F(ControlsTest, TheListViewHoldsRowsWithPicturesAndAClickSelectsTheRow) {
   EXPECT_EQ(form.log, "SL");
   driver.PressKey(list, VK_ESCAPE);  // the list's keys go to the handler bound to it
   EXPECT_EQ(form.log, "SLInfoList:27");
+  driver.ChooseContextMenuItem(list, 1);  // "Launch software"
+  EXPECT_EQ(form.log, "SLInfoList:27R");
   list.DeleteItem(0);
   EXPECT_EQ(list.SubItem(0, 1), L"user1");
   list.Clear();
@@ -188,6 +199,53 @@ TEST_F(ControlsTest, TheCheckListTicksOnItsBoxOrSpaceButNotOnTheText) {
   driver.PressKey(ticks, VK_SPACE);
   EXPECT_TRUE(ticks.Checked(0));
   EXPECT_EQ(form.log, "TT");
+}
+
+TEST_F(ControlsTest, TheVideoPlayerPlaysAFileIntoItsPanelAndRewinds) {
+  wchar_t folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  const std::wstring path = std::wstring(folder) + L"tuvora-ui-test.avi";
+  {
+    std::ofstream file(Utf8(path), std::ios::binary);
+    file << testing::MakeAvi(32, 24, 8);
+  }
+  PanelArgs panel_args;
+  panel_args.name = "AviPanel";
+  panel_args.bounds = {10, 10, 64, 48};
+  AviPlayer player(form.Add<Panel>(panel_args));
+  ASSERT_TRUE(player.Open(path));
+  EXPECT_EQ(player.Position(), 0);
+  player.Play();
+  EXPECT_TRUE(driver.PumpUntil([&] { return player.Position() == 7; }));  // the last frame
+  player.Rewind();
+  EXPECT_EQ(player.Position(), 0);
+  player.Close();
+  EXPECT_EQ(player.Position(), -1);
+  DeleteFileW(path.c_str());
+}
+
+TEST_F(ControlsTest, TabMovesTheKeyboardThroughTheControlsInOrder) {
+  form.list_view->SetFocus();
+  driver.PressKey(*form.list_view, VK_TAB);
+  EXPECT_EQ(GetFocus(), form.check_box->handle());
+  driver.PressKey(*form.check_box, VK_TAB);
+  EXPECT_EQ(GetFocus(), form.combo_box->handle());
+}
+
+TEST_F(ControlsTest, TheGaugeFillsItsShareAndClampsItsProgress) {
+  GaugeArgs args;
+  args.name = "ProgressBar";
+  args.bounds = {10, 10, 102, 12};
+  args.show_text = false;
+  Gauge& gauge = form.Add<Gauge>(args);
+  gauge.SetProgress(150);
+  EXPECT_EQ(gauge.progress(), 100);
+  gauge.SetProgress(50);
+  const PixelGrid painted = FormDriver::PaintedPixels(form);
+  EXPECT_EQ(painted.At(11 + 10, 16), args.fore_colour);  // inside the frame, left half
+  EXPECT_EQ(painted.At(11 + 90, 16), args.back_colour);
+  gauge.SetProgress(-5);
+  EXPECT_EQ(gauge.progress(), 0);
 }
 
 TEST_F(ControlsTest, HintedControlsGetToolTipsAndAMissingVideoDoesNotOpen) {

@@ -27,6 +27,8 @@ FormArgs PlainArgs(const wchar_t* caption) {
   args.client_height = 120;
   args.on_key_down = "FormKeyDown";
   args.on_close = "CloseForm";
+  args.on_show = "ShowForm";
+  args.on_activate = "ActivateForm";
   return args;
 }
 
@@ -67,6 +69,8 @@ class ProbeForm : public Form {
     Publish("LabelClick", &ProbeForm::LabelClick);
     Publish("TimerEvent", &ProbeForm::TimerEvent);
     Publish("WMNCHitTest", &ProbeForm::WMNCHitTest);
+    Publish("ShowForm", &ProbeForm::ShowForm);
+    Publish("ActivateForm", &ProbeForm::ActivateForm);
   }
 
   static FormArgs Merge(const wchar_t* caption, FormArgs extra) {
@@ -93,6 +97,8 @@ class ProbeForm : public Form {
   void Button1BClick() { clicks += "hidden "; }
   void LabelClick() { clicks += "label "; }
   void TimerEvent() { ++ticks; }
+  void ShowForm() { shows += IsWindowVisible(handle()) ? "visible " : "hidden "; }
+  void ActivateForm() { ++activations; }
   void WMNCHitTest(Message& message) { DragBandHitTest(message, 40, 150); }
 
   Picture* button1 = nullptr;
@@ -102,7 +108,8 @@ class ProbeForm : public Form {
   bool throw_on_click = false;
   int close_requests = 0;
   int ticks = 0;
-  std::string keys, clicks, skin_moves;
+  int activations = 0;
+  std::string shows, keys, clicks, skin_moves;
 };
 
 class FormTest : public ::testing::Test {
@@ -187,6 +194,35 @@ TEST_F(FormTest, ModalFormsNestAndDisableTheFormsBeneath) {
   EXPECT_TRUE(IsWindowEnabled(outer.handle()));
   EXPECT_FALSE(outer.Visible());
   EXPECT_TRUE(Application::Instance().modal_forms().empty());
+}
+
+TEST_F(FormTest, ShowingRunsOnShowBeforeTheWindowAppearsAndOnActivateAfterIt) {
+  ProbeForm form;
+  form.Create();
+  EXPECT_EQ(form.shows, "");
+  form.Show();
+  form.Show();  // already showing: no second OnShow
+  EXPECT_EQ(form.shows, "hidden ");
+  EXPECT_TRUE(IsWindowVisible(form.handle()));
+  EXPECT_GE(form.activations, 1);
+  form.Hide();
+  driver.WhenModal(L"Probe", [&](Form& shown) { shown.SetModalResult(kModalOk); });
+  EXPECT_EQ(form.ShowModal(), kModalOk);
+  EXPECT_EQ(form.shows, "hidden hidden ");
+}
+
+TEST_F(FormTest, TheMainLoopShowsTheMainFormAndEndsWhenItCloses) {
+  ProbeForm main_form(L"Main");
+  main_form.Create();
+  main_form.timer1->on_timer = [&](Component&) { main_form.Close(); };
+  main_form.timer1->SetEnabled(true);
+  EXPECT_EQ(Application::Instance().Run(main_form), 0);
+  EXPECT_FALSE(main_form.Visible());
+  EXPECT_EQ(main_form.close_requests, 1);
+  // The quit message stays with the main loop: later loops still run.
+  ProbeForm after(L"After");
+  driver.WhenModal(L"After", [&](Form& form) { form.SetModalResult(kModalOk); });
+  EXPECT_EQ(after.ShowModal(), kModalOk);
 }
 
 TEST_F(FormTest, EscClosesThroughOnCloseWhichMayRefuse) {

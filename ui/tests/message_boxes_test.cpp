@@ -65,6 +65,14 @@ TEST_F(MessageBoxTest, MovingFromYesStraightOntoNoLeavesOnlyNoHighlighted) {
   EXPECT_FALSE(box.button(1).b->Visible());
   EXPECT_TRUE(box.button(1).a->Visible());
   EXPECT_EQ(box.button(1).label->font_colour(), kCaptionRest);
+  // What the window shows: button 2's highlighted picture, button 1's resting one, over the skin.
+  const PixelGrid painted = FormDriver::PaintedPixels(box);
+  const PixelGrid& rest = box.button(1).a->picture()->pixels();
+  const PixelGrid& lit = box.button(2).b->picture()->pixels();
+  EXPECT_EQ(painted.At(40 + 4, 130 + 3), rest.At(4, 3));
+  EXPECT_EQ(painted.At(168 + 4, 130 + 3), lit.At(4, 3));
+  EXPECT_NE(rest.At(4, 3), lit.At(4, 3));
+  EXPECT_EQ(painted.At(40, 130), box.wnd_image().picture()->pixels().At(40, 130));  // a transparent corner
   driver.MoveMouse(box, 165, 122);  // back on the skin, below the message
   EXPECT_FALSE(box.button(2).b->Visible());
   EXPECT_TRUE(box.button(2).a->Visible());
