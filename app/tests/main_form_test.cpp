@@ -251,6 +251,29 @@ TEST_F(MainWindow, TheNextHighlightBlinksOnOddTicksAndStopsAfterTheSixth) {
   EXPECT_TRUE(highlight->Visible()) << "the mouse over the caption lights the button";
 }
 
+TEST_F(MainWindow, TheInfoGlyphShowsAboutAndClosingDeletesTheFixScript) {
+  WriteSetting(L"ShowPrimeWindow", 0);
+  MainForm& main = Start();
+  driver_.WhenModal(L"About", [this](ui::Form& form) {
+    journal_.push_back(form.Find<ui::Label>("VersionLabel")->caption());
+    driver_.PressKey(form, VK_ESCAPE);
+  });
+  driver_.Click(*main.Find<ui::Picture>("InfoButton"));
+  ASSERT_TRUE(driver_.PumpUntil([&] { return driver_.AllModalsMet(); }));
+  EXPECT_EQ(journal_, (Journal{L"Version 3.7"}));
+  EXPECT_TRUE(FormDriver::IsShowing(main));
+
+  const std::wstring fixFile = UndoDir + L"\\Tuvora.reg";
+  testing::WriteAll(fixFile, "REGEDIT4\r\n\r\n");
+  ASSERT_NE(GetFileAttributesW(fixFile.c_str()), INVALID_FILE_ATTRIBUTES);
+  driver_.PressKey(main, VK_ESCAPE);
+  driver_.Pump();
+  EXPECT_FALSE(FormDriver::IsShowing(main));
+  EXPECT_EQ(GetFileAttributesW(fixFile.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Shared().infoBox, nullptr) << "the shared objects go with the main window";
+  EXPECT_EQ(Shared().languageIni, nullptr);
+}
+
 TEST_F(MainWindow, TheTopBandLeftOfTheGlyphsDragsTheWindow) {
   MainForm& main = Start();
   RECT r{};
