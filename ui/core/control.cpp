@@ -7,6 +7,7 @@
 
 #include "ui/core/application.h"
 #include "ui/core/form.h"
+#include "ui/text/minimize_name.h"
 
 namespace tuvora::ui {
 namespace {
@@ -144,6 +145,19 @@ void Label::SetFontColour(Colour colour) {
   if (font_.colour == colour) return;
   font_.colour = colour;
   Invalidate();
+}
+
+int Label::TextWidth(std::wstring_view text) const {
+  HDC dc = Application::Instance().MeasureDc();
+  HGDIOBJ old = SelectObject(dc, Application::Instance().FontHandle(font_));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  return size.cx;
+}
+
+void Label::SetPathCaption(std::wstring_view path) {
+  SetCaption(MinimizeName(path, Width(), [this](std::wstring_view text) { return TextWidth(text); }));
 }
 
 UINT Label::DrawFlags() const {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ui/core/bitmap.h"
 #include "ui/core/component.h"
@@ -128,6 +129,10 @@ class Label : public GraphicControl {
   void SetFont(const TextFont& font);
   void SetFontColour(Colour colour);
   Colour font_colour() const { return font_.colour; }
+  // Width of text in the label's font, in pixels.
+  int TextWidth(std::wstring_view text) const;
+  // Shows a path shortened to the label's width (folders dropped from the left).
+  void SetPathCaption(std::wstring_view path);
   void Paint(HDC dc) const override;
 
  private:

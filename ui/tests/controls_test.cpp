@@ -10,7 +10,7 @@
 #include "ui/core/form.h"
 #include "ui/core/text.h"
 #include "ui/testing/form_driver.h"
-#include "ui/tests/avi_fixture.h"
+#include "ui/testing/avi_fixture.h"
 
 namespace tuvora::ui {
 namespace {

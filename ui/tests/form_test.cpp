@@ -326,6 +326,15 @@ TEST_F(FormTest, LabelsSizeThemselvesToTheirText) {
   wrapped.SetCaption(L"several words that cannot fit on one line of sixty pixels");
   EXPECT_EQ(wrapped.Width(), 60);
   EXPECT_GT(wrapped.Height(), 2 * one_line);
+  args.name = "HintLabel";
+  args.word_wrap = false;
+  args.auto_size = false;
+  args.bounds = {20, 100, 160, 16};
+  Label& hint = form.Add<Label>(args);
+  hint.SetPathCaption(L"C:\\Windows\\System32\\DriverStore\\FileRepository\\display.inf_amd64\\driver.sys");
+  EXPECT_EQ(hint.caption().substr(0, 7), L"C:\\...\\");
+  EXPECT_LE(hint.TextWidth(hint.caption()), 160);
+  EXPECT_EQ(hint.caption().substr(hint.caption().size() - 10), L"driver.sys");
 }
 
 TEST_F(FormTest, TheSkinRegionOfAWindowMatchesItsPictureEverywhere) {
