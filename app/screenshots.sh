@@ -33,8 +33,9 @@ shot() {  # name, gallery arguments
   wineserver -k 2>/dev/null || true
   sleep 1
 }
-shot app-welcome-english main 1
+# French first: the English shot leaves the prefix's Language setting at 1.
 shot app-welcome-french main 3
+shot app-welcome-english main 1
 shot app-results results 1
 shot app-about about 1
 shot app-advert advert 1
