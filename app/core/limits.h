@@ -11,8 +11,8 @@ inline constexpr std::size_t kMaxHostName = 253;
 inline constexpr std::size_t kMaxMailboxLocalPart = 64;
 // Characters of the s_Day value: one per weekday, Sunday first.
 inline constexpr std::size_t kScheduleDays = 7;
-// Longest path the update folders may give (the classic MAX_PATH, with the NUL).
-inline constexpr std::size_t kMaxPath = 260;
+// Largest string value the settings walk reads (settings strings are short; more is damage).
+inline constexpr std::size_t kMaxSettingStringBytes = 64 * 1024;
 // Ticks of the main window's blink timer before it stops.
 inline constexpr int kBlinkTicks = 6;
 

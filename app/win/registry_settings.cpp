@@ -4,11 +4,10 @@
 #include <vector>
 
 #include "app/core/date_time.h"
+#include "app/core/limits.h"
 
 namespace tuvora::app {
 namespace {
-
-constexpr DWORD kMaxStringBytes = 64 * 1024;  // settings strings are short; more is damage
 
 CivilDateTime LocalNow() {
   SYSTEMTIME st{};
@@ -37,7 +36,7 @@ std::optional<std::wstring> RegistrySettings::ReadString(std::wstring_view name)
   const std::wstring n(name);
   DWORD type = 0, bytes = 0;
   if (RegQueryValueExW(key_, n.c_str(), nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ ||
-      bytes > kMaxStringBytes) {
+      bytes > limits::kMaxSettingStringBytes) {
     return std::nullopt;
   }
   std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
