@@ -19,21 +19,4 @@ std::wstring IniTexts::Read(const wchar_t* section, const wchar_t* key, const wc
   }
 }
 
-const wchar_t* LanguageFileName(int language_id) {
-  switch (language_id) {
-    case 2:
-      return L"German.ini";
-    case 3:
-      return L"French.ini";
-    case 4:
-      return L"Spanish.ini";
-    case 5:
-      return L"Italian.ini";
-    case 6:
-      return L"Portuguese.ini";
-    default:
-      return L"English.ini";
-  }
-}
-
 }  // namespace tuvora::ui

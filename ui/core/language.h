@@ -31,8 +31,4 @@ class IniTexts final : public Texts {
   std::wstring path_;
 };
 
-// The file of a language number: 2 German, 3 French, 4 Spanish, 5 Italian,
-// 6 Portuguese, any other English.
-const wchar_t* LanguageFileName(int language_id);
-
 }  // namespace tuvora::ui

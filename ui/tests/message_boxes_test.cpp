@@ -111,9 +111,6 @@ TEST_F(MessageBoxTest, CaptionsComeFromTheLanguageFileWithEnglishForWhatItLacks)
   EXPECT_EQ(german.Read(L"Long", L"Text", L"").size(), 3000u);
   EXPECT_EQ(IniTexts(path + L".missing").Read(L"Buttons", L"Yes", L"Yes"), L"Yes");
   DeleteFileW(path.c_str());
-  EXPECT_STREQ(LanguageFileName(3), L"French.ini");
-  EXPECT_STREQ(LanguageFileName(9), L"English.ini");
-  EXPECT_STREQ(LanguageFileName(0), L"English.ini");
 }
 
 TEST_F(MessageBoxTest, TheDetailListHoldsTenThousandLinesScrollsBothWaysAndClosesWithEscInTheList) {
