@@ -5,6 +5,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "common/tests/test_registry.h"
 #include "common/win32/folders.h"
 #include "common/win32/text_file.h"
 #include "pages/startup/logic/startup_list.h"
@@ -14,24 +15,6 @@ namespace tuvora::startup::test {
 namespace {
 
 bool IsFixtureName(const std::wstring& name) { return name.rfind(kFixturePrefix, 0) == 0; }
-
-void DeleteTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        DeleteTree(folder + name + L"\\");
-      } else {
-        DeleteFileW((folder + name).c_str());
-      }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryW(folder.c_str());
-}
 
 }  // namespace
 
@@ -89,11 +72,13 @@ Folder::Folder(const std::wstring& name) {
   GetTempPathW(MAX_PATH, temp);
   path_ = WithFinalBackslash(temp) + L"TuvoraStartup-" + name + L"-" + std::to_wstring(GetCurrentProcessId()) +
           L"\\";
-  DeleteTree(path_);
+  tuvora::test::DeleteTree(WithoutFinalBackslash());
   EXPECT_TRUE(CreateDirectoryW(path_.c_str(), nullptr));
 }
 
-Folder::~Folder() { DeleteTree(path_); }
+Folder::~Folder() { tuvora::test::DeleteTree(WithoutFinalBackslash()); }
+
+std::wstring Folder::WithoutFinalBackslash() const { return path_.substr(0, path_.size() - 1); }
 
 void MakeShortcut(const std::wstring& path, const std::wstring& target) {
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
@@ -113,6 +98,18 @@ void MakeShortcut(const std::wstring& path, const std::wstring& target) {
 
 void MakeFile(const std::wstring& path) {
   ASSERT_EQ(WriteFileBytes(path, "x", WriteMode::Replace), static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+int FilesIn(const std::wstring& folder) {
+  int count = 0;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(JoinPath(folder, L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++count;
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return count;
 }
 
 std::string FileBytes(const std::wstring& path) { return ReadFileBytes(path, 1 << 20).value_or(std::string()); }

@@ -46,6 +46,7 @@ class Folder {
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
   const std::wstring& path() const { return path_; }
+  std::wstring WithoutFinalBackslash() const;
 
  private:
   std::wstring path_;
@@ -56,6 +57,8 @@ void MakeShortcut(const std::wstring& path, const std::wstring& target);
 // An empty file.
 void MakeFile(const std::wstring& path);
 
+// How many files (not folders) a folder holds.
+int FilesIn(const std::wstring& folder);
 // The file's bytes; empty when it is missing.
 std::string FileBytes(const std::wstring& path);
 // UTF-16LE bytes with byte-order mark of a text (its lines end in CR LF).

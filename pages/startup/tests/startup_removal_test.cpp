@@ -16,30 +16,19 @@ namespace tuvora::startup {
 namespace {
 
 using test::FileBytes;
+using test::FilesIn;
 using test::Folder;
 using test::Utf16File;
 
 constexpr wchar_t kJournalHeader[] = L"Windows Registry Editor Version 5.00\r\n\r\n";
 constexpr char kScriptHeader[] = "REGEDIT4\r\n\r\n";
 
-int FilesIn(const std::wstring& folder) {
-  int count = 0;
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return 0;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++count;
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  return count;
-}
-
 class StartupRemovalTest : public testing::Test {
  protected:
   void SetUp() override {
     test::RemoveFixtureEntries();
     test::UseSystemFolders();
-    UndoDir = undo_.path().substr(0, undo_.path().size() - 1);
+    UndoDir = undo_.WithoutFinalBackslash();
     UserStartupDir = userStartup_.path();
     CommonStartupDir = commonStartup_.path();
   }
