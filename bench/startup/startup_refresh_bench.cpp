@@ -17,6 +17,7 @@
 #include "bench/common/bench_clock.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
+#include "pages/startup/logic/detail_list.h"
 #include "pages/startup/logic/startup_list.h"
 #include "pages/startup/win32/startup_page.h"
 
@@ -79,7 +80,8 @@ int main() {
   WindowsMajorVersion = 6;
   const std::wstring existing = WinDir + L"regedit.exe";
   TimingHost host;
-  StartupPage page(host);
+  DetailList details;
+  StartupPage page(host, details);
   page.Create();
   std::printf("rows   refresh ms   bare read ms   ratio   longest pump gap ms\n");
   for (int rows : {20, 200, 1000}) {

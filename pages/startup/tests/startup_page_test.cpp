@@ -73,7 +73,8 @@ class StartupPageTest : public testing::Test {
   Folder undo_{L"PageUndo"};
   Folder startup_{L"PageStartup"};
   FakeHost host_;
-  StartupPage page_{host_};
+  DetailList details_;
+  StartupPage page_{host_, details_};
 };
 
 TEST_F(StartupPageTest, RefreshMarksEveryRowAndRefusesDeleteAndDetailsMeanwhile) {

@@ -13,7 +13,8 @@ constexpr wchar_t kPage[] = L"Page1";
 
 }  // namespace
 
-StartupPage::StartupPage(StartupPageHost& host) : host_(host), probe_(SystemFileProbe()) {}
+StartupPage::StartupPage(StartupPageHost& host, DetailList& details)
+    : host_(host), probe_(SystemFileProbe()), details_(details) {}
 
 std::wstring StartupPage::PageText(std::wstring_view key, std::wstring_view englishDefault) {
   return host_.Text(kPage, key, englishDefault);

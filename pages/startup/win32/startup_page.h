@@ -50,11 +50,16 @@ inline constexpr wchar_t kDeleteFailedText[] = L"The program could not be remove
 
 class StartupPage {
  public:
-  explicit StartupPage(StartupPageHost& host);
+  // details: the detail wizard's entries, which the page fills before it
+  // shows the wizard.
+  StartupPage(StartupPageHost& host, DetailList& details);
 
   // Window created: the Startup folders and the user's name.
   void Create();
-  // Window shown: not busy, then the whole list rebuilt.
+  // The window is about to appear: busy until Show rebuilds the list once
+  // the window is visible, so no handler acts on the rows of last time.
+  void PrepareShow() { busy_ = true; }
+  // Not busy, then the whole list rebuilt.
   void Show();
   // Rebuilds and judges every row; busy meanwhile.
   void Refresh();
@@ -77,6 +82,7 @@ class StartupPage {
   bool busy() const { return busy_; }
   const StartupList& list() const { return list_; }
   DetailList& details() { return details_; }
+  const FileProbe& probe() const { return probe_; }
   const std::wstring& userName() const { return userName_; }
   // The file probe (tests point it at their own folders).
   void SetProbe(FileProbe probe) { probe_ = std::move(probe); }
@@ -88,7 +94,7 @@ class StartupPage {
   StartupPageHost& host_;
   FileProbe probe_;
   StartupList list_;
-  DetailList details_;
+  DetailList& details_;
   std::wstring userName_;
   bool busy_ = false;
 };
