@@ -1,0 +1,202 @@
+// TForm2b, the startup detail wizard: 500 x 270, its own skin "Form2b" and
+// button pictures.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "pages/startup/forms/form_parts.h"
+#include "pages/startup/forms/startup_forms.h"
+#include "ui/core/application.h"
+
+namespace tuvora::startup {
+
+using forms::AddLabel;
+using forms::AddPicture;
+
+namespace {
+
+constexpr wchar_t kPage[] = L"Page1";
+constexpr int kIconSize = 48;
+const ui::TextFont kText{L"MS Sans Serif", 12, false, false, false, ui::Rgb(0, 102, 153)};
+const int kRowTops[] = {40, 64, 88, 112, 136};
+
+ui::FormArgs DetailArgs() {
+  ui::FormArgs f;
+  f.class_name = L"TForm2b";
+  f.caption = L"Detail info";
+  f.client_width = 500;
+  f.client_height = 270;
+  f.position = ui::FormPosition::MainFormCentre;
+  f.on_create = "CreateForm";
+  f.on_show = "ShowForm";
+  f.on_close = "CloseForm";
+  f.on_key_down = "FormKeyDown";
+  f.messages = {{WM_NCHITTEST, "WMNCHitTest"}};
+  return f;
+}
+
+// The icon drawn at the top left of a square of the form's colour.
+std::shared_ptr<const ui::Bitmap> IconPicture(HICON icon) {
+  void* bits = nullptr;
+  ui::BitmapHandle dib = ui::CreateTopDownDib(kIconSize, kIconSize, &bits);
+  std::vector<ui::Colour> pixels(kIconSize * kIconSize, ui::kFormColour);
+  if (dib.get() && bits) {
+    auto* target = static_cast<ui::Colour*>(bits);
+    std::fill(target, target + pixels.size(), ui::kFormColour);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, dib.get());
+    if (icon) DrawIconEx(dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = target[i] & 0x00FFFFFFu;
+  }
+  return ui::Bitmap::FromGrid(ui::PixelGrid(kIconSize, kIconSize, std::move(pixels)));
+}
+
+}  // namespace
+
+TForm2b::TForm2b(StartupFormContext context) : SkinForm(DetailArgs(), false), context_(context), wizard_(*this, details_) {
+  AddSkin();
+  AddTitle(16, 2, "ActionLabel");
+  AddPicture(*this, "CloseButton", {474, 4, 15, 15}, L"CloseGlyph", "Button5Click");
+  ui::PictureArgs icon;
+  icon.name = "IconImage";
+  icon.bounds = {24, 40, kIconSize, kIconSize};
+  icon_ = &Add<ui::Picture>(icon);
+  const wchar_t* markPictures[] = {L"MarkSystem", L"MarkUserChoice", L"MarkVirus"};
+  for (int i = 0; i < 3; ++i) {
+    marks_[i] = &AddPicture(*this, "Mark" + std::to_string(i + 1), {56, 72, 16, 16}, markPictures[i]);
+  }
+  for (int i = 0; i < 5; ++i) {
+    AddLabel(*this, "Label" + std::to_string(i + 1) + "a", {88, kRowTops[i], 0, 14}, kText);
+    values_[i] = &AddLabel(*this, "Label" + std::to_string(i + 1) + "b", {168, kRowTops[i], 314, 14}, kText);
+  }
+  const int lefts[] = {8, 172, 334, 30, 198, 358};
+  for (int n = 1; n <= 6; ++n) {
+    AddImageButton(n, lefts[n - 1], n <= 3 ? 172 : 208, n <= 3 ? 160 : 120, 30);
+  }
+  AddLabel(*this, "GoogleLabel", {0, 248, 0, 14}, {L"MS Sans Serif", 11, false, false, false, ui::kTextGrey},
+           ui::Alignment::Right);
+
+  Publish("CreateForm", &TForm2b::CreateForm);
+  Publish("ShowForm", &TForm2b::ShowForm);
+  Publish("CloseForm", &TForm2b::CloseForm);
+  Publish("FormKeyDown", &TForm2b::FormKeyDown);
+  Publish("WMNCHitTest", &TForm2b::WMNCHitTest);
+  Publish("Button1Click", &TForm2b::Button1Click);
+  Publish("Button2Click", &TForm2b::Button2Click);
+  Publish("Button3Click", &TForm2b::Button3Click);
+  Publish("Button4Click", &TForm2b::Button4Click);
+  Publish("Button5Click", &TForm2b::Button5Click);
+  Publish("Button6Click", &TForm2b::Button6Click);
+  for (int n = 1; n <= 6; ++n) Publish("Button" + std::to_string(n) + "MouseMove", &TForm2b::ButtonMouseMove);
+  Publish("WndImageMouseMove", &TForm2b::WndImageMouseMove);
+}
+
+void TForm2b::CreateForm() {
+  LoadSkin(L"Form2b", ui::kSkinBand, L"Detail160x30A", L"Detail160x30B");
+  for (int n = 4; n <= 6; ++n) {
+    button(n).a->SetPicture(ui::Bitmap::FromResource(L"Detail120x30A"));
+    button(n).b->SetPicture(ui::Bitmap::FromResource(L"Detail120x30B"));
+  }
+  auto text = [this](const wchar_t* section, const wchar_t* key, const wchar_t* english) {
+    return context_.texts.Read(section, key, english);
+  };
+  Find<ui::Label>("ActionLabel")->SetCaption(text(kPage, L"DetailInfo", L"Detail info"));
+  marks_[0]->SetHint(text(kPage, L"System", L"System"));
+  marks_[1]->SetHint(text(kPage, L"UserChoice", L"User choice"));
+  marks_[2]->SetHint(text(kPage, L"Virus", L"Virus"));
+  const wchar_t* keys[] = {L"Program", L"Location", L"Developer", L"Version", L"OtherInfo"};
+  const wchar_t* english[] = {L"Program", L"Location", L"Developer", L"Version", L"Other info"};
+  for (int i = 0; i < 5; ++i) {
+    Find<ui::Label>("Label" + std::to_string(i + 1) + "a")->SetCaption(text(kPage, keys[i], english[i]) + L":");
+  }
+  button(1).label->SetCaption(text(kPage, L"OpenFolder", L"Open folder"));
+  button(2).label->SetCaption(text(kPage, L"AskGoogle", L"Ask Google"));
+  button(3).label->SetCaption(text(kPage, L"Delete", L"Delete from startup"));
+  button(4).label->SetCaption(text(L"Buttons", L"Back", L"Back"));
+  button(5).label->SetCaption(text(L"Buttons", L"Close", L"Close"));
+  button(6).label->SetCaption(text(L"Buttons", L"Next", L"Next"));
+  ui::Label& trademark = *Find<ui::Label>("GoogleLabel");
+  trademark.SetCaption(text(kPage, L"TradeMark", L"All trademarks used are properties of their respective owners."));
+  trademark.SetLeft(486 - trademark.Width());
+
+  if (context_.languageId > 1) {
+    ui::TextFont font = button(3).label->font();
+    font.height = 7 * 96 / 72;
+    button(3).label->SetFont(font);
+  }
+  // French and Portuguese captions are longer: the fields move next to them.
+  auto besideCaption = [this](int row, int width) {
+    const ui::Label& caption = *Find<ui::Label>("Label" + std::to_string(row) + "a");
+    values_[row - 1]->SetBounds({caption.Left() + caption.Width() + 8, kRowTops[row - 1], width, 14});
+  };
+  if (context_.languageId == 3 || context_.languageId == 6) {
+    besideCaption(1, 280);
+    besideCaption(5, 280);
+  }
+  if (context_.languageId == 6) besideCaption(3, 200);
+}
+
+void TForm2b::ShowForm() { ShowView(wizard_.Show()); }
+
+void TForm2b::ShowView(const DetailView& view) {
+  for (ui::Label* value : values_) value->SetCaption(std::wstring());
+  if (!view.hasEntry) {
+    icon_->SetPicture(IconPicture(nullptr));
+    return;
+  }
+  values_[0]->SetCaption(view.program);
+  values_[1]->SetPathCaption(view.shownLocation);
+  if (view.mark) {
+    const int front = static_cast<int>(*view.mark);
+    for (int i = 0; i < 3; ++i) marks_[i]->SetVisible(i == front);
+  }
+  ShowIcon(view.file);
+  values_[2]->SetCaption(view.version.companyName);
+  values_[3]->SetCaption(view.version.productVersion);
+  values_[4]->SetCaption(view.version.comments);
+}
+
+void TForm2b::ShowIcon(const std::wstring& file) {
+  HINSTANCE instance = ui::Application::Instance().instance();
+  HICON icon = nullptr;
+  if (!file.empty() && GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    icon = ExtractIconW(instance, file.c_str(), 0);
+  }
+  if (icon == nullptr || icon == reinterpret_cast<HICON>(1)) icon = ExtractIconW(instance, L"shell32.dll", 2);
+  if (icon == reinterpret_cast<HICON>(1)) icon = nullptr;
+  icon_->SetPicture(IconPicture(icon));
+  if (icon) DestroyIcon(icon);
+}
+
+void TForm2b::CloseForm(ui::CloseAction&) {}
+
+void TForm2b::Button3Click() {
+  wizard_.Delete();
+  ShowView(wizard_.view());
+}
+
+void TForm2b::Button4Click() {
+  wizard_.Back();
+  ShowView(wizard_.view());
+}
+
+void TForm2b::Button6Click() {
+  wizard_.Next();
+  ShowView(wizard_.view());
+}
+
+std::wstring TForm2b::Text(std::wstring_view section, std::wstring_view key, std::wstring_view englishDefault) {
+  return forms::ReadText(context_, section, key, englishDefault);
+}
+
+bool TForm2b::Confirm(const std::wstring& text) { return forms::AskYes(context_, text); }
+
+void TForm2b::Inform(const std::wstring& text) { forms::Tell(context_, text); }
+
+void TForm2b::OpenWithShell(const std::wstring& target) { forms::OpenShell(handle(), target); }
+
+}  // namespace tuvora::startup

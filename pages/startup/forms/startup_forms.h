@@ -1,0 +1,135 @@
+// The windows of the startup manager: TForm2a, the wizard's first page, and
+// TForm2b, its detail wizard. Both are thin views: every handler hands over
+// to StartupPage or DetailWizard (win32/startup_page.h) and only shows what
+// they decide. The forms are created once at program start, the detail
+// wizard first, and live until the program ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/core/main_flow.h"
+#include "pages/startup/logic/detail_list.h"
+#include "pages/startup/win32/startup_page.h"
+#include "ui/boxes/message_boxes.h"
+#include "ui/controls/common_controls.h"
+#include "ui/core/language.h"
+#include "ui/core/skin_form.h"
+#include "ui/core/timer.h"
+
+namespace tuvora::startup {
+
+namespace forms {
+// Highlights the image button the sender (its picture or caption) belongs to.
+void HighlightButtonOf(ui::SkinForm& form, const ui::Component& sender);
+}  // namespace forms
+
+// What the main program lends both windows for their lifetime.
+struct StartupFormContext {
+  const ui::Texts& texts;
+  ui::InfoBox& infoBox;
+  ui::ConfirmBox& confirmBox;
+  bool& quitWizard;
+  int32_t languageId = 1;
+};
+
+class TForm2b final : public ui::SkinForm, private WindowHost {
+ public:
+  explicit TForm2b(StartupFormContext context);
+
+  DetailList& details() { return details_; }
+  DetailWizard& wizard() { return wizard_; }
+
+ private:
+  // WindowHost
+  std::wstring Text(std::wstring_view section, std::wstring_view key, std::wstring_view englishDefault) override;
+  bool Confirm(const std::wstring& text) override;
+  void Inform(const std::wstring& text) override;
+  void OpenWithShell(const std::wstring& target) override;
+
+  void CreateForm();
+  void ShowForm();
+  void CloseForm(ui::CloseAction& action);
+  void FormKeyDown(ui::Component& sender, ui::KeyEvent& key) { CloseOnEscape(sender, key); }
+  void WMNCHitTest(ui::Message& message) { DragBandHitTest(message, 40, 474 - 8); }
+  void Button1Click() { wizard_.OpenFolder(); }
+  void Button2Click() { wizard_.AskSearch(); }
+  void Button3Click();
+  void Button4Click();
+  void Button5Click() { Close(); }
+  void Button6Click();
+  void ButtonMouseMove(ui::Component& sender, const ui::MouseEvent&) { forms::HighlightButtonOf(*this, sender); }
+  void WndImageMouseMove() { ResetButtons(); }
+
+  // Shows what the wizard decided for the entry at the index.
+  void ShowView(const DetailView& view);
+  void ShowIcon(const std::wstring& file);
+
+  StartupFormContext context_;
+  DetailList details_;
+  DetailWizard wizard_;
+  ui::Picture* icon_ = nullptr;
+  ui::Picture* marks_[3] = {};
+  ui::Label* values_[5] = {};
+};
+
+class TForm2a final : public ui::SkinForm, public app::WizardPage, private StartupPageHost {
+ public:
+  TForm2a(StartupFormContext context, TForm2b& detail);
+
+  // The wizard loop shows the page modally; it leaves no step result.
+  void ShowModal() override { ui::SkinForm::ShowModal(); }
+  std::int32_t StepResult() const override { return 0; }
+
+  StartupPage& page() { return page_; }
+  ui::ListView& list() { return *list_; }
+  ui::Timer& blinkTimer() { return *timer_; }
+
+ private:
+  // StartupPageHost
+  std::wstring Text(std::wstring_view section, std::wstring_view key, std::wstring_view englishDefault) override;
+  bool Confirm(const std::wstring& text) override;
+  void Inform(const std::wstring& text) override;
+  void OpenWithShell(const std::wstring& target) override;
+  void PumpMessages() override;
+  void ShowRows(const StartupList& list) override;
+  void ShowMark(size_t row, StartupMark mark) override;
+  void ShowDetailWizard() override { detail_.ShowModal(); }
+
+  bool HandleMessage(UINT id, WPARAM wparam, LPARAM lparam, LRESULT& result) override;
+
+  void CreateForm();
+  void ShowForm();
+  void TimerEvent();
+  void CloseForm(ui::CloseAction& action);
+  void FormKeyDown(ui::Component& sender, ui::KeyEvent& key);
+  void WMNCHitTest(ui::Message& message) { DragBandHitTest(message, 40, 454 - 8); }
+  void Button1Click() {}  // the online update lands with its own window
+  void Button2Click() { page_.DeleteSelected(Selected()); }
+  void Button3Click() { Close(); }
+  void InfoLabel1bClick() { page_.OpenDetailWizard(); }
+  void MenuItem1Click() { page_.OpenFolder(Selected()); }
+  void MenuItem2Click() { page_.Launch(Selected()); }
+  void HelpButtonClick() { page_.Help(); }
+  void CloseButtonClick();
+  void ButtonMouseMove(ui::Component& sender, const ui::MouseEvent&) { forms::HighlightButtonOf(*this, sender); }
+  void WndImageMouseMove() { ResetButtons(); }
+
+  std::optional<size_t> Selected() const;
+  std::wstring PageText(const wchar_t* key, const wchar_t* englishDefault) const;
+
+  StartupFormContext context_;
+  TForm2b& detail_;
+  StartupPage page_;
+  ui::ImageList marks_{16, 16};
+  ui::PopupMenu menu_;
+  ui::ListView* list_ = nullptr;
+  ui::Label* link_ = nullptr;
+  ui::Timer* timer_ = nullptr;
+  int blinkCount_ = 0;
+};
+
+// Posted by ShowForm: the list is filled once the window is on the screen.
+inline constexpr UINT kRefreshListMessage = WM_APP + 21;
+
+}  // namespace tuvora::startup

@@ -1,0 +1,65 @@
+#include "pages/startup/logic/judge.h"
+
+namespace tuvora::startup {
+
+namespace {
+
+std::wstring FileNamePart(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L'\\');
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// folder + name when both are named and a file is there; empty otherwise.
+// No path is ever built from an unnamed folder or an empty name.
+std::wstring FoundIn(const std::wstring& folder, const std::wstring& name, const FileProbe& probe) {
+  if (folder.empty() || name.empty()) return std::wstring();
+  const std::wstring path = folder + name;
+  return probe.fileExists(path) ? path : std::wstring();
+}
+
+bool Exists(const std::wstring& path, const FileProbe& probe) { return !path.empty() && probe.fileExists(path); }
+
+}  // namespace
+
+Judgement JudgeLocation(const std::wstring& location, const FileProbe& probe) {
+  const std::wstring upper = probe.upperCase(location);
+  if (upper.find(L"RUNDLL32") != std::wstring::npos || upper.find(L"SYSTEM") != std::wstring::npos) {
+    return {StartupMark::System, std::wstring()};
+  }
+  std::wstring path = probe.upperCase(CommandToFilePath(location, probe.folders, probe.upperCase));
+  if (!Exists(path, probe)) {
+    const std::wstring name = FileNamePart(path);
+    if (std::wstring inWindows = FoundIn(probe.folders.windows, name, probe); !inWindows.empty()) {
+      path = std::move(inWindows);
+    }
+    if (std::wstring inSystem = FoundIn(probe.folders.system, name, probe); !inSystem.empty()) {
+      path = std::move(inSystem);
+    }
+  }
+  if (!Exists(path, probe)) return {StartupMark::Virus, std::wstring()};
+  return {StartupMark::UserChoice, path};
+}
+
+std::wstring MenuFilePath(const std::wstring& location, const FileProbe& probe) {
+  if (Exists(location, probe)) return location;
+  const std::wstring path = CommandToFilePath(location, probe.folders, probe.upperCase);
+  if (std::wstring inWindows = FoundIn(probe.folders.windows, path, probe); !inWindows.empty()) return inWindows;
+  if (std::wstring inSystem = FoundIn(probe.folders.system, path, probe); !inSystem.empty()) return inSystem;
+  return path;
+}
+
+std::wstring DetailFilePath(const std::wstring& program, const std::wstring& location, const FileProbe& probe) {
+  if (Exists(location, probe)) return location;
+  if (std::wstring inWindows = FoundIn(probe.folders.windows, program, probe); !inWindows.empty()) {
+    return inWindows;
+  }
+  if (std::wstring inSystem = FoundIn(probe.folders.system, program, probe); !inSystem.empty()) return inSystem;
+  return CommandToFilePath(location, probe.folders, probe.upperCase);
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L'\\');
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+}  // namespace tuvora::startup

@@ -1,0 +1,178 @@
+// The page's and the detail wizard's handlers with a fake window host,
+// against the prefix's real Run key and scratch folders.
+#include "pages/startup/win32/startup_page.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "common/win32/folders.h"
+#include "common/win32/reg_unit.h"
+#include "common/win32/text_file.h"
+#include "pages/startup/tests/startup_fixtures.h"
+
+namespace tuvora::startup {
+namespace {
+
+using test::Folder;
+
+class FakeHost : public StartupPageHost {
+ public:
+  std::wstring Text(std::wstring_view, std::wstring_view, std::wstring_view englishDefault) override {
+    return std::wstring(englishDefault);
+  }
+  bool Confirm(const std::wstring& text) override {
+    asked.push_back(text);
+    return answerYes;
+  }
+  void Inform(const std::wstring& text) override { told.push_back(text); }
+  void OpenWithShell(const std::wstring& target) override { opened.push_back(target); }
+  void PumpMessages() override {
+    if (onPump) onPump();
+  }
+  void ShowRows(const StartupList& list) override { shownRows = list.size(); }
+  void ShowMark(size_t row, StartupMark mark) override { marks.emplace_back(row, mark); }
+  void ShowDetailWizard() override {
+    if (onDetail) onDetail();
+  }
+
+  bool answerYes = false;
+  std::vector<std::wstring> asked, told, opened;
+  std::function<void()> onPump, onDetail;
+  size_t shownRows = 0;
+  std::vector<std::pair<size_t, StartupMark>> marks;
+};
+
+std::optional<size_t> RowNamed(const StartupList& list, const std::wstring& name) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list.row(i).name == name) return i;
+  }
+  return std::nullopt;
+}
+
+std::wstring Fixture(const wchar_t* name) {
+  wchar_t path[MAX_PATH + 1] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return UpToLastBackslash(path) + name;
+}
+
+class StartupPageTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::RemoveFixtureEntries();
+    test::UseSystemFolders();
+    WindowsMajorVersion = 6;
+    UndoDir = undo_.WithoutFinalBackslash();
+    page_.Create();
+    UserStartupDir = startup_.path();
+    CommonStartupDir.clear();
+  }
+  void TearDown() override { test::RemoveFixtureEntries(); }
+
+  Folder undo_{L"PageUndo"};
+  Folder startup_{L"PageStartup"};
+  FakeHost host_;
+  DetailList details_;
+  StartupPage page_{host_, details_};
+};
+
+TEST_F(StartupPageTest, RefreshMarksEveryRowAndRefusesDeleteAndDetailsMeanwhile) {
+  test::MakeFile(startup_.path() + L"present.exe");
+  test::SetString(HKEY_CURRENT_USER, kRunKey, L"TvT System", L"C:\\Windows\\System32\\gone.exe");
+  test::SetString(HKEY_CURRENT_USER, kRunKey, L"TvT Present", L"\"" + startup_.path() + L"present.exe\" -q");
+  test::SetString(HKEY_CURRENT_USER, kRunKey, L"TvT Missing", L"C:\\Nowhere\\gone.exe");
+  host_.answerYes = true;
+  int pumps = 0;
+  host_.onPump = [this, &pumps] {
+    ++pumps;
+    EXPECT_TRUE(page_.busy());
+    page_.DeleteSelected(0);
+    page_.OpenDetailWizard();
+    EXPECT_FALSE(page_.Close());
+  };
+  page_.Show();
+  EXPECT_FALSE(page_.busy());
+  EXPECT_TRUE(host_.asked.empty());
+  const StartupList& list = page_.list();
+  EXPECT_EQ(host_.shownRows, list.size());
+  EXPECT_EQ(list.marks().size(), list.size());
+  EXPECT_GE(pumps, static_cast<int>(2 * list.size()));
+  EXPECT_EQ(host_.marks.size(), list.size());
+  EXPECT_EQ(list.mark(*RowNamed(list, L"TvT System")), StartupMark::System);
+  EXPECT_EQ(list.mark(*RowNamed(list, L"TvT Present")), StartupMark::UserChoice);
+  EXPECT_EQ(list.mark(*RowNamed(list, L"TvT Missing")), StartupMark::Virus);
+  EXPECT_EQ(list.row(*RowNamed(list, L"TvT Present")).user, page_.userName());
+  EXPECT_TRUE(page_.Close());
+}
+
+TEST_F(StartupPageTest, AnsweringNoChangesNothingAndYesRemovesTheRow) {
+  test::SetString(HKEY_CURRENT_USER, kRunKey, L"TvT Tool", L"C:\\Apps\\tool.exe");
+  const std::wstring fixFile = UndoDir + L"\\Tuvora.reg";
+  test::MakeFile(fixFile);
+  page_.Show();
+  const std::optional<size_t> row = RowNamed(page_.list(), L"TvT Tool");
+  ASSERT_TRUE(row);
+
+  page_.DeleteSelected(row);
+  EXPECT_EQ(host_.asked, std::vector<std::wstring>{L"Are you sure to delete selected item from startup ?"});
+  EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, kRunKey, L"TvT Tool"));
+  EXPECT_EQ(test::FileBytes(fixFile), "x");
+  EXPECT_EQ(test::FilesIn(UndoDir), 1);  // no undo file either
+  EXPECT_TRUE(RowNamed(page_.list(), L"TvT Tool"));
+
+  host_.answerYes = true;
+  page_.DeleteSelected(RowNamed(page_.list(), L"TvT Tool"));
+  EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kRunKey, L"TvT Tool"));
+  EXPECT_FALSE(RowNamed(page_.list(), L"TvT Tool"));
+  EXPECT_TRUE(host_.told.empty());
+  // Nothing selected, or a row past the end: nothing asked.
+  page_.DeleteSelected(std::nullopt);
+  page_.DeleteSelected(page_.list().size());
+  EXPECT_EQ(host_.asked.size(), 2u);
+}
+
+TEST_F(StartupPageTest, AFailedRemovalSaysSoAndKeepsTheRow) {
+  const std::wstring broken = L"TvT line\r\nbreak";
+  test::SetString(HKEY_CURRENT_USER, kRunKey, broken, L"C:\\Apps\\tool.exe");
+  host_.answerYes = true;
+  page_.Show();
+  page_.DeleteSelected(RowNamed(page_.list(), broken));
+  EXPECT_EQ(host_.told, std::vector<std::wstring>{kDeleteFailedText});
+  EXPECT_TRUE(RowNamed(page_.list(), broken));
+}
+
+TEST_F(StartupPageTest, DetailWizardSearchesAndDeletesByTheExactNameAndReadsVersions) {
+  const std::wstring name = L"TvT a=b & c";
+  const std::wstring library = Fixture(L"startup_version_english.dll");
+  test::SetString(HKEY_CURRENT_USER, kRunKey, name, library);
+  test::SetString(HKEY_CURRENT_USER, kRunKey, L"TvT Other", L"C:\\Apps\\other.exe");
+  host_.answerYes = true;
+  DetailWizard wizard(host_, page_.details());
+  host_.onDetail = [&] {
+    const DetailView* view = &wizard.Show();
+    for (size_t i = 0; i < page_.details().size() && view->program != name; ++i) {
+      wizard.Next();
+      view = &wizard.view();
+    }
+    ASSERT_EQ(view->program, name);
+    EXPECT_EQ(view->version.companyName, L"Fixture Makers Ltd.");
+    EXPECT_EQ(view->version.comments, L"Starts with Windows");
+    EXPECT_EQ(view->mark, StartupMark::UserChoice);
+    wizard.AskSearch();
+    EXPECT_EQ(host_.opened.back(), L"http://www.google.com/search?hl=en&q=TvT%20a%3Db%20%26%20c");
+    const size_t before = page_.details().size();
+    wizard.Delete();
+    EXPECT_EQ(host_.asked.back(), L"Are your sure to delete software\r" + name + L"\rfrom startup list?");
+    EXPECT_EQ(host_.told.back(), L"The program removed from startup list!");
+    EXPECT_EQ(page_.details().size(), before - 1);
+  };
+  page_.Show();
+  page_.OpenDetailWizard();
+  EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kRunKey, name));
+  EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, kRunKey, L"TvT Other"));
+  EXPECT_FALSE(RowNamed(page_.list(), name));
+}
+
+}  // namespace
+}  // namespace tuvora::startup

@@ -1,0 +1,175 @@
+#include "pages/startup/win32/startup_page.h"
+
+#include "common/win32/folders.h"
+#include "common/win32/text_file.h"
+#include "pages/startup/win32/startup_removal.h"
+#include "pages/startup/win32/startup_sources.h"
+
+namespace tuvora::startup {
+
+namespace {
+
+constexpr wchar_t kPage[] = L"Page1";
+
+}  // namespace
+
+StartupPage::StartupPage(StartupPageHost& host, DetailList& details)
+    : host_(host), probe_(SystemFileProbe()), details_(details) {}
+
+std::wstring StartupPage::PageText(std::wstring_view key, std::wstring_view englishDefault) {
+  return host_.Text(kPage, key, englishDefault);
+}
+
+const StartupRow* StartupPage::Selected(std::optional<size_t> selected) const {
+  return selected && *selected < list_.size() ? &list_.row(*selected) : nullptr;
+}
+
+void StartupPage::Create() {
+  InitStartupFolders();
+  userName_ = GetCurrentUser();
+}
+
+void StartupPage::Show() {
+  busy_ = false;
+  Refresh();
+}
+
+void StartupPage::Refresh() {
+  busy_ = true;
+  ReadStartupSources(list_, {userName_, PageText(L"AllUsers", L"All users")}, WindowsMajorVersion,
+                     [this] { host_.PumpMessages(); });
+  host_.ShowRows(list_);
+  list_.ClearMarks();
+  for (size_t row = 0; row < list_.size(); ++row) {
+    host_.PumpMessages();
+    AnalyzeItem(row);
+  }
+  busy_ = false;
+}
+
+void StartupPage::AnalyzeItem(size_t index) {
+  if (index >= list_.size()) return;
+  const Judgement judgement = JudgeLocation(list_.row(index).location, probe_);
+  if (list_.SetMark(index, judgement.mark)) host_.ShowMark(index, judgement.mark);
+}
+
+void StartupPage::DeleteSelected(std::optional<size_t> selected) {
+  const StartupRow* row = busy_ ? nullptr : Selected(selected);
+  if (row == nullptr) return;
+  if (!host_.Confirm(PageText(L"QuestionDelete", L"Are you sure to delete selected item from startup ?"))) return;
+  if (RemoveStartupEntry(row->tag, row->name, row->location) != RemovalOutcome::Removed) {
+    host_.Inform(PageText(kDeleteFailedKey, kDeleteFailedText));
+  }
+  Refresh();
+}
+
+void StartupPage::OpenDetailWizard() {
+  if (busy_ || list_.empty()) return;
+  details_.Fill(list_);
+  host_.ShowDetailWizard();
+  Refresh();
+}
+
+void StartupPage::OpenFolder(std::optional<size_t> selected) {
+  const StartupRow* row = Selected(selected);
+  if (row == nullptr) return;
+  const std::wstring folder = FolderOf(MenuFilePath(row->location, probe_));
+  if (!folder.empty() && FolderExists(folder)) {
+    host_.OpenWithShell(folder);
+  } else {
+    host_.Inform(PageText(L"FileNotFound", L"File not found !"));
+  }
+}
+
+void StartupPage::Launch(std::optional<size_t> selected) {
+  const StartupRow* row = Selected(selected);
+  if (row == nullptr) return;
+  const std::wstring file = MenuFilePath(row->location, probe_);
+  if (!host_.Confirm(PageText(L"QuestionLaunch", L"Are your sure to launch software ?"))) return;
+  if (probe_.fileExists(file)) {
+    host_.OpenWithShell(file);
+  } else {
+    host_.Inform(PageText(L"FileNotFound", L"File not found !"));
+  }
+}
+
+void StartupPage::Help() {
+  const std::wstring help = AppDir.empty() ? std::wstring() : AppDir + L"Tuvora.chm";
+  if (!help.empty() && FileExists(help)) {
+    host_.OpenWithShell(help);
+  } else {
+    host_.Inform(host_.Text(L"Messages", L"HelpNotFound", L"Help file not found !"));
+  }
+}
+
+bool StartupPage::ConfirmSkip() {
+  return !busy_ && host_.Confirm(host_.Text(L"Messages", L"CloseProgram", L"Are you sure to skip other steps ?"));
+}
+
+bool StartupPage::Close() { return !busy_; }
+
+DetailWizard::DetailWizard(WindowHost& host, DetailList& details)
+    : host_(host), details_(details), probe_(SystemFileProbe()) {}
+
+std::wstring DetailWizard::PageText(std::wstring_view key, std::wstring_view englishDefault) {
+  return host_.Text(kPage, key, englishDefault);
+}
+
+const DetailView& DetailWizard::Show() {
+  view_ = DetailView();
+  const DetailEntry* entry = details_.current();
+  if (entry == nullptr) return view_;
+  view_.hasEntry = true;
+  view_.program = entry->program;
+  view_.shownLocation = CommandToFilePath(entry->location, probe_.folders, probe_.upperCase);
+  view_.mark = MarkOfDigit(entry->mark);
+  busy_ = true;
+  view_.file = DetailFilePath(entry->program, entry->location, probe_);
+  view_.version = ReadVersionDetails(view_.file, PageText(L"NotSpecified", L"Not specified"));
+  busy_ = false;
+  return view_;
+}
+
+void DetailWizard::Back() {
+  if (busy_) return;
+  details_.Back();
+  Show();
+}
+
+void DetailWizard::Next() {
+  if (busy_) return;
+  details_.Next();
+  Show();
+}
+
+void DetailWizard::OpenFolder() {
+  if (busy_ || !view_.hasEntry) return;
+  const std::wstring folder = FolderOf(view_.file);
+  if (!folder.empty() && FolderExists(folder)) {
+    host_.OpenWithShell(folder);
+  } else {
+    host_.Inform(PageText(L"FileNotFound", L"File not found !"));
+  }
+}
+
+void DetailWizard::AskSearch() {
+  if (busy_ || !view_.hasEntry) return;
+  host_.OpenWithShell(SearchAddress(searchHost_, view_.program));
+}
+
+void DetailWizard::Delete() {
+  const DetailEntry* entry = busy_ ? nullptr : details_.current();
+  if (entry == nullptr) return;
+  const std::wstring question = PageText(L"QuestionDelete1", L"Are your sure to delete software") + L"\r" +
+                                entry->program + L"\r" + PageText(L"QuestionDelete2", L"from startup list?");
+  if (!host_.Confirm(question)) return;
+  if (RemoveStartupEntry(entry->tag, entry->name, view_.file) == RemovalOutcome::Removed) {
+    host_.Inform(PageText(L"ConfirmDelete", L"The program removed from startup list!"));
+    details_.RemoveCurrent();
+  } else {
+    host_.Inform(PageText(kDeleteFailedKey, kDeleteFailedText));
+  }
+  Show();
+}
+
+}  // namespace tuvora::startup

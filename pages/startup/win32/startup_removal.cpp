@@ -1,0 +1,74 @@
+#include "pages/startup/win32/startup_removal.h"
+
+#include <windows.h>
+
+#include "common/win32/fix_script.h"
+#include "common/win32/folders.h"
+#include "common/win32/reg_unit.h"
+#include "common/win32/text_file.h"
+#include "common/win32/undo_journal.h"
+
+namespace tuvora::startup {
+
+namespace {
+
+bool StillThere(const RemovalPlan& plan) {
+  switch (plan.kind) {
+    case RemovalKind::RegistryValue:
+      return RegValueExists(RootKey(plan.root), plan.keyPath, plan.valueName);
+    case RemovalKind::DisabledEntry:
+      return RegKeyExists(RootKey(plan.root), plan.keyPath);
+    case RemovalKind::Shortcut:
+      return FileExists(plan.shortcutFile);
+    case RemovalKind::None:
+      break;
+  }
+  return false;
+}
+
+// Records the entry in the undo journal and, for the registry, puts its
+// deletion in the script. False when either is refused: nothing may change.
+bool JournalAndScript(const RemovalPlan& plan, FixScript& script) {
+  switch (plan.kind) {
+    case RemovalKind::RegistryValue:
+      return CanScriptItem(plan.keyPath, plan.valueName) && JournalValue(plan.root, plan.keyPath, plan.valueName) &&
+             script.DeleteValue(plan.root, plan.keyPath, plan.valueName);
+    case RemovalKind::DisabledEntry:
+      return CanScriptItem(plan.keyPath) && JournalKey(plan.root, plan.keyPath) &&
+             script.DeleteKey(plan.root, plan.keyPath);
+    case RemovalKind::Shortcut:
+      return UndoJournal.AddString(plan.root, plan.keyPath, plan.valueName, plan.shortcutTarget);
+    case RemovalKind::None:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+RemovalOutcome RemoveStartupEntry(const std::wstring& tag, const std::wstring& name,
+                                  const std::wstring& location) {
+  return CarryOut(PlanRemoval(tag, name, location, UserStartupDir, CommonStartupDir));
+}
+
+RemovalOutcome CarryOut(const RemovalPlan& plan) {
+  if (plan.kind == RemovalKind::None) return RemovalOutcome::NothingToDo;
+  // Gone already (removed meanwhile): nothing to record, nothing to delete.
+  if (!StillThere(plan)) return RemovalOutcome::Removed;
+
+  NewUndoJournal();
+  FixScript script;
+  DeleteFixFile();
+  const bool recorded = JournalAndScript(plan, script) && UndoJournal.HasChanges() && UndoJournal.Save();
+  UndoJournal.Clear();
+  if (!recorded) return RemovalOutcome::Failed;
+
+  if (plan.kind == RemovalKind::Shortcut) {
+    DeleteFileW(plan.shortcutFile.c_str());
+  } else {
+    script.SaveAndImport(UndoDir);
+  }
+  return StillThere(plan) ? RemovalOutcome::Failed : RemovalOutcome::Removed;
+}
+
+}  // namespace tuvora::startup

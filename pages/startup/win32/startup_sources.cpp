@@ -1,0 +1,127 @@
+#include "pages/startup/win32/startup_sources.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <vector>
+
+#include "common/win32/folders.h"
+#include "common/win32/reg_unit.h"
+#include "common/win32/text_file.h"
+#include "pages/startup/limits.h"
+
+namespace tuvora::startup {
+
+namespace {
+
+constexpr wchar_t kShellFoldersKey[] = L"\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+void ReadRunKey(StartupList& list, HKEY root, const wchar_t* keyPath, const wchar_t* tag,
+                const std::wstring& user, const std::function<void()>& pump) {
+  std::vector<std::wstring> names;
+  RegGetValueNames(root, keyPath, names);
+  for (const std::wstring& name : names) {
+    pump();
+    if (name.empty()) continue;  // the key's default value starts nothing
+    list.Add({user, name, RegReadStr(root, keyPath, name), tag, name});
+  }
+}
+
+void ReadStartupFolder(StartupList& list, const std::wstring& folder, const std::wstring& user,
+                       const std::function<void()>& pump) {
+  if (folder.empty() || !FolderExists(folder)) return;
+  ShortcutReader reader;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"*.lnk").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    pump();
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const std::wstring name = found.cFileName;
+    list.Add({user, name, reader.Target(folder + name), folder, name});
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+void ReadDisabledEntries(StartupList& list, const SourceTexts& texts, const std::function<void()>& pump) {
+  std::vector<std::wstring> keys;
+  RegGetKeyNames(HKEY_LOCAL_MACHINE, kDisabledEntriesKey, keys);
+  for (const std::wstring& key : keys) {
+    pump();
+    const std::wstring path = std::wstring(kDisabledEntriesKey) + key;
+    const bool machine = RegReadStr(HKEY_LOCAL_MACHINE, path, L"hkey") == L"HKLM";
+    list.Add({machine ? texts.allUsers : texts.userName, RegReadStr(HKEY_LOCAL_MACHINE, path, L"item"),
+              RegReadStr(HKEY_LOCAL_MACHINE, path, L"command"), kDisabledEntriesKey, key});
+  }
+}
+
+}  // namespace
+
+void InitStartupFolders() {
+  UserStartupDir = RegistryFolder(HKEY_CURRENT_USER, kShellFoldersKey, L"Startup");
+  CommonStartupDir = RegistryFolder(HKEY_LOCAL_MACHINE, kShellFoldersKey, L"Common Startup");
+}
+
+std::wstring GetCurrentUser() {
+  wchar_t buffer[limits::kUserNameChars + 1] = {};
+  DWORD size = limits::kUserNameChars;
+  if (!GetUserNameW(buffer, &size)) return std::wstring();
+  std::wstring name(buffer);
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] < 31) return name.substr(0, i);
+  }
+  return name;
+}
+
+void ReadStartupSources(StartupList& list, const SourceTexts& texts, int windowsMajorVersion,
+                        const std::function<void()>& pump) {
+  list.Clear();
+  ReadRunKey(list, HKEY_CURRENT_USER, kRunKey, kTagUserRun, texts.userName, pump);
+  ReadRunKey(list, HKEY_CURRENT_USER, kRunOnceKey, kTagUserRunOnce, texts.userName, pump);
+  ReadRunKey(list, HKEY_LOCAL_MACHINE, kRunKey, kTagMachineRun, texts.allUsers, pump);
+  ReadRunKey(list, HKEY_LOCAL_MACHINE, kRunOnceKey, kTagMachineRunOnce, texts.allUsers, pump);
+  ReadStartupFolder(list, UserStartupDir, texts.userName, pump);
+  ReadStartupFolder(list, CommonStartupDir, texts.allUsers, pump);
+  if (windowsMajorVersion == 6) ReadDisabledEntries(list, texts, pump);
+}
+
+ShortcutReader::ShortcutReader() {
+  comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(&link_)))) {
+    link_ = nullptr;
+    return;
+  }
+  if (FAILED(link_->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file_)))) file_ = nullptr;
+}
+
+ShortcutReader::~ShortcutReader() {
+  if (file_) file_->Release();
+  if (link_) link_->Release();
+  if (comStarted_) CoUninitialize();
+}
+
+std::wstring ShortcutReader::Target(const std::wstring& path) {
+  if (!link_ || !file_ || FAILED(file_->Load(path.c_str(), STGM_READ))) return std::wstring();
+  wchar_t buffer[MAX_PATH + 1] = {};
+  if (FAILED(link_->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH))) return std::wstring();
+  return std::wstring(buffer);
+}
+
+FileProbe SystemFileProbe() {
+  FileProbe probe;
+  probe.folders = CurrentFolders();
+  probe.upperCase = UpperCaseSystem;
+  probe.fileExists = [](const std::wstring& path) { return FileExists(path); };
+  return probe;
+}
+
+int SystemMajorVersion() {
+  OSVERSIONINFOW info = {};
+  info.dwOSVersionInfoSize = sizeof info;
+  return GetVersionExW(&info) ? static_cast<int>(info.dwMajorVersion) : 0;
+}
+
+}  // namespace tuvora::startup
