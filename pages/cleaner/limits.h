@@ -1,0 +1,20 @@
+// Every depth and time limit of the disk cleaner's steps, one comment each.
+#pragma once
+
+#include <cstdint>
+
+namespace tuvora::cleaner::limits {
+
+// Folder levels below the cache folder that the sweep enters; a deeper
+// folder is passed over (MAX_PATH paths stop far earlier in practice).
+inline constexpr int kMaxFolderDepth = 128;
+
+// Key levels below a walked key: the registry itself allows 512. A deeper
+// key is passed over by the stale-value walk and makes the empty-key test
+// answer "holds values", so nothing unseen is ever deleted.
+inline constexpr int kMaxKeyDepth = 512;
+
+// Drive letters A to Z, for the per-run cache of drive kinds.
+inline constexpr int kDriveLetters = 26;
+
+}  // namespace tuvora::cleaner::limits

@@ -1,0 +1,247 @@
+#include "pages/cleaner/steps/cleaning_steps.h"
+
+#include <sddl.h>
+
+#include <cstring>
+#include <memory>
+
+#include "common/limits.h"
+#include "common/path_text.h"
+#include "common/win32/folders.h"
+#include "common/win32/regedit.h"
+#include "common/win32/text_file.h"
+#include "common/win32/undo_journal.h"
+#include "pages/cleaner/clean_rules.h"
+#include "pages/cleaner/steps/key_values.h"
+
+namespace tuvora::cleaner {
+namespace {
+
+// String data up to the first NUL, as stored (not expanded).
+std::wstring StringData(const std::vector<uint8_t>& data) {
+  std::wstring text(data.size() / sizeof(wchar_t), L'\0');
+  if (!text.empty()) std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
+  const size_t end = text.find(L'\0');
+  if (end != std::wstring::npos) text.resize(end);
+  return text;
+}
+
+bool SameValue(const RegRawValue& a, const RegRawValue& b) { return a.type == b.type && a.data == b.data; }
+
+// A search handle closed on every path.
+class FindHandle {
+ public:
+  explicit FindHandle(HANDLE handle) : handle_(handle) {}
+  ~FindHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
+  }
+  FindHandle(const FindHandle&) = delete;
+  FindHandle& operator=(const FindHandle&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+SoftwareTree CurrentUserSoftware() { return {RegRoot::CurrentUser, L"\\Software\\", L"\\SOFTWARE\\"}; }
+SoftwareTree LocalMachineSoftware() { return {RegRoot::LocalMachine, L"\\Software\\", L"\\SOFTWARE\\"}; }
+SoftwareTree UsersSoftware(const std::wstring& sid) {
+  return {RegRoot::Users, L"\\" + sid + L"\\Software\\", UsersSoftwareKey(sid)};
+}
+std::wstring UsersSoftwareKey(const std::wstring& sid) { return L"\\" + sid + L"\\SOFTWARE\\"; }
+
+std::wstring CurrentUserSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::wstring();
+  std::wstring text;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  if (size > 0) {
+    std::unique_ptr<BYTE[]> buffer(new BYTE[size]);
+    wchar_t* sidText = nullptr;
+    if (GetTokenInformation(token, TokenUser, buffer.get(), size, &size) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid, &sidText)) {
+      text = sidText;
+      LocalFree(sidText);
+    }
+  }
+  CloseHandle(token);
+  return text;
+}
+
+bool IsUsableFixedUserSid(const std::wstring& sid) {
+  if (sid.empty() || sid.find(L'\\') != std::wstring::npos || !CanScriptItem(UsersSoftwareKey(sid))) {
+    return false;
+  }
+  const std::wstring own = CurrentUserSid();
+  return own.empty() || UpperAsciiLetters(own) != UpperAsciiLetters(sid);
+}
+
+std::wstring ReadFixedUserSid() {
+  if (!RegValueExists(HKEY_CURRENT_USER, kSettingsKey, kFixedUserSidValue)) return kDefaultFixedUserSid;
+  return RegReadStr(HKEY_CURRENT_USER, kSettingsKey, kFixedUserSidValue);
+}
+
+CleanRun::CleanRun(CleanerHost& host, CleanMode mode, CleanVariant variant)
+    : host_(host), mode_(mode), variant_(variant) {}
+
+// ---- temporary files
+
+void CleanRun::CleanDir(const std::wstring& folder) {
+  if (!host_.Running() || folder.empty() || !IsTemporaryFilesFolder(folder)) return;
+  SweepFolder(WithFinalBackslash(folder), 0);
+}
+
+void CleanRun::SweepFolder(const std::wstring& folder, int depth) {
+  if (depth > limits::kMaxFolderDepth) return;
+  if (variant_ == CleanVariant::Scheduler) host_.ShowFolder(folder);
+  WIN32_FIND_DATAW entry;
+  FindHandle search(FindFirstFileExW((folder + L"*.*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  if (search.get() == INVALID_HANDLE_VALUE) return;
+  do {
+    host_.Pump();
+    if (!host_.Running()) return;
+    const std::wstring name = entry.cFileName;
+    // A junction or link may lead anywhere (the profile, the system folder):
+    // it is neither entered nor deleted.
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (name != L"." && name != L"..") SweepFolder(folder + name + L"\\", depth + 1);
+      continue;
+    }
+    if (variant_ == CleanVariant::Page && shownFolder_ != folder) {
+      shownFolder_ = folder;
+      host_.ShowFolder(folder);
+    }
+    if (IsKeptCacheFile(name)) continue;
+    const std::wstring path = folder + name;
+    const uint64_t size = (static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+    if (deleting() && DeleteFileW(path.c_str())) {
+      ++cleaned_.tempFiles;
+      cleaned_.tempBytes += size;
+    }
+    if (keepsLists()) tempFileList_.push_back(path);
+    ++found_.tempFiles;
+    found_.tempBytes += size;
+    host_.CountsChanged();
+  } while (FindNextFileW(search.get(), &entry));
+}
+
+// ---- empty Software keys
+
+void CleanRun::CleanEmptyKeys(const SoftwareTree& tree) {
+  if (!host_.Running()) return;
+  std::vector<std::wstring> names;
+  RegGetKeyNames(RootKey(tree.root), tree.listKey, names);
+  for (const std::wstring& name : names) {
+    host_.Pump();
+    if (!host_.Running()) return;
+    const std::wstring key = tree.key + name;
+    // A name the .reg files cannot carry is passed over, never counted.
+    if (name.empty() || !CanScriptItem(key)) continue;
+    if (CountTreeValues(host_, RootKey(tree.root), key + L"\\") != TreeValues::None) continue;
+    if (deleting() && JournalKey(tree.root, key) && fixScript_.DeleteKey(tree.root, key)) {
+      pendingKeys_.push_back({tree.root, key});
+    }
+    AddRegistryFinding(std::wstring(RegRootName(tree.root)) + key);
+  }
+}
+
+// ---- stale file references
+
+void CleanRun::CleanApplicationsHistory(RegRoot root, const std::wstring& key) { WalkValues(root, key, 0); }
+
+void CleanRun::WalkValues(RegRoot root, const std::wstring& key, int depth) {
+  if (!host_.Running() || depth > limits::kMaxKeyDepth) return;
+  if (variant_ == CleanVariant::Scheduler && IsProtectedKeyPath(key)) return;
+  // A key the .reg files cannot name cannot be journalled, nor can any key below it.
+  if (!CanScriptItem(key)) return;
+  std::vector<std::wstring> values, subKeys;
+  RegGetValueNames(RootKey(root), key, values);
+  RegGetKeyNames(RootKey(root), key, subKeys);
+  for (const std::wstring& name : values) {
+    host_.Pump();
+    if (!host_.Running()) return;
+    JudgeValue(root, key, name);
+  }
+  for (const std::wstring& name : subKeys) {
+    host_.Pump();
+    if (!host_.Running()) return;
+    if (!name.empty()) WalkValues(root, key + name + L"\\", depth + 1);
+  }
+}
+
+void CleanRun::JudgeValue(RegRoot root, const std::wstring& key, const std::wstring& name) {
+  const std::optional<RegRawValue> value = RegReadRaw(RootKey(root), key, name, tuvora::limits::kMaxRegValueBytes);
+  if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) return;
+  const std::wstring data = StringData(value->data);
+  if (!IsFileReferenceCandidate(data) || !CanScriptItem(key, name, data)) return;
+  const std::wstring path = CommandToFilePath(data);
+  if (!IsJudgeablePath(path) || ReferenceExists(path, key)) return;
+  if (deleting() && JournalValue(root, key, name)) pendingValues_.push_back({root, key, name, *value});
+  AddRegistryFinding(std::wstring(RootTag(root)) + key + name);
+}
+
+// Only a path on a present fixed disk is judged: a removable or network
+// drive that is away today, a UNC path or an unexpanded variable say
+// nothing about whether the file is gone.
+bool CleanRun::IsJudgeablePath(const std::wstring& path) {
+  if (path.size() < 3 || path[1] != L':' || path[2] != L'\\' || path.find(L'%') != std::wstring::npos) {
+    return false;
+  }
+  const wchar_t letter = static_cast<wchar_t>(path[0] & ~0x20);
+  if (letter < L'A' || letter > L'Z') return false;
+  UINT& kind = driveKinds_[letter - L'A'];
+  if (kind == 0) {
+    const wchar_t drive[] = {letter, L':', L'\\', L'\0'};
+    kind = GetDriveTypeW(drive) + 1;
+  }
+  return kind == DRIVE_FIXED + 1;
+}
+
+bool CleanRun::ReferenceExists(const std::wstring& path, const std::wstring& key) const {
+  if (FolderExists(path) || FileExists(path)) return true;
+  if (WinDir.empty()) return true;  // the Windows folder is unknown: nothing can be judged missing
+  if (FileExists(WinDir + path) || FileExists(WinDir + L"System\\" + path) ||
+      FileExists(WinDir + L"System32\\" + path)) {
+    return true;
+  }
+  // 32-bit programs' keys name the 32-bit system folder as System32.
+  return UpperAsciiLetters(key).find(L"\\WOW6432NODE\\") != std::wstring::npos &&
+         FileExists(WinDir + L"SysWOW64\\" + path);
+}
+
+void CleanRun::AddRegistryFinding(const std::wstring& line) {
+  if (keepsLists()) registryItemList_.push_back(line);
+  ++found_.registryItems;
+  host_.CountsChanged();
+}
+
+// ---- the registry changes, after their undo records are safe
+
+void CleanRun::Finish() {
+  if (!deleting() || finished_) return;
+  finished_ = true;
+  journalSaved_ = UndoJournal.Save();
+  if (!journalSaved_) return;
+  for (const PendingValue& pending : pendingValues_) {
+    const HKEY root = RootKey(pending.root);
+    // Changed since it was journalled: the record would not put back what
+    // is there now, so it stays.
+    const std::optional<RegRawValue> now = RegReadRaw(root, pending.key, pending.name, tuvora::limits::kMaxRegValueBytes);
+    if (!now || !SameValue(*now, pending.journalled)) continue;
+    RegDeleteValue(root, pending.key, pending.name);
+    if (!RegValueExists(root, pending.key, pending.name)) ++cleaned_.registryItems;
+  }
+  if (!pendingKeys_.empty()) {
+    fixImported_ = fixScript_.SaveAndImport(UndoDir);
+    for (const PendingKey& pending : pendingKeys_) {
+      if (!RegKeyExists(RootKey(pending.root), pending.key)) ++cleaned_.registryItems;
+    }
+  }
+}
+
+}  // namespace tuvora::cleaner

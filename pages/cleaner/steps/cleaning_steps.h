@@ -1,0 +1,175 @@
+// The disk cleaner's three steps, shared by the page (Scan counts, Clean
+// deletes) and the unattended scheduler (always deletes):
+//
+//   CleanDir                  the temporary internet files folder: every file
+//                             but DESKTOP.INI and INDEX.DAT
+//   CleanEmptyKeys            sub-keys of a Software key whose whole tree holds
+//                             no value (page only)
+//   CleanApplicationsHistory  string values under a Software tree naming a
+//                             file or folder that no longer exists
+//
+// Use, on the thread that owns the windows (the steps call the host's pump
+// between items, so Stop and the timers keep working):
+//   CleanRun run(host, CleanMode::Delete, CleanVariant::Page);
+//   NewUndoJournal();                      // deleting runs journal into it
+//   run.CleanDir(InternetCacheDir);
+//   run.CleanEmptyKeys(CurrentUserSoftware()); ...
+//   run.CleanApplicationsHistory(RegRoot::CurrentUser, L"\\Software\\");
+//   run.Finish();                          // also after a cancel
+//
+// Files are deleted while the sweep goes on. Registry changes wait for
+// Finish: the undo journal is saved first, and only when it was saved are
+// the journalled stale values deleted (each only while it still holds what
+// was journalled) and the empty keys' fix script imported. Counts of what
+// was found and of what is really gone afterwards are kept apart.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/reg_script.h"
+#include "common/win32/fix_script.h"
+#include "common/win32/reg_unit.h"
+#include "pages/cleaner/limits.h"
+
+namespace tuvora::cleaner {
+
+// What the steps need of the program that runs them. One thread; the steps
+// call it between items.
+class CleanerHost {
+ public:
+  virtual ~CleanerHost() = default;
+  // The busy flag: false once the run was cancelled; the steps then pass
+  // over what is left.
+  virtual bool Running() = 0;
+  // Handles waiting window messages (the page pumps on a short time slice,
+  // so calling this per item stays cheap). May clear Running().
+  virtual void Pump() = 0;
+  // The folder being swept (the page's hint label, the scheduler's info label).
+  virtual void ShowFolder(const std::wstring& folder) = 0;
+  // A finding was counted (the page's two counters).
+  virtual void CountsChanged() {}
+};
+
+enum class CleanMode { Count, Delete };
+
+// The page lists findings and shows the folder at its first file; the
+// scheduler keeps no lists, shows each folder when its listing begins, and
+// its stale-value walk never enters protected keys (IsProtectedKeyPath).
+enum class CleanVariant { Page, Scheduler };
+
+// A Software tree judged by CleanEmptyKeys: its sub-keys are listed under
+// listKey and named key + X in paths, list lines and undo records.
+struct SoftwareTree {
+  RegRoot root = RegRoot::CurrentUser;
+  std::wstring listKey;  // "\Software\"
+  std::wstring key;      // "\SOFTWARE\"
+};
+SoftwareTree CurrentUserSoftware();
+SoftwareTree LocalMachineSoftware();
+// HKEY_USERS\sid\Software.
+SoftwareTree UsersSoftware(const std::wstring& sid);
+// "\" + sid + "\SOFTWARE\": the users root's start key of the stale-value walk.
+std::wstring UsersSoftwareKey(const std::wstring& sid);
+
+// The security identifier of the user running this program ("S-1-5-21-..."),
+// the name of the HKEY_USERS key that HKEY_CURRENT_USER is; empty when unknown.
+std::wstring CurrentUserSid();
+// Whether sid may name the users-root tree: one plain key name (no
+// backslash), safe for the .reg files, and not the current user's own hive,
+// which the current-user steps already walk.
+bool IsUsableFixedUserSid(const std::wstring& sid);
+// The FixedUserSid setting (settings key, string): ".DEFAULT" when missing,
+// the default user's hive, which no logged-on user's HKEY_CURRENT_USER is.
+std::wstring ReadFixedUserSid();
+inline constexpr wchar_t kSettingsKey[] = L"\\SOFTWARE\\Brivane Labs\\Tuvora";
+inline constexpr wchar_t kFixedUserSidValue[] = L"FixedUserSid";
+inline constexpr wchar_t kDefaultFixedUserSid[] = L".DEFAULT";
+
+// Findings of one run, and after Finish what is really gone.
+struct CleanCounts {
+  int64_t tempFiles = 0;
+  uint64_t tempBytes = 0;
+  int64_t registryItems = 0;
+  int64_t total() const { return tempFiles + registryItems; }
+};
+
+class CleanRun {
+ public:
+  CleanRun(CleanerHost& host, CleanMode mode, CleanVariant variant);
+  CleanRun(const CleanRun&) = delete;
+  CleanRun& operator=(const CleanRun&) = delete;
+
+  // folder ends in a backslash. Never enters a reparse point (junction,
+  // symbolic link), nor passes through one.
+  void CleanDir(const std::wstring& folder);
+  // Only the first level below the tree's key is judged; a key counts as
+  // empty when no key of its whole tree holds a value and every key of it
+  // could be read. Page only (the scheduler has no such step).
+  void CleanEmptyKeys(const SoftwareTree& tree);
+  // key begins and ends with a backslash. Depth first, a key's own values
+  // before its sub-keys; a key that does not open with full access is
+  // passed over with its whole tree.
+  void CleanApplicationsHistory(RegRoot root, const std::wstring& key);
+
+  // Deleting runs: saves the program's undo journal (UndoJournal); when it
+  // was saved, deletes the journalled values and imports the fix script of
+  // the empty keys (under the .reg file lock), then counts what is gone.
+  // When the save fails nothing in the registry changes. Counting runs:
+  // nothing to do. Call once, after the steps, also after a cancel.
+  void Finish();
+
+  const CleanCounts& found() const { return found_; }
+  // Deleting runs after Finish: files deleted (and their bytes), values and
+  // keys no longer there.
+  const CleanCounts& cleaned() const { return cleaned_; }
+  // Found in a deleting run but still there (or never touched because its
+  // undo record could not be written).
+  int64_t failed() const { return found_.total() - cleaned_.total(); }
+  bool journalSaved() const { return journalSaved_; }
+  bool fixScriptImported() const { return fixImported_; }
+
+  // The page's detail lists (empty in the scheduler variant).
+  const std::vector<std::wstring>& tempFileList() const { return tempFileList_; }
+  const std::vector<std::wstring>& registryItemList() const { return registryItemList_; }
+  const FixScript& fixScript() const { return fixScript_; }
+
+ private:
+  struct PendingValue {
+    RegRoot root;
+    std::wstring key, name;
+    RegRawValue journalled;
+  };
+  struct PendingKey {
+    RegRoot root;
+    std::wstring key;
+  };
+
+  bool deleting() const { return mode_ == CleanMode::Delete; }
+  bool keepsLists() const { return variant_ == CleanVariant::Page; }
+  void SweepFolder(const std::wstring& folder, int depth);
+  void WalkValues(RegRoot root, const std::wstring& key, int depth);
+  void JudgeValue(RegRoot root, const std::wstring& key, const std::wstring& name);
+  bool IsJudgeablePath(const std::wstring& path);
+  bool ReferenceExists(const std::wstring& path, const std::wstring& key) const;
+  void AddRegistryFinding(const std::wstring& line);
+
+  CleanerHost& host_;
+  CleanMode mode_;
+  CleanVariant variant_;
+  CleanCounts found_, cleaned_;
+  std::vector<std::wstring> tempFileList_, registryItemList_;
+  FixScript fixScript_;
+  std::vector<PendingValue> pendingValues_;
+  std::vector<PendingKey> pendingKeys_;
+  std::wstring shownFolder_;
+  // Drive kinds looked up once per run: 0 not asked yet, else GetDriveType + 1.
+  std::array<UINT, limits::kDriveLetters> driveKinds_{};
+  bool finished_ = false, journalSaved_ = false, fixImported_ = false;
+};
+
+}  // namespace tuvora::cleaner
