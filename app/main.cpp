@@ -11,6 +11,7 @@
 #include "app/forms/shared.h"
 #include "app/forms/stand_in_pages.h"
 #include "app/win/program_entry.h"
+#include "pages/startup/forms/startup_forms.h"
 #include "ui/boxes/message_boxes.h"
 
 using namespace tuvora;
@@ -32,22 +33,23 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   bool& quit = SharedWizardState().quitWizard;
   MainForm main;
   main.Create();
-  // Stand-ins until the real forms land (each closes itself when shown).
+  ui::ConfirmBox confirm(Texts());
+  const startup::StartupFormContext startupContext{Texts(), *Shared().infoBox, confirm, quit, Shared().languageId};
+  startup::TForm2b detailWizard(startupContext);
+  startup::TForm2a startup(startupContext, detailWizard);
+  // Stand-ins until the other pages land (each closes itself when shown).
   auto confirmQuit = [] {
     ui::ConfirmBox& box = *Shared().confirmBox;
     box.SetMessage(Texts().Read(L"Messages", L"CloseProgram", L"Are you sure to skip other steps ?"));
     box.ShowModal();
     return box.Answer() == ui::ConfirmBox::kYes;
   };
-  StandInForm detailWizard(L"TForm2b", L"Detail info");
-  StandInPage startup({L"TForm2a", L"Startup Manager", false, true}, quit, confirmQuit);
   StandInForm updateProgress(L"TForm2d", L"Update");
   StandInPage registry({L"TForm3a", L"Fix PC problems", true, true}, quit, confirmQuit);
   StandInForm undoManager(L"TForm3b", L"Undo");
   StandInPage cleaner({L"TForm4a", L"Clean your PC", true, true}, quit, confirmQuit);
   StandInPage tweaks({L"TForm5", L"Windows tweaks", true, true}, quit, confirmQuit);
   StandInPage memory({L"TForm6", L"Boost Windows", true, false}, quit, confirmQuit);
-  ui::ConfirmBox confirm(Texts());
   for (ui::Form* form : std::initializer_list<ui::Form*>{&detailWizard, &startup, &updateProgress, &registry,
                                                           &undoManager, &cleaner, &tweaks, &memory, &confirm}) {
     form->Create();
