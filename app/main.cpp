@@ -1,9 +1,67 @@
-// Tuvora: the tune-up wizard.
+// Tuvora: the tune-up wizard. Refuses non-NT systems, runs once per session,
+// creates its forms in their fixed order (the main window first: its creation
+// opens the language file and makes what the other forms read) and runs the
+// message loop until the main window closes.
 #include <windows.h>
 
-#include "ui/bare/bare_window.h"
+#include <memory>
+
+#include "app/core/wizard_state.h"
+#include "app/forms/main_form.h"
+#include "app/forms/shared.h"
+#include "app/forms/stand_in_pages.h"
+#include "app/win/program_entry.h"
+#include "ui/boxes/message_boxes.h"
+
+using namespace tuvora;
+using namespace tuvora::app;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  // The wizard's own forms replace this plain window as they are built.
-  return tuvora::ui::RunBareWindow(instance, L"Tuvora", true);
+  RestrictDllSearch();
+  if (!IsNtPlatform()) {
+    ShowNotNtWarning();
+    return 0;
+  }
+  const SingleInstance guard(kMainMutexName);
+  if (!guard.first()) return 0;
+
+  ui::Application& application = ui::Application::Instance();
+  application.Initialize(instance);
+  application.SetTitle(L"Tuvora");
+
+  bool& quit = SharedWizardState().quitWizard;
+  MainForm main;
+  main.Create();
+  // Stand-ins until the real forms land (each closes itself when shown).
+  auto confirmQuit = [] {
+    ui::ConfirmBox& box = *Shared().confirmBox;
+    box.SetMessage(Texts().Read(L"Messages", L"CloseProgram", L"Are you sure to skip other steps ?"));
+    box.ShowModal();
+    return box.Answer() == ui::ConfirmBox::kYes;
+  };
+  StandInForm detailWizard(L"TForm2b", L"Detail info");
+  StandInPage startup({L"TForm2a", L"Startup Manager", false, true}, quit, confirmQuit);
+  StandInForm updateProgress(L"TForm2d", L"Update");
+  StandInPage registry({L"TForm3a", L"Fix PC problems", true, true}, quit, confirmQuit);
+  StandInForm undoManager(L"TForm3b", L"Undo");
+  StandInPage cleaner({L"TForm4a", L"Clean your PC", true, true}, quit, confirmQuit);
+  StandInPage tweaks({L"TForm5", L"Windows tweaks", true, true}, quit, confirmQuit);
+  StandInPage memory({L"TForm6", L"Boost Windows", true, false}, quit, confirmQuit);
+  ui::ConfirmBox confirm(Texts());
+  for (ui::Form* form : std::initializer_list<ui::Form*>{&detailWizard, &startup, &updateProgress, &registry,
+                                                          &undoManager, &cleaner, &tweaks, &memory, &confirm}) {
+    form->Create();
+  }
+  Shared().confirmBox = &confirm;
+
+  main.SetWizardPages({&startup, &registry, &cleaner, &tweaks, &memory});
+  main.SetScheduleDialog([&quit, &confirmQuit] {
+    // The schedule dialog TForm7 is made on demand; its stand-in closes itself too.
+    StandInPage schedule({L"TForm7", L"Schedule", false, false}, quit, confirmQuit);
+    schedule.Create();
+    schedule.ShowModal();
+  });
+  const int code = application.Run(main);
+  Shared().confirmBox = nullptr;
+  return code;
 }

@@ -1,0 +1,10 @@
+#include "app/core/wizard_state.h"
+
+namespace tuvora::app {
+
+WizardState& SharedWizardState() {
+  static WizardState state;
+  return state;
+}
+
+}  // namespace tuvora::app

@@ -1,0 +1,29 @@
+// What the wizard pages share through the main program's loop: the totals the
+// results window shows (pages only add to them), the quit flag a confirmed
+// Close sets, and the step result of the pages that can go back.
+#pragma once
+
+#include <cstdint>
+
+namespace tuvora::app {
+
+struct WizardTotals {
+  std::int32_t fixedItems = 0;             // registry problems fixed
+  std::int32_t cleanedItems = 0;           // files plus registry items cleaned
+  std::int64_t cleanedBytes = 0;           // bytes of deleted temporary files (64 bits: no wrap past 2 GiB)
+  std::int32_t releasedMemoryPercent = 0;  // sum of the percentages of memory released
+};
+
+// A page's StepResult: set to kShown by the page's own show handler, to
+// kBack or kNext by its buttons. Only kBack sends the loop back.
+enum StepResultValue : std::int32_t { kStepBack = -1, kStepShown = 0, kStepNext = 1 };
+
+struct WizardState {
+  WizardTotals totals;
+  bool quitWizard = false;  // never reset once set: it always leads to the end
+};
+
+// The one instance of the running program.
+WizardState& SharedWizardState();
+
+}  // namespace tuvora::app

@@ -1,0 +1,251 @@
+#include "app/forms/main_form.h"
+
+#include <shellapi.h>
+
+#include "app/core/settings_table.h"
+#include "app/forms/closing_forms.h"
+#include "app/forms/shared.h"
+#include "app/win/registry_settings.h"
+#include "app/win/update_files.h"
+#include "common/win32/fix_script.h"
+#include "common/win32/folders.h"
+#include "common/win32/reg_unit.h"
+#include "common/win32/undo_journal.h"
+
+namespace tuvora::app {
+namespace {
+
+constexpr wchar_t kLayersKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
+constexpr wchar_t kRunAsAdminLayer[] = L"RUNASADMIN ELEVATECREATEPROCESS";
+constexpr wchar_t kHelpFile[] = L"Tuvora.chm";
+constexpr int kDragBandHeight = 40;
+
+ui::FormArgs MainArgs() {
+  ui::FormArgs args;
+  args.class_name = L"TForm1";
+  args.caption = L"Tuvora";
+  args.client_width = 594;
+  args.client_height = 590;
+  args.position = ui::FormPosition::WorkAreaCentre;
+  args.app_window = true;
+  args.on_create = "CreateForm";
+  args.on_show = "ShowForm";
+  args.on_close = "CloseForm";
+  args.on_key_down = "FormKeyDown";
+  args.messages = {{WM_NCHITTEST, "WMNCHitTest"}};
+  return args;
+}
+
+ui::Picture& AddGlyph(ui::Form& form, const char* name, int left, const char* onClick) {
+  return AddClickablePicture(form, name, {left, 16, 17, 16}, onClick);
+}
+
+std::wstring RunningExecutable() {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return (n > 0 && n < MAX_PATH) ? std::wstring(path, n) : std::wstring();
+}
+
+int SystemMajorVersion() {
+  OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof(info);
+  return GetVersionExW(&info) ? static_cast<int>(info.dwMajorVersion) : 0;
+}
+
+}  // namespace
+
+MainForm::MainForm() : SkinForm(MainArgs(), false) {
+  AddSkin();
+  AddTitle(30, 10).SetCaption(L"Tuvora");
+  AddTextLabel(*this, "TopLabel", {57, 54, 480, 56}, {L"Arial", 13, true, false, false, ui::kTitleColour},
+               ui::Alignment::Centre, true);
+  for (int i = 1; i <= 5; ++i) {
+    AddTextLabel(*this, "Label" + std::to_string(i), {40, 84 + 60 * i, 360, 44}, BodyFont(), ui::Alignment::Left, true);
+  }
+  button1A_ = &AddClickablePicture(*this, "Button1A", {428, 223, 165, 170}, "Button1Click", "Button1MouseMove");
+  ui::LabelArgs nextCaption;
+  nextCaption.name = "Button1Label";
+  nextCaption.bounds = {428, 346, 165, 18};
+  nextCaption.auto_size = false;
+  nextCaption.alignment = ui::Alignment::Centre;
+  nextCaption.cursor = ui::Cursor::Hand;
+  nextCaption.font = {L"Verdana", 13, true, false, false, ui::Rgb(255, 255, 255)};
+  nextCaption.on_click = "Button1Click";
+  nextCaption.on_mouse_move = "Button1MouseMove";
+  Add<ui::Label>(nextCaption);
+  AddGlyph(*this, "InfoButton", 507, "InfoButtonClick");
+  AddGlyph(*this, "HelpButton", 526, "HelpButtonClick");
+  AddGlyph(*this, "CloseButton", 544, "CloseButtonClick");
+  ui::TimerArgs timer;
+  timer.name = "Timer1";
+  timer.interval = 300;
+  timer.enabled = false;
+  timer.on_timer = "TimerEvent";
+  timer1_ = &Add<ui::Timer>(timer);
+
+  Publish("CreateForm", &MainForm::CreateForm);
+  Publish("ShowForm", &MainForm::ShowForm);
+  Publish("TimerEvent", &MainForm::TimerEvent);
+  Publish("WMNCHitTest", &MainForm::WMNCHitTest);
+  Publish("FormKeyDown", &MainForm::FormKeyDown);
+  Publish("InfoButtonClick", &MainForm::InfoButtonClick);
+  Publish("HelpButtonClick", &MainForm::HelpButtonClick);
+  Publish("CloseButtonClick", &MainForm::CloseButtonClick);
+  Publish("Button1Click", &MainForm::Button1Click);
+  Publish("CloseForm", &MainForm::CloseForm);
+  Publish("Button1MouseMove", &MainForm::Button1MouseMove);
+  Publish("WndImageMouseMove", &MainForm::WndImageMouseMove);
+}
+
+void MainForm::CreateForm() {
+  MainShared& shared = Shared();
+  // 1-2: region from the skin (wide band); the form is placed on the work area's centre.
+  LoadSkin(L"MainSkin", ui::kSkinBandWide);
+  button1A_->SetPicture(ui::Bitmap::FromResource(L"MainNext"));
+  Find<ui::Picture>("InfoButton")->SetPicture(ui::Bitmap::FromResource(L"MainInfoGlyph"));
+  Find<ui::Picture>("HelpButton")->SetPicture(ui::Bitmap::FromResource(L"MainHelpGlyph"));
+  Find<ui::Picture>("CloseButton")->SetPicture(ui::Bitmap::FromResource(L"MainCloseGlyph"));
+  // 3-5: folders, system version, the compatibility layer.
+  InitPaths();
+  WindowsMajorVersion = SystemMajorVersion();
+  WriteCompatibilityLayer();
+  // 6-7: the settings walk, with the copies preset.
+  SharedWizardState().quitWizard = false;
+  RegistrySettings settings(HKEY_CURRENT_USER, kSettingsKey);
+  const SettingsClock clock = LocalSettingsClock();
+  const StartupSettings start = WalkStartupSettings(settings, clock.today, clock.timeOfDay);
+  shared.languageId = start.languageId;
+  shared.schedule = start.schedule;
+  // 8: the maker's addresses.
+  shared.addresses = ReadMakerAddresses(settings);
+  shared.homePageUrl = HomePageUrl(shared.addresses);
+  shared.supportMailUrl = SupportMailUrl(shared.addresses);
+  shared.advertUrl = AdvertUrl(shared.addresses);
+  // 9-10: the language file (a doubled separator after AppDir is accepted) and the texts.
+  shared.languageIni = std::make_unique<ui::IniTexts>(AppDir + L"\\" + std::wstring(LanguageFileName(start.languageId)));
+  ApplyTexts();
+  // 11-13: the undo journal, the download list, the information box.
+  UndoJournal.Clear();
+  shared.updateList.clear();
+  shared.infoBox = std::make_unique<ui::InfoBox>(Texts());
+  shared.infoBox->Create();
+  // 14: totals.
+  SharedWizardState().totals = {};
+  blinkCount_ = 0;
+  // 15: downloads of the last update run.
+  if (start.updatePending) {
+    WindowsUpdateFiles files([] { ui::Application::Instance().ProcessMessages(); });
+    PinnedSignerTrust trust(BuildSignerPins());
+    ApplyPendingUpdates({AppDir, UpdateDir, BaseDir}, files, trust, settings);
+  }
+}
+
+void MainForm::WriteCompatibilityLayer() {
+  if (WindowsMajorVersion <= 5) return;
+  const std::wstring exe = RunningExecutable();
+  if (exe.empty() || RegValueExists(HKEY_CURRENT_USER, kLayersKey, exe)) return;
+  RegWriteStr(HKEY_CURRENT_USER, kLayersKey, exe, kRunAsAdminLayer);
+}
+
+void MainForm::ApplyTexts() {
+  const ui::Texts& t = Texts();
+  Find<ui::Label>("TopLabel")->SetCaption(t.Read(L"Page0", L"Hint0",
+      L"The wizard is the fastest and most productive way of making your pc error-free and more efficient. "
+      L"All you need is a few minutes and to follow simple instructions."));
+  Find<ui::Label>("Label1")->SetCaption(
+      t.Read(L"Page0", L"Hint1", L"Auto loading is an important feature influencing the PC operation speed."));
+  Find<ui::Label>("Label2")->SetCaption(t.Read(
+      L"Page0", L"Hint2", L"PC operation causes errors, which get accumulated and influence PC efficiency."));
+  Find<ui::Label>("Label3")->SetCaption(t.Read(L"Page0", L"Hint3", L"Do not accumulate temporary files!"));
+  Find<ui::Label>("Label4")->SetCaption(t.Read(L"Page0", L"Hint4", L"Tune Windows for maximum efficiency!"));
+  Find<ui::Label>("Label5")->SetCaption(t.Read(
+      L"Page0", L"Hint5", L"Use the Boost Windows unique option and observe a real rise in operation efficiency!"));
+  Find<ui::Label>("Button1Label")->SetCaption(t.Read(L"Buttons", L"Next", L"Next"));
+}
+
+void MainForm::ShowForm() {
+  SharedWizardState().totals = {};
+  blinkCount_ = 0;
+  timer1_->SetEnabled(true);
+}
+
+void MainForm::TimerEvent() {
+  const BlinkStep step = NextBlinkStep(blinkCount_);
+  if (step.highlightVisible) {
+    Button1MouseMove();
+  } else {
+    WndImageMouseMove();
+  }
+  if (step.stopTimer) timer1_->SetEnabled(false);
+}
+
+void MainForm::WMNCHitTest(ui::Message& message) {
+  // The column limit is an offset from the window's left: the band ends 8 pixels before the glyphs.
+  DragBandHitTest(message, kDragBandHeight, Find<ui::Picture>("InfoButton")->Left() - 8);
+}
+
+void MainForm::FormKeyDown(ui::Component&, ui::KeyEvent& key) {
+  HandleWelcomeKey(key.key, pages_, SharedWizardState().quitWizard, *this);
+}
+
+void MainForm::InfoButtonClick() {
+  const MainShared& shared = Shared();
+  AboutForm about(Texts(), shared.homePageUrl, shared.addresses.homePageHost, shared.supportMailUrl,
+                  shared.addresses.supportMailbox);
+  about.Create();
+  about.ShowModal();
+}
+
+void MainForm::HelpButtonClick() {
+  const std::wstring help = AppDir + kHelpFile;
+  if (GetFileAttributesW(help.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    ShellExecuteW(handle(), L"open", help.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return;
+  }
+  auto& box = *Shared().infoBox;
+  box.SetMessage(Texts().Read(L"Messages", L"HelpNotFound", L"Help file not found!"));
+  box.ShowModal();
+}
+
+void MainForm::CloseForm(ui::CloseAction&) {
+  // Closing is never refused; the shared objects go with the main window.
+  if (closed_) return;
+  closed_ = true;
+  timer1_->SetEnabled(false);
+  MainShared& shared = Shared();
+  shared.languageIni.reset();
+  UndoJournal.Clear();
+  shared.updateList.clear();
+  shared.infoBox.reset();
+  DeleteFixFile();
+}
+
+void MainForm::Button1MouseMove() {
+  if (!button1A_->Visible()) button1A_->Show();
+}
+
+void MainForm::WndImageMouseMove() {
+  if (button1A_->Visible()) button1A_->Hide();
+}
+
+bool MainForm::AdvertAllowed() { return RegReadBool(HKEY_CURRENT_USER, kSettingsKey, setting::kShowPrimeWindow); }
+
+void MainForm::ShowAdvert() {
+  const MainShared& shared = Shared();
+  AdvertForm advert(Texts(), shared.languageId, shared.advertUrl, shared.homePageUrl, shared.addresses.homePageHost,
+                    [](bool show) { RegWriteBool(HKEY_CURRENT_USER, kSettingsKey, setting::kShowPrimeWindow, show); });
+  advert.Create();
+  advert.ShowModal();
+}
+
+void MainForm::ShowSchedule() {
+  if (showSchedule_) showSchedule_();
+}
+
+void MainForm::ShowResults() {
+  ResultsForm results(Texts(), SharedWizardState().totals, Shared().homePageUrl);
+  results.Create();
+  results.ShowModal();
+}
+
+}  // namespace tuvora::app

@@ -1,0 +1,59 @@
+// The main window TForm1: the welcome page with its six hints and the large
+// Next button, everything the program sets up when it starts, the wizard loop
+// over the pages and the close path with the advert.
+#pragma once
+
+#include "app/core/main_flow.h"
+#include "app/core/wizard_state.h"
+#include "ui/core/skin_form.h"
+#include "ui/core/timer.h"
+
+namespace tuvora::app {
+
+class MainForm final : public ui::SkinForm, private MainWindowHost {
+ public:
+  MainForm();
+
+  // The pages in wizard order; set before the main window is shown.
+  void SetWizardPages(const WizardPages& pages) { pages_ = pages; }
+  // The schedule dialog, shown and released by the wizard after the memory page.
+  void SetScheduleDialog(std::function<void()> show) { showSchedule_ = std::move(show); }
+
+  ui::Timer& blinkTimer() { return *timer1_; }
+  std::int32_t blinkCount() const { return blinkCount_; }
+
+ private:
+  void CreateForm();
+  void ShowForm();
+  void TimerEvent();
+  void WMNCHitTest(ui::Message& message);
+  void FormKeyDown(ui::Component& sender, ui::KeyEvent& key);
+  void InfoButtonClick();
+  void HelpButtonClick();
+  void CloseButtonClick() { CloseWithAdvert(*this); }
+  void Button1Click() { RunWizard(pages_, SharedWizardState().quitWizard, *this); }
+  void CloseForm(ui::CloseAction& action);
+  void Button1MouseMove();
+  void WndImageMouseMove();
+
+  void ApplyTexts();
+  void WriteCompatibilityLayer();
+
+  // MainWindowHost
+  void HideMainWindow() override { Hide(); }
+  void CloseMainWindow() override { Close(); }
+  bool AdvertAllowed() override;
+  void ShowAdvert() override;
+  void ShowSchedule() override;
+  void ShowResults() override;
+  void ShowHelp() override { HelpButtonClick(); }
+
+  WizardPages pages_{};
+  std::function<void()> showSchedule_;
+  ui::Timer* timer1_ = nullptr;
+  ui::Picture* button1A_ = nullptr;
+  std::int32_t blinkCount_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace tuvora::app

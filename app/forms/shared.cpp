@@ -1,0 +1,55 @@
+#include "app/forms/shared.h"
+
+#include <shellapi.h>
+
+namespace tuvora::app {
+
+MainShared& Shared() {
+  static MainShared shared;
+  return shared;
+}
+
+const ui::Texts& Texts() {
+  static const ui::EnglishTexts english;
+  const auto& ini = Shared().languageIni;
+  return ini ? static_cast<const ui::Texts&>(*ini) : english;
+}
+
+std::wstring LayerTexts::Text(std::wstring_view section, std::wstring_view key,
+                              std::wstring_view englishDefault) const {
+  return texts_.Read(std::wstring(section).c_str(), std::wstring(key).c_str(), std::wstring(englishDefault).c_str());
+}
+
+ui::Label& AddTextLabel(ui::Form& form, const std::string& name, ui::Bounds bounds, ui::TextFont font,
+                        ui::Alignment alignment, bool wrap, std::string onClick) {
+  ui::LabelArgs args;
+  args.name = name;
+  args.bounds = bounds;
+  args.font = std::move(font);
+  args.alignment = alignment;
+  args.word_wrap = wrap;
+  args.auto_size = bounds.width == 0;
+  if (!onClick.empty()) {
+    args.on_click = std::move(onClick);
+    args.cursor = ui::Cursor::Hand;
+  }
+  return form.Add<ui::Label>(args);
+}
+
+ui::Picture& AddClickablePicture(ui::Form& form, const std::string& name, ui::Bounds bounds, std::string onClick,
+                                 std::string onMouseMove) {
+  ui::PictureArgs args;
+  args.name = name;
+  args.bounds = bounds;
+  args.cursor = ui::Cursor::Hand;
+  args.transparent = true;
+  args.on_click = std::move(onClick);
+  args.on_mouse_move = std::move(onMouseMove);
+  return form.Add<ui::Picture>(args);
+}
+
+void OpenLink(HWND owner, const std::wstring& address) {
+  ShellExecuteW(owner, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+}  // namespace tuvora::app

@@ -1,0 +1,56 @@
+// The objects the main window makes before any page and owns until it closes:
+// the language file, the download list, the one information box, the maker's
+// addresses and the schedule copies. Pages read them; only the main window
+// creates and frees them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/language.h"
+#include "app/core/settings_table.h"
+#include "ui/boxes/message_boxes.h"
+#include "ui/core/language.h"
+
+namespace tuvora::app {
+
+struct MainShared {
+  std::int32_t languageId = 1;
+  std::unique_ptr<ui::IniTexts> languageIni;  // LanguageIni
+  std::vector<std::wstring> updateList;       // UpdateList of the online update
+  std::unique_ptr<ui::InfoBox> infoBox;       // the single TForm9a
+  ui::ConfirmBox* confirmBox = nullptr;       // the TForm9b made in the start-up order
+  MakerAddresses addresses;
+  std::wstring homePageUrl;     // HomePageUrl
+  std::wstring supportMailUrl;  // SupportMailUrl
+  std::wstring advertUrl;
+  ScheduleCopies schedule;  // ScheduleEnabled ... ScheduleDays
+};
+
+MainShared& Shared();
+
+// The language file when open, else the English defaults.
+const ui::Texts& Texts();
+
+// The window layer's texts as the platform-free code reads them.
+class LayerTexts final : public TextSource {
+ public:
+  explicit LayerTexts(const ui::Texts& texts) : texts_(texts) {}
+  std::wstring Text(std::wstring_view section, std::wstring_view key, std::wstring_view englishDefault) const override;
+
+ private:
+  const ui::Texts& texts_;
+};
+
+// Adds a label; width 0 makes it size itself to its caption; onClick makes it a link.
+ui::Label& AddTextLabel(ui::Form& form, const std::string& name, ui::Bounds bounds, ui::TextFont font,
+                        ui::Alignment alignment = ui::Alignment::Left, bool wrap = false, std::string onClick = "");
+// Adds a picture with the hand cursor that answers a click (and a mouse move).
+ui::Picture& AddClickablePicture(ui::Form& form, const std::string& name, ui::Bounds bounds, std::string onClick,
+                                 std::string onMouseMove = "");
+
+// Opens a web or mail address with the shell's "open" verb, the window as owner.
+void OpenLink(HWND owner, const std::wstring& address);
+
+}  // namespace tuvora::app

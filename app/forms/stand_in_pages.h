@@ -1,0 +1,60 @@
+// Stand-ins for the forms whose own issues have not landed yet: the five
+// wizard pages, the schedule dialog and the three helper windows the start-up
+// creates (startup detail wizard, update progress, undo manager). Each is
+// replaced by its real form when that is built. A stand-in page follows the
+// pages' conventions (Back, Next, Esc, the Close glyph with its question) and,
+// in the program, closes itself as soon as it is shown, so the wizard runs
+// straight through to the results.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "ui/core/language.h"
+
+#include "app/core/main_flow.h"
+#include "ui/core/skin_form.h"
+
+namespace tuvora::app {
+
+class StandInPage final : public ui::SkinForm, public WizardPage {
+ public:
+  struct Args {
+    const wchar_t* className;  // the real page's form name, e.g. L"TForm3a"
+    const wchar_t* caption;    // also its heading
+    bool canGoBack = true;     // the startup manager has no Back (and no step result)
+    bool asksBeforeQuit = true;  // the memory boost page's Close leaves it like Next
+  };
+  StandInPage(Args args, bool& quitWizard, std::function<bool()> confirmQuit);
+
+  // The program's stand-ins close themselves when shown; tests drive them instead.
+  void SetClosesItself(bool closes) { closesItself_ = closes; }
+
+  void ShowModal() override { ui::SkinForm::ShowModal(); }
+  std::int32_t StepResult() const override { return stepResult_; }
+
+ private:
+  void CreateForm();
+  void ShowForm();
+  void Button1Click();  // Back
+  void Button2Click();  // Next
+  void CloseButtonClick();
+  void FormKeyDown(ui::Component& sender, ui::KeyEvent& key) { CloseOnEscape(sender, key); }
+  void Button1MouseMove() { HighlightButton(1); }
+  void Button2MouseMove() { HighlightButton(2); }
+  void WndImageMouseMove() { ResetButtons(); }
+
+  Args args_;
+  bool& quitWizard_;
+  std::function<bool()> confirmQuit_;
+  bool closesItself_ = true;
+  std::int32_t stepResult_ = 0;
+};
+
+// A form the start-up creates in its order but that nothing shows yet.
+class StandInForm final : public ui::Form {
+ public:
+  StandInForm(const wchar_t* className, const wchar_t* caption);
+};
+
+}  // namespace tuvora::app

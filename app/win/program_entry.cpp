@@ -1,0 +1,38 @@
+#include "app/win/program_entry.h"
+
+#include "common/win32/proc_address.h"
+
+namespace tuvora::app {
+
+bool IsNtPlatform() {
+  OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof(info);
+  // The platform id is what is asked; the version numbers do not matter here.
+  if (!GetVersionExW(&info)) return true;
+  return info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
+
+void ShowNotNtWarning() {
+  MessageBoxW(GetActiveWindow(), L"The program work under WinNT/XP/2003/Vista/Windows 7!", L"Warning",
+              MB_OK | MB_ICONERROR);
+}
+
+void RestrictDllSearch() {
+  using SetDirs = BOOL(WINAPI*)(DWORD);
+  // Present from Windows 7 with KB2533623 on; without it the classic order stays.
+  if (auto set = ProcAddress<SetDirs>(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")) {
+    set(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  }
+}
+
+SingleInstance::SingleInstance(const wchar_t* name) {
+  mutex_ = CreateMutexW(nullptr, FALSE, name);
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) first_ = false;
+}
+
+SingleInstance::~SingleInstance() {
+  if (mutex_) CloseHandle(mutex_);
+}
+
+}  // namespace tuvora::app

@@ -1,0 +1,36 @@
+// The checks the main program makes before any window: the platform must be
+// of the NT family, and only one instance runs per session, guarded by the
+// named mutex "Tuvora" that the process holds to its end.
+#pragma once
+
+#include <windows.h>
+
+namespace tuvora::app {
+
+inline constexpr wchar_t kMainMutexName[] = L"Tuvora";
+
+bool IsNtPlatform();
+// The system message box of a non-NT platform (owner: the active window).
+void ShowNotNtWarning();
+
+// Libraries are loaded from the system and the program's own folder only,
+// never from the working directory.
+void RestrictDllSearch();
+
+class SingleInstance {
+ public:
+  explicit SingleInstance(const wchar_t* name);
+  ~SingleInstance();
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+
+  // False when another process holds the mutex, or has made it with rights
+  // this one lacks: the program then ends at once, without a message.
+  bool first() const { return first_; }
+
+ private:
+  HANDLE mutex_ = nullptr;
+  bool first_ = true;
+};
+
+}  // namespace tuvora::app

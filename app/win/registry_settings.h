@@ -1,0 +1,45 @@
+// The settings table over one registry key opened with creation, as the
+// start-up walk uses it. Reads check the registry type: a value of another
+// type answers nothing.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "app/core/settings_table.h"
+
+namespace tuvora::app {
+
+class RegistrySettings final : public SettingsStore {
+ public:
+  // Opens root\path for reading and writing, creating the key when missing.
+  // IsOpen() is false when that fails; every read then answers nothing and
+  // every write does nothing.
+  RegistrySettings(HKEY root, const std::wstring& path);
+  ~RegistrySettings() override;
+  RegistrySettings(const RegistrySettings&) = delete;
+  RegistrySettings& operator=(const RegistrySettings&) = delete;
+
+  bool IsOpen() const { return key_ != nullptr; }
+
+  std::optional<std::wstring> ReadString(std::wstring_view name) override;
+  std::optional<std::uint32_t> ReadDword(std::wstring_view name) override;
+  std::optional<double> ReadDateTime(std::wstring_view name) override;
+  void WriteString(std::wstring_view name, std::wstring_view value) override;
+  void WriteDword(std::wstring_view name, std::uint32_t value) override;
+  void WriteDateTime(std::wstring_view name, double value) override;
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+// Today's date and the present time of day in the settings' date-time form,
+// taken from one reading of the clock.
+struct SettingsClock {
+  double today = 0;
+  double timeOfDay = 0;
+};
+SettingsClock LocalSettingsClock();
+
+}  // namespace tuvora::app
