@@ -109,6 +109,24 @@ TEST_F(RegistryPageTest, ScanShowsEachGroupsCountAndFixReportsWhatWasFixed) {
   EXPECT_FALSE(FileExists(UndoDir + L"\\Tuvora.reg"));
 }
 
+TEST_F(RegistryPageTest, ScanBlinksThreeTimesAndFixNeverLightsBeforeAScan) {
+  page_->Show();
+  ASSERT_TRUE(page_->timer().Enabled());
+  std::vector<bool> lit;
+  for (int tick = 0; tick < 6; ++tick) {
+    driver_.FireTimer(page_->timer());
+    lit.push_back(page_->button(3).b->Visible());
+  }
+  EXPECT_EQ(lit, (std::vector<bool>{true, false, true, false, true, false}));
+  EXPECT_FALSE(page_->timer().Enabled());
+  driver_.MoveMouse(*page_->button(4).a);
+  driver_.Pump();
+  EXPECT_FALSE(page_->button(4).b->Visible());
+  driver_.MoveMouse(*page_->button(5).a);
+  driver_.Pump();
+  EXPECT_TRUE(page_->button(5).b->Visible());
+}
+
 TEST_F(RegistryPageTest, TheCloseGlyphAsksAndQuitsTheWizardOnYes) {
   page_->Show();
   driver_.WhenModal(L"Confirmation", [&](ui::Form& box) {
