@@ -1,0 +1,174 @@
+#include "pages/registry/checks/system_files.h"
+
+#include "common/path_text.h"
+#include "common/win32/folders.h"
+#include "common/win32/reg_unit.h"
+#include "common/win32/text_file.h"
+#include "pages/registry/checks/registry_limits.h"
+
+namespace tuvora::registry {
+
+namespace {
+
+// A FindFirstFile search, closed on every path.
+class FileSearch {
+ public:
+  explicit FileSearch(const std::wstring& pattern)
+      : handle_(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found_, FindExSearchNameMatch, nullptr,
+                                 FIND_FIRST_EX_LARGE_FETCH)) {}
+  ~FileSearch() {
+    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
+  }
+  FileSearch(const FileSearch&) = delete;
+  FileSearch& operator=(const FileSearch&) = delete;
+
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  const WIN32_FIND_DATAW& entry() const { return found_; }
+  bool Next() { return FindNextFileW(handle_, &found_) != FALSE; }
+
+ private:
+  WIN32_FIND_DATAW found_ = {};
+  HANDLE handle_;
+};
+
+// A registry key opened read-only, closed on every path.
+class ReadKey {
+ public:
+  ReadKey(HKEY root, const std::wstring& keyPath, REGSAM view = 0) {
+    if (RegOpenKeyExW(root, RegApiPath(keyPath).c_str(), 0, KEY_READ | view, &key_) != ERROR_SUCCESS) {
+      key_ = nullptr;
+    }
+  }
+  ~ReadKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  ReadKey(const ReadKey&) = delete;
+  ReadKey& operator=(const ReadKey&) = delete;
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+bool WalkFolder(const std::wstring& folder, FileIndex& index, WorkGate& gate,
+                const std::function<void(const std::wstring&)>& showFolder, int depth) {
+  if (depth > limits::kMaxFolderDepth) return true;
+  FileSearch search(folder + L"*.*");
+  if (!search.valid()) return true;
+  if (showFolder) showFolder(folder);
+  uint32_t folderNumber = 0;
+  bool folderAdded = false;
+  do {
+    if (!gate.KeepGoing()) return false;
+    const WIN32_FIND_DATAW& entry = search.entry();
+    const std::wstring name = entry.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+      if (!WalkFolder(folder + name + L"\\", index, gate, showFolder, depth + 1)) return false;
+      // The walk of a sub-folder may show its own name; show ours again.
+      if (showFolder) showFolder(folder);
+    } else {
+      if (!folderAdded) {
+        folderNumber = index.AddFolder(folder);
+        folderAdded = true;
+      }
+      index.AddFile(name, folderNumber);
+    }
+  } while (search.Next());
+  return true;
+}
+
+}  // namespace
+
+bool ScanSystemFolder(const std::wstring& folder, FileIndex& index, WorkGate& gate,
+                      const std::function<void(const std::wstring&)>& showFolder) {
+  if (folder.empty() || folder.back() != L'\\') return true;
+  return WalkFolder(folder, index, gate, showFolder, 0);
+}
+
+std::vector<std::wstring> IndexedFolders(const std::wstring& windowsDir) {
+  std::vector<std::wstring> folders;
+  for (const std::wstring* folder : std::initializer_list<const std::wstring*>{&windowsDir, &ProgramFilesDir, &ProgramFilesX86Dir}) {
+    if (folder->empty()) continue;
+    bool seen = false;
+    for (const std::wstring& earlier : folders) seen = seen || _wcsicmp(earlier.c_str(), folder->c_str()) == 0;
+    if (!seen) folders.push_back(*folder);
+  }
+  return folders;
+}
+
+namespace {
+
+KeyTree CountValues(HKEY root, const std::wstring& keyPath, WorkGate& gate, int depth) {
+  if (!gate.KeepGoing()) return KeyTree::Cancelled;
+  if (depth > limits::kMaxKeyDepth) return KeyTree::Empty;
+  ReadKey key(root, keyPath);
+  if (!key.get()) return KeyTree::Empty;
+  DWORD subKeys = 0, values = 0;
+  if (RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
+                       nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+    return KeyTree::Empty;
+  }
+  if (values > 0) return KeyTree::HasValues;
+  std::vector<std::wstring> names;
+  RegGetKeyNames(root, keyPath, names);
+  std::wstring prefix = keyPath;
+  if (prefix.empty() || prefix.back() != L'\\') prefix += L'\\';
+  for (const std::wstring& name : names) {
+    if (name.empty()) continue;
+    const KeyTree tree = CountValues(root, prefix + name + L"\\", gate, depth + 1);
+    if (tree != KeyTree::Empty) return tree;
+  }
+  return KeyTree::Empty;
+}
+
+}  // namespace
+
+KeyTree CountKeyValues(HKEY root, const std::wstring& keyPath, WorkGate& gate) {
+  return CountValues(root, keyPath, gate, 0);
+}
+
+bool ClassKeyExists(HKEY root, const std::wstring& keyPath) {
+  if (RegKeyExists(root, keyPath)) return true;
+  ReadKey other(root, keyPath, KEY_WOW64_32KEY);
+  return other.get() != nullptr;
+}
+
+bool IsJudgeablePath(const std::wstring& path) {
+  if (path.find(L'%') != std::wstring::npos) return false;
+  if (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\') return false;
+  if (path.size() >= 2 && path[1] == L':') {
+    const wchar_t root[] = {path[0], L':', L'\\', 0};
+    return GetDriveTypeW(root) == DRIVE_FIXED;
+  }
+  return true;
+}
+
+PathState JudgeFile(const std::wstring& path) {
+  if (!IsJudgeablePath(path)) return PathState::NotJudged;
+  return FileExists(path) ? PathState::Present : PathState::Missing;
+}
+
+PathState JudgeFolder(const std::wstring& path) {
+  if (!IsJudgeablePath(path)) return PathState::NotJudged;
+  return FolderExists(path) ? PathState::Present : PathState::Missing;
+}
+
+PathState JudgeInSystemFolders(const std::wstring& path, const std::wstring& windowsDir, bool joinWhole) {
+  const PathState direct = JudgeFile(path);
+  if (direct != PathState::Missing || windowsDir.empty()) return direct;
+  const std::wstring name = joinWhole ? path : FileNameOf(path);
+  if (name.empty()) return PathState::Missing;
+  for (const wchar_t* sub : {L"", L"System\\", L"System32\\"}) {
+    if (FileExists(windowsDir + sub + name)) return PathState::Present;
+  }
+  return PathState::Missing;
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+  const size_t slash = path.rfind(L'\\');
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace tuvora::registry

@@ -1,0 +1,53 @@
+// The file system and registry walks the checks stand on: the file index
+// builder, the value counter, and the tests a check makes of a path.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "pages/registry/checks/check_context.h"
+#include "pages/registry/checks/file_index.h"
+
+namespace tuvora::registry {
+
+// Adds every file under folder (a path ending in a backslash) to index,
+// depth-first in enumeration order, hidden and system files too; never
+// descends into a reparse point (junction, link). showFolder, when given,
+// is told each folder as it is listed. False when gate stopped the walk.
+bool ScanSystemFolder(const std::wstring& folder, FileIndex& index, WorkGate& gate,
+                      const std::function<void(const std::wstring&)>& showFolder = {});
+
+// The folders a scan indexes, in order: the Windows folder, then the
+// program-files folder and, in the 64-bit build, the 32-bit one when it is
+// another folder. Unnamed folders are left out.
+std::vector<std::wstring> IndexedFolders(const std::wstring& windowsDir);
+
+// Whether any key of the tree root + keyPath holds a value. A key that does
+// not open holds nothing; Cancelled when gate stopped the count first (no
+// finding may then be made from it).
+enum class KeyTree { HasValues, Empty, Cancelled };
+KeyTree CountKeyValues(HKEY root, const std::wstring& keyPath, WorkGate& gate);
+
+// A class, interface, type-library or ProgID key: present when it exists in
+// either registry view (a 32-bit program registers in the other one).
+bool ClassKeyExists(HKEY root, const std::wstring& keyPath);
+
+// How a path is judged. A path that still holds "%" after expansion, a UNC
+// path and a path on a drive that is not a present fixed disk are never
+// judged: such a file may well exist where this program cannot see it.
+enum class PathState { Present, Missing, NotJudged };
+bool IsJudgeablePath(const std::wstring& path);
+// The file exists (not a folder).
+PathState JudgeFile(const std::wstring& path);
+// The folder exists (not a file).
+PathState JudgeFolder(const std::wstring& path);
+// The file exists, or its name (the whole path when joinWhole) does in the
+// Windows folder or its "System" or "System32" sub-folder.
+PathState JudgeInSystemFolders(const std::wstring& path, const std::wstring& windowsDir, bool joinWhole = false);
+
+// The text after the last backslash (the whole text when it has none).
+std::wstring FileNameOf(const std::wstring& path);
+
+}  // namespace tuvora::registry

@@ -1,0 +1,47 @@
+// Shows the registry fixer page after a scan, or the undo manager with a
+// preview, for pictures of them (not shipped):
+//   page_gallery.exe registry|undo
+#include <windows.h>
+
+#include <string>
+
+#include "app/forms/shared.h"
+#include "common/win32/folders.h"
+#include "common/win32/text_file.h"
+#include "pages/registry/form/registry_page.h"
+#include "pages/undo/form/undo_page.h"
+#include "ui/boxes/message_boxes.h"
+
+using namespace tuvora;
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
+  ui::Application& application = ui::Application::Instance();
+  application.Initialize(instance);
+  application.SetTitle(L"Tuvora");
+  InitPaths();
+  auto info = std::make_unique<ui::InfoBox>(app::Texts());
+  info->Create();
+  app::Shared().infoBox = std::move(info);
+  ui::ConfirmBox confirm(app::Texts());
+  confirm.Create();
+  app::Shared().confirmBox = &confirm;
+
+  if (std::wstring(commandLine ? commandLine : L"") == L"undo") {
+    const std::vector<std::wstring> journal = {
+        L"Windows Registry Editor Version 5.00", L"",
+        L"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\oldtool.exe]",
+        L"@=\"C:\\\\Program Files\\\\Old Tool\\\\oldtool.exe\"", L"\"Path\"=\"C:\\\\Program Files\\\\Old Tool\"", L"",
+        L"[HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]",
+        L"\"\u041f\u043e\u043c\u043e\u0449\u043d\u0438\u043a\"=\"C:\\\\Tools\\\\helper.exe /tray\"", L""};
+    SaveUtf16Lines(UndoDir + L"\\Undo 26-12-14-01.reg", journal, WriteMode::Replace);
+    SaveUtf16Lines(UndoDir + L"\\Undo 26-12-15-01.reg", journal, WriteMode::Replace);
+    pages::UndoPage undo;
+    undo.Create();
+    return application.Run(undo);
+  }
+  pages::RegistryPage page([] {});
+  page.Create();
+  page.Show();
+  page.button(3).label->Click();  // Scan
+  return application.Run(page);
+}

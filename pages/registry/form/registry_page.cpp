@@ -1,0 +1,376 @@
+#include "pages/registry/form/registry_page.h"
+
+#include <shellapi.h>
+
+#include "app/core/wizard_state.h"
+#include "app/forms/shared.h"
+#include "common/win32/fix_script.h"
+#include "common/win32/folders.h"
+#include "ui/boxes/detail_list.h"
+#include "ui/core/bitmap.h"
+
+namespace tuvora::pages {
+
+std::wstring WindowsDir;
+
+namespace {
+
+using registry::kBarFull;
+using registry::kGroupCount;
+
+constexpr int kGroupTop[kGroupCount + 1] = {0, 140, 184, 228, 272, 316};
+constexpr int kLinkLeft = 380;
+constexpr int kBarLeft = 60;
+constexpr int kBarWidth = 378;
+constexpr int kBarHeight = 23;
+constexpr ui::Colour kText = ui::Rgb(102, 102, 102);
+constexpr ui::Colour kGrey = ui::Rgb(128, 128, 128);
+constexpr ui::Colour kMaroon = ui::Rgb(128, 0, 0);
+constexpr int kScanButton = 3, kFixButton = 4, kNextButton = 5;
+constexpr int kBlinkTicks = 6;
+
+std::string Numbered(const char* prefix, int group, const char* suffix) {
+  return prefix + std::to_string(group) + suffix;
+}
+
+std::wstring Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) {
+  return app::Texts().Read(section, key, english);
+}
+
+}  // namespace
+
+RegistryPage::RegistryPage(std::function<void()> showUndoManager)
+    : SkinForm([] {
+        ui::FormArgs f;
+        f.class_name = L"TForm3a";
+        f.caption = L"Fix registry errors";
+        f.client_width = 500;
+        f.client_height = 500;
+        f.font = {L"Arial", 13, false, false, false, kText};
+        f.on_create = "CreateForm";
+        f.on_show = "ShowForm";
+        f.on_close = "CloseForm";
+        f.on_key_down = "FormKeyDown";
+        f.messages = {{WM_NCHITTEST, "WMNCHitTest"}};
+        return f;
+      }()),
+      showUndoManager_(std::move(showUndoManager)),
+      session_(std::make_unique<registry::CheckSession>(registry::CheckVariant::Page,
+                                                        [] { ui::Application::Instance().ProcessMessages(); })) {
+  AddSkin();
+  AddTitle(16, 2).SetCaption(L"Tuvora");
+  app::AddClickablePicture(*this, "HelpButton", {454, 4, 15, 15}, "HelpButtonClick");
+  app::AddClickablePicture(*this, "CloseButton", {470, 4, 15, 15}, "CloseButtonClick");
+  app::AddTextLabel(*this, "TopLabel", {8, 32, 480, 16}, {L"Arial", 13, true, false, false, ui::Rgb(0, 128, 128)},
+                    ui::Alignment::Centre);
+  ui::PictureArgs icon;
+  icon.name = "ActionIcon";
+  icon.bounds = {8, 64, 64, 64};
+  icon.transparent = true;
+  Add<ui::Picture>(icon);
+  app::AddTextLabel(*this, "ActionHint", {88, 64, 400, 64}, {L"Arial", 13, true, false, false, kText},
+                    ui::Alignment::Centre, true);
+  for (int group = 1; group <= kGroupCount; ++group) {
+    const int top = kGroupTop[group];
+    app::AddTextLabel(*this, Numbered("label", group, "a"), {62, top, 0, 16}, {L"Arial", 13, false, false, false, kText});
+    app::AddTextLabel(*this, Numbered("Label", group, "b"), {kLinkLeft - 8, top, 0, 16},
+                      {L"Arial", 13, false, false, false, kText}, ui::Alignment::Right);
+    app::AddTextLabel(*this, Numbered("Label", group, "c"), {kLinkLeft, top, 0, 16},
+                      {L"Arial", 12, false, false, true, kText}, ui::Alignment::Left, false, "DetailLabelClick");
+    for (const char* part : {"A", "B"}) {
+      ui::PictureArgs bar;
+      bar.name = Numbered("ProgressBar", group, part);
+      bar.bounds = {kBarLeft, top + 16, part[0] == 'A' ? kBarWidth : 0, kBarHeight};
+      Add<ui::Picture>(bar);
+    }
+  }
+  app::AddTextLabel(*this, "InfoLabel", {20, 368, 460, 16}, {L"Arial", 13, false, false, false, kText},
+                    ui::Alignment::Centre);
+  app::AddTextLabel(*this, "HintLabel", {20, 392, 460, 16}, {L"Arial", 13, false, false, false, kText},
+                    ui::Alignment::Centre);
+  AddImageButton(2, 64, 418);
+  AddImageButton(3, 192, 418);
+  AddImageButton(4, 320, 418);
+  AddImageButton(1, 24, 458);
+  AddImageButton(5, 360, 458);
+  ui::TimerArgs timer;
+  timer.name = "Timer1";
+  timer.interval = 200;
+  timer.enabled = false;
+  timer.on_timer = "TimerEvent";
+  timer1_ = &Add<ui::Timer>(timer);
+
+  Publish("CreateForm", &RegistryPage::CreateForm);
+  Publish("ShowForm", &RegistryPage::ShowForm);
+  Publish("TimerEvent", &RegistryPage::TimerEvent);
+  Publish("Button1Click", &RegistryPage::Button1Click);
+  Publish("Button2Click", &RegistryPage::Button2Click);
+  Publish("Button3Click", &RegistryPage::Button3Click);
+  Publish("Button4Click", &RegistryPage::Button4Click);
+  Publish("Button5Click", &RegistryPage::Button5Click);
+  Publish("DetailLabelClick", &RegistryPage::DetailLabelClick);
+  Publish("CloseButtonClick", &RegistryPage::CloseButtonClick);
+  Publish("HelpButtonClick", &RegistryPage::HelpButtonClick);
+  Publish("FormKeyDown", &RegistryPage::FormKeyDown);
+  Publish("CloseForm", &RegistryPage::CloseForm);
+  Publish("WMNCHitTest", &RegistryPage::DragByTopBand);
+  Publish("Button1MouseMove", &RegistryPage::Button1MouseMove);
+  Publish("Button2MouseMove", &RegistryPage::Button2MouseMove);
+  Publish("Button3MouseMove", &RegistryPage::Button3MouseMove);
+  Publish("Button4MouseMove", &RegistryPage::Button4MouseMove);
+  Publish("Button5MouseMove", &RegistryPage::Button5MouseMove);
+  Publish("WndImageMouseMove", &RegistryPage::WndImageMouseMove);
+
+  session_->onBar = [this](int group, int width) { SetBarWidth(group, width); };
+  session_->onItem = [this](const std::wstring& item) { Find<ui::Label>("InfoLabel")->SetPathCaption(item); };
+  session_->onFolder = [this](const std::wstring& folder) { Find<ui::Label>("HintLabel")->SetPathCaption(folder); };
+  session_->onText = [](const wchar_t* section, const wchar_t* key, const wchar_t* english) {
+    return Text(section, key, english);
+  };
+}
+
+void RegistryPage::CreateForm() {
+  LoadSkin(L"Form1");
+  Find<ui::Picture>("HelpButton")->SetPicture(ui::Bitmap::FromResource(L"HelpGlyph"));
+  Find<ui::Picture>("CloseButton")->SetPicture(ui::Bitmap::FromResource(L"CloseGlyph"));
+  Find<ui::Picture>("ActionIcon")->SetPicture(ui::Bitmap::FromResource(L"InfoGlyph"));
+  Find<ui::Label>("TopLabel")->SetCaption(Text(L"Page2", L"FixProblems", L"Fix PC problems"));
+  Find<ui::Label>("ActionHint")
+      ->SetCaption(Text(L"Page0", L"Hint2", L"PC operation causes errors, which get accumulated and influence PC efficiency."));
+  static const wchar_t* const kGroupKeys[] = {L"", L"Item1", L"Item2", L"Item3", L"Item4", L"Item5"};
+  static const wchar_t* const kGroupNames[] = {L"", L"Software locations", L"Help/Font/Sound", L"Com/ActiveX",
+                                               L"Interfaces/Types", L"Startup/Uninstall"};
+  const auto empty = ui::Bitmap::FromResource(L"BarEmpty");
+  const auto full = ui::Bitmap::FromResource(L"BarFull");
+  for (int group = 1; group <= kGroupCount; ++group) {
+    Find<ui::Label>(Numbered("label", group, "a"))->SetCaption(Text(L"Page2", kGroupKeys[group], kGroupNames[group]));
+    Find<ui::Label>(Numbered("Label", group, "c"))->SetCaption(Text(L"Page1", L"DetailInfo", L"Detail info"));
+    Find<ui::Picture>(Numbered("ProgressBar", group, "A"))->SetPicture(empty);
+    Find<ui::Picture>(Numbered("ProgressBar", group, "B"))->SetPicture(full);
+  }
+  button(1).label->SetCaption(Text(L"Buttons", L"Back", L"Back"));
+  button(2).label->SetCaption(Text(L"Buttons", L"Undo", L"Undo"));
+  button(3).label->SetCaption(Text(L"Buttons", L"Scan", L"Scan"));
+  button(4).label->SetCaption(Text(L"Buttons", L"Fix", L"Fix"));
+  button(5).label->SetCaption(Text(L"Buttons", L"Next", L"Next"));
+}
+
+void RegistryPage::ResetView() {
+  for (int group = 1; group <= kGroupCount; ++group) {
+    SetBarWidth(group, 0);
+    Find<ui::Label>(Numbered("Label", group, "b"))->SetCaption(L"");
+    Find<ui::Label>(Numbered("Label", group, "c"))->SetEnabled(false);
+  }
+  Find<ui::Label>("InfoLabel")->SetCaption(L"");
+}
+
+void RegistryPage::ShowForm() {
+  ResetView();
+  Find<ui::Label>("HintLabel")->SetCaption(Text(L"Page2", L"Message1", L"Please click \"Scan\" button!"));
+  button(4).label->SetFontColour(kGrey);
+  session_->Reset();
+  stepResult_ = app::kStepShown;
+  WindowsDir = WinDir;
+  StartBlink(kScanButton);
+}
+
+void RegistryPage::SetBarWidth(int group, int width) {
+  ui::Picture* bar = Find<ui::Picture>(Numbered("ProgressBar", group, "B"));
+  if (width == kBarFull) width = Find<ui::Picture>(Numbered("ProgressBar", group, "A"))->bounds().width;
+  bar->SetWidth(width);
+}
+
+void RegistryPage::ShowGroupResult(int group, int count, const wchar_t* key, const wchar_t* english) {
+  ui::Label* result = Find<ui::Label>(Numbered("Label", group, "b"));
+  ui::Label* link = Find<ui::Label>(Numbered("Label", group, "c"));
+  result->SetCaption(std::to_wstring(count) + L" " + Text(L"Page2", key, english));
+  result->SetLeft(link->bounds().left - result->bounds().width - 8);
+}
+
+void RegistryPage::SetCaptionsGrey(bool grey) {
+  for (int number : {1, 2, 4, 5}) button(number).label->SetFontColour(grey ? kGrey : ui::kCaptionRest);
+}
+
+void RegistryPage::StartBlink(int button) {
+  hintButton_ = button;
+  hintTicks_ = 0;
+  timer1_->SetEnabled(true);
+}
+
+void RegistryPage::Button3Click() {
+  if (session_->busy()) {
+    if (Ask(Text(L"Messages", L"CancelOperation", L"Cancel operation?"))) session_->Cancel();
+    return;
+  }
+  session_->Begin(WindowsDir, UndoDir);
+  ResetView();
+  ui::Label* info = Find<ui::Label>("InfoLabel");
+  ui::Label* hint = Find<ui::Label>("HintLabel");
+  hint->SetCaption(L"");
+  info->SetFont({L"Arial", 12, false, false, false, kText});
+  SetCaptionsGrey(true);
+  button(3).label->SetCaption(Text(L"Buttons", L"Stop", L"Stop"));
+  info->SetCaption(Text(L"Page2", L"Item0", L"Scan system folders. Please wait..."));
+  if (session_->IndexFolders()) {
+    hint->SetCaption(L"");
+    session_->RunChecks([this](int group) {
+      const int count = session_->count(group);
+      ShowGroupResult(group, count, L"ErrorsFound", L"errors found");
+      Find<ui::Label>(Numbered("Label", group, "c"))->SetEnabled(count > 0);
+    });
+  } else {
+    session_->Cancel();
+  }
+  EndScan();
+}
+
+void RegistryPage::EndScan() {
+  ui::Label* info = Find<ui::Label>("InfoLabel");
+  info->SetFont({L"Arial", 13, true, false, false, kMaroon});
+  const int total = session_->total();
+  info->SetCaption(Text(L"Page2", L"Summary", L"Summary") + L": " + std::to_wstring(total) + L" " +
+                   Text(L"Page2", L"ErrorsFound", L"errors found") + L" !");
+  if (total > 0) {
+    Find<ui::Label>("HintLabel")->SetCaption(Text(L"Page2", L"Message2", L"Click \"Fix\" button to fix the errors."));
+    StartBlink(kFixButton);
+  } else {
+    Find<ui::Label>("HintLabel")->SetCaption(L"");
+    StartBlink(kNextButton);
+  }
+  SetCaptionsGrey(false);
+  button(3).label->SetCaption(Text(L"Buttons", L"Scan", L"Scan"));
+}
+
+void RegistryPage::Button4Click() {
+  if (session_->busy()) return;
+  const registry::FixOutcome outcome = session_->Fix();
+  switch (outcome.status) {
+    case registry::FixOutcome::Status::NeedScan:
+      Inform(Text(L"Page2", L"Message1", L"Please click \"Scan\" button!"));
+      return;
+    case registry::FixOutcome::Status::NothingFound:
+      Inform(L"0 " + Text(L"Page2", L"ErrorsFound", L"errors found") + L" !");
+      return;
+    default:
+      break;
+  }
+  for (int group = 1; group <= kGroupCount; ++group) {
+    SetBarWidth(group, 0);
+    ShowGroupResult(group, outcome.fixed[group], L"ErrorsFixed", L"errors fixed");
+  }
+  const int fixed = outcome.totalFixed();
+  app::SharedWizardState().totals.fixedItems += fixed;
+  Find<ui::Label>("InfoLabel")
+      ->SetCaption(Text(L"Page2", L"Summary", L"Summary") + L": " + std::to_wstring(fixed) + L" " +
+                   Text(L"Page2", L"ErrorsFixed", L"errors fixed") + L" !");
+  Find<ui::Label>("HintLabel")->SetCaption(L"");
+  button(4).label->SetFontColour(kGrey);
+  StartBlink(kNextButton);
+  // Said plainly when less was fixed than found.
+  if (fixed < outcome.found) {
+    Inform(std::to_wstring(outcome.found - fixed) + L" " +
+           Text(L"Page2", L"NotFixed", L"errors could not be fixed."));
+  }
+}
+
+void RegistryPage::Button2Click() {
+  if (session_->busy()) return;
+  DeleteFixFile();
+  if (showUndoManager_) showUndoManager_();
+}
+
+void RegistryPage::Button1Click() {
+  if (session_->busy()) return;
+  stepResult_ = app::kStepBack;
+  Close();
+}
+
+void RegistryPage::Button5Click() {
+  if (session_->busy()) return;
+  stepResult_ = app::kStepNext;
+  Close();
+}
+
+void RegistryPage::DetailLabelClick(ui::Component& sender) {
+  if (session_->busy()) return;
+  const std::string& name = sender.name();  // "Label1c" .. "Label5c"
+  if (name.size() < 7) return;
+  const int group = name[5] - '0';
+  if (group < 1 || group > kGroupCount) return;
+  ui::DetailList list(app::Texts());
+  list.Create();
+  list.AddLines(session_->details(group));
+  list.ShowModal();
+}
+
+void RegistryPage::CloseButtonClick() {
+  if (session_->busy()) return;
+  if (Ask(Text(L"Messages", L"CloseProgram", L"Are you sure to skip other steps ?"))) {
+    app::SharedWizardState().quitWizard = true;
+    Close();
+  }
+}
+
+void RegistryPage::HelpButtonClick() {
+  const std::wstring help = AppDir + L"Tuvora.chm";
+  if (GetFileAttributesW(help.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    ShellExecuteW(handle(), L"open", help.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return;
+  }
+  Inform(Text(L"Messages", L"HelpNotFound", L"Help file not found!"));
+}
+
+void RegistryPage::FormKeyDown(ui::Component& sender, ui::KeyEvent& key) {
+  if (key.key == VK_F1) {
+    HelpButtonClick();
+    return;
+  }
+  CloseOnEscape(sender, key);
+}
+
+void RegistryPage::CloseForm(ui::CloseAction& action) {
+  if (session_->busy()) {
+    action = ui::CloseAction::None;
+    return;
+  }
+  timer1_->SetEnabled(false);
+  session_->Reset();
+  DeleteFixFile();
+}
+
+void RegistryPage::TimerEvent() {
+  ++hintTicks_;
+  if (hintTicks_ % 2 == 1) {
+    Hover(hintButton_);
+  } else {
+    WndImageMouseMove();
+  }
+  if (hintTicks_ >= kBlinkTicks) timer1_->SetEnabled(false);
+}
+
+void RegistryPage::Hover(int number) {
+  const bool busy = session_->busy();
+  if (number == kFixButton && (busy || session_->index().empty())) return;
+  if (number != kScanButton && number != kFixButton && busy) return;
+  HighlightButton(number);
+}
+
+void RegistryPage::WndImageMouseMove() {
+  // Only a lit button changes back, so the grey captions of a scan stay grey.
+  ResetButtons();
+}
+
+void RegistryPage::Inform(const std::wstring& text) {
+  ui::InfoBox& box = *app::Shared().infoBox;
+  box.SetMessage(text);
+  box.ShowModal();
+}
+
+bool RegistryPage::Ask(const std::wstring& text) {
+  ui::ConfirmBox& box = *app::Shared().confirmBox;
+  box.SetMessage(text);
+  box.ShowModal();
+  return box.Answer() == ui::ConfirmBox::kYes;
+}
+
+}  // namespace tuvora::pages

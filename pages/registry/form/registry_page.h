@@ -1,0 +1,75 @@
+// The registry fixer page TForm3a: Scan indexes the system folders and runs
+// the sixteen checks in five groups, Fix saves the undo journal and imports
+// the fix script, Undo opens the undo manager. The work itself is the check
+// library's CheckSession; this form shows it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/core/main_flow.h"
+#include "pages/registry/checks/check_session.h"
+#include "ui/core/skin_form.h"
+#include "ui/core/timer.h"
+
+namespace tuvora::pages {
+
+// The Windows folder with its final backslash, set each time the page is
+// shown; the undo manager and the disk cleaner read it too.
+extern std::wstring WindowsDir;
+
+class RegistryPage final : public ui::SkinForm, public app::WizardPage {
+ public:
+  // showUndoManager opens the undo manager modally.
+  explicit RegistryPage(std::function<void()> showUndoManager);
+
+  void ShowModal() override { ui::SkinForm::ShowModal(); }
+  std::int32_t StepResult() const override { return stepResult_; }
+
+  registry::CheckSession& session() { return *session_; }
+  ui::Timer& timer() { return *timer1_; }
+  int hintButton() const { return hintButton_; }
+  bool scanning() const { return session_->busy(); }
+
+ private:
+  void CreateForm();
+  void ShowForm();
+  void TimerEvent();
+  void Button1Click();  // Back
+  void Button2Click();  // Undo
+  void Button3Click();  // Scan / Stop
+  void Button4Click();  // Fix
+  void Button5Click();  // Next
+  void DetailLabelClick(ui::Component& sender);
+  void CloseButtonClick();
+  void HelpButtonClick();
+  void FormKeyDown(ui::Component& sender, ui::KeyEvent& key);
+  void CloseForm(ui::CloseAction& action);
+  void Button1MouseMove() { Hover(1); }
+  void Button2MouseMove() { Hover(2); }
+  void Button3MouseMove() { Hover(3); }
+  void Button4MouseMove() { Hover(4); }
+  void Button5MouseMove() { Hover(5); }
+  void WndImageMouseMove();
+
+  void Hover(int number);
+  void ResetView();
+  void SetCaptionsGrey(bool grey);
+  void ShowGroupResult(int group, int count, const wchar_t* key, const wchar_t* english);
+  void SetBarWidth(int group, int width);
+  void StartBlink(int button);
+  void EndScan();
+  void Inform(const std::wstring& text);
+  bool Ask(const std::wstring& text);
+
+  std::function<void()> showUndoManager_;
+  std::unique_ptr<registry::CheckSession> session_;
+  ui::Timer* timer1_ = nullptr;
+  int hintButton_ = 3;
+  int hintTicks_ = 0;
+  std::int32_t stepResult_ = 0;
+};
+
+}  // namespace tuvora::pages

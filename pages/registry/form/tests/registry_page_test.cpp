@@ -1,0 +1,144 @@
+// The registry fixer page driven as a user would, over the test prefix and
+// one broken Run value.
+#include <gtest/gtest.h>
+
+#include "app/core/wizard_state.h"
+#include "app/forms/shared.h"
+#include "common/win32/folders.h"
+#include "common/win32/reg_unit.h"
+#include "common/win32/regedit.h"
+#include "common/win32/text_file.h"
+#include "pages/registry/checks/checks.h"
+#include "pages/registry/checks/tests/check_fixture.h"
+#include "pages/registry/form/registry_page.h"
+#include "ui/boxes/message_boxes.h"
+#include "ui/testing/form_driver.h"
+
+namespace tuvora::pages {
+namespace {
+
+using ui::testing::FormDriver;
+
+class RegistryPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    info_ = std::make_unique<ui::InfoBox>(app::Texts());
+    info_->Create();
+    confirm_ = std::make_unique<ui::ConfirmBox>(app::Texts());
+    confirm_->Create();
+    app::Shared().infoBox = std::move(info_);
+    app::Shared().confirmBox = confirm_.get();
+    savedUndoDir_ = UndoDir;
+    UndoDir = fixture_.folder() + L"undo";
+    CreateDirectoryW(UndoDir.c_str(), nullptr);
+    page_ = std::make_unique<RegistryPage>([this] { ++undoShown_; });
+    page_->Create();
+  }
+  void TearDown() override {
+    page_.reset();
+    app::Shared().confirmBox = nullptr;
+    app::Shared().infoBox.reset();
+    confirm_.reset();
+    UndoDir = savedUndoDir_;
+  }
+  ui::Label& label(const char* name) { return *page_->Find<ui::Label>(name); }
+  void ClickButton(int number) { driver_.Click(*page_->button(number).label); }
+
+  registry::test::Fixture fixture_;
+  FormDriver driver_{std::chrono::seconds(120)};
+  std::unique_ptr<ui::InfoBox> info_;
+  std::unique_ptr<ui::ConfirmBox> confirm_;
+  std::unique_ptr<RegistryPage> page_;
+  std::wstring savedUndoDir_;
+  int undoShown_ = 0;
+};
+
+TEST_F(RegistryPageTest, ScanShowsEachGroupsCountAndFixReportsWhatWasFixed) {
+  fixture_.SharedString(HKEY_CURRENT_USER, registry::kStartupKey, L"TuvoraTestPage", L"");
+  page_->Show();
+  EXPECT_EQ(page_->StepResult(), 0);
+  EXPECT_EQ(label("HintLabel").caption(), L"Please click \"Scan\" button!");
+  EXPECT_EQ(WindowsDir, WinDir);
+
+  // Fix before a scan asks for one.
+  driver_.WhenModal(L"Information", [&](ui::Form& box) {
+    EXPECT_EQ(dynamic_cast<ui::InfoBox&>(box).message(), L"Please click \"Scan\" button!");
+    box.Close();
+  });
+  ClickButton(4);
+  ASSERT_TRUE(driver_.PumpUntil([&] { return driver_.AllModalsMet(); }));
+
+  ClickButton(3);
+  ASSERT_TRUE(driver_.PumpUntil([&] { return !page_->scanning() && !label("Label5b").caption().empty(); },
+                                std::chrono::seconds(100)));
+  const int total = page_->session().total();
+  const int group5 = page_->session().count(5);
+  EXPECT_GE(group5, 1);
+  EXPECT_EQ(label("Label5b").caption(), std::to_wstring(group5) + L" errors found");
+  EXPECT_TRUE(label("Label5c").Enabled());
+  EXPECT_EQ(label("Label3c").Enabled(), page_->session().count(3) > 0);
+  // The result label ends 8 pixels left of its link.
+  EXPECT_EQ(label("Label5b").bounds().left + label("Label5b").bounds().width, label("Label5c").bounds().left - 8);
+  EXPECT_EQ(label("InfoLabel").caption(), L"Summary: " + std::to_wstring(total) + L" errors found !");
+  EXPECT_EQ(label("HintLabel").caption(), L"Click \"Fix\" button to fix the errors.");
+  EXPECT_EQ(page_->hintButton(), 4);
+  EXPECT_EQ(page_->button(3).label->caption(), L"Scan");
+
+  const int fixedBefore = app::SharedWizardState().totals.fixedItems;
+  ClickButton(4);
+  ASSERT_TRUE(driver_.PumpUntil([&] { return label("Label5b").caption().find(L"fixed") != std::wstring::npos; },
+                                std::chrono::seconds(60)));
+  EXPECT_EQ(label("Label1b").caption(), L"0 errors fixed");
+  EXPECT_EQ(label("Label5b").caption(), std::to_wstring(group5) + L" errors fixed");
+  EXPECT_EQ(label("InfoLabel").caption(), L"Summary: " + std::to_wstring(total) + L" errors fixed !");
+  EXPECT_EQ(app::SharedWizardState().totals.fixedItems, fixedBefore + total);
+  EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, registry::kStartupKey, L"TuvoraTestPage"));
+  EXPECT_TRUE(label("Label5c").Enabled());
+  // Put the prefix back as it was (the scan also fixed its reviewed findings).
+  const std::wstring undoFile = page_->session().journal().filePath();
+  ASSERT_TRUE(FileExists(undoFile));
+  ASSERT_TRUE(ImportRegFile(undoFile));
+  EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, registry::kStartupKey, L"TuvoraTestPage"));
+
+  ClickButton(2);
+  ASSERT_TRUE(driver_.PumpUntil([&] { return undoShown_ == 1; }));
+  ClickButton(5);
+  ASSERT_TRUE(driver_.PumpUntil([&] { return !FormDriver::IsShowing(*page_); }));
+  EXPECT_EQ(page_->StepResult(), 1);
+  // Closing deleted the fix script.
+  EXPECT_FALSE(FileExists(UndoDir + L"\\Tuvora.reg"));
+}
+
+TEST_F(RegistryPageTest, ScanBlinksThreeTimesAndFixNeverLightsBeforeAScan) {
+  page_->Show();
+  ASSERT_TRUE(page_->timer().Enabled());
+  std::vector<bool> lit;
+  for (int tick = 0; tick < 6; ++tick) {
+    driver_.FireTimer(page_->timer());
+    lit.push_back(page_->button(3).b->Visible());
+  }
+  EXPECT_EQ(lit, (std::vector<bool>{true, false, true, false, true, false}));
+  EXPECT_FALSE(page_->timer().Enabled());
+  driver_.MoveMouse(*page_->button(4).a);
+  driver_.Pump();
+  EXPECT_FALSE(page_->button(4).b->Visible());
+  driver_.MoveMouse(*page_->button(5).a);
+  driver_.Pump();
+  EXPECT_TRUE(page_->button(5).b->Visible());
+}
+
+TEST_F(RegistryPageTest, TheCloseGlyphAsksAndQuitsTheWizardOnYes) {
+  page_->Show();
+  driver_.WhenModal(L"Confirmation", [&](ui::Form& box) {
+    EXPECT_EQ(dynamic_cast<ui::ConfirmBox&>(box).message(), L"Are you sure to skip other steps ?");
+    driver_.Click(*dynamic_cast<ui::ConfirmBox&>(box).button(1).label);
+  });
+  driver_.Click(*page_->Find<ui::Picture>("CloseButton"));
+  ASSERT_TRUE(driver_.PumpUntil([&] { return driver_.AllModalsMet() && !FormDriver::IsShowing(*page_); }));
+  EXPECT_TRUE(app::SharedWizardState().quitWizard);
+  EXPECT_EQ(page_->StepResult(), 0);
+  app::SharedWizardState().quitWizard = false;
+}
+
+}  // namespace
+}  // namespace tuvora::pages

@@ -1,0 +1,224 @@
+#include "pages/undo/form/undo_page.h"
+
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include "app/forms/shared.h"
+#include "common/win32/folders.h"
+#include "pages/undo/undo_manager.h"
+#include "ui/boxes/message_boxes.h"
+
+namespace tuvora::pages {
+
+namespace {
+
+constexpr ui::Colour kText = ui::Rgb(102, 102, 102);
+
+std::wstring Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) {
+  return app::Texts().Read(section, key, english);
+}
+
+void Pump() { ui::Application::Instance().ProcessMessages(); }
+
+}  // namespace
+
+UndoPage::UndoPage()
+    : SkinForm([] {
+        ui::FormArgs f;
+        f.class_name = L"TForm3b";
+        f.caption = L" Tuvora Undo";
+        f.client_width = 500;
+        f.client_height = 492;
+        f.font = {L"Arial", 11, false, false, false, kText};
+        f.position = ui::FormPosition::MainFormCentre;
+        f.on_create = "CreateForm";
+        f.on_show = "ShowForm";
+        f.on_close = "CloseForm";
+        f.on_key_down = "FormKeyDown";
+        f.messages = {{WM_NCHITTEST, "WMNCHitTest"}};
+        return f;
+      }(), /*captions_change_colour=*/false) {
+  AddSkin();
+  app::AddTextLabel(*this, "ActionLabel", {20, 32, 0, 20}, {L"Arial", 16, true, false, false, ui::kTitleColour});
+  app::AddTextLabel(*this, "Label1", {20, 56, 0, 16}, {L"Arial", 11, false, false, false, kText});
+  app::AddTextLabel(*this, "Label2", {20, 72, 461, 36}, {L"Arial", 11, false, false, false, kText},
+                    ui::Alignment::Left, true);
+  app::AddTextLabel(*this, "Label3", {476, 96, 0, 16}, {L"Arial", 11, false, false, true, kText}, ui::Alignment::Right,
+                    false, "Label3Click");
+  ui::CheckListBoxArgs list;
+  list.name = "FList";
+  list.bounds = {16, 120, 140, 260};
+  list.font = {L"Arial", 11, false, false, false, kText};
+  list.item_height = 14;
+  list.on_click = "FListClick";
+  list.on_click_check = "FListCheck";
+  list.on_key_down = "FormKeyDown";
+  flist_ = &Add<ui::CheckListBox>(list);
+  ui::MemoArgs memo;
+  memo.name = "PreViewList";
+  memo.bounds = {160, 120, 321, 260};
+  memo.font = {L"Arial", 11, false, false, false, kText};
+  memo.on_key_down = "FormKeyDown";
+  preview_ = &Add<ui::Memo>(memo);
+  app::AddTextLabel(*this, "CheckLabel", {20, 384, 0, 16}, {L"Arial", 11, false, false, true, kText},
+                    ui::Alignment::Left, false, "CheckOnClick");
+  app::AddTextLabel(*this, "UnCheckLabel", {120, 384, 0, 16}, {L"Arial", 11, false, false, true, kText},
+                    ui::Alignment::Left, false, "CheckOffClick");
+  AddImageButton(2, 136, 404);
+  AddImageButton(3, 264, 404);
+  AddImageButton(1, 24, 446);
+  AddImageButton(4, 360, 446);
+
+  Publish("CreateForm", &UndoPage::CreateForm);
+  Publish("ShowForm", &UndoPage::ShowForm);
+  Publish("FListClick", &UndoPage::FListClick);
+  Publish("FListCheck", &UndoPage::FListCheck);
+  Publish("CheckOnClick", &UndoPage::CheckOnClick);
+  Publish("CheckOffClick", &UndoPage::CheckOffClick);
+  Publish("Label3Click", &UndoPage::Label3Click);
+  Publish("Button1Click", &UndoPage::Button1Click);
+  Publish("Button2Click", &UndoPage::Button2Click);
+  Publish("Button3Click", &UndoPage::Button3Click);
+  Publish("Button4Click", &UndoPage::Button4Click);
+  Publish("CloseForm", &UndoPage::CloseForm);
+  Publish("FormKeyDown", &UndoPage::FormKeyDown);
+  Publish("WMNCHitTest", &UndoPage::WMNCHitTest);
+  Publish("Button1MouseMove", &UndoPage::Button1MouseMove);
+  Publish("Button2MouseMove", &UndoPage::Button2MouseMove);
+  Publish("Button3MouseMove", &UndoPage::Button3MouseMove);
+  Publish("Button4MouseMove", &UndoPage::Button4MouseMove);
+  Publish("WndImageMouseMove", &UndoPage::WndImageMouseMove);
+}
+
+void UndoPage::CreateForm() {
+  LoadSkin(L"Form1");
+  Find<ui::Label>("ActionLabel")->SetCaption(Text(L"Buttons", L"Undo", L"Undo"));
+  Find<ui::Label>("Label1")->SetCaption(Text(L"Undo", L"Location", L"Undo files location"));
+  ui::Label* open = Find<ui::Label>("Label3");
+  open->SetCaption(Text(L"Page1", L"OpenFolder", L"Open folder"));
+  open->SetLeft(476 - open->bounds().width);  // right edge at 476
+  button(1).label->SetCaption(Text(L"Undo", L"SaveAs", L"Save as"));
+  button(2).label->SetCaption(Text(L"Buttons", L"Apply", L"Apply"));
+  button(3).label->SetCaption(Text(L"Buttons", L"Delete", L"Delete"));
+  button(4).label->SetCaption(Text(L"Buttons", L"Close", L"Close"));
+  ui::Label* tick = Find<ui::Label>("CheckLabel");
+  tick->SetCaption(Text(L"Buttons", L"Check all", L"Select all"));
+  ui::Label* untick = Find<ui::Label>("UnCheckLabel");
+  untick->SetCaption(Text(L"Buttons", L"Clear check", L"Deselect all"));
+  // The translated text may be longer.
+  untick->SetLeft(tick->bounds().left + tick->bounds().width + 10);
+}
+
+void UndoPage::ShowForm() {
+  Find<ui::Label>("Label2")->SetCaption(UndoDir);
+  busy_ = false;
+  RefreshUndoList();
+}
+
+void UndoPage::RefreshUndoList() {
+  busy_ = true;
+  flist_->Clear();
+  preview_->Clear();
+  shown_.clear();
+  model_.Fill(undo::ListUndoFolder(UndoDir, Pump));
+  for (const std::wstring& name : model_.names()) flist_->Add(name);
+  busy_ = false;
+  if (model_.empty()) {
+    EnableFileButtons(false);
+    return;
+  }
+  flist_->SetItemIndex(0);
+  FListClick();
+  EnableFileButtons(true);
+}
+
+void UndoPage::EnableFileButtons(bool enabled) {
+  for (int number : {1, 2, 3}) {
+    button(number).a->SetEnabled(enabled);
+    button(number).b->SetEnabled(enabled);
+    button(number).label->SetEnabled(enabled);
+  }
+}
+
+void UndoPage::FListClick() {
+  if (busy_) return;
+  const int row = flist_->ItemIndex();
+  if (row < 0) return;
+  model_.Select(row);
+  preview_->Clear();
+  shown_ = undo::LoadUndoFile(UndoDir, model_.names()[row]).value_or(std::vector<std::wstring>());
+  preview_->SetLines(shown_);
+}
+
+void UndoPage::FListCheck() {
+  for (int row = 0; row < flist_->Count(); ++row) model_.SetTick(row, flist_->Checked(row));
+}
+
+void UndoPage::TickAll(bool on) {
+  if (busy_ || model_.empty()) return;
+  model_.TickAll(on);
+  for (int row = 0; row < flist_->Count(); ++row) flist_->SetChecked(row, on);
+}
+
+void UndoPage::Label3Click() { ShellExecuteW(handle(), L"open", UndoDir.c_str(), nullptr, nullptr, SW_SHOWNORMAL); }
+
+std::wstring UndoPage::AskSaveFile() {
+  if (chooseSaveFile) return chooseSaveFile();
+  wchar_t file[MAX_PATH] = {};
+  OPENFILENAMEW dialog = {};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = handle();
+  dialog.lpstrFile = file;
+  dialog.nMaxFile = MAX_PATH;
+  dialog.lpstrDefExt = L"txt";
+  dialog.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+  return GetSaveFileNameW(&dialog) ? std::wstring(file) : std::wstring();
+}
+
+void UndoPage::Button1Click() {
+  if (busy_ || model_.selected() < 0) return;
+  const std::wstring path = AskSaveFile();
+  if (!path.empty()) undo::SaveUndoText(path, shown_);
+}
+
+bool UndoPage::AskAbout(const wchar_t* key, const wchar_t* english) {
+  ui::ConfirmBox& box = *app::Shared().confirmBox;
+  box.SetMessage(Text(L"Undo", key, english));
+  box.ShowModal();
+  return box.Answer() == ui::ConfirmBox::kYes;
+}
+
+void UndoPage::Report(int count, const wchar_t* key, const wchar_t* english) {
+  ui::InfoBox& box = *app::Shared().infoBox;
+  box.SetMessage(std::to_wstring(count) + L" " + Text(L"Undo", key, english));
+  box.ShowModal();
+}
+
+void UndoPage::Button2Click() {
+  if (busy_ || model_.empty()) return;
+  const int count = model_.TickSelectedIfNone();
+  flist_->SetChecked(model_.selected(), model_.ticked(model_.selected()));
+  if (!AskAbout(L"Message1", L"Are you sure to apply checked undo ?")) return;
+  busy_ = true;
+  undo::ApplyUndoFiles(UndoDir, model_.TickedNames(), Pump);
+  busy_ = false;
+  Report(count, L"Message2", L"undo applyed !");
+}
+
+void UndoPage::Button3Click() {
+  if (busy_ || model_.empty()) return;
+  const int count = model_.TickSelectedIfNone();
+  flist_->SetChecked(model_.selected(), model_.ticked(model_.selected()));
+  if (!AskAbout(L"Message3", L"Are you sure to delete checked undo ?")) return;
+  busy_ = true;
+  undo::DeleteUndoFiles(UndoDir, model_.TickedNames(), Pump);
+  busy_ = false;
+  RefreshUndoList();
+  Report(count, L"Message4", L"undo-files deleted !");
+}
+
+void UndoPage::CloseForm(ui::CloseAction& action) {
+  if (busy_) action = ui::CloseAction::None;
+}
+
+}  // namespace tuvora::pages

@@ -1,0 +1,59 @@
+// The undo manager TForm3b: the undo files of UndoDir with tick boxes, the
+// selected file's text, and Apply, Delete, Save as and Open folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pages/undo/undo_list.h"
+#include "ui/controls/common_controls.h"
+#include "ui/core/skin_form.h"
+
+namespace tuvora::pages {
+
+class UndoPage final : public ui::SkinForm {
+ public:
+  UndoPage();
+
+  ui::CheckListBox& list() { return *flist_; }
+  ui::Memo& preview() { return *preview_; }
+  bool busy() const { return busy_; }
+  // Save as asks the file dialog for a name; tests answer in its place.
+  std::function<std::wstring()> chooseSaveFile;
+
+ private:
+  void CreateForm();
+  void ShowForm();
+  void RefreshUndoList();
+  void FListClick();
+  void FListCheck();
+  void CheckOnClick() { TickAll(true); }
+  void CheckOffClick() { TickAll(false); }
+  void Label3Click();
+  void Button1Click();  // Save as
+  void Button2Click();  // Apply
+  void Button3Click();  // Delete
+  void Button4Click() { Close(); }
+  void CloseForm(ui::CloseAction& action);
+  void FormKeyDown(ui::Component& sender, ui::KeyEvent& key) { CloseOnEscape(sender, key); }
+  void WMNCHitTest(ui::Message& message) { DragBandHitTest(message, 32); }
+  void Button1MouseMove() { HighlightButton(1); }
+  void Button2MouseMove() { HighlightButton(2); }
+  void Button3MouseMove() { HighlightButton(3); }
+  void Button4MouseMove() { HighlightButton(4); }
+  void WndImageMouseMove() { ResetButtons(); }
+
+  void TickAll(bool on);
+  void EnableFileButtons(bool enabled);
+  bool AskAbout(const wchar_t* key, const wchar_t* english);
+  void Report(int count, const wchar_t* key, const wchar_t* english);
+  std::wstring AskSaveFile();
+
+  ui::CheckListBox* flist_ = nullptr;
+  ui::Memo* preview_ = nullptr;
+  undo::UndoList model_;
+  std::vector<std::wstring> shown_;  // the preview's lines
+  bool busy_ = false;
+};
+
+}  // namespace tuvora::pages

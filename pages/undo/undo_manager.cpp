@@ -1,0 +1,66 @@
+#include "pages/undo/undo_manager.h"
+
+#include <windows.h>
+
+#include "common/limits.h"
+#include "common/path_text.h"
+#include "common/win32/regedit.h"
+#include "common/win32/text_file.h"
+#include "pages/undo/undo_list.h"
+
+namespace tuvora::undo {
+
+std::vector<std::wstring> ListUndoFolder(const std::wstring& undoDir, const std::function<void()>& pump) {
+  std::vector<std::wstring> names;
+  if (undoDir.empty() || !FolderExists(undoDir)) return names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(JoinPath(undoDir, L"*.reg").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    if (pump) pump();
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return UndoFileNames(std::move(names));
+}
+
+std::optional<std::vector<std::wstring>> LoadUndoFile(const std::wstring& undoDir, const std::wstring& name) {
+  return LoadTextLines(JoinPath(undoDir, name), limits::kMaxRegFileBytes);
+}
+
+std::wstring PreviewText(const std::vector<std::wstring>& lines) {
+  std::wstring text;
+  for (const std::wstring& line : lines) {
+    if (!text.empty()) text += L"\r\n";
+    text += line;
+  }
+  return text;
+}
+
+int ApplyUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>& names,
+                   const std::function<void()>& pump) {
+  RegFileLock lock;
+  if (!lock.held()) return 0;
+  int ran = 0;
+  for (const std::wstring& name : names) {
+    if (pump) pump();
+    // The file name comes from the folder listing: it holds no quote.
+    if (RunRegedit(L" /s \"" + JoinPath(undoDir, name) + L"\"", INFINITE)) ++ran;
+  }
+  return ran;
+}
+
+void DeleteUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>& names,
+                     const std::function<void()>& pump) {
+  for (const std::wstring& name : names) {
+    if (pump) pump();
+    const std::wstring path = JoinPath(undoDir, name);
+    if (FileExists(path)) DeleteFileW(path.c_str());
+  }
+}
+
+bool SaveUndoText(const std::wstring& path, const std::vector<std::wstring>& lines) {
+  return SaveUtf16Lines(path, lines, WriteMode::Replace) == ERROR_SUCCESS;
+}
+
+}  // namespace tuvora::undo

@@ -1,0 +1,34 @@
+// What the undo manager does with the files of UndoDir: lists them, shows
+// one, imports the ticked ones with the registry editor, deletes them, and
+// saves the shown text under another name.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tuvora::undo {
+
+// The undo file names in the folder (see UndoFileNames), pump called after
+// each entry found; empty when the folder does not exist.
+std::vector<std::wstring> ListUndoFolder(const std::wstring& undoDir, const std::function<void()>& pump = {});
+
+// The file's lines, its encoding told by its byte-order mark (UTF-16LE,
+// UTF-16BE, UTF-8; none: the ANSI code page); nothing when it is gone.
+std::optional<std::vector<std::wstring>> LoadUndoFile(const std::wstring& undoDir, const std::wstring& name);
+// The lines as the preview shows them, joined by CR LF.
+std::wstring PreviewText(const std::vector<std::wstring>& lines);
+
+// Imports each file in order, waiting for the registry editor to end each
+// time, under the .reg file lock (the scheduler may be importing too).
+// Answers the number of editor runs that ended.
+int ApplyUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>& names,
+                   const std::function<void()>& pump = {});
+// Deletes each file that is still there.
+void DeleteUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>& names,
+                     const std::function<void()>& pump = {});
+// Saves the lines as UTF-16LE with a byte-order mark, replacing the file.
+bool SaveUndoText(const std::wstring& path, const std::vector<std::wstring>& lines);
+
+}  // namespace tuvora::undo
