@@ -11,7 +11,9 @@
 #include "app/forms/shared.h"
 #include "app/forms/stand_in_pages.h"
 #include "app/win/program_entry.h"
+#include "pages/registry/form/registry_page.h"
 #include "pages/startup/forms/startup_forms.h"
+#include "pages/undo/form/undo_page.h"
 #include "ui/boxes/message_boxes.h"
 
 using namespace tuvora;
@@ -45,8 +47,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     return box.Answer() == ui::ConfirmBox::kYes;
   };
   StandInForm updateProgress(L"TForm2d", L"Update");
-  StandInPage registry({L"TForm3a", L"Fix PC problems", true, true}, quit, confirmQuit);
-  StandInForm undoManager(L"TForm3b", L"Undo");
+  pages::UndoPage undoManager;
+  pages::RegistryPage registry([&undoManager] { undoManager.ShowModal(); });
   StandInPage cleaner({L"TForm4a", L"Clean your PC", true, true}, quit, confirmQuit);
   StandInPage tweaks({L"TForm5", L"Windows tweaks", true, true}, quit, confirmQuit);
   StandInPage memory({L"TForm6", L"Boost Windows", true, false}, quit, confirmQuit);
