@@ -16,22 +16,13 @@ work="$root/build/screenshots/app-folder"
 mkdir -p "$work" "$out"
 cp "$gallery" "$root"/lang/*.ini "$work/"
 
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'wineserver -k 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true; rm -f "$display_file"' EXIT
-for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$display_file")"
+. "$root/tools/xvfb.sh"
+tuvora_start_xvfb
 
 shot() {  # name, gallery arguments
   local name=$1
   shift
-  (cd "$work" && "$TUVORA_WINE" app_gallery.exe "$@" >/dev/null 2>&1 &)
-  sleep "${TUVORA_SHOT_WAIT:-5}"
-  xwd -root -silent | convert xwd:- -trim +repage "$out/$name.png"
-  echo "$out/$name.png"
-  wineserver -k 2>/dev/null || true
-  sleep 1
+  tuvora_capture "$work" app_gallery.exe "$out/$name.png" "${TUVORA_SHOT_WAIT:-5}" crop "$@"
 }
 # French first: the English shot leaves the prefix's Language setting at 1.
 shot app-welcome-french main 3

@@ -11,15 +11,7 @@ wait_seconds=${3:-4}
 install_dir=${TUVORA_INSTALL_DIR:-$("$root/tools/install-prefix.sh")}
 . "$root/tools/wine-env.sh" "$root/build/run-prefix"
 
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'wineserver -k 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true; rm -f "$display_file"' EXIT
-for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$display_file")"
+. "$root/tools/xvfb.sh"
+tuvora_start_xvfb
 
-(cd "$install_dir" && "$TUVORA_WINE" "$program" >/dev/null 2>&1 &)
-sleep "$wait_seconds"
-mkdir -p "$(dirname "$out")"
-xwd -root -silent | convert xwd:- "$out"
-echo "$out"
+tuvora_capture "$install_dir" "$program" "$out" "$wait_seconds" full

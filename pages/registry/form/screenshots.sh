@@ -11,19 +11,10 @@ gallery="$root/build/win/bin/page_gallery.exe"
 . "$root/tools/wine-env.sh" "$root/build/run-prefix"
 tuvora_ensure_prefix
 
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'wineserver -k 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true; rm -f "$display_file"' EXIT
-for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$display_file")"
+. "$root/tools/xvfb.sh"
+tuvora_start_xvfb
 
 mkdir -p "$out"
 for mode in registry undo; do
-  (cd "$(dirname "$gallery")" && "$TUVORA_WINE" "$gallery" "$mode" >/dev/null 2>&1 &)
-  sleep "${TUVORA_SHOT_WAIT:-15}"
-  xwd -root -silent | convert xwd:- -trim +repage "$out/page-$mode.png"
-  echo "$out/page-$mode.png"
-  wineserver -k 2>/dev/null || true
-  sleep 1
+  tuvora_capture "$(dirname "$gallery")" "$gallery" "$out/page-$mode.png" "${TUVORA_SHOT_WAIT:-15}" crop "$mode"
 done
