@@ -543,7 +543,9 @@ LRESULT Form::WindowProc(UINT id, WPARAM wparam, LPARAM lparam) {
 }
 
 Form* FormFromHandle(HWND window) {
-  if (!window || GetWindowLongPtrW(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&Form::StaticWindowProc))
+  // The class, not the window procedure: something in the process may subclass a form's window
+  // (seen under Wine on the startup detail wizard), and it is still ours.
+  if (!window || GetClassLongPtrW(window, GCLP_WNDPROC) != reinterpret_cast<ULONG_PTR>(&Form::StaticWindowProc))
     return nullptr;
   return reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }

@@ -117,7 +117,7 @@ TEST_F(StartupFormsTest, DetailWizardWrapsWithBackAndNextAndShowsTheEntry) {
       EXPECT_TRUE(detail_.Find<ui::Picture>("Mark2")->Visible());
       EXPECT_FALSE(detail_.Find<ui::Picture>("Mark3")->Visible());
       checked = true;
-      driver_.Click(*detail_.button(5).a);  // Close
+      driver_.PressKey(detail_, VK_ESCAPE);  // Esc closes it like its Close button
     });
     driver_.Click(*page_.Find<ui::Label>("InfoLabel1b"));
     driver_.PressKey(page_, VK_ESCAPE);
