@@ -54,14 +54,6 @@ std::optional<RegRawValue> ReadRawAt(HKEY root, const std::wstring& keyPath, con
   return RegReadRaw(root, keyPath, name, limits::kMaxRegValueBytes);
 }
 
-// The text of string data: up to the first NUL, an odd last byte ignored.
-std::wstring StringData(const std::vector<uint8_t>& data) {
-  std::wstring text(data.size() / sizeof(wchar_t), L'\0');
-  if (!text.empty()) std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
-  const size_t end = text.find(L'\0');
-  if (end != std::wstring::npos) text.resize(end);
-  return text;
-}
 
 bool WriteValue(HKEY root, const std::wstring& keyPath, const std::wstring& name, DWORD type,
                 const void* data, size_t size) {
@@ -144,7 +136,7 @@ std::optional<RegRawValue> RegReadRaw(HKEY root, const std::wstring& keyPath, co
 std::wstring RegReadStr(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
   const std::optional<RegRawValue> value = ReadRawAt(root, keyPath, name);
   if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) return std::wstring();
-  return UpperAsciiLetters(StringData(value->data));
+  return UpperAsciiLetters(RegStringData(value->data));
 }
 
 int32_t RegReadInt(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
@@ -258,6 +250,14 @@ void SetScheduleAutostart(bool on) {
              ERROR_SUCCESS) {
     ::RegDeleteValueW(key.get(), kScheduleRunValue);
   }
+}
+
+std::wstring RegStringData(const std::vector<uint8_t>& data) {
+  std::wstring text(data.size() / sizeof(wchar_t), L'\0');
+  if (!text.empty()) std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
+  const size_t end = text.find(L'\0');
+  if (end != std::wstring::npos) text.resize(end);
+  return text;
 }
 
 }  // namespace tuvora

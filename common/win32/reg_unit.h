@@ -77,6 +77,9 @@ struct RegRawValue {
 std::optional<RegRawValue> RegReadRaw(HKEY root, const std::wstring& keyPath, const std::wstring& name,
                                       size_t maxBytes);
 
+// The text of string data as read raw: up to the first NUL, an odd last byte ignored.
+std::wstring RegStringData(const std::vector<uint8_t>& data);
+
 // The same read telling why nothing came, with one open of the key (the
 // undo journal records a missing value, but never a key it cannot open).
 enum class RegLookup { KeyMissing, ValueMissing, TooLarge, Found };

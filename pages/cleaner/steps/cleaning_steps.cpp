@@ -17,15 +17,6 @@
 namespace tuvora::cleaner {
 namespace {
 
-// String data up to the first NUL, as stored (not expanded).
-std::wstring StringData(const std::vector<uint8_t>& data) {
-  std::wstring text(data.size() / sizeof(wchar_t), L'\0');
-  if (!text.empty()) std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
-  const size_t end = text.find(L'\0');
-  if (end != std::wstring::npos) text.resize(end);
-  return text;
-}
-
 bool SameValue(const RegRawValue& a, const RegRawValue& b) { return a.type == b.type && a.data == b.data; }
 
 // A search handle closed on every path.
@@ -177,7 +168,7 @@ void CleanRun::WalkValues(RegRoot root, const std::wstring& key, int depth) {
 void CleanRun::JudgeValue(RegRoot root, const std::wstring& key, const std::wstring& name) {
   const std::optional<RegRawValue> value = RegReadRaw(RootKey(root), key, name, tuvora::limits::kMaxRegValueBytes);
   if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) return;
-  const std::wstring data = StringData(value->data);
+  const std::wstring data = RegStringData(value->data);
   if (!IsFileReferenceCandidate(data) || !CanScriptItem(key, name, data)) return;
   const std::wstring path = CommandToFilePath(data);
   if (!IsJudgeablePath(path) || ReferenceExists(path, key)) return;
