@@ -111,6 +111,14 @@ bool IsLocalAbsolutePath(const std::wstring& path) {
   return drive >= L'a' && drive <= L'z';
 }
 
+bool IsJudgeablePath(const std::wstring& path, const std::function<bool(wchar_t drive)>& isFixedDrive) {
+  if (path.find(L'%') != std::wstring::npos) return false;
+  if (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\') return false;
+  if (path.size() < 2 || path[1] != L':') return true;
+  const wchar_t drive = static_cast<wchar_t>(path[0] & ~0x20);
+  return drive >= L'A' && drive <= L'Z' && isFixedDrive(drive);
+}
+
 std::wstring ExpandPathVariables(const std::wstring& text, const FolderSet& folders) {
   const std::wstring upper = UpperAsciiLetters(text);
   std::wstring expanded;

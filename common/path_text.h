@@ -4,6 +4,7 @@
 // with the system's own upper-casing.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tuvora {
@@ -54,6 +55,14 @@ std::wstring FromDriveLetter(const std::wstring& text);
 // Whether the text is an absolute local folder ("X:\..."): what a folder
 // global may hold. A registry folder value that fails this counts as missing.
 bool IsLocalAbsolutePath(const std::wstring& path);
+
+// Whether a file path can be judged present or missing here. Not when it
+// still holds "%" (a variable that could not be expanded), is a UNC path, or
+// names a drive that isFixedDrive (asked with the upper-case letter) says is
+// not a present fixed disk: such a file may well exist where this program
+// cannot see it, so it is never reported missing. A path without a drive
+// letter is judged.
+bool IsJudgeablePath(const std::wstring& path, const std::function<bool(wchar_t drive)>& isFixedDrive);
 
 // Upper-cases a to z, then replaces the placeholders %WINDIR%\, %SYSTEMROOT%\,
 // %PROGRAMFILES%\, %COMMONPROGRAMFILES%\, %PROGRAMFILES(X86)%\ and

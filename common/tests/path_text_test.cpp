@@ -118,5 +118,24 @@ TEST(FolderText, KeepsEmptyFoldersEmptyAndTellsLocalPaths) {
   EXPECT_FALSE(IsLocalAbsolutePath(L"1:\\x"));
 }
 
+TEST(PathTextTest, JudgesOnlyPathsThisMachineCanSee) {
+  std::wstring asked;
+  const auto onlyC = [&asked](wchar_t drive) {
+    asked += drive;
+    return drive == L'C';
+  };
+  const struct {
+    const wchar_t* path;
+    bool judgeable;
+  } cases[] = {
+      {L"C:\\Apps\\tool.exe", true},  {L"c:\\apps\\tool.exe", true},      {L"tool.exe", true},
+      {L"E:\\tool.exe", false},        {L"%APPDATA%\\tool.exe", false},     {L"C:\\%X%\\tool.exe", false},
+      {L"\\\\server\\share\\x", false}, {L"1:\\x", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsJudgeablePath(c.path, onlyC), c.judgeable) << c.path;
+  // The drive is asked for by its upper-case letter, and only when the rest allows a judgement.
+  EXPECT_EQ(asked, L"CCE");
+}
+
 }  // namespace
 }  // namespace tuvora

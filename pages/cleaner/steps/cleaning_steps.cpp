@@ -180,17 +180,15 @@ void CleanRun::JudgeValue(RegRoot root, const std::wstring& key, const std::wstr
 // drive that is away today, a UNC path or an unexpanded variable say
 // nothing about whether the file is gone.
 bool CleanRun::IsJudgeablePath(const std::wstring& path) {
-  if (path.size() < 3 || path[1] != L':' || path[2] != L'\\' || path.find(L'%') != std::wstring::npos) {
-    return false;
-  }
-  const wchar_t letter = static_cast<wchar_t>(path[0] & ~0x20);
-  if (letter < L'A' || letter > L'Z') return false;
-  UINT& kind = driveKinds_[letter - L'A'];
-  if (kind == 0) {
-    const wchar_t drive[] = {letter, L':', L'\\', L'\0'};
-    kind = GetDriveTypeW(drive) + 1;
-  }
-  return kind == DRIVE_FIXED + 1;
+  if (!IsLocalAbsolutePath(path)) return false;
+  return tuvora::IsJudgeablePath(path, [this](wchar_t drive) {
+    UINT& kind = driveKinds_[drive - L'A'];
+    if (kind == 0) {
+      const wchar_t root[] = {drive, L':', L'\\', L'\0'};
+      kind = GetDriveTypeW(root) + 1;
+    }
+    return kind == DRIVE_FIXED + 1;
+  });
 }
 
 bool CleanRun::ReferenceExists(const std::wstring& path, const std::wstring& key) const {

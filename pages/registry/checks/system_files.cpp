@@ -136,13 +136,10 @@ bool ClassKeyExists(HKEY root, const std::wstring& keyPath) {
 }
 
 bool IsJudgeablePath(const std::wstring& path) {
-  if (path.find(L'%') != std::wstring::npos) return false;
-  if (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\') return false;
-  if (path.size() >= 2 && path[1] == L':') {
-    const wchar_t root[] = {path[0], L':', L'\\', 0};
+  return tuvora::IsJudgeablePath(path, [](wchar_t drive) {
+    const wchar_t root[] = {drive, L':', L'\\', 0};
     return GetDriveTypeW(root) == DRIVE_FIXED;
-  }
-  return true;
+  });
 }
 
 PathState JudgeFile(const std::wstring& path) {

@@ -26,18 +26,16 @@ Judgement JudgeLocation(const std::wstring& location, const FileProbe& probe) {
   if (upper.find(L"RUNDLL32") != std::wstring::npos || upper.find(L"SYSTEM") != std::wstring::npos) {
     return {StartupMark::System, std::wstring()};
   }
-  std::wstring path = probe.upperCase(CommandToFilePath(location, probe.folders, probe.upperCase));
-  if (!Exists(path, probe)) {
-    const std::wstring name = FileNamePart(path);
-    if (std::wstring inWindows = FoundIn(probe.folders.windows, name, probe); !inWindows.empty()) {
-      path = std::move(inWindows);
-    }
-    if (std::wstring inSystem = FoundIn(probe.folders.system, name, probe); !inSystem.empty()) {
-      path = std::move(inSystem);
-    }
-  }
-  if (!Exists(path, probe)) return {StartupMark::Virus, std::wstring()};
-  return {StartupMark::UserChoice, path};
+  const std::wstring path = probe.upperCase(CommandToFilePath(location, probe.folders, probe.upperCase));
+  // A path that cannot be judged is not probed either: a UNC path would ask the network.
+  const bool judgeable = IsJudgeablePath(path, probe.isFixedDrive);
+  if (judgeable && Exists(path, probe)) return {StartupMark::UserChoice, path};
+  const std::wstring name = FileNamePart(path);
+  std::wstring found = FoundIn(probe.folders.system, name, probe);
+  if (found.empty()) found = FoundIn(probe.folders.windows, name, probe);
+  if (!found.empty()) return {StartupMark::UserChoice, found};
+  if (!judgeable) return {StartupMark::UserChoice, std::wstring()};
+  return {StartupMark::Virus, std::wstring()};
 }
 
 std::wstring MenuFilePath(const std::wstring& location, const FileProbe& probe) {

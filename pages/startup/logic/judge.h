@@ -15,11 +15,13 @@ namespace tuvora::startup {
 
 // What the judge needs of the machine: the folders (windows and system are
 // WinDir and SysDir, empty when unknown), the system's upper-casing and
-// whether a file (not a folder) exists.
+// whether a file (not a folder) exists, and whether a drive (its upper-case
+// letter) is a present fixed disk.
 struct FileProbe {
   FolderSet folders;
   UpperCaseFunction upperCase = UpperLatinLetters;
   std::function<bool(const std::wstring& path)> fileExists;
+  std::function<bool(wchar_t drive)> isFixedDrive = [](wchar_t) { return true; };
 };
 
 struct Judgement {
@@ -31,7 +33,10 @@ struct Judgement {
 // A location that mentions RUNDLL32 or SYSTEM (any case) is System without a
 // file test. Otherwise the command's file is sought at its path, then by its
 // name in the Windows folder and in the system folder (the system folder
-// wins when both hold it): found is User choice, missing is Virus.
+// wins when both hold it): found is User choice, missing is Virus. A path
+// that cannot be judged here (IsJudgeablePath: an unexpanded variable, UNC,
+// a drive that is not a present fixed disk) and is not in those folders is
+// User choice with no file: it may well be there, so it is never a virus.
 Judgement JudgeLocation(const std::wstring& location, const FileProbe& probe);
 
 // The context menu's file: the location as it stands when a file is there;

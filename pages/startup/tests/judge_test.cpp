@@ -15,6 +15,7 @@ FileProbe ProbeWith(std::set<std::wstring> files) {
   probe.folders.system = L"C:\\WINDOWS\\SYS\\";
   probe.folders.programFiles = L"C:\\PROGRAM FILES\\";
   probe.fileExists = [files = std::move(files)](const std::wstring& path) { return files.count(path) > 0; };
+  probe.isFixedDrive = [](wchar_t drive) { return drive == L'C' || drive == L'D'; };
   return probe;
 }
 
@@ -43,6 +44,12 @@ TEST(JudgeLocationTest, MarksSystemCommandsFoundFilesAndMissingFiles) {
       {L"C:\\Apps\\gone.exe", StartupMark::Virus, L""},
       {L"", StartupMark::Virus, L""},
       {L"C:\\Apps\\", StartupMark::Virus, L""},
+      // Not judged here: never a virus, and no file for the engine.
+      {L"%APPDATA%\\Tool\\tool.exe", StartupMark::UserChoice, L""},
+      {L"\\\\server\\share\\tool.exe", StartupMark::UserChoice, L""},
+      {L"E:\\Removable\\tool.exe", StartupMark::UserChoice, L""},
+      // ... unless the name is in the Windows or system folder.
+      {L"\\\\server\\share\\winonly.exe", StartupMark::UserChoice, L"C:\\WINDOWS\\WINONLY.EXE"},
   };
   for (const JudgeCase& c : cases) {
     const Judgement judgement = JudgeLocation(c.location, probe);

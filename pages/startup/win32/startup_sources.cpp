@@ -115,6 +115,10 @@ FileProbe SystemFileProbe() {
   probe.folders = CurrentFolders();
   probe.upperCase = UpperCaseSystem;
   probe.fileExists = [](const std::wstring& path) { return FileExists(path); };
+  probe.isFixedDrive = [](wchar_t drive) {
+    const wchar_t root[] = {drive, L':', L'\\', L'\0'};
+    return GetDriveTypeW(root) == DRIVE_FIXED;
+  };
   return probe;
 }
 
