@@ -143,5 +143,39 @@ TEST_F(StartupFormsTest, CloseGlyphSetsTheQuitFlagOnlyOnYes) {
   EXPECT_FALSE(page_.Visible());
 }
 
+TEST_F(StartupFormsTest, MenuAndHelpSayWhenTheFileIsNotThere) {
+  page_.Show();
+  {
+    ASSERT_TRUE(WaitForList());
+    ui::ListView& list = page_.list();
+    const int missing = RowNamed(list, L"TvT Missing");
+    ASSERT_GE(missing, 0);
+    driver_.ClickListItem(list, missing);
+    std::vector<std::wstring> told;
+    auto expectInfo = [&] {
+      driver_.WhenModal(L"Information", [&](ui::Form& box) {
+        told.push_back(info_.message());
+        driver_.Click(*static_cast<ui::InfoBox&>(box).button(1).a);
+      });
+    };
+    expectInfo();
+    driver_.ChooseContextMenuItem(list, 0);  // Open folder: C:\Nowhere is not there
+    driver_.WhenModal(L"Confirmation", [&](ui::Form& box) {
+      told.push_back(confirm_.message());
+      driver_.Click(*static_cast<ui::ConfirmBox&>(box).button(1).a);
+    });
+    expectInfo();
+    driver_.ChooseContextMenuItem(list, 1);  // Launch, answered Yes
+    expectInfo();
+    driver_.PressKey(page_, VK_F1);
+    EXPECT_TRUE(driver_.AllModalsMet());
+    const std::vector<std::wstring> expected = {L"File not found !", L"Are your sure to launch software ?",
+                                                L"File not found !", L"Help file not found !"};
+    EXPECT_EQ(told, expected);
+    driver_.PressKey(page_, VK_ESCAPE);
+  }
+  EXPECT_FALSE(page_.Visible());
+}
+
 }  // namespace
 }  // namespace tuvora::startup
