@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include "common/win32/folders.h"
+
 namespace tuvora::app {
 
 MainShared& Shared() {
@@ -50,6 +52,18 @@ ui::Picture& AddClickablePicture(ui::Form& form, const std::string& name, ui::Bo
 
 void OpenLink(HWND owner, const std::wstring& address) {
   ShellExecuteW(owner, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void StartWithoutMainWindow(HINSTANCE instance) {
+  ui::Application& application = ui::Application::Instance();
+  application.Initialize(instance);
+  application.SetTitle(L"Tuvora");
+  InitPaths();
+  Shared().infoBox = std::make_unique<ui::InfoBox>(Texts());
+  Shared().infoBox->Create();
+  static ui::ConfirmBox confirm(Texts());
+  confirm.Create();
+  Shared().confirmBox = &confirm;
 }
 
 }  // namespace tuvora::app

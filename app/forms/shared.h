@@ -50,6 +50,11 @@ ui::Label& AddTextLabel(ui::Form& form, const std::string& name, ui::Bounds boun
 ui::Picture& AddClickablePicture(ui::Form& form, const std::string& name, ui::Bounds bounds, std::string onClick,
                                  std::string onMouseMove = "");
 
+// For the picture programs that show a page without the main window: the
+// application, the folders and the two message boxes, made as the main window
+// makes them; the boxes live until the program ends.
+void StartWithoutMainWindow(HINSTANCE instance);
+
 // Opens a web or mail address with the shell's "open" verb, the window as owner.
 void OpenLink(HWND owner, const std::wstring& address);
 

@@ -15,16 +15,8 @@
 using namespace tuvora;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
+  app::StartWithoutMainWindow(instance);
   ui::Application& application = ui::Application::Instance();
-  application.Initialize(instance);
-  application.SetTitle(L"Tuvora");
-  InitPaths();
-  auto info = std::make_unique<ui::InfoBox>(app::Texts());
-  info->Create();
-  app::Shared().infoBox = std::move(info);
-  ui::ConfirmBox confirm(app::Texts());
-  confirm.Create();
-  app::Shared().confirmBox = &confirm;
 
   if (std::wstring(commandLine ? commandLine : L"") == L"undo") {
     const std::vector<std::wstring> journal = {

@@ -10,27 +10,16 @@
 #include <string>
 
 #include "app/forms/shared.h"
-#include "common/win32/folders.h"
 #include "pages/startup/forms/startup_forms.h"
 #include "ui/boxes/message_boxes.h"
 
 using namespace tuvora;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
-  ui::Application& application = ui::Application::Instance();
-  application.Initialize(instance);
-  application.SetTitle(L"Tuvora");
-  InitPaths();
-  auto info = std::make_unique<ui::InfoBox>(app::Texts());
-  info->Create();
-  ui::InfoBox& infoBox = *info;
-  app::Shared().infoBox = std::move(info);
-  ui::ConfirmBox confirm(app::Texts());
-  confirm.Create();
-  app::Shared().confirmBox = &confirm;
+  app::StartWithoutMainWindow(instance);
 
   bool quit = false;
-  const startup::StartupFormContext context{app::Texts(), infoBox, confirm, quit, 1};
+  const startup::StartupFormContext context{app::Texts(), *app::Shared().infoBox, *app::Shared().confirmBox, quit, 1};
   startup::TForm2b detail(context);
   startup::TForm2a page(context, detail);
   detail.Create();
