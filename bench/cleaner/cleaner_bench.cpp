@@ -26,9 +26,11 @@
 
 #include "bench/common/bench_clock.h"
 #include "bench/common/bench_files.h"
+#include "common/limits.h"
 #include "common/path_text.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
+#include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
 #include "common/win32/undo_journal.h"
 #include "pages/cleaner/steps/cleaning_steps.h"
@@ -208,13 +210,57 @@ CacheCounts MakeCache(const std::wstring& cache, int files) {
   return counts;
 }
 
+// ---- the host: Pump records the gaps, nothing is ever cancelled
+
+class GapHost : public CleanerHost {
+ public:
+  bool Running() override { return true; }
+  void Pump() override {
+    longest_ = std::max(longest_, Lap());
+    ++pumps_;
+  }
+  void ShowFolder(const std::wstring&) override {}
+
+  void Begin() {
+    QueryPerformanceCounter(&last_);
+    longest_ = tail_ = 0;
+    pumps_ = 0;
+  }
+  // The stretch after the last pump (a Finish) is kept apart.
+  void End() { tail_ = Lap(); }
+  double longestMs() const { return Ms(longest_); }
+  double tailMs() const { return Ms(tail_); }
+  int64_t pumps() const { return pumps_; }
+
+ private:
+  LONGLONG Lap() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const LONGLONG gap = now.QuadPart - last_.QuadPart;
+    last_ = now;
+    return gap;
+  }
+  static double Ms(LONGLONG ticks) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return 1000.0 * static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
+  }
+
+  LARGE_INTEGER last_{};
+  LONGLONG longest_ = 0, tail_ = 0;
+  int64_t pumps_ = 0;
+};
+
 // ---- the peers: the same walks, bare
 
 bool IsIndexFile(const wchar_t* name) { return !_wcsicmp(name, L"desktop.ini") || !_wcsicmp(name, L"index.dat"); }
 
 // FindFirstFileEx / FindNextFile over the tree with the sweep's own flags;
-// deleting, a DeleteFile per file but the two index files.
+// deleting, a DeleteFile per file but the two index files. clock: pumped per
+// entry as the sweep does, so the peer's own longest gap shows what the
+// platform alone costs.
 struct BareFileWalk {
+  GapHost* clock = nullptr;
   bool deleting = false;
   int64_t files = 0;
   uint64_t bytes = 0;
@@ -225,6 +271,7 @@ struct BareFileWalk {
                                      nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
+      if (clock) clock->Pump();
       if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         if (wcscmp(entry.cFileName, L".") && wcscmp(entry.cFileName, L"..")) {
           Walk(folder + entry.cFileName + L"\\");
@@ -242,8 +289,9 @@ struct BareFileWalk {
 // RegEnumValue (names, types and data) and RegEnumKeyEx over a key tree, each
 // key opened below its open parent. stopAtValue: a tree is done at its first
 // value, as the emptiness test is. deleteStale: the values naming the
-// fixture's missing folder are deleted.
+// fixture's missing folder are deleted. clock: pumped per key.
 struct BareKeyWalk {
+  GapHost* clock = nullptr;
   bool stopAtValue = false, deleteStale = false;
   int64_t keys = 0, values = 0, deleted = 0;
 
@@ -253,6 +301,7 @@ struct BareKeyWalk {
     const REGSAM access = deleteStale ? KEY_READ | KEY_SET_VALUE : KEY_READ;
     if (RegOpenKeyExW(parent, name.c_str(), 0, access, &key) != ERROR_SUCCESS) return true;
     ++keys;
+    if (clock) clock->Pump();
     bool holds = false;
     std::vector<std::wstring> stale;
     for (DWORD index = 0;; ++index) {
@@ -310,47 +359,6 @@ struct BareKeyWalk {
   wchar_t data_[4096];
 };
 
-// ---- the host: Pump records the gaps, nothing is ever cancelled
-
-class GapHost : public CleanerHost {
- public:
-  bool Running() override { return true; }
-  void Pump() override {
-    longest_ = std::max(longest_, Lap());
-    ++pumps_;
-  }
-  void ShowFolder(const std::wstring&) override {}
-
-  void Begin() {
-    QueryPerformanceCounter(&last_);
-    longest_ = tail_ = 0;
-    pumps_ = 0;
-  }
-  // The stretch after the last pump (a Finish) is kept apart.
-  void End() { tail_ = Lap(); }
-  double longestMs() const { return Ms(longest_); }
-  double tailMs() const { return Ms(tail_); }
-  int64_t pumps() const { return pumps_; }
-
- private:
-  LONGLONG Lap() {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    const LONGLONG gap = now.QuadPart - last_.QuadPart;
-    last_ = now;
-    return gap;
-  }
-  static double Ms(LONGLONG ticks) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return 1000.0 * static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
-  }
-
-  LARGE_INTEGER last_{};
-  LONGLONG longest_ = 0, tail_ = 0;
-  int64_t pumps_ = 0;
-};
-
 struct Row {
   std::string step;
   double wallMs, gapMs, peerMs;
@@ -371,6 +379,15 @@ Timed TimeStep(GapHost& host, Work&& work) {
   std::printf("#   %lld pumps; longest gap between two pumps %.1f ms, after the last one %.1f ms\n",
               static_cast<long long>(host.pumps()), host.longestMs(), host.tailMs());
   return {seconds * 1000, std::max(host.longestMs(), host.tailMs())};
+}
+
+template <typename Work>
+double TimePeer(GapHost& host, Work&& work) {
+  host.Begin();
+  const double seconds = bench::Seconds(work);
+  host.End();
+  std::printf("#   peer: longest gap between two items %.1f ms\n", host.longestMs());
+  return seconds;
 }
 
 void AddRow(const char* step, const Timed& ours, double peerSeconds) {
@@ -444,10 +461,11 @@ int wmain(int argc, wchar_t** argv) {
   const SoftwareTree subsetTree{RegRoot::CurrentUser, kSubsetKey, kSubsetKey};
 
   {
-    BareFileWalk peer;
-    const double peerSeconds = bench::Seconds([&] { peer.Walk(cache); });
-    CleanRun run(host, CleanMode::Count, CleanVariant::Page);
     std::printf("# CleanDir counting\n");
+    BareFileWalk peer;
+    peer.clock = &host;
+    const double peerSeconds = TimePeer(host, [&] { peer.Walk(cache); });
+    CleanRun run(host, CleanMode::Count, CleanVariant::Page);
     const Timed ours = TimeStep(host, [&] { run.CleanDir(cache); });
     std::printf("#   found %lld files of %llu bytes; the peer walked %lld files\n",
                 static_cast<long long>(run.found().tempFiles), static_cast<unsigned long long>(run.found().tempBytes),
@@ -455,12 +473,13 @@ int wmain(int argc, wchar_t** argv) {
     AddRow("CleanDir counting", ours, peerSeconds);
   }
   {
+    std::printf("# CleanEmptyKeys counting\n");
     BareKeyWalk peer;
+    peer.clock = &host;
     peer.stopAtValue = true;
     int64_t peerEmpty = 0;
-    const double peerSeconds = bench::Seconds([&] { peerEmpty = peer.JudgeFirstLevel(kTreeKey, false); });
+    const double peerSeconds = TimePeer(host, [&] { peerEmpty = peer.JudgeFirstLevel(kTreeKey, false); });
     CleanRun run(host, CleanMode::Count, CleanVariant::Page);
-    std::printf("# CleanEmptyKeys counting\n");
     const Timed ours = TimeStep(host, [&] { run.CleanEmptyKeys(softwareTree); });
     std::printf("#   found %lld empty keys; the peer (each first-level tree up to its first value) %lld, "
                 "opening %lld keys\n",
@@ -469,10 +488,11 @@ int wmain(int argc, wchar_t** argv) {
     AddRow("CleanEmptyKeys counting", ours, peerSeconds);
   }
   {
-    BareKeyWalk peer;
-    const double peerSeconds = bench::Seconds([&] { peer.Walk(HKEY_CURRENT_USER, RegApiPath(kTreeKey)); });
-    CleanRun run(host, CleanMode::Count, CleanVariant::Page);
     std::printf("# CleanApplicationsHistory counting\n");
+    BareKeyWalk peer;
+    peer.clock = &host;
+    const double peerSeconds = TimePeer(host, [&] { peer.Walk(HKEY_CURRENT_USER, RegApiPath(kTreeKey)); });
+    CleanRun run(host, CleanMode::Count, CleanVariant::Page);
     const Timed ours = TimeStep(host, [&] { run.CleanApplicationsHistory(RegRoot::CurrentUser, kTreeKey); });
     std::printf("#   found %lld stale values; the peer read %lld values in %lld keys\n",
                 static_cast<long long>(run.found().registryItems), static_cast<long long>(peer.values),
@@ -480,17 +500,18 @@ int wmain(int argc, wchar_t** argv) {
     AddRow("CleanApplicationsHistory counting", ours, peerSeconds);
   }
   {
+    std::printf("# CleanDir deleting\n");
     CleanRun run(host, CleanMode::Delete, CleanVariant::Page);
     NewUndoJournal();
-    std::printf("# CleanDir deleting\n");
     const Timed ours = TimeStep(host, [&] {
       run.CleanDir(cache);
       run.Finish();
     });
     MakeCache(cache, files);
     BareFileWalk peer;
+    peer.clock = &host;
     peer.deleting = true;
-    const double peerSeconds = bench::Seconds([&] { peer.Walk(cache); });
+    const double peerSeconds = TimePeer(host, [&] { peer.Walk(cache); });
     std::printf("#   deleted %lld files of %llu bytes (found %lld); the peer deleted %lld\n",
                 static_cast<long long>(run.cleaned().tempFiles),
                 static_cast<unsigned long long>(run.cleaned().tempBytes), static_cast<long long>(run.found().tempFiles),
@@ -498,18 +519,19 @@ int wmain(int argc, wchar_t** argv) {
     AddRow("CleanDir deleting", ours, peerSeconds);
   }
   {
+    std::printf("# CleanApplicationsHistory deleting (with Finish)\n");
     CleanRun run(host, CleanMode::Delete, CleanVariant::Page);
     NewUndoJournal();
     double finishSeconds = 0;
-    std::printf("# CleanApplicationsHistory deleting (with Finish)\n");
     const Timed ours = TimeStep(host, [&] {
       run.CleanApplicationsHistory(RegRoot::CurrentUser, kTreeKey);
       finishSeconds = bench::Seconds([&] { run.Finish(); });
     });
     RestoreStaleValues(kTreeKey, vendors);
     BareKeyWalk peer;
+    peer.clock = &host;
     peer.deleteStale = true;
-    const double peerSeconds = bench::Seconds([&] { peer.Walk(HKEY_CURRENT_USER, RegApiPath(kTreeKey)); });
+    const double peerSeconds = TimePeer(host, [&] { peer.Walk(HKEY_CURRENT_USER, RegApiPath(kTreeKey)); });
     std::printf("#   found %lld, deleted %lld stale values, undo file %s; Finish (journal save, then each value "
                 "read again and deleted) %.1f ms; the peer (walk with RegDeleteValue) deleted %lld\n",
                 static_cast<long long>(run.found().registryItems), static_cast<long long>(run.cleaned().registryItems),
@@ -517,10 +539,10 @@ int wmain(int argc, wchar_t** argv) {
     AddRow("CleanApplicationsHistory deleting", ours, peerSeconds);
   }
   {
+    std::printf("# CleanEmptyKeys deleting (with Finish), on the subset tree\n");
     CleanRun run(host, CleanMode::Delete, CleanVariant::Page);
     NewUndoJournal();
     double finishSeconds = 0;
-    std::printf("# CleanEmptyKeys deleting (with Finish), on the subset tree\n");
     const Timed ours = TimeStep(host, [&] {
       run.CleanEmptyKeys(subsetTree);
       finishSeconds = bench::Seconds([&] { run.Finish(); });
@@ -529,15 +551,26 @@ int wmain(int argc, wchar_t** argv) {
     const double perKeyMs = found > 0 ? (ours.wallMs - finishSeconds * 1000) / static_cast<double>(found) : 0;
     subset = MakeTree(kSubsetKey, subsetVendors, existing);
     BareKeyWalk peer;
+    peer.clock = &host;
     peer.stopAtValue = true;
     int64_t peerDeleted = 0;
-    const double peerSeconds = bench::Seconds([&] { peerDeleted = peer.JudgeFirstLevel(kSubsetKey, true); });
+    const double peerSeconds = TimePeer(host, [&] { peerDeleted = peer.JudgeFirstLevel(kSubsetKey, true); });
     std::printf("#   found %lld, deleted %lld empty keys, undo file %s, fix script %s; one registry editor export "
                 "per key: %.1f ms each; Finish (journal save, 1000 ms wait, fix-script import) %.1f ms; the peer "
                 "(walk with RegDeleteTree) deleted %lld\n",
                 static_cast<long long>(found), static_cast<long long>(run.cleaned().registryItems),
                 run.journalSaved() ? "saved" : "NOT saved", run.fixScriptImported() ? "imported" : "NOT imported",
                 perKeyMs, finishSeconds * 1000, static_cast<long long>(peerDeleted));
+    // The import alone, on the subset made again, with no time limit.
+    MakeTree(kSubsetKey, subsetVendors, existing);
+    const std::wstring script = folder + L"\\ImportAlone.reg";
+    bool ended = false;
+    const double importSeconds = bench::Seconds([&] {
+      ended = run.fixScript().Save(script) && RunRegedit(L" /s \"" + script + L"\"", INFINITE);
+    });
+    std::printf("#   the same fix script imported alone: %.1f ms%s for %lld keys (the steps wait at most %lu ms)\n",
+                importSeconds * 1000, ended ? "" : " (FAILED)", static_cast<long long>(found * kKeysPerVendor),
+                static_cast<unsigned long>(tuvora::limits::kRegeditWaitMs));
     std::printf("#   the full tree's %lld empty keys would take about %.0f s of exports alone\n",
                 static_cast<long long>(tree.emptyVendors), perKeyMs * static_cast<double>(tree.emptyVendors) / 1000);
     AddRow("CleanEmptyKeys deleting (subset)", ours, peerSeconds);
