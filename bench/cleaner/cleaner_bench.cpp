@@ -381,6 +381,16 @@ Timed TimeStep(GapHost& host, Work&& work) {
   return {seconds * 1000, std::max(host.longestMs(), host.tailMs())};
 }
 
+// A deleting run of one step and its Finish, into a fresh undo journal.
+template <typename Step>
+Timed TimeDeleting(GapHost& host, CleanRun& run, Step&& step, double& finishMs) {
+  NewUndoJournal();
+  return TimeStep(host, [&] {
+    step();
+    finishMs = 1000 * bench::Seconds([&] { run.Finish(); });
+  });
+}
+
 template <typename Work>
 double TimePeer(GapHost& host, Work&& work) {
   host.Begin();
@@ -502,11 +512,8 @@ int wmain(int argc, wchar_t** argv) {
   {
     std::printf("# CleanDir deleting\n");
     CleanRun run(host, CleanMode::Delete, CleanVariant::Page);
-    NewUndoJournal();
-    const Timed ours = TimeStep(host, [&] {
-      run.CleanDir(cache);
-      run.Finish();
-    });
+    double finishMs = 0;
+    const Timed ours = TimeDeleting(host, run, [&] { run.CleanDir(cache); }, finishMs);
     MakeCache(cache, files);
     BareFileWalk peer;
     peer.clock = &host;
@@ -521,12 +528,9 @@ int wmain(int argc, wchar_t** argv) {
   {
     std::printf("# CleanApplicationsHistory deleting (with Finish)\n");
     CleanRun run(host, CleanMode::Delete, CleanVariant::Page);
-    NewUndoJournal();
-    double finishSeconds = 0;
-    const Timed ours = TimeStep(host, [&] {
-      run.CleanApplicationsHistory(RegRoot::CurrentUser, kTreeKey);
-      finishSeconds = bench::Seconds([&] { run.Finish(); });
-    });
+    double finishMs = 0;
+    const Timed ours =
+        TimeDeleting(host, run, [&] { run.CleanApplicationsHistory(RegRoot::CurrentUser, kTreeKey); }, finishMs);
     RestoreStaleValues(kTreeKey, vendors);
     BareKeyWalk peer;
     peer.clock = &host;
@@ -535,20 +539,16 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("#   found %lld, deleted %lld stale values, undo file %s; Finish (journal save, then each value "
                 "read again and deleted) %.1f ms; the peer (walk with RegDeleteValue) deleted %lld\n",
                 static_cast<long long>(run.found().registryItems), static_cast<long long>(run.cleaned().registryItems),
-                run.journalSaved() ? "saved" : "NOT saved", finishSeconds * 1000, static_cast<long long>(peer.deleted));
+                run.journalSaved() ? "saved" : "NOT saved", finishMs, static_cast<long long>(peer.deleted));
     AddRow("CleanApplicationsHistory deleting", ours, peerSeconds);
   }
   {
     std::printf("# CleanEmptyKeys deleting (with Finish), on the subset tree\n");
     CleanRun run(host, CleanMode::Delete, CleanVariant::Page);
-    NewUndoJournal();
-    double finishSeconds = 0;
-    const Timed ours = TimeStep(host, [&] {
-      run.CleanEmptyKeys(subsetTree);
-      finishSeconds = bench::Seconds([&] { run.Finish(); });
-    });
+    double finishMs = 0;
+    const Timed ours = TimeDeleting(host, run, [&] { run.CleanEmptyKeys(subsetTree); }, finishMs);
     const int64_t found = run.found().registryItems;
-    const double perKeyMs = found > 0 ? (ours.wallMs - finishSeconds * 1000) / static_cast<double>(found) : 0;
+    const double perKeyMs = found > 0 ? (ours.wallMs - finishMs) / static_cast<double>(found) : 0;
     subset = MakeTree(kSubsetKey, subsetVendors, existing);
     BareKeyWalk peer;
     peer.clock = &host;
@@ -560,7 +560,7 @@ int wmain(int argc, wchar_t** argv) {
                 "(walk with RegDeleteTree) deleted %lld\n",
                 static_cast<long long>(found), static_cast<long long>(run.cleaned().registryItems),
                 run.journalSaved() ? "saved" : "NOT saved", run.fixScriptImported() ? "imported" : "NOT imported",
-                perKeyMs, finishSeconds * 1000, static_cast<long long>(peerDeleted));
+                perKeyMs, finishMs, static_cast<long long>(peerDeleted));
     // The import alone, on the subset made again, with no time limit.
     MakeTree(kSubsetKey, subsetVendors, existing);
     const std::wstring script = folder + L"\\ImportAlone.reg";
