@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/common/bench_clock.h"
+#include "bench/common/bench_files.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "pages/registry/checks/check_session.h"
@@ -78,25 +79,6 @@ void RemoveRegistry(int classes, int interfaces, int progIds) {
   for (int i = 0; i < classes; ++i) RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"CLSID\\" + Id(L"C1", i)).c_str());
   for (int i = 0; i < interfaces; ++i) RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"Interface\\" + Id(L"A1", i)).c_str());
   for (int i = 0; i < progIds; ++i) RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"BenchProg." + std::to_wstring(i)).c_str());
-}
-
-void DeleteTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring path = folder + L"\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        DeleteTree(path);
-      } else {
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryW(folder.c_str());
 }
 
 // The peers: the same walks with nothing judged or stored.
@@ -217,7 +199,7 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("stop latency (worst of 5): %.1f ms\n", worstStop);
 
   RemoveRegistry(classes, interfaces, progIds);
-  DeleteTree(tree);
-  DeleteTree(undo);
+  bench::DeleteFolderTree(tree);
+  bench::DeleteFolderTree(undo);
   return 0;
 }
