@@ -23,14 +23,14 @@ bool FixScript::Save(const std::wstring& path) const {
   return WriteFileBytes(path, bytes, WriteMode::Replace) == ERROR_SUCCESS;
 }
 
-bool FixScript::SaveAndImport(const std::wstring& folder) {
+bool FixScript::SaveAndImport(const std::wstring& folder, const std::function<void()>& pump) {
   if (!HasChanges() || folder.empty()) return false;
   RegFileLock lock;
   if (!lock.held()) return false;
   const std::wstring path = FixFilePath(folder);
   if (!Save(path)) return false;
-  Sleep(limits::kFixImportDelayMs);
-  return ImportRegFile(path);
+  WaitPumping(limits::kFixImportDelayMs, pump);
+  return ImportRegFile(path, INFINITE, pump);
 }
 
 std::wstring FixFilePath(const std::wstring& folder) { return JoinPath(folder, L"Tuvora.reg"); }

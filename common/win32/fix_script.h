@@ -10,6 +10,7 @@
 //   if (UndoJournal.Save()) script.SaveAndImport(UndoDir);
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "common/reg_script.h"
@@ -23,10 +24,13 @@ class FixScript : public RegScript {
   // Writes the script as ANSI text with CR LF, replacing the file.
   bool Save(const std::wstring& path) const;
   // When the script holds more than its header: saves it as FixFilePath(folder),
-  // waits 1000 ms and imports it; all under the .reg file lock. True when the
-  // registry editor ran to its end (what it changed is for the caller to
+  // waits 1000 ms and imports it, waiting for the registry editor to end (a
+  // large script takes longer than the usual ten seconds, and the lock must
+  // not be let go while the editor still writes); all under the .reg file
+  // lock. pump, when given, handles window messages during both waits. True
+  // when the editor ran to its end (what it changed is for the caller to
   // check); false when nothing was to import or a step failed.
-  bool SaveAndImport(const std::wstring& folder);
+  bool SaveAndImport(const std::wstring& folder, const std::function<void()>& pump = {});
 };
 
 // "Tuvora.reg" in folder.

@@ -5,7 +5,36 @@
 
 namespace tuvora {
 
-bool RunRegedit(const std::wstring& commandLine, DWORD waitMs) {
+namespace {
+
+// Waits for the handle (none: only the time) for at most ms, calling pump
+// each time new window messages arrive. True when the handle was signalled.
+bool WaitFor(HANDLE handle, DWORD ms, const std::function<void()>& pump) {
+  const DWORD count = handle ? 1 : 0;
+  if (!pump) return handle ? WaitForSingleObject(handle, ms) == WAIT_OBJECT_0 : (Sleep(ms), false);
+  const ULONGLONG start = GetTickCount64();
+  while (true) {
+    DWORD left = INFINITE;
+    if (ms != INFINITE) {
+      const ULONGLONG spent = GetTickCount64() - start;
+      if (spent >= ms) return false;
+      left = static_cast<DWORD>(ms - spent);
+    }
+    const DWORD woke = MsgWaitForMultipleObjects(count, handle ? &handle : nullptr, FALSE, left, QS_ALLINPUT);
+    if (handle && woke == WAIT_OBJECT_0) return true;
+    if (woke == WAIT_OBJECT_0 + count) {
+      pump();
+    } else if (woke != WAIT_TIMEOUT) {
+      return false;  // the wait itself failed
+    }
+  }
+}
+
+}  // namespace
+
+void WaitPumping(DWORD ms, const std::function<void()>& pump) { WaitFor(nullptr, ms, pump); }
+
+bool RunRegedit(const std::wstring& commandLine, DWORD waitMs, const std::function<void()>& pump) {
   if (WinDir.empty()) return false;
   const std::wstring application = WinDir + L"regedit.exe";
   std::wstring writable = commandLine;  // CreateProcessW may write into it
@@ -19,12 +48,14 @@ bool RunRegedit(const std::wstring& commandLine, DWORD waitMs) {
     return false;
   }
   CloseHandle(process.hThread);
-  const bool ended = WaitForSingleObject(process.hProcess, waitMs) == WAIT_OBJECT_0;
+  const bool ended = WaitFor(process.hProcess, waitMs, pump);
   CloseHandle(process.hProcess);
   return ended;
 }
 
-bool ImportRegFile(const std::wstring& file) { return RunRegedit(L" /s \"" + file + L"\""); }
+bool ImportRegFile(const std::wstring& file, DWORD waitMs, const std::function<void()>& pump) {
+  return RunRegedit(L" /s \"" + file + L"\"", waitMs, pump);
+}
 
 bool ExportRegKey(RegRoot root, const std::wstring& keyPath, const std::wstring& file) {
   if (!IsSafeRegKeyPath(keyPath) || file.find(L'"') != std::wstring::npos) return false;

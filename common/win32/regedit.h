@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "common/limits.h"
@@ -18,13 +19,19 @@ namespace tuvora {
 // Starts WinDir + "regedit.exe" with commandLine as its whole command line
 // (nothing put in front), no handle inheritance, detached, at high priority,
 // its window hidden, in the caller's environment and folder; waits for it
-// at most 10 seconds (waitMs; INFINITE for the undo manager's imports, which
-// wait for the editor to end). Answers whether it started and ended within
-// that time.
-bool RunRegedit(const std::wstring& commandLine, DWORD waitMs = limits::kRegeditWaitMs);
+// at most 10 seconds (waitMs; INFINITE for the imports, which wait for the
+// editor to end). Answers whether it started and ended within that time.
+// pump, when given, handles the window messages that arrive meanwhile, so
+// the window that waits stays responsive.
+bool RunRegedit(const std::wstring& commandLine, DWORD waitMs = limits::kRegeditWaitMs,
+                const std::function<void()>& pump = {});
 
 // Imports a .reg file silently: RunRegedit(" /s \"file\"").
-bool ImportRegFile(const std::wstring& file);
+bool ImportRegFile(const std::wstring& file, DWORD waitMs = limits::kRegeditWaitMs,
+                   const std::function<void()>& pump = {});
+
+// Waits ms milliseconds, calling pump (when given) as window messages arrive.
+void WaitPumping(DWORD ms, const std::function<void()>& pump);
 
 // Exports root + keyPath (one final backslash removed: Wine writes nothing
 // for a key ending in one) to file, deleting an old file first. Answers

@@ -216,7 +216,10 @@ void CleanRun::Finish() {
   finished_ = true;
   journalSaved_ = UndoJournal.Save();
   if (!journalSaved_) return;
+  // The journal is saved: what follows runs to its end whatever Running()
+  // says, and pumps between items so the window stays responsive.
   for (const PendingValue& pending : pendingValues_) {
+    host_.Pump();
     const HKEY root = RootKey(pending.root);
     // Changed since it was journalled: the record would not put back what
     // is there now, so it stays.
@@ -226,7 +229,7 @@ void CleanRun::Finish() {
     if (!RegValueExists(root, pending.key, pending.name)) ++cleaned_.registryItems;
   }
   if (!pendingKeys_.empty()) {
-    fixImported_ = fixScript_.SaveAndImport(UndoDir);
+    fixImported_ = fixScript_.SaveAndImport(UndoDir, [this] { host_.Pump(); });
     for (const PendingKey& pending : pendingKeys_) {
       if (!RegKeyExists(RootKey(pending.root), pending.key)) ++cleaned_.registryItems;
     }

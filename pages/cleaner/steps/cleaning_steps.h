@@ -119,8 +119,10 @@ class CleanRun {
   // Deleting runs: saves the program's undo journal (UndoJournal); when it
   // was saved, deletes the journalled values and imports the fix script of
   // the empty keys (under the .reg file lock), then counts what is gone.
-  // When the save fails nothing in the registry changes. Counting runs:
-  // nothing to do. Call once, after the steps, also after a cancel.
+  // When the save fails nothing in the registry changes. It runs to its end
+  // even when cancelled, calling the host's Pump between items and while the
+  // registry editor imports. Counting runs: nothing to do. Call once, after
+  // the steps, also after a cancel.
   void Finish();
 
   const CleanCounts& found() const { return found_; }

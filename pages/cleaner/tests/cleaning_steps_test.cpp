@@ -365,6 +365,31 @@ TEST_F(CleaningStepsTest, ACancelledCleanStillSavesItsJournalAndDeletesOnlyWhatW
   EXPECT_NE(UndoText().find(L"\"First\"=\"C:\\\\TuvoraMissing\\\\first.exe\""), std::wstring::npos) << UndoText();
 }
 
+TEST_F(CleaningStepsTest, FinishingACleanKeepsPumpingWhileItDeletesAndImports) {
+  ScratchKey key(L"CleanerFinishPump");
+  for (const wchar_t* name : {L"One", L"Two", L"Three"}) {
+    key.SetString(L"", name, std::wstring(L"C:\\TuvoraMissing\\") + name + L".exe");
+  }
+  HKEY hollow = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, RegApiPath(key.path() + L"\\Hollow\\Empty").c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &hollow, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(hollow);
+  const SoftwareTree tree{RegRoot::CurrentUser, key.path() + L"\\", key.path() + L"\\"};
+  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
+  clean.CleanApplicationsHistory(RegRoot::CurrentUser, key.path() + L"\\");
+  clean.CleanEmptyKeys(tree);
+  ASSERT_EQ(clean.found().registryItems, 4);
+  // Cancelled now: Finish still runs to its end, pumping on the way.
+  host_.running = false;
+  const int pumpsBefore = host_.pumps;
+  clean.Finish();
+  EXPECT_GE(host_.pumps - pumpsBefore, 3);
+  EXPECT_TRUE(clean.fixScriptImported());
+  EXPECT_EQ(clean.cleaned().registryItems, 4);
+  EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, key.path() + L"\\Hollow"));
+}
+
 TEST_F(CleaningStepsTest, WhenTheJournalCannotBeSavedNothingInTheRegistryChanges) {
   ScratchKey key(L"CleanerNoJournal");
   key.SetString(L"", L"Stale", L"C:\\TuvoraMissing\\stale.exe");

@@ -197,7 +197,7 @@ FixOutcome CheckSession::Fix() {
     return outcome;
   }
   outcome.status = FixOutcome::Status::Fixed;
-  if (script_.HasChanges() && !script_.SaveAndImport(undoFolder_)) {
+  if (script_.HasChanges() && !script_.SaveAndImport(undoFolder_, pump_)) {
     outcome.status = FixOutcome::Status::NotImported;
   }
   for (const Finding& finding : scripted_) {
