@@ -2,6 +2,9 @@
 
 #include <shellapi.h>
 
+#include "common/win32/folders.h"
+#include "common/win32/text_file.h"
+
 namespace tuvora::app {
 
 MainShared& Shared() {
@@ -50,6 +53,26 @@ ui::Picture& AddClickablePicture(ui::Form& form, const std::string& name, ui::Bo
 
 void OpenLink(HWND owner, const std::wstring& address) {
   ShellExecuteW(owner, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+bool OpenHelpFile(HWND owner) {
+  const std::wstring help = AppDir + L"Tuvora.chm";
+  if (!FileExists(help)) return false;
+  ShellExecuteW(owner, L"open", help.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  return true;
+}
+
+void Inform(const std::wstring& text) {
+  ui::InfoBox& box = *Shared().infoBox;
+  box.SetMessage(text);
+  box.ShowModal();
+}
+
+bool Confirm(const std::wstring& text) {
+  ui::ConfirmBox& box = *Shared().confirmBox;
+  box.SetMessage(text);
+  box.ShowModal();
+  return box.Answer() == ui::ConfirmBox::kYes;
 }
 
 }  // namespace tuvora::app

@@ -52,5 +52,12 @@ ui::Picture& AddClickablePicture(ui::Form& form, const std::string& name, ui::Bo
 
 // Opens a web or mail address with the shell's "open" verb, the window as owner.
 void OpenLink(HWND owner, const std::wstring& address);
+// Opens AppDir + "Tuvora.chm" with the shell's "open" verb; false when the file is missing.
+bool OpenHelpFile(HWND owner);
+
+// The one information box with text, modally.
+void Inform(const std::wstring& text);
+// The confirmation box with text, modally; true when the answer is Yes.
+bool Confirm(const std::wstring& text);
 
 }  // namespace tuvora::app

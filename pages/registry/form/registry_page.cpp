@@ -1,7 +1,5 @@
 #include "pages/registry/form/registry_page.h"
 
-#include <shellapi.h>
-
 #include "app/core/wizard_state.h"
 #include "app/forms/shared.h"
 #include "common/win32/fix_script.h"
@@ -199,7 +197,7 @@ void RegistryPage::StartBlink(int button) {
 
 void RegistryPage::Button3Click() {
   if (session_->busy()) {
-    if (Ask(Text(L"Messages", L"CancelOperation", L"Cancel operation?"))) session_->Cancel();
+    if (app::Confirm(Text(L"Messages", L"CancelOperation", L"Cancel operation?"))) session_->Cancel();
     return;
   }
   session_->Begin(WindowsDir, UndoDir);
@@ -246,10 +244,10 @@ void RegistryPage::Button4Click() {
   const registry::FixOutcome outcome = session_->Fix();
   switch (outcome.status) {
     case registry::FixOutcome::Status::NeedScan:
-      Inform(Text(L"Page2", L"Message1", L"Please click \"Scan\" button!"));
+      app::Inform(Text(L"Page2", L"Message1", L"Please click \"Scan\" button!"));
       return;
     case registry::FixOutcome::Status::NothingFound:
-      Inform(L"0 " + Text(L"Page2", L"ErrorsFound", L"errors found") + L" !");
+      app::Inform(L"0 " + Text(L"Page2", L"ErrorsFound", L"errors found") + L" !");
       return;
     default:
       break;
@@ -268,7 +266,7 @@ void RegistryPage::Button4Click() {
   StartBlink(kNextButton);
   // Said plainly when less was fixed than found.
   if (fixed < outcome.found) {
-    Inform(std::to_wstring(outcome.found - fixed) + L" " +
+    app::Inform(std::to_wstring(outcome.found - fixed) + L" " +
            Text(L"Page2", L"NotFixed", L"errors could not be fixed."));
   }
 }
@@ -305,19 +303,14 @@ void RegistryPage::DetailLabelClick(ui::Component& sender) {
 
 void RegistryPage::CloseButtonClick() {
   if (session_->busy()) return;
-  if (Ask(Text(L"Messages", L"CloseProgram", L"Are you sure to skip other steps ?"))) {
+  if (app::Confirm(Text(L"Messages", L"CloseProgram", L"Are you sure to skip other steps ?"))) {
     app::SharedWizardState().quitWizard = true;
     Close();
   }
 }
 
 void RegistryPage::HelpButtonClick() {
-  const std::wstring help = AppDir + L"Tuvora.chm";
-  if (GetFileAttributesW(help.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    ShellExecuteW(handle(), L"open", help.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    return;
-  }
-  Inform(Text(L"Messages", L"HelpNotFound", L"Help file not found!"));
+  if (!app::OpenHelpFile(handle())) app::Inform(Text(L"Messages", L"HelpNotFound", L"Help file not found!"));
 }
 
 void RegistryPage::FormKeyDown(ui::Component& sender, ui::KeyEvent& key) {
@@ -358,19 +351,6 @@ void RegistryPage::Hover(int number) {
 void RegistryPage::WndImageMouseMove() {
   // Only a lit button changes back, so the grey captions of a scan stay grey.
   ResetButtons();
-}
-
-void RegistryPage::Inform(const std::wstring& text) {
-  ui::InfoBox& box = *app::Shared().infoBox;
-  box.SetMessage(text);
-  box.ShowModal();
-}
-
-bool RegistryPage::Ask(const std::wstring& text) {
-  ui::ConfirmBox& box = *app::Shared().confirmBox;
-  box.SetMessage(text);
-  box.ShowModal();
-  return box.Answer() == ui::ConfirmBox::kYes;
 }
 
 }  // namespace tuvora::pages
