@@ -569,6 +569,31 @@ TEST_F(CleanerPageTest, WithoutTheAnimationFileThePageWorksAndTheLoopStaysOff) {
 
 // ---- The page's own steps
 
+TEST_F(CleanerPageTest, AScanOfTheRealSoftwareKeysListsTheirFindingsWithTheScanSpelling) {
+  // An empty key right under HKCU\Software and a stale value deeper down.
+  const std::wstring hollow = L"\\Software\\TuvoraTestCleanerPageHollow";
+  HKEY made = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, RegApiPath(hollow + L"\\Inner").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &made, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(made);
+  Add({{}, 1, 0});
+  CleanerPage real([] {});
+  real.Create();
+  real.Show();
+  driver_.Click(*real.button(kScan).label);
+  const bool ended = driver_.PumpUntil([&] { return !real.busy(); }, std::chrono::seconds(120));
+  RegDeleteTreeW(HKEY_CURRENT_USER, RegApiPath(hollow).c_str());
+  ASSERT_TRUE(ended);
+  const std::vector<std::wstring>& lines = real.registryItemList();
+  EXPECT_THAT(lines, testing::Contains(L"HKEY_CURRENT_USER\\SOFTWARE\\TuvoraTestCleanerPageHollow"));
+  EXPECT_THAT(lines, testing::Contains(L"[HKCU]\\SOFTWARE\\TuvoraTest\\CommonCleanerPage\\Stale0"));
+  EXPECT_EQ(real.Find<ui::Label>("Label2b")->caption(), std::to_wstring(lines.size()));
+  EXPECT_EQ(real.registryItemCount(), static_cast<std::int64_t>(lines.size()));
+  real.Close();
+}
+
+
 TEST(CleanerPageSteps, ScanAndCleanWalkTheSameRootsWithTheirOwnSpellingAndHints) {
   using Kind = CleanerStep::Kind;
   const std::wstring sid = L"TuvoraTestSid-page";
