@@ -5,8 +5,9 @@
     cleaner_artwork.py --check     draws it twice, compares, and reads the file back
 
 Tuvora.avi is an uncompressed video the system's media control interface plays into the
-page's 252 x 102 panel: RIFF "AVI " with a main header, one video stream of 24-bit
-bottom-up BGR frames ("00db" chunks, rows padded to four bytes) and an index. 38 frames
+page's 252 x 102 panel: RIFF "AVI " with a main header, one video stream of 32-bit
+bottom-up BGRX frames ("00db" chunks) and an index (Wine draws 24-bit frames of this
+size garbled on a 24-bit X screen; 32-bit ones come out right). 38 frames
 at 10 a second, so the player's position counter reads 37 on the last one, where the page
 rewinds it. A sheet flies from a folder into a bin, the lid shuts, the bin sparkles; the
 last frame is the resting picture the page keeps after it played once. The background is
@@ -176,15 +177,14 @@ def draw_frame(frame):
     return canvas
 
 
+BITS_PER_PIXEL = 32
+
+
 def frame_bytes(canvas):
-    row_bytes = (WIDTH * 3 + 3) & ~3
     data = bytearray()
     for row in reversed(canvas.pixels):
-        line_data = bytearray()
         for r, g, b in row:
-            line_data += bytes((b, g, r))
-        line_data += b"\0" * (row_bytes - len(line_data))
-        data += line_data
+            data += bytes((b, g, r, 0))
     return bytes(data)
 
 
@@ -200,7 +200,7 @@ def avi(frames):
                        frame_size, WIDTH, HEIGHT, 0, 0, 0, 0)
     strh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"vids", b"DIB ", 0, 0, 0, 0, 1, FRAMES_PER_SECOND, 0, len(frames),
                        frame_size, 0xFFFFFFFF, 0, 0, 0, WIDTH, HEIGHT)
-    strf = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 24, 0, frame_size, 0, 0, 0, 0)
+    strf = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, BITS_PER_PIXEL, 0, frame_size, 0, 0, 0, 0)
     strl = b"LIST" + struct.pack("<I", 4 + len(chunk(b"strh", strh)) + len(chunk(b"strf", strf))) + b"strl" + \
         chunk(b"strh", strh) + chunk(b"strf", strf)
     hdrl_body = b"hdrl" + chunk(b"avih", avih) + strl
@@ -261,7 +261,7 @@ def main():
         if first != render():
             raise SystemExit("the animation is not deterministic")
         frames, width, height, bits, compression, chunks = read_back(first)
-        if (frames, chunks) != (FRAMES, FRAMES) or width > 252 or height > 102 or (bits, compression) != (24, 0):
+        if (frames, chunks) != (FRAMES, FRAMES) or width > 252 or height > 102 or (bits, compression) != (BITS_PER_PIXEL, 0):
             raise SystemExit("unexpected animation: %r" % ((frames, chunks, width, height, bits, compression),))
         return
     if len(sys.argv) != 2:
