@@ -4,6 +4,8 @@
 
 #include "common/win32/folders.h"
 #include "common/win32/text_file.h"
+#include "app/core/wizard_state.h"
+#include "ui/boxes/detail_list.h"
 
 namespace tuvora::app {
 
@@ -73,6 +75,19 @@ bool Confirm(const std::wstring& text) {
   box.SetMessage(text);
   box.ShowModal();
   return box.Answer() == ui::ConfirmBox::kYes;
+}
+
+bool ConfirmQuitWizard() {
+  if (!Confirm(Texts().Read(L"Messages", L"CloseProgram", L"Are you sure to skip other steps ?"))) return false;
+  SharedWizardState().quitWizard = true;
+  return true;
+}
+
+void ShowDetailList(const std::vector<std::wstring>& lines) {
+  ui::DetailList list(Texts());
+  list.Create();
+  list.AddLines(lines);
+  list.ShowModal();
 }
 
 }  // namespace tuvora::app

@@ -59,5 +59,10 @@ bool OpenHelpFile(HWND owner);
 void Inform(const std::wstring& text);
 // The confirmation box with text, modally; true when the answer is Yes.
 bool Confirm(const std::wstring& text);
+// The pages' Close glyph: asks "Are you sure to skip other steps ?" and on Yes
+// sets the wizard's quit flag; true then (the page closes).
+bool ConfirmQuitWizard();
+// The detail-list window with lines, modally, released afterwards.
+void ShowDetailList(const std::vector<std::wstring>& lines);
 
 }  // namespace tuvora::app

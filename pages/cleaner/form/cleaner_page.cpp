@@ -11,7 +11,6 @@
 #include "common/win32/undo_journal.h"
 #include "pages/cleaner/clean_rules.h"
 #include "pages/cleaner/limits.h"
-#include "ui/boxes/detail_list.h"
 #include "ui/core/bitmap.h"
 
 namespace tuvora::pages {
@@ -425,18 +424,12 @@ void CleanerPage::ShowDetails(const std::vector<std::wstring>& lines) {
     app::Inform(Text(L"Page3", L"Message1", L"You have nothing to view !"));
     return;
   }
-  ui::DetailList list(app::Texts());
-  list.Create();
-  list.AddLines(lines);
-  list.ShowModal();
+  app::ShowDetailList(lines);
 }
 
 void CleanerPage::CloseButtonClick() {
   if (cleanerBusy_) return;
-  if (app::Confirm(Text(L"Messages", L"CloseProgram", L"Are you sure to skip other steps ?"))) {
-    app::SharedWizardState().quitWizard = true;
-    Close();
-  }
+  if (app::ConfirmQuitWizard()) Close();
 }
 
 void CleanerPage::HelpButtonClick() {

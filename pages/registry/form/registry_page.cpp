@@ -4,7 +4,6 @@
 #include "app/forms/shared.h"
 #include "common/win32/fix_script.h"
 #include "common/win32/folders.h"
-#include "ui/boxes/detail_list.h"
 #include "ui/core/bitmap.h"
 
 namespace tuvora::pages {
@@ -295,18 +294,12 @@ void RegistryPage::DetailLabelClick(ui::Component& sender) {
   if (name.size() < 7) return;
   const int group = name[5] - '0';
   if (group < 1 || group > kGroupCount) return;
-  ui::DetailList list(app::Texts());
-  list.Create();
-  list.AddLines(session_->details(group));
-  list.ShowModal();
+  app::ShowDetailList(session_->details(group));
 }
 
 void RegistryPage::CloseButtonClick() {
   if (session_->busy()) return;
-  if (app::Confirm(Text(L"Messages", L"CloseProgram", L"Are you sure to skip other steps ?"))) {
-    app::SharedWizardState().quitWizard = true;
-    Close();
-  }
+  if (app::ConfirmQuitWizard()) Close();
 }
 
 void RegistryPage::HelpButtonClick() {
