@@ -372,6 +372,23 @@ INSTANTIATE_TEST_SUITE_P(
         CleanCase{"NoEmptyKeyNoFixScript", {{}, 2, 0}, false, L"0", L"Summary: 2 items cleaned (0 Kb)", L"", 0}),
     [](const testing::TestParamInfo<CleanCase>& p) { return std::string(p.param.name); });
 
+TEST_F(CleanerPageTest, WhenTheUndoFileCannotBeSavedTheRegistryStaysAsItWasAndThePageSaysSo) {
+  Add({{500}, 1, 1});
+  ShowPage();
+  Scan();
+  UndoDir = undo_.path() + L"\\no\\such\\folder";
+  Answer(kWipe, kYes);
+  ExpectInfo(L"The undo file could not be saved: nothing was removed from the registry.");
+  Click(kClean);
+  ASSERT_TRUE(driver_.PumpUntil([&] { return driver_.AllModalsMet() && !page_->busy(); }, std::chrono::seconds(60)));
+  EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, key_.path(), L"Stale0"));
+  EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, hollowKey(0)));
+  EXPECT_FALSE(FileExists(filePath(0))) << "a file needs no undo record";
+  EXPECT_EQ(caption("Label2b"), L"0");
+  EXPECT_EQ(caption("InfoLabel"), L"Summary: 1 items cleaned (0 Kb)");
+  EXPECT_EQ(caption("HintLabel"), L"Some items could not be removed.");
+}
+
 // ---- Cancel and refusals during a run
 
 TEST_F(CleanerPageTest, CancellingAScanKeepsItsPartialCountsAndCleanIsOfferedOnThem) {
