@@ -11,6 +11,7 @@
 #include "app/forms/shared.h"
 #include "app/forms/stand_in_pages.h"
 #include "app/win/program_entry.h"
+#include "pages/cleaner/form/cleaner_page.h"
 #include "pages/registry/form/registry_page.h"
 #include "pages/startup/forms/startup_forms.h"
 #include "pages/undo/form/undo_page.h"
@@ -41,15 +42,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   startup::TForm2a startup(startupContext, detailWizard);
   // Stand-ins until the other pages land (each closes itself when shown).
   auto confirmQuit = [] {
-    ui::ConfirmBox& box = *Shared().confirmBox;
-    box.SetMessage(Texts().Read(L"Messages", L"CloseProgram", L"Are you sure to skip other steps ?"));
-    box.ShowModal();
-    return box.Answer() == ui::ConfirmBox::kYes;
+    return Confirm(Texts().Read(L"Messages", L"CloseProgram", L"Are you sure to skip other steps ?"));
   };
   StandInForm updateProgress(L"TForm2d", L"Update");
   pages::UndoPage undoManager;
   pages::RegistryPage registry([&undoManager] { undoManager.ShowModal(); });
-  StandInPage cleaner({L"TForm4a", L"Clean your PC", true, true}, quit, confirmQuit);
+  pages::CleanerPage cleaner([&undoManager] { undoManager.ShowModal(); });
   StandInPage tweaks({L"TForm5", L"Windows tweaks", true, true}, quit, confirmQuit);
   StandInPage memory({L"TForm6", L"Boost Windows", true, false}, quit, confirmQuit);
   for (ui::Form* form : std::initializer_list<ui::Form*>{&detailWizard, &startup, &updateProgress, &registry,

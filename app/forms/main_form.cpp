@@ -17,7 +17,6 @@ namespace {
 
 constexpr wchar_t kLayersKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
 constexpr wchar_t kRunAsAdminLayer[] = L"RUNASADMIN ELEVATECREATEPROCESS";
-constexpr wchar_t kHelpFile[] = L"Tuvora.chm";
 constexpr int kDragBandHeight = 40;
 
 ui::FormArgs MainArgs() {
@@ -197,14 +196,7 @@ void MainForm::InfoButtonClick() {
 }
 
 void MainForm::HelpButtonClick() {
-  const std::wstring help = AppDir + kHelpFile;
-  if (GetFileAttributesW(help.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    ShellExecuteW(handle(), L"open", help.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    return;
-  }
-  auto& box = *Shared().infoBox;
-  box.SetMessage(Texts().Read(L"Messages", L"HelpNotFound", L"Help file not found!"));
-  box.ShowModal();
+  if (!OpenHelpFile(handle())) Inform(Texts().Read(L"Messages", L"HelpNotFound", L"Help file not found!"));
 }
 
 void MainForm::CloseForm(ui::CloseAction&) {

@@ -2,7 +2,10 @@
 
 #include <shellapi.h>
 
+#include "app/core/wizard_state.h"
 #include "common/win32/folders.h"
+#include "common/win32/text_file.h"
+#include "ui/boxes/detail_list.h"
 
 namespace tuvora::app {
 
@@ -64,6 +67,39 @@ void StartWithoutMainWindow(HINSTANCE instance) {
   static ui::ConfirmBox confirm(Texts());
   confirm.Create();
   Shared().confirmBox = &confirm;
+}
+
+bool OpenHelpFile(HWND owner) {
+  const std::wstring help = AppDir + L"Tuvora.chm";
+  if (!FileExists(help)) return false;
+  ShellExecuteW(owner, L"open", help.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  return true;
+}
+
+void Inform(const std::wstring& text) {
+  ui::InfoBox& box = *Shared().infoBox;
+  box.SetMessage(text);
+  box.ShowModal();
+}
+
+bool Confirm(const std::wstring& text) {
+  ui::ConfirmBox& box = *Shared().confirmBox;
+  box.SetMessage(text);
+  box.ShowModal();
+  return box.Answer() == ui::ConfirmBox::kYes;
+}
+
+bool ConfirmQuitWizard() {
+  if (!Confirm(Texts().Read(L"Messages", L"CloseProgram", L"Are you sure to skip other steps ?"))) return false;
+  SharedWizardState().quitWizard = true;
+  return true;
+}
+
+void ShowDetailList(const std::vector<std::wstring>& lines) {
+  ui::DetailList list(Texts());
+  list.Create();
+  list.AddLines(lines);
+  list.ShowModal();
 }
 
 }  // namespace tuvora::app

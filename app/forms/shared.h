@@ -57,5 +57,17 @@ void StartWithoutMainWindow(HINSTANCE instance);
 
 // Opens a web or mail address with the shell's "open" verb, the window as owner.
 void OpenLink(HWND owner, const std::wstring& address);
+// Opens AppDir + "Tuvora.chm" with the shell's "open" verb; false when the file is missing.
+bool OpenHelpFile(HWND owner);
+
+// The one information box with text, modally.
+void Inform(const std::wstring& text);
+// The confirmation box with text, modally; true when the answer is Yes.
+bool Confirm(const std::wstring& text);
+// The pages' Close glyph: asks "Are you sure to skip other steps ?" and on Yes
+// sets the wizard's quit flag; true then (the page closes).
+bool ConfirmQuitWizard();
+// The detail-list window with lines, modally, released afterwards.
+void ShowDetailList(const std::vector<std::wstring>& lines);
 
 }  // namespace tuvora::app

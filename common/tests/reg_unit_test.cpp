@@ -80,6 +80,18 @@ TEST(RegGetKeyNames, ListsNamesAndEmptiesTheListForAMissingKey) {
   EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, key.path() + L"\\Missing"));  // tests never create
 }
 
+TEST(RegGetKeyNames, AKeyThatCannotBeEnumeratedEndsItsListAtOnce) {
+  // The performance text key: Windows lists its two values, Wine 8 opens it
+  // but answers ERROR_INVALID_HANDLE for every index (a stale-value walk of
+  // HKLM\Software reaches it).
+  const std::wstring perflib = L"\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Perflib\\009";
+  std::vector<std::wstring> names;
+  RegGetValueNames(HKEY_LOCAL_MACHINE, perflib, names);
+  for (const std::wstring& name : names) EXPECT_TRUE(name == L"Counter" || name == L"Help") << testing::PrintToString(name);
+  RegGetKeyNames(HKEY_LOCAL_MACHINE, perflib, names);
+  EXPECT_TRUE(names.empty());
+}
+
 TEST(RegWriters, WriteTheTypesTheReadersRead) {
   ScratchKey key(L"Writers");
   const std::wstring sub = key.path() + L"\\Created\\Deep";

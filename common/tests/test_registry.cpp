@@ -72,6 +72,29 @@ void DeleteTree(const std::wstring& folder) {
   RemoveDirectoryW(folder.c_str());
 }
 
+StringValueOverride::StringValueOverride(const std::wstring& keyPath, const std::wstring& name,
+                                         const std::wstring& text)
+    : keyPath_(keyPath), name_(name) {
+  if (const std::optional<RegRawValue> old = RegReadRaw(HKEY_CURRENT_USER, keyPath, name, 1 << 16)) {
+    had_ = true;
+    type_ = old->type;
+    data_ = old->data;
+  }
+  EXPECT_TRUE(RegWriteStr(HKEY_CURRENT_USER, keyPath, name, text));
+}
+
+StringValueOverride::~StringValueOverride() {
+  if (!had_) {
+    RegDeleteValue(HKEY_CURRENT_USER, keyPath_, name_);
+    return;
+  }
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, RegApiPath(keyPath_).c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    RegSetValueExW(key, name_.c_str(), 0, type_, data_.data(), static_cast<DWORD>(data_.size()));
+    RegCloseKey(key);
+  }
+}
+
 std::string ExportBytes(const std::wstring& keyPath, const std::wstring& file) {
   if (!ExportRegKey(RegRoot::CurrentUser, keyPath, file)) return std::string();
   std::string bytes = ReadFileBytes(file, limits::kMaxRegFileBytes).value_or(std::string());

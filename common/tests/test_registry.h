@@ -44,6 +44,22 @@ class ScratchFolder {
   std::wstring path_;
 };
 
+// Sets a string value of HKCU for the object's lifetime (a shell folder, a
+// setting), then puts back exactly what was there, or nothing.
+class StringValueOverride {
+ public:
+  StringValueOverride(const std::wstring& keyPath, const std::wstring& name, const std::wstring& text);
+  ~StringValueOverride();
+  StringValueOverride(const StringValueOverride&) = delete;
+  StringValueOverride& operator=(const StringValueOverride&) = delete;
+
+ private:
+  std::wstring keyPath_, name_;
+  bool had_ = false;
+  DWORD type_ = REG_NONE;
+  std::vector<uint8_t> data_;
+};
+
 // The registry editor's export of HKCU + path, as bytes; empty when none.
 std::string ExportBytes(const std::wstring& keyPath, const std::wstring& file);
 

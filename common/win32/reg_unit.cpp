@@ -78,7 +78,11 @@ size_t GetNames(HKEY root, const std::wstring& keyPath, std::vector<std::wstring
             : RegEnumValueW(key.get(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
     if (status == ERROR_NO_MORE_ITEMS) break;
     // A name longer than the registry allows cannot be: skip it rather than stop.
-    if (status != ERROR_SUCCESS) continue;
+    if (status == ERROR_MORE_DATA) continue;
+    // Any other answer ends the list: a key that cannot be enumerated gives it
+    // for every index (Wine's Perflib\009 answers ERROR_INVALID_HANDLE), so
+    // going on would walk all 2^32 indexes.
+    if (status != ERROR_SUCCESS) break;
     names.emplace_back(buffer.data(), length);
   }
   return names.size();

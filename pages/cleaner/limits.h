@@ -17,4 +17,9 @@ inline constexpr int kMaxKeyDepth = 512;
 // Drive letters A to Z, for the per-run cache of drive kinds.
 inline constexpr int kDriveLetters = 26;
 
+// Longest pause between two message pumps of the page's runs: Stop and the
+// animation stay responsive, while an item costs no pump of its own (a pump
+// per item slows a registry walk down markedly under Wine).
+inline constexpr uint32_t kPumpSliceMs = 40;
+
 }  // namespace tuvora::cleaner::limits

@@ -72,12 +72,15 @@ void SkinForm::CloseOnEscape(Component&, KeyEvent& key) {
 }
 
 void SkinForm::ResetButtons() {
-  for (auto& [number, button] : buttons_) {
-    if (button.a->Visible()) continue;
-    button.a->Show();
-    button.b->Hide();
-    if (captions_change_colour_) button.label->SetFontColour(kCaptionRest);
-  }
+  for (const auto& entry : buttons_) ResetButton(entry.first);
+}
+
+void SkinForm::ResetButton(int number) {
+  ImageButton& button = buttons_.at(number);
+  if (button.a->Visible()) return;
+  button.a->Show();
+  button.b->Hide();
+  if (captions_change_colour_) button.label->SetFontColour(kCaptionRest);
 }
 
 void SkinForm::HighlightButton(int number) {

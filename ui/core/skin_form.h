@@ -35,6 +35,8 @@ class SkinForm : public Form {
   void HighlightButton(int number);
   // Shows every hidden A picture again (the mouse is back on the skin).
   void ResetButtons();
+  // The same for button n alone (nothing when it is not highlighted).
+  void ResetButton(int number);
 
  protected:
   explicit SkinForm(FormArgs args, bool captions_change_colour = true);

@@ -1,12 +1,9 @@
 #include "pages/registry/form/registry_page.h"
 
-#include <shellapi.h>
-
 #include "app/core/wizard_state.h"
 #include "app/forms/shared.h"
 #include "common/win32/fix_script.h"
 #include "common/win32/folders.h"
-#include "ui/boxes/detail_list.h"
 #include "ui/core/bitmap.h"
 
 namespace tuvora::pages {
@@ -199,7 +196,7 @@ void RegistryPage::StartBlink(int button) {
 
 void RegistryPage::Button3Click() {
   if (session_->busy()) {
-    if (Ask(Text(L"Messages", L"CancelOperation", L"Cancel operation?"))) session_->Cancel();
+    if (app::Confirm(Text(L"Messages", L"CancelOperation", L"Cancel operation?"))) session_->Cancel();
     return;
   }
   session_->Begin(WindowsDir, UndoDir);
@@ -246,10 +243,10 @@ void RegistryPage::Button4Click() {
   const registry::FixOutcome outcome = session_->Fix();
   switch (outcome.status) {
     case registry::FixOutcome::Status::NeedScan:
-      Inform(Text(L"Page2", L"Message1", L"Please click \"Scan\" button!"));
+      app::Inform(Text(L"Page2", L"Message1", L"Please click \"Scan\" button!"));
       return;
     case registry::FixOutcome::Status::NothingFound:
-      Inform(L"0 " + Text(L"Page2", L"ErrorsFound", L"errors found") + L" !");
+      app::Inform(L"0 " + Text(L"Page2", L"ErrorsFound", L"errors found") + L" !");
       return;
     default:
       break;
@@ -268,7 +265,7 @@ void RegistryPage::Button4Click() {
   StartBlink(kNextButton);
   // Said plainly when less was fixed than found.
   if (fixed < outcome.found) {
-    Inform(std::to_wstring(outcome.found - fixed) + L" " +
+    app::Inform(std::to_wstring(outcome.found - fixed) + L" " +
            Text(L"Page2", L"NotFixed", L"errors could not be fixed."));
   }
 }
@@ -297,27 +294,16 @@ void RegistryPage::DetailLabelClick(ui::Component& sender) {
   if (name.size() < 7) return;
   const int group = name[5] - '0';
   if (group < 1 || group > kGroupCount) return;
-  ui::DetailList list(app::Texts());
-  list.Create();
-  list.AddLines(session_->details(group));
-  list.ShowModal();
+  app::ShowDetailList(session_->details(group));
 }
 
 void RegistryPage::CloseButtonClick() {
   if (session_->busy()) return;
-  if (Ask(Text(L"Messages", L"CloseProgram", L"Are you sure to skip other steps ?"))) {
-    app::SharedWizardState().quitWizard = true;
-    Close();
-  }
+  if (app::ConfirmQuitWizard()) Close();
 }
 
 void RegistryPage::HelpButtonClick() {
-  const std::wstring help = AppDir + L"Tuvora.chm";
-  if (GetFileAttributesW(help.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    ShellExecuteW(handle(), L"open", help.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    return;
-  }
-  Inform(Text(L"Messages", L"HelpNotFound", L"Help file not found!"));
+  if (!app::OpenHelpFile(handle())) app::Inform(Text(L"Messages", L"HelpNotFound", L"Help file not found!"));
 }
 
 void RegistryPage::FormKeyDown(ui::Component& sender, ui::KeyEvent& key) {
@@ -358,19 +344,6 @@ void RegistryPage::Hover(int number) {
 void RegistryPage::WndImageMouseMove() {
   // Only a lit button changes back, so the grey captions of a scan stay grey.
   ResetButtons();
-}
-
-void RegistryPage::Inform(const std::wstring& text) {
-  ui::InfoBox& box = *app::Shared().infoBox;
-  box.SetMessage(text);
-  box.ShowModal();
-}
-
-bool RegistryPage::Ask(const std::wstring& text) {
-  ui::ConfirmBox& box = *app::Shared().confirmBox;
-  box.SetMessage(text);
-  box.ShowModal();
-  return box.Answer() == ui::ConfirmBox::kYes;
 }
 
 }  // namespace tuvora::pages

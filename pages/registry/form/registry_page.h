@@ -61,8 +61,6 @@ class RegistryPage final : public ui::SkinForm, public app::WizardPage {
   void SetBarWidth(int group, int width);
   void StartBlink(int button);
   void EndScan();
-  void Inform(const std::wstring& text);
-  bool Ask(const std::wstring& text);
 
   std::function<void()> showUndoManager_;
   std::unique_ptr<registry::CheckSession> session_;

@@ -1,0 +1,504 @@
+#include "pages/cleaner/form/cleaner_page.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "app/core/wizard_state.h"
+#include "app/forms/shared.h"
+#include "common/win32/fix_script.h"
+#include "common/win32/folders.h"
+#include "common/win32/text_file.h"
+#include "common/win32/undo_journal.h"
+#include "pages/cleaner/clean_rules.h"
+#include "pages/cleaner/limits.h"
+#include "ui/core/bitmap.h"
+
+namespace tuvora::pages {
+
+using cleaner::CleanMode;
+
+namespace {
+
+constexpr ui::Colour kText = ui::Rgb(102, 102, 102);
+constexpr ui::Colour kGrey = ui::Rgb(128, 128, 128);
+constexpr ui::Colour kMaroon = ui::Rgb(128, 0, 0);
+constexpr ui::TextFont kInfoRegular{L"Arial", 13, false, false, false, kText};
+constexpr ui::TextFont kInfoBold{L"Arial", 13, true, false, false, kMaroon};
+constexpr int kBackButton = 1, kUndoButton = 2, kScanButton = 3, kCleanButton = 4, kNextButton = 5;
+constexpr int kBlinkTicks = 6;
+constexpr int kCountRight = 250;
+// The player's position on the animation's last picture (Tuvora.avi has 38).
+constexpr long kAviLastPosition = 37;
+constexpr wchar_t kAnimationFile[] = L"Tuvora.avi";
+
+std::wstring Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) {
+  return app::Texts().Read(section, key, english);
+}
+
+std::wstring PleaseScan() { return Text(L"Page2", L"Message1", L"Please click \"Scan\" button!"); }
+
+std::int32_t AddSaturated(std::int32_t total, std::int64_t more) {
+  const std::int64_t sum = static_cast<std::int64_t>(total) + more;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+CleanerStep CacheFolderStep(std::wstring folder) {
+  CleanerStep step;
+  step.kind = CleanerStep::Kind::CacheFolder;
+  step.folder = std::move(folder);
+  return step;
+}
+
+CleanerStep EmptyKeysStep(cleaner::SoftwareTree tree) {
+  CleanerStep step;
+  step.kind = CleanerStep::Kind::EmptyKeys;
+  step.tree = std::move(tree);
+  return step;
+}
+
+CleanerStep StaleValuesStep(std::wstring hint, RegRoot root, std::wstring key) {
+  CleanerStep step;
+  step.kind = CleanerStep::Kind::StaleValues;
+  step.hint = std::move(hint);
+  step.root = root;
+  step.key = std::move(key);
+  return step;
+}
+
+CleanerSteps PageCleanerSteps(CleanMode mode, const std::wstring& cacheFolder, const std::wstring& fixedUserSid) {
+  const bool scan = mode == CleanMode::Count;
+  const bool users = cleaner::IsUsableFixedUserSid(fixedUserSid);
+  const std::wstring software = scan ? L"\\SOFTWARE\\" : L"\\Software\\";
+  CleanerSteps steps = {CacheFolderStep(cacheFolder), EmptyKeysStep(cleaner::CurrentUserSoftware()),
+                        EmptyKeysStep(cleaner::LocalMachineSoftware())};
+  if (users) steps.push_back(EmptyKeysStep(cleaner::UsersSoftware(fixedUserSid)));
+  steps.push_back(StaleValuesStep(L"[HKEY_CURRENT_USER\\SOFTWARE\\]", RegRoot::CurrentUser, software));
+  steps.push_back(StaleValuesStep(L"[HKEY_LOCAL_MACHINE\\SOFTWARE\\]", RegRoot::LocalMachine, software));
+  if (users) {
+    steps.push_back(StaleValuesStep(scan ? L"[HKEY_USERS\\SOFTWARE\\]" : L"[HKEY_USERS\\]", RegRoot::Users,
+                                    cleaner::UsersSoftwareKey(fixedUserSid)));
+  }
+  return steps;
+}
+
+CleanerPage::CleanerPage(std::function<void()> showUndoManager, StepsFor steps)
+    : SkinForm([] {
+        ui::FormArgs f;
+        f.class_name = L"TForm4a";
+        f.caption = L"Clean your PC";
+        f.client_width = 500;
+        f.client_height = 500;
+        f.font = kInfoRegular;
+        f.on_create = "CreateForm";
+        f.on_show = "ShowForm";
+        f.on_close = "CloseForm";
+        f.on_key_down = "FormKeyDown";
+        f.messages = {{WM_NCHITTEST, "WMNCHitTest"}};
+        return f;
+      }()),
+      showUndoManager_(std::move(showUndoManager)),
+      steps_(std::move(steps)) {
+  if (!steps_) {
+    steps_ = [](CleanMode mode) { return PageCleanerSteps(mode, InternetCacheDir, cleaner::ReadFixedUserSid()); };
+  }
+  AddSkin();
+  AddTitle(16, 2).SetCaption(L"Tuvora");
+  app::AddClickablePicture(*this, "HelpButton", {454, 4, 15, 15}, "HelpButtonClick");
+  app::AddClickablePicture(*this, "CloseButton", {470, 4, 15, 15}, "CloseButtonClick");
+  app::AddTextLabel(*this, "TopLabel", {8, 32, 480, 16}, {L"Arial", 13, true, false, false, ui::Rgb(0, 128, 128)},
+                    ui::Alignment::Centre);
+  ui::PictureArgs icon;
+  icon.name = "ActionIcon";
+  icon.bounds = {8, 64, 64, 64};
+  icon.transparent = true;
+  Add<ui::Picture>(icon);
+  app::AddTextLabel(*this, "ActionHint", {88, 64, 400, 64}, {L"Arial", 13, true, false, false, kText},
+                    ui::Alignment::Centre, true);
+  ui::PanelArgs panel;
+  panel.name = "AviPanel";
+  panel.bounds = {130, 160, 252, 102};
+  panel.colour = ui::kFormColour;
+  player_ = std::make_unique<ui::AviPlayer>(Add<ui::Panel>(panel));
+  for (const auto& [row, top] : {std::pair{"1", 296}, std::pair{"2", 328}}) {
+    const std::string n = row;
+    app::AddTextLabel(*this, "Label" + n + "a", {0, top, 0, 16}, kInfoRegular, ui::Alignment::Right);
+    app::AddTextLabel(*this, "Label" + n + "b", {264, top, 64, 16}, {L"Arial", 13, true, false, false, kText},
+                      ui::Alignment::Centre);
+    app::AddTextLabel(*this, "Label" + n + "c", {336, top, 0, 16}, {L"Arial", 12, false, false, true, kText},
+                      ui::Alignment::Left, false, "Label" + n + "cClick");
+  }
+  app::AddTextLabel(*this, "InfoLabel", {20, 368, 460, 16}, kInfoRegular, ui::Alignment::Centre);
+  app::AddTextLabel(*this, "HintLabel", {20, 392, 460, 16}, kInfoRegular, ui::Alignment::Centre);
+  AddImageButton(kUndoButton, 64, 418);
+  AddImageButton(kScanButton, 192, 418);
+  AddImageButton(kCleanButton, 320, 418);
+  AddImageButton(kBackButton, 24, 458);
+  AddImageButton(kNextButton, 360, 458);
+  ui::TimerArgs timer;
+  timer.name = "AviTimer";
+  timer.interval = 200;
+  timer.enabled = false;
+  timer.on_timer = "AviTimerEvent";
+  aviTimer_ = &Add<ui::Timer>(timer);
+  timer.name = "Timer1";
+  timer.on_timer = "TimerEvent";
+  timer1_ = &Add<ui::Timer>(timer);
+
+  Publish("CreateForm", &CleanerPage::CreateForm);
+  Publish("ShowForm", &CleanerPage::ShowForm);
+  Publish("TimerEvent", &CleanerPage::TimerEvent);
+  Publish("AviTimerEvent", &CleanerPage::AviTimerEvent);
+  Publish("Button1Click", &CleanerPage::Button1Click);
+  Publish("Button2Click", &CleanerPage::Button2Click);
+  Publish("Button3Click", &CleanerPage::Button3Click);
+  Publish("Button4Click", &CleanerPage::Button4Click);
+  Publish("Button5Click", &CleanerPage::Button5Click);
+  Publish("Label1cClick", &CleanerPage::Label1cClick);
+  Publish("Label2cClick", &CleanerPage::Label2cClick);
+  Publish("CloseButtonClick", &CleanerPage::CloseButtonClick);
+  Publish("HelpButtonClick", &CleanerPage::HelpButtonClick);
+  Publish("FormKeyDown", &CleanerPage::FormKeyDown);
+  Publish("CloseForm", &CleanerPage::CloseForm);
+  Publish("WMNCHitTest", &CleanerPage::WMNCHitTest);
+  Publish("Button1MouseMove", &CleanerPage::Button1MouseMove);
+  Publish("Button2MouseMove", &CleanerPage::Button2MouseMove);
+  Publish("Button3MouseMove", &CleanerPage::Button3MouseMove);
+  Publish("Button4MouseMove", &CleanerPage::Button4MouseMove);
+  Publish("Button5MouseMove", &CleanerPage::Button5MouseMove);
+  Publish("WndImageMouseMove", &CleanerPage::WndImageMouseMove);
+}
+
+// The player closes its device before the panel's window goes.
+CleanerPage::~CleanerPage() = default;
+
+void CleanerPage::CreateForm() {
+  LoadSkin(L"Form1");
+  Find<ui::Picture>("HelpButton")->SetPicture(ui::Bitmap::FromResource(L"HelpGlyph"));
+  Find<ui::Picture>("CloseButton")->SetPicture(ui::Bitmap::FromResource(L"CloseGlyph"));
+  Find<ui::Picture>("ActionIcon")->SetPicture(ui::Bitmap::FromResource(L"InfoGlyph"));
+  Find<ui::Label>("TopLabel")->SetCaption(Text(L"Page3", L"CleanYourPC", L"Clean your PC"));
+  Find<ui::Label>("ActionHint")
+      ->SetCaption(Text(L"Page0", L"Hint3", L"Do not accumulate temporary files!") + L"\r" +
+                   Text(L"Page3", L"Item0",
+                        L"Tuvora cleans Temporary Internet Files and removes temporary registry values."));
+  Find<ui::Label>("Label1a")->SetCaption(Text(L"Page3", L"Item1", L"Temporary files") + L":");
+  Find<ui::Label>("Label2a")->SetCaption(Text(L"Page3", L"Item2", L"Temporary registry values") + L":");
+  PlaceRightEdge("Label1a", kCountRight);
+  PlaceRightEdge("Label2a", kCountRight);
+  for (const char* link : {"Label1c", "Label2c"}) {
+    Find<ui::Label>(link)->SetCaption(Text(L"Page1", L"DetailInfo", L"Detail info"));
+  }
+  button(kBackButton).label->SetCaption(Text(L"Buttons", L"Back", L"Back"));
+  button(kUndoButton).label->SetCaption(Text(L"Buttons", L"Undo", L"Undo"));
+  button(kScanButton).label->SetCaption(Text(L"Buttons", L"Scan", L"Scan"));
+  button(kCleanButton).label->SetCaption(Text(L"Buttons", L"Clean", L"Clean"));
+  button(kNextButton).label->SetCaption(Text(L"Buttons", L"Next", L"Next"));
+}
+
+void CleanerPage::PlaceRightEdge(const char* label, int right) {
+  ui::Label* found = Find<ui::Label>(label);
+  found->SetLeft(right - found->Width());
+}
+
+void CleanerPage::ShowForm() {
+  InitPaths();
+  ResetCounts();
+  Find<ui::Label>("InfoLabel")->SetCaption(L"");
+  Find<ui::Label>("HintLabel")->SetCaption(PleaseScan());
+  button(kCleanButton).label->SetFontColour(kGrey);
+  stepResult_ = app::kStepShown;
+  cleanerBusy_ = false;
+  scanDone_ = false;
+  const std::wstring animation = AppDir + kAnimationFile;
+  aviAvailable_ = FileExists(animation);
+  if (aviAvailable_ && player_->Open(animation)) player_->Play();
+  StartBlink(kScanButton);
+}
+
+void CleanerPage::ResetCounts() {
+  tempFileCount_ = 0;
+  tempFileBytes_ = 0;
+  registryItemCount_ = 0;
+  tempFileList_.clear();
+  registryItemList_.clear();
+  ShowCounts();
+}
+
+void CleanerPage::ShowCounts() {
+  Find<ui::Label>("Label1b")->SetCaption(std::to_wstring(tempFileCount_));
+  Find<ui::Label>("Label2b")->SetCaption(std::to_wstring(registryItemCount_));
+}
+
+void CleanerPage::SetCaptionColours(std::initializer_list<int> buttons, ui::Colour colour) {
+  for (int number : buttons) button(number).label->SetFontColour(colour);
+}
+
+void CleanerPage::StartBlink(int button) {
+  blinkTarget_ = button;
+  blinkTick_ = 0;
+  timer1_->SetEnabled(true);
+}
+
+// ---- the run and its host
+
+void CleanerPage::BeginRun(int stopButton, std::initializer_list<int> greyButtons) {
+  ui::Label* info = Find<ui::Label>("InfoLabel");
+  info->SetCaption(L"");
+  info->SetFont(kInfoRegular);
+  Find<ui::Label>("HintLabel")->SetCaption(L"");
+  SetCaptionColours(greyButtons, kGrey);
+  button(stopButton).label->SetCaption(Text(L"Buttons", L"Stop", L"Stop"));
+  if (aviAvailable_) aviTimer_->SetEnabled(true);
+  cleanerBusy_ = true;
+}
+
+void CleanerPage::RunSteps(CleanMode mode) {
+  using Kind = CleanerStep::Kind;
+  const CleanerSteps steps = steps_(mode);
+  run_ = std::make_unique<cleaner::CleanRun>(static_cast<cleaner::CleanerHost&>(*this), mode,
+                                             cleaner::CleanVariant::Page);
+  lastPump_ = GetTickCount64();
+  ui::Label* hint = Find<ui::Label>("HintLabel");
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (i > 0) {
+      ui::Application::Instance().ProcessMessages();
+      lastPump_ = GetTickCount64();
+      if (!cleanerBusy_) break;
+    }
+    const CleanerStep& step = steps[i];
+    if (!step.hint.empty()) hint->SetCaption(step.hint);
+    switch (step.kind) {
+      case Kind::CacheFolder:
+        run_->CleanDir(step.folder);
+        break;
+      case Kind::EmptyKeys:
+        run_->CleanEmptyKeys(step.tree);
+        break;
+      case Kind::StaleValues:
+        run_->CleanApplicationsHistory(step.root, step.key);
+        break;
+    }
+  }
+  // A cancelled clean saves its journal and makes its registry changes too.
+  run_->Finish();
+  tempFileList_ = run_->tempFileList();
+  registryItemList_ = run_->registryItemList();
+  CountsChanged();
+}
+
+void CleanerPage::EndRun() {
+  if (aviAvailable_) aviTimer_->SetEnabled(false);
+  // A button lit during the run goes back first, so the captions set next stay.
+  ResetButtons();
+  cleanerBusy_ = false;
+}
+
+void CleanerPage::Pump() {
+  if (GetTickCount64() - lastPump_ < cleaner::limits::kPumpSliceMs) return;
+  ui::Application::Instance().ProcessMessages();
+  lastPump_ = GetTickCount64();
+}
+
+void CleanerPage::ShowFolder(const std::wstring& folder) { Find<ui::Label>("HintLabel")->SetPathCaption(folder); }
+
+void CleanerPage::CountsChanged() {
+  if (!run_) return;
+  const cleaner::CleanCounts& found = run_->found();
+  tempFileCount_ = found.tempFiles;
+  tempFileBytes_ = found.tempBytes;
+  registryItemCount_ = found.registryItems;
+  ShowCounts();
+}
+
+void CleanerPage::OfferCancel() {
+  if (app::Confirm(Text(L"Messages", L"CancelOperation", L"Cancel operation?"))) cleanerBusy_ = false;
+}
+
+// ---- Scan and Clean
+
+void CleanerPage::Button3Click() {
+  if (cleanerBusy_) {
+    OfferCancel();
+    return;
+  }
+  ResetCounts();
+  BeginRun(kScanButton, {kBackButton, kUndoButton, kCleanButton, kNextButton});
+  RunSteps(CleanMode::Count);
+  run_.reset();
+
+  ui::Label* info = Find<ui::Label>("InfoLabel");
+  info->SetFont(kInfoBold);
+  info->SetCaption(cleaner::ReportText(Text(L"Page2", L"Summary", L"Summary"),
+                                       static_cast<std::uint64_t>(tempFileCount_ + registryItemCount_),
+                                       Text(L"Page3", L"ItemsFound", L"items found"), tempFileBytes_));
+  Find<ui::Label>("HintLabel")
+      ->SetCaption(tempFileCount_ + registryItemCount_ >= 1
+                       ? Text(L"Page3", L"Message3", L"Click \"Clean\" button to remove temporary items.")
+                       : L"");
+  EndRun();
+  SetCaptionColours({kBackButton, kUndoButton, kCleanButton, kNextButton}, ui::kCaptionRest);
+  button(kScanButton).label->SetCaption(Text(L"Buttons", L"Scan", L"Scan"));
+  scanDone_ = true;
+  StartBlink(kCleanButton);
+}
+
+void CleanerPage::Button4Click() {
+  if (tempFileCount_ + registryItemCount_ == 0) return;
+  if (!scanDone_) {
+    app::Inform(PleaseScan());
+    return;
+  }
+  if (cleanerBusy_) {
+    OfferCancel();
+    return;
+  }
+  if (!app::Confirm(Text(L"Page3", L"Message2",
+                         L"Are you sure to wipe all displayed information from all locations ?"))) {
+    return;
+  }
+  ResetCounts();
+  DeleteFixFile();
+  NewUndoJournal();
+  BeginRun(kCleanButton, {kBackButton, kUndoButton, kScanButton, kNextButton});
+  RunSteps(CleanMode::Delete);
+  UndoJournal.Clear();
+
+  // What is really gone is what the page reports and the wizard adds up.
+  const cleaner::CleanCounts cleaned = run_->cleaned();
+  const bool notCleaned = run_->failed() > 0;
+  const bool journalSaved = run_->journalSaved();
+  run_.reset();
+  tempFileCount_ = cleaned.tempFiles;
+  tempFileBytes_ = cleaned.tempBytes;
+  registryItemCount_ = cleaned.registryItems;
+  ShowCounts();
+  app::WizardTotals& totals = app::SharedWizardState().totals;
+  totals.cleanedItems = AddSaturated(totals.cleanedItems, cleaned.total());
+  totals.cleanedBytes += static_cast<std::int64_t>(
+      std::min<std::uint64_t>(cleaned.tempBytes, std::numeric_limits<std::int64_t>::max()));
+
+  ui::Label* info = Find<ui::Label>("InfoLabel");
+  info->SetFont(kInfoBold);
+  info->SetCaption(cleaner::ReportText(Text(L"Page2", L"Summary", L"Summary"),
+                                       static_cast<std::uint64_t>(cleaned.total()),
+                                       Text(L"Page3", L"ItemsCleaned", L"items cleaned"), cleaned.tempBytes));
+  Find<ui::Label>("HintLabel")
+      ->SetCaption(notCleaned ? Text(L"Page3", L"NotCleaned", L"Some items could not be removed.") : L"");
+  EndRun();
+  SetCaptionColours({kBackButton, kUndoButton, kScanButton, kNextButton}, ui::kCaptionRest);
+  button(kCleanButton).label->SetCaption(Text(L"Buttons", L"Clean", L"Clean"));
+  button(kCleanButton).label->SetFontColour(kGrey);
+  scanDone_ = false;
+  StartBlink(kNextButton);
+  if (!journalSaved) {
+    app::Inform(Text(L"Messages", L"UndoNotSaved",
+                     L"The undo file could not be saved: nothing was removed from the registry."));
+  }
+}
+
+// ---- the other buttons, links and keys
+
+void CleanerPage::Button2Click() {
+  if (cleanerBusy_) return;
+  DeleteFixFile();
+  if (showUndoManager_) showUndoManager_();
+}
+
+void CleanerPage::Button1Click() {
+  if (cleanerBusy_) return;
+  stepResult_ = app::kStepBack;
+  Close();
+}
+
+void CleanerPage::Button5Click() {
+  if (cleanerBusy_) return;
+  stepResult_ = app::kStepNext;
+  Close();
+}
+
+void CleanerPage::ShowDetails(const std::vector<std::wstring>& lines) {
+  if (cleanerBusy_) return;
+  if (lines.empty()) {
+    app::Inform(Text(L"Page3", L"Message1", L"You have nothing to view !"));
+    return;
+  }
+  app::ShowDetailList(lines);
+}
+
+void CleanerPage::CloseButtonClick() {
+  if (cleanerBusy_) return;
+  if (app::ConfirmQuitWizard()) Close();
+}
+
+void CleanerPage::HelpButtonClick() {
+  if (!app::OpenHelpFile(handle())) app::Inform(Text(L"Messages", L"HelpNotFound", L"Help file not found !"));
+}
+
+void CleanerPage::FormKeyDown(ui::Component& sender, ui::KeyEvent& key) {
+  if (key.key == VK_F1) {
+    HelpButtonClick();
+    return;
+  }
+  CloseOnEscape(sender, key);
+}
+
+void CleanerPage::CloseForm(ui::CloseAction& action) {
+  if (cleanerBusy_) {
+    action = ui::CloseAction::None;
+    return;
+  }
+  timer1_->SetEnabled(false);
+  run_.reset();
+  tempFileList_.clear();
+  registryItemList_.clear();
+}
+
+void CleanerPage::WMNCHitTest(ui::Message& message) {
+  DragBandHitTest(message, ui::kDragBand, Find<ui::Picture>("HelpButton")->Left() - 8);
+}
+
+// ---- timers and highlights
+
+void CleanerPage::TimerEvent() {
+  ++blinkTick_;
+  if (blinkTick_ % 2 == 1) {
+    Hover(blinkTarget_);
+  } else {
+    WndImageMouseMove();
+  }
+  if (blinkTick_ >= kBlinkTicks) timer1_->SetEnabled(false);
+}
+
+void CleanerPage::AviTimerEvent() {
+  if (!aviAvailable_) return;
+  ui::Application::Instance().ProcessMessages();
+  if (player_->Position() == kAviLastPosition) {
+    player_->Rewind();
+    player_->Play();
+  }
+}
+
+void CleanerPage::Hover(int number) {
+  switch (number) {
+    case kScanButton:
+      break;  // lights during a run too: it is the Stop button then
+    case kCleanButton:
+      if (!scanDone_ || cleanerBusy_) return;
+      break;
+    default:
+      if (cleanerBusy_) return;
+      break;
+  }
+  HighlightButton(number);
+}
+
+void CleanerPage::WndImageMouseMove() {
+  // During a run only Scan goes back, so the grey captions stay grey.
+  for (int number : {kBackButton, kUndoButton, kScanButton, kCleanButton, kNextButton}) {
+    if (number == kScanButton || !cleanerBusy_) ResetButton(number);
+  }
+}
+
+}  // namespace tuvora::pages
