@@ -26,7 +26,6 @@
 
 #include "bench/common/bench_clock.h"
 #include "bench/common/bench_files.h"
-#include "common/limits.h"
 #include "common/path_text.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
@@ -568,9 +567,10 @@ int wmain(int argc, wchar_t** argv) {
     const double importSeconds = bench::Seconds([&] {
       ended = run.fixScript().Save(script) && RunRegedit(L" /s \"" + script + L"\"", INFINITE);
     });
-    std::printf("#   the same fix script imported alone: %.1f ms%s for %lld keys (the steps wait at most %lu ms)\n",
-                importSeconds * 1000, ended ? "" : " (FAILED)", static_cast<long long>(found * kKeysPerVendor),
-                static_cast<unsigned long>(tuvora::limits::kRegeditWaitMs));
+    // The steps wait for the editor's end too, handling window messages as
+    // they come; this bench has no window, so that wait shows as one gap.
+    std::printf("#   the same fix script imported alone: %.1f ms%s for %lld keys\n", importSeconds * 1000,
+                ended ? "" : " (FAILED)", static_cast<long long>(found * kKeysPerVendor));
     std::printf("#   the full tree's %lld empty keys would take about %.0f s of exports alone\n",
                 static_cast<long long>(tree.emptyVendors), perKeyMs * static_cast<double>(tree.emptyVendors) / 1000);
     AddRow("CleanEmptyKeys deleting (subset)", ours, peerSeconds);
