@@ -196,7 +196,7 @@ void MainForm::InfoButtonClick() {
 }
 
 void MainForm::HelpButtonClick() {
-  if (!OpenHelpFile(handle())) Inform(Texts().Read(L"Messages", L"HelpNotFound", L"Help file not found!"));
+  ShowHelp(handle(), L"Help file not found!");
 }
 
 void MainForm::CloseForm(ui::CloseAction&) {

@@ -76,6 +76,10 @@ bool OpenHelpFile(HWND owner) {
   return true;
 }
 
+void ShowHelp(HWND owner, const wchar_t* notFoundEnglish) {
+  if (!OpenHelpFile(owner)) Inform(Texts().Read(L"Messages", L"HelpNotFound", notFoundEnglish));
+}
+
 void Inform(const std::wstring& text) {
   ui::InfoBox& box = *Shared().infoBox;
   box.SetMessage(text);

@@ -59,6 +59,9 @@ void StartWithoutMainWindow(HINSTANCE instance);
 void OpenLink(HWND owner, const std::wstring& address);
 // Opens AppDir + "Tuvora.chm" with the shell's "open" verb; false when the file is missing.
 bool OpenHelpFile(HWND owner);
+// OpenHelpFile, or the information box with Messages/HelpNotFound (each
+// window has its own English default).
+void ShowHelp(HWND owner, const wchar_t* notFoundEnglish);
 
 // The one information box with text, modally.
 void Inform(const std::wstring& text);

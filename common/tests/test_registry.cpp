@@ -108,4 +108,25 @@ void UseSystemWindowsFolder() {
   WinDir = WithFinalBackslash(buffer);
 }
 
+std::vector<std::wstring> UndoFilesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW((folder + L"\\Undo *.reg").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(folder + L"\\" + entry.cFileName);
+  while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return names;
+}
+
+std::wstring UndoTextIn(const std::wstring& folder) {
+  std::wstring text;
+  for (const std::wstring& file : UndoFilesIn(folder)) {
+    for (const std::wstring& line : LoadTextLines(file, 1 << 20).value_or(std::vector<std::wstring>())) {
+      text += line + L"\n";
+    }
+  }
+  return text;
+}
+
 }  // namespace tuvora::test

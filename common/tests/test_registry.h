@@ -68,4 +68,9 @@ void UseSystemWindowsFolder();
 
 void DeleteTree(const std::wstring& folder);
 
+// The undo files ("Undo *.reg") in folder, full paths, and all their lines
+// one after another, each ending in "\n".
+std::vector<std::wstring> UndoFilesIn(const std::wstring& folder);
+std::wstring UndoTextIn(const std::wstring& folder);
+
 }  // namespace tuvora::test

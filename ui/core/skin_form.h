@@ -4,6 +4,7 @@
 // highlight and reset rules, and the drag band.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -51,6 +52,8 @@ class SkinForm : public Form {
   // Handlers every skinned window may publish as its own: Esc closes the window
   // through its normal close (so a busy window can still refuse); the top 40 pixels drag it.
   void CloseOnEscape(Component& sender, KeyEvent& key);
+  // The pages' keys: F1 runs help, Esc closes as CloseOnEscape does.
+  void HelpOrCloseOnKey(Component& sender, KeyEvent& key, const std::function<void()>& help);
   void DragByTopBand(Message& message) { DragBandHitTest(message, kDragBand); }
 
   // Loads the skin and the two button pictures from the program's resources (every

@@ -432,16 +432,10 @@ void CleanerPage::CloseButtonClick() {
   if (app::ConfirmQuitWizard()) Close();
 }
 
-void CleanerPage::HelpButtonClick() {
-  if (!app::OpenHelpFile(handle())) app::Inform(Text(L"Messages", L"HelpNotFound", L"Help file not found !"));
-}
+void CleanerPage::HelpButtonClick() { app::ShowHelp(handle(), L"Help file not found !"); }
 
 void CleanerPage::FormKeyDown(ui::Component& sender, ui::KeyEvent& key) {
-  if (key.key == VK_F1) {
-    HelpButtonClick();
-    return;
-  }
-  CloseOnEscape(sender, key);
+  HelpOrCloseOnKey(sender, key, [this] { HelpButtonClick(); });
 }
 
 void CleanerPage::CloseForm(ui::CloseAction& action) {

@@ -132,25 +132,8 @@ class CleaningStepsTest : public testing::Test {
   }
   void TearDown() override { UndoDir = savedUndoDir_; }
 
-  std::vector<std::wstring> UndoFiles() const {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((undo_.path() + L"\\Undo *.reg").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do names.push_back(undo_.path() + L"\\" + entry.cFileName);
-    while (FindNextFileW(search, &entry));
-    FindClose(search);
-    return names;
-  }
-  std::wstring UndoText() const {
-    std::wstring text;
-    for (const std::wstring& file : UndoFiles()) {
-      for (const std::wstring& line : LoadTextLines(file, 1 << 20).value_or(std::vector<std::wstring>())) {
-        text += line + L"\n";
-      }
-    }
-    return text;
-  }
+  std::vector<std::wstring> UndoFiles() const { return test::UndoFilesIn(undo_.path()); }
+  std::wstring UndoText() const { return test::UndoTextIn(undo_.path()); }
 
   ScratchFolder undo_{L"CleanerUndo"};
   std::wstring savedUndoDir_;

@@ -302,16 +302,10 @@ void RegistryPage::CloseButtonClick() {
   if (app::ConfirmQuitWizard()) Close();
 }
 
-void RegistryPage::HelpButtonClick() {
-  if (!app::OpenHelpFile(handle())) app::Inform(Text(L"Messages", L"HelpNotFound", L"Help file not found!"));
-}
+void RegistryPage::HelpButtonClick() { app::ShowHelp(handle(), L"Help file not found!"); }
 
 void RegistryPage::FormKeyDown(ui::Component& sender, ui::KeyEvent& key) {
-  if (key.key == VK_F1) {
-    HelpButtonClick();
-    return;
-  }
-  CloseOnEscape(sender, key);
+  HelpOrCloseOnKey(sender, key, [this] { HelpButtonClick(); });
 }
 
 void RegistryPage::CloseForm(ui::CloseAction& action) {

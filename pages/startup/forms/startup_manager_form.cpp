@@ -170,12 +170,7 @@ void TForm2a::CloseForm(ui::CloseAction& action) {
 }
 
 void TForm2a::FormKeyDown(ui::Component& sender, ui::KeyEvent& key) {
-  if (key.key == VK_F1) {
-    key.key = 0;
-    page_.Help();
-    return;
-  }
-  CloseOnEscape(sender, key);
+  HelpOrCloseOnKey(sender, key, [this] { page_.Help(); });
 }
 
 void TForm2a::CloseButtonClick() {

@@ -156,25 +156,8 @@ class CleanerPageTest : public testing::Test {
   std::wstring caption(const char* label) const { return page_->Find<ui::Label>(label)->caption(); }
   std::wstring buttonCaption(int button) const { return page_->button(button).label->caption(); }
   ui::Colour buttonColour(int button) const { return page_->button(button).label->font_colour(); }
-  std::vector<std::wstring> UndoFiles() const {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((undo_.path() + L"\\Undo *.reg").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do names.push_back(undo_.path() + L"\\" + entry.cFileName);
-    while (FindNextFileW(search, &entry));
-    FindClose(search);
-    return names;
-  }
-  std::wstring UndoText() const {
-    std::wstring text;
-    for (const std::wstring& file : UndoFiles()) {
-      for (const std::wstring& line : LoadTextLines(file, 1 << 20).value_or(std::vector<std::wstring>())) {
-        text += line + L"\n";
-      }
-    }
-    return text;
-  }
+  std::vector<std::wstring> UndoFiles() const { return test::UndoFilesIn(undo_.path()); }
+  std::wstring UndoText() const { return test::UndoTextIn(undo_.path()); }
 
   ScratchFolder cacheRoot_{L"CleanerPageCache"};
   const std::wstring cache_ = cacheRoot_.path() + L"\\Temporary Internet Files";
