@@ -196,7 +196,7 @@ void MainForm::InfoButtonClick() {
 }
 
 void MainForm::HelpButtonClick() {
-  ShowHelp(handle(), L"Help file not found!");
+  app::ShowHelp(handle(), L"Help file not found!");
 }
 
 void MainForm::CloseForm(ui::CloseAction&) {
