@@ -93,34 +93,8 @@ bool MakeJunction(const std::wstring& link, const std::wstring& target) {
   return made && (GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// Points the prefix's cache folder at a fixture for the test's lifetime.
-class CacheFolderSetting {
- public:
-  explicit CacheFolderSetting(const std::wstring& folder) {
-    had_ = RegValueExists(HKEY_CURRENT_USER, kShellFolders, L"Cache");
-    if (had_) old_ = RegReadRaw(HKEY_CURRENT_USER, kShellFolders, L"Cache", 1 << 16).value_or(RegRawValue());
-    RegWriteStr(HKEY_CURRENT_USER, kShellFolders, L"Cache", folder);
-  }
-  ~CacheFolderSetting() {
-    if (!had_) {
-      RegDeleteValue(HKEY_CURRENT_USER, kShellFolders, L"Cache");
-      return;
-    }
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, RegApiPath(kShellFolders).c_str(), 0, KEY_SET_VALUE, &key) == 0) {
-      RegSetValueExW(key, L"Cache", 0, old_.type, old_.data.data(), static_cast<DWORD>(old_.data.size()));
-      RegCloseKey(key);
-    }
-  }
-  CacheFolderSetting(const CacheFolderSetting&) = delete;
-  CacheFolderSetting& operator=(const CacheFolderSetting&) = delete;
-
- private:
-  static constexpr wchar_t kShellFolders[] =
-      L"\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-  bool had_ = false;
-  RegRawValue old_;
-};
+// The prefix's cache folder setting, which the tests point at a fixture.
+constexpr wchar_t kShellFolders[] = L"\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
 class CleaningStepsTest : public testing::Test {
  protected:
@@ -153,7 +127,7 @@ TEST_F(CleaningStepsTest, CacheSweepThroughTheShellFolderCountsAndDeletesAllButT
   WriteFileOfSize(cache + L"\\Content.IE5\\AB12\\page.htm", 1048000);
   WriteFileOfSize(cache + L"\\Content.IE5\\AB12\\script.js", 575);
 
-  CacheFolderSetting setting(cache);
+  test::StringValueOverride setting(kShellFolders, L"Cache", cache);
   InitPaths();
   test::UseSystemWindowsFolder();
   UndoDir = undo_.path();
