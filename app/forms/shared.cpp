@@ -53,6 +53,22 @@ ui::Picture& AddClickablePicture(ui::Form& form, const std::string& name, ui::Bo
   return form.Add<ui::Picture>(args);
 }
 
+void AddPageHeader(ui::SkinForm& page, ui::Colour text) {
+  page.AddSkin();
+  page.AddTitle(16, 2).SetCaption(L"Tuvora");
+  AddClickablePicture(page, "HelpButton", {454, 4, 15, 15}, "HelpButtonClick");
+  AddClickablePicture(page, "CloseButton", {470, 4, 15, 15}, "CloseButtonClick");
+  AddTextLabel(page, "TopLabel", {8, 32, 480, 16}, {L"Arial", 13, true, false, false, ui::Rgb(0, 128, 128)},
+               ui::Alignment::Centre);
+  ui::PictureArgs icon;
+  icon.name = "ActionIcon";
+  icon.bounds = {8, 64, 64, 64};
+  icon.transparent = true;
+  page.Add<ui::Picture>(icon);
+  AddTextLabel(page, "ActionHint", {88, 64, 400, 64}, {L"Arial", 13, true, false, false, text}, ui::Alignment::Centre,
+               true);
+}
+
 void OpenLink(HWND owner, const std::wstring& address) {
   ShellExecuteW(owner, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }

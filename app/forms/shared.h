@@ -12,6 +12,7 @@
 #include "app/core/settings_table.h"
 #include "ui/boxes/message_boxes.h"
 #include "ui/core/language.h"
+#include "ui/core/skin_form.h"
 
 namespace tuvora::app {
 
@@ -54,6 +55,11 @@ ui::Picture& AddClickablePicture(ui::Form& form, const std::string& name, ui::Bo
 // application, the folders and the two message boxes, made as the main window
 // makes them; the boxes live until the program ends.
 void StartWithoutMainWindow(HINSTANCE instance);
+
+// The top of every wizard page after the first: skin, title "Tuvora", the Help
+// and Close glyphs, TopLabel (teal bold, centred), ActionIcon and ActionHint
+// (bold, centred, wrapped) in the page's text colour.
+void AddPageHeader(ui::SkinForm& page, ui::Colour text);
 
 // Opens a web or mail address with the shell's "open" verb, the window as owner.
 void OpenLink(HWND owner, const std::wstring& address);

@@ -39,13 +39,14 @@ class SkinForm : public Form {
   // The same for button n alone (nothing when it is not highlighted).
   void ResetButton(int number);
 
- protected:
-  explicit SkinForm(FormArgs args, bool captions_change_colour = true);
-
   // WndImage: the skin picture over the whole client area.
   Picture& AddSkin(const std::string& mouse_move_handler = "WndImageMouseMove");
   // WndLabel (or another name): the title in bold 16-pixel Verdana.
   Label& AddTitle(int left, int top, const std::string& name = "WndLabel");
+
+ protected:
+  explicit SkinForm(FormArgs args, bool captions_change_colour = true);
+
   // Button n: ButtonnA, ButtonnB (hidden), ButtonnLabel, bound to ButtonnClick and ButtonnMouseMove.
   ImageButton& AddImageButton(int number, int left, int top, int width = 120, int height = 30);
 

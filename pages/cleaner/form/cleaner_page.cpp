@@ -103,19 +103,7 @@ CleanerPage::CleanerPage(std::function<void()> showUndoManager, StepsFor steps)
   if (!steps_) {
     steps_ = [](CleanMode mode) { return PageCleanerSteps(mode, InternetCacheDir, cleaner::ReadFixedUserSid()); };
   }
-  AddSkin();
-  AddTitle(16, 2).SetCaption(L"Tuvora");
-  app::AddClickablePicture(*this, "HelpButton", {454, 4, 15, 15}, "HelpButtonClick");
-  app::AddClickablePicture(*this, "CloseButton", {470, 4, 15, 15}, "CloseButtonClick");
-  app::AddTextLabel(*this, "TopLabel", {8, 32, 480, 16}, {L"Arial", 13, true, false, false, ui::Rgb(0, 128, 128)},
-                    ui::Alignment::Centre);
-  ui::PictureArgs icon;
-  icon.name = "ActionIcon";
-  icon.bounds = {8, 64, 64, 64};
-  icon.transparent = true;
-  Add<ui::Picture>(icon);
-  app::AddTextLabel(*this, "ActionHint", {88, 64, 400, 64}, {L"Arial", 13, true, false, false, kText},
-                    ui::Alignment::Centre, true);
+  app::AddPageHeader(*this, kText);
   ui::PanelArgs panel;
   panel.name = "AviPanel";
   panel.bounds = {130, 160, 252, 102};

@@ -54,19 +54,7 @@ RegistryPage::RegistryPage(std::function<void()> showUndoManager)
       showUndoManager_(std::move(showUndoManager)),
       session_(std::make_unique<registry::CheckSession>(registry::CheckVariant::Page,
                                                         [] { ui::Application::Instance().ProcessMessages(); })) {
-  AddSkin();
-  AddTitle(16, 2).SetCaption(L"Tuvora");
-  app::AddClickablePicture(*this, "HelpButton", {454, 4, 15, 15}, "HelpButtonClick");
-  app::AddClickablePicture(*this, "CloseButton", {470, 4, 15, 15}, "CloseButtonClick");
-  app::AddTextLabel(*this, "TopLabel", {8, 32, 480, 16}, {L"Arial", 13, true, false, false, ui::Rgb(0, 128, 128)},
-                    ui::Alignment::Centre);
-  ui::PictureArgs icon;
-  icon.name = "ActionIcon";
-  icon.bounds = {8, 64, 64, 64};
-  icon.transparent = true;
-  Add<ui::Picture>(icon);
-  app::AddTextLabel(*this, "ActionHint", {88, 64, 400, 64}, {L"Arial", 13, true, false, false, kText},
-                    ui::Alignment::Centre, true);
+  app::AddPageHeader(*this, kText);
   for (int group = 1; group <= kGroupCount; ++group) {
     const int top = kGroupTop[group];
     app::AddTextLabel(*this, Numbered("label", group, "a"), {62, top, 0, 16}, {L"Arial", 13, false, false, false, kText});

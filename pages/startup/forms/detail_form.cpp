@@ -11,7 +11,7 @@
 
 namespace tuvora::startup {
 
-using forms::AddLabel;
+using forms::AddTextLabel;
 using forms::AddPicture;
 
 namespace {
@@ -70,14 +70,14 @@ TForm2b::TForm2b(StartupFormContext context) : SkinForm(DetailArgs(), false), co
     marks_[i] = &AddPicture(*this, "Mark" + std::to_string(i + 1), {56, 72, 16, 16}, markPictures[i]);
   }
   for (int i = 0; i < 5; ++i) {
-    AddLabel(*this, "Label" + std::to_string(i + 1) + "a", {88, kRowTops[i], 0, 14}, kText);
-    values_[i] = &AddLabel(*this, "Label" + std::to_string(i + 1) + "b", {168, kRowTops[i], 314, 14}, kText);
+    AddTextLabel(*this, "Label" + std::to_string(i + 1) + "a", {88, kRowTops[i], 0, 14}, kText);
+    values_[i] = &AddTextLabel(*this, "Label" + std::to_string(i + 1) + "b", {168, kRowTops[i], 314, 14}, kText);
   }
   const int lefts[] = {8, 172, 334, 30, 198, 358};
   for (int n = 1; n <= 6; ++n) {
     AddImageButton(n, lefts[n - 1], n <= 3 ? 172 : 208, n <= 3 ? 160 : 120, 30);
   }
-  AddLabel(*this, "GoogleLabel", {0, 248, 0, 14}, {L"MS Sans Serif", 11, false, false, false, ui::kTextGrey},
+  AddTextLabel(*this, "GoogleLabel", {0, 248, 0, 14}, {L"MS Sans Serif", 11, false, false, false, ui::kTextGrey},
            ui::Alignment::Right);
 
   Publish("CreateForm", &TForm2b::CreateForm);

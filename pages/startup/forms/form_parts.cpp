@@ -4,22 +4,6 @@
 
 namespace tuvora::startup::forms {
 
-ui::Label& AddLabel(ui::Form& form, const std::string& name, ui::Bounds bounds, ui::TextFont font,
-                    ui::Alignment alignment, bool wrap, std::string onClick) {
-  ui::LabelArgs args;
-  args.name = name;
-  args.bounds = bounds;
-  args.font = std::move(font);
-  args.alignment = alignment;
-  args.word_wrap = wrap;
-  args.auto_size = bounds.width == 0;
-  if (!onClick.empty()) {
-    args.on_click = std::move(onClick);
-    args.cursor = ui::Cursor::Hand;
-  }
-  return form.Add<ui::Label>(args);
-}
-
 ui::Picture& AddPicture(ui::Form& form, const std::string& name, ui::Bounds bounds, const wchar_t* resource,
                         std::string onClick, std::wstring hint) {
   ui::PictureArgs args;

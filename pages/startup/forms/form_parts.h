@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/forms/shared.h"
 #include "pages/startup/forms/startup_forms.h"
 
 namespace tuvora::startup::forms {
@@ -11,9 +12,8 @@ namespace tuvora::startup::forms {
 inline constexpr ui::Colour kTeal = ui::Rgb(0, 128, 128);
 inline constexpr ui::Colour kLinkBlue = ui::Rgb(0, 0, 255);
 
-// A label; width 0 sizes it to its caption; onClick makes it a link.
-ui::Label& AddLabel(ui::Form& form, const std::string& name, ui::Bounds bounds, ui::TextFont font,
-                    ui::Alignment alignment = ui::Alignment::Left, bool wrap = false, std::string onClick = "");
+// A label: the main program's own builder (width 0 sizes it to its caption).
+using app::AddTextLabel;
 // A picture from the program's resources (none when resource is null).
 ui::Picture& AddPicture(ui::Form& form, const std::string& name, ui::Bounds bounds, const wchar_t* resource,
                         std::string onClick = "", std::wstring hint = std::wstring());

@@ -7,7 +7,7 @@
 
 namespace tuvora::startup {
 
-using forms::AddLabel;
+using forms::AddTextLabel;
 using forms::AddPicture;
 
 namespace {
@@ -43,19 +43,19 @@ TForm2a::TForm2a(StartupFormContext context, TForm2b& detail)
   AddTitle(16, 2).SetCaption(L"Tuvora");
   AddPicture(*this, "HelpButton", {454, 4, 15, 15}, L"HelpGlyph", "HelpButtonClick");
   AddPicture(*this, "CloseButton", {470, 4, 15, 15}, L"CloseGlyph", "CloseButtonClick");
-  AddLabel(*this, "TopLabel", {8, 32, 480, 16}, Bold({L"Arial", 13, false, false, false, forms::kTeal}),
+  AddTextLabel(*this, "TopLabel", {8, 32, 480, 16}, Bold({L"Arial", 13, false, false, false, forms::kTeal}),
            ui::Alignment::Centre);
   AddPicture(*this, "ActionIcon", {8, 64, 64, 64}, L"Attention");
-  AddLabel(*this, "ActionHint", {88, 64, 400, 64}, Bold(kText), ui::Alignment::Centre, true);
+  AddTextLabel(*this, "ActionHint", {88, 64, 400, 64}, Bold(kText), ui::Alignment::Centre, true);
   const wchar_t* markPictures[] = {L"MarkSystem", L"MarkUserChoice", L"MarkVirus"};
   const int markLefts[] = {88, 208, 360};
   for (int i = 0; i < 3; ++i) {
     AddPicture(*this, "Mark" + std::to_string(i + 1), {markLefts[i], 136, 16, 16}, markPictures[i]);
-    AddLabel(*this, "MarkLabel" + std::to_string(i + 1), {markLefts[i] + 24, 136, 0, 16}, kText);
+    AddTextLabel(*this, "MarkLabel" + std::to_string(i + 1), {markLefts[i] + 24, 136, 0, 16}, kText);
     marks_.Add(*ui::Bitmap::FromResource(markPictures[i]));
   }
-  AddLabel(*this, "InfoLabel1a", {8, 168, 480, 32}, kText, ui::Alignment::Left, true);
-  link_ = &AddLabel(*this, "InfoLabel1b", {0, 184, 0, 16}, {L"Arial", 12, true, false, true, forms::kLinkBlue},
+  AddTextLabel(*this, "InfoLabel1a", {8, 168, 480, 32}, kText, ui::Alignment::Left, true);
+  link_ = &AddTextLabel(*this, "InfoLabel1b", {0, 184, 0, 16}, {L"Arial", 12, true, false, true, forms::kLinkBlue},
                     ui::Alignment::Right, false, "InfoLabel1bClick");
 
   ui::ListViewArgs list;
@@ -71,7 +71,7 @@ TForm2a::TForm2a(StartupFormContext context, TForm2b& detail)
   menu_.Add(Add<ui::MenuItem>(ui::MenuItemArgs{"MenuItem1", L"Open folder", "MenuItem1Click"}));
   menu_.Add(Add<ui::MenuItem>(ui::MenuItemArgs{"MenuItem2", L"Launch software", "MenuItem2Click"}));
 
-  AddLabel(*this, "InfoLabel1c", {8, 400, 480, 48}, kText, ui::Alignment::Left, true);
+  AddTextLabel(*this, "InfoLabel1c", {8, 400, 480, 48}, kText, ui::Alignment::Left, true);
   AddImageButton(1, 16, 458);
   AddImageButton(2, 232, 458);
   AddImageButton(3, 360, 458);
