@@ -6,6 +6,7 @@
 #include "common/win32/folders.h"
 #include "common/win32/text_file.h"
 #include "ui/boxes/detail_list.h"
+#include "ui/core/bitmap.h"
 
 namespace tuvora::app {
 
@@ -53,6 +54,21 @@ ui::Picture& AddClickablePicture(ui::Form& form, const std::string& name, ui::Bo
   return form.Add<ui::Picture>(args);
 }
 
+ui::FormArgs WizardPageArgs(const wchar_t* className, const wchar_t* caption, ui::TextFont font) {
+  ui::FormArgs f;
+  f.class_name = className;
+  f.caption = caption;
+  f.client_width = 500;
+  f.client_height = 500;
+  f.font = std::move(font);
+  f.on_create = "CreateForm";
+  f.on_show = "ShowForm";
+  f.on_close = "CloseForm";
+  f.on_key_down = "FormKeyDown";
+  f.messages = {{WM_NCHITTEST, "WMNCHitTest"}};
+  return f;
+}
+
 void AddPageHeader(ui::SkinForm& page, ui::Colour text) {
   page.AddSkin();
   page.AddTitle(16, 2).SetCaption(L"Tuvora");
@@ -67,6 +83,15 @@ void AddPageHeader(ui::SkinForm& page, ui::Colour text) {
   page.Add<ui::Picture>(icon);
   AddTextLabel(page, "ActionHint", {88, 64, 400, 64}, {L"Arial", 13, true, false, false, text}, ui::Alignment::Centre,
                true);
+}
+
+void LoadPageHeader(ui::SkinForm& page, const std::wstring& topText, const std::wstring& hintText) {
+  page.LoadSkin(L"Form1");
+  page.Find<ui::Picture>("HelpButton")->SetPicture(ui::Bitmap::FromResource(L"HelpGlyph"));
+  page.Find<ui::Picture>("CloseButton")->SetPicture(ui::Bitmap::FromResource(L"CloseGlyph"));
+  page.Find<ui::Picture>("ActionIcon")->SetPicture(ui::Bitmap::FromResource(L"InfoGlyph"));
+  page.Find<ui::Label>("TopLabel")->SetCaption(topText);
+  page.Find<ui::Label>("ActionHint")->SetCaption(hintText);
 }
 
 void OpenLink(HWND owner, const std::wstring& address) {

@@ -56,10 +56,17 @@ ui::Picture& AddClickablePicture(ui::Form& form, const std::string& name, ui::Bo
 // makes them; the boxes live until the program ends.
 void StartWithoutMainWindow(HINSTANCE instance);
 
-// The top of every wizard page after the first: skin, title "Tuvora", the Help
-// and Close glyphs, TopLabel (teal bold, centred), ActionIcon and ActionHint
-// (bold, centred, wrapped) in the page's text colour.
+// The window of a 500 by 500 wizard page after the first, with the handlers
+// every such page publishes: CreateForm, ShowForm, CloseForm, FormKeyDown
+// and WMNCHitTest.
+ui::FormArgs WizardPageArgs(const wchar_t* className, const wchar_t* caption, ui::TextFont font);
+// The top of such a page: skin, title "Tuvora", the Help and Close glyphs,
+// TopLabel (teal bold, centred), ActionIcon and ActionHint (bold, centred,
+// wrapped) in the page's text colour.
 void AddPageHeader(ui::SkinForm& page, ui::Colour text);
+// At CreateForm: the skin "Form1", the glyphs' and the icon's pictures and the
+// two header texts.
+void LoadPageHeader(ui::SkinForm& page, const std::wstring& topText, const std::wstring& hintText);
 
 // Opens a web or mail address with the shell's "open" verb, the window as owner.
 void OpenLink(HWND owner, const std::wstring& address);

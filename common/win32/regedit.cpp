@@ -10,8 +10,12 @@ namespace {
 // Waits for the handle (none: only the time) for at most ms, calling pump
 // each time new window messages arrive. True when the handle was signalled.
 bool WaitFor(HANDLE handle, DWORD ms, const std::function<void()>& pump) {
+  if (!pump) {
+    if (handle) return WaitForSingleObject(handle, ms) == WAIT_OBJECT_0;
+    Sleep(ms);
+    return false;
+  }
   const DWORD count = handle ? 1 : 0;
-  if (!pump) return handle ? WaitForSingleObject(handle, ms) == WAIT_OBJECT_0 : (Sleep(ms), false);
   const ULONGLONG start = GetTickCount64();
   while (true) {
     DWORD left = INFINITE;

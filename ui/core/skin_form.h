@@ -43,6 +43,10 @@ class SkinForm : public Form {
   Picture& AddSkin(const std::string& mouse_move_handler = "WndImageMouseMove");
   // WndLabel (or another name): the title in bold 16-pixel Verdana.
   Label& AddTitle(int left, int top, const std::string& name = "WndLabel");
+  // Loads the skin and the two button pictures from the program's resources (every
+  // button takes button 1's pictures) and sets the region with the given band.
+  void LoadSkin(const wchar_t* skin, int band = kSkinBand, const wchar_t* button_a = L"Button120x30A",
+                const wchar_t* button_b = L"Button120x30B");
 
  protected:
   explicit SkinForm(FormArgs args, bool captions_change_colour = true);
@@ -56,11 +60,6 @@ class SkinForm : public Form {
   // The pages' keys: F1 runs help, Esc closes as CloseOnEscape does.
   void HelpOrCloseOnKey(Component& sender, KeyEvent& key, const std::function<void()>& help);
   void DragByTopBand(Message& message) { DragBandHitTest(message, kDragBand); }
-
-  // Loads the skin and the two button pictures from the program's resources (every
-  // button takes button 1's pictures) and sets the region with the given band.
-  void LoadSkin(const wchar_t* skin, int band = kSkinBand, const wchar_t* button_a = L"Button120x30A",
-                const wchar_t* button_b = L"Button120x30B");
 
  private:
   Picture* wnd_image_ = nullptr;

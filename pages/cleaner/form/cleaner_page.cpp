@@ -11,7 +11,6 @@
 #include "common/win32/undo_journal.h"
 #include "pages/cleaner/clean_rules.h"
 #include "pages/cleaner/limits.h"
-#include "ui/core/bitmap.h"
 
 namespace tuvora::pages {
 
@@ -84,20 +83,7 @@ CleanerSteps PageCleanerSteps(CleanMode mode, const std::wstring& cacheFolder, c
 }
 
 CleanerPage::CleanerPage(std::function<void()> showUndoManager, StepsFor steps)
-    : SkinForm([] {
-        ui::FormArgs f;
-        f.class_name = L"TForm4a";
-        f.caption = L"Clean your PC";
-        f.client_width = 500;
-        f.client_height = 500;
-        f.font = kInfoRegular;
-        f.on_create = "CreateForm";
-        f.on_show = "ShowForm";
-        f.on_close = "CloseForm";
-        f.on_key_down = "FormKeyDown";
-        f.messages = {{WM_NCHITTEST, "WMNCHitTest"}};
-        return f;
-      }()),
+    : SkinForm(app::WizardPageArgs(L"TForm4a", L"Clean your PC", kInfoRegular)),
       showUndoManager_(std::move(showUndoManager)),
       steps_(std::move(steps)) {
   if (!steps_) {
@@ -162,15 +148,10 @@ CleanerPage::CleanerPage(std::function<void()> showUndoManager, StepsFor steps)
 CleanerPage::~CleanerPage() = default;
 
 void CleanerPage::CreateForm() {
-  LoadSkin(L"Form1");
-  Find<ui::Picture>("HelpButton")->SetPicture(ui::Bitmap::FromResource(L"HelpGlyph"));
-  Find<ui::Picture>("CloseButton")->SetPicture(ui::Bitmap::FromResource(L"CloseGlyph"));
-  Find<ui::Picture>("ActionIcon")->SetPicture(ui::Bitmap::FromResource(L"InfoGlyph"));
-  Find<ui::Label>("TopLabel")->SetCaption(Text(L"Page3", L"CleanYourPC", L"Clean your PC"));
-  Find<ui::Label>("ActionHint")
-      ->SetCaption(Text(L"Page0", L"Hint3", L"Do not accumulate temporary files!") + L"\r" +
-                   Text(L"Page3", L"Item0",
-                        L"Tuvora cleans Temporary Internet Files and removes temporary registry values."));
+  app::LoadPageHeader(*this, Text(L"Page3", L"CleanYourPC", L"Clean your PC"),
+                      Text(L"Page0", L"Hint3", L"Do not accumulate temporary files!") + L"\r" +
+                          Text(L"Page3", L"Item0",
+                               L"Tuvora cleans Temporary Internet Files and removes temporary registry values."));
   Find<ui::Label>("Label1a")->SetCaption(Text(L"Page3", L"Item1", L"Temporary files") + L":");
   Find<ui::Label>("Label2a")->SetCaption(Text(L"Page3", L"Item2", L"Temporary registry values") + L":");
   PlaceRightEdge("Label1a", kCountRight);

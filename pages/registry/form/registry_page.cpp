@@ -37,20 +37,7 @@ std::wstring Text(const wchar_t* section, const wchar_t* key, const wchar_t* eng
 }  // namespace
 
 RegistryPage::RegistryPage(std::function<void()> showUndoManager)
-    : SkinForm([] {
-        ui::FormArgs f;
-        f.class_name = L"TForm3a";
-        f.caption = L"Fix registry errors";
-        f.client_width = 500;
-        f.client_height = 500;
-        f.font = {L"Arial", 13, false, false, false, kText};
-        f.on_create = "CreateForm";
-        f.on_show = "ShowForm";
-        f.on_close = "CloseForm";
-        f.on_key_down = "FormKeyDown";
-        f.messages = {{WM_NCHITTEST, "WMNCHitTest"}};
-        return f;
-      }()),
+    : SkinForm(app::WizardPageArgs(L"TForm3a", L"Fix registry errors", {L"Arial", 13, false, false, false, kText})),
       showUndoManager_(std::move(showUndoManager)),
       session_(std::make_unique<registry::CheckSession>(registry::CheckVariant::Page,
                                                         [] { ui::Application::Instance().ProcessMessages(); })) {
@@ -115,13 +102,9 @@ RegistryPage::RegistryPage(std::function<void()> showUndoManager)
 }
 
 void RegistryPage::CreateForm() {
-  LoadSkin(L"Form1");
-  Find<ui::Picture>("HelpButton")->SetPicture(ui::Bitmap::FromResource(L"HelpGlyph"));
-  Find<ui::Picture>("CloseButton")->SetPicture(ui::Bitmap::FromResource(L"CloseGlyph"));
-  Find<ui::Picture>("ActionIcon")->SetPicture(ui::Bitmap::FromResource(L"InfoGlyph"));
-  Find<ui::Label>("TopLabel")->SetCaption(Text(L"Page2", L"FixProblems", L"Fix PC problems"));
-  Find<ui::Label>("ActionHint")
-      ->SetCaption(Text(L"Page0", L"Hint2", L"PC operation causes errors, which get accumulated and influence PC efficiency."));
+  app::LoadPageHeader(
+      *this, Text(L"Page2", L"FixProblems", L"Fix PC problems"),
+      Text(L"Page0", L"Hint2", L"PC operation causes errors, which get accumulated and influence PC efficiency."));
   static const wchar_t* const kGroupKeys[] = {L"", L"Item1", L"Item2", L"Item3", L"Item4", L"Item5"};
   static const wchar_t* const kGroupNames[] = {L"", L"Software locations", L"Help/Font/Sound", L"Com/ActiveX",
                                                L"Interfaces/Types", L"Startup/Uninstall"};
