@@ -107,7 +107,7 @@ TEST(FixScript, AnImportTheEditorHangsOnEndsAtItsBoundAsAFailureAndLetsTheLockGo
   KillTimer(nullptr, timer);
   EXPECT_TRUE(pumpedWhileItRan);
   EXPECT_FALSE(test::HungRegeditRuns()) << "the hung editor was ended";
-  EXPECT_TRUE(test::RegFileLockFree());
+  EXPECT_TRUE(test::AnotherThreadGetsRegFileLock());
   EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, key.path(), L"Never"));
   // The undo manager's import waits the same way.
   EXPECT_FALSE(ImportRegFile(FixFilePath(folder.path())));

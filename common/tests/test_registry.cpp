@@ -117,9 +117,9 @@ bool HungRegeditRuns() {
   return true;
 }
 
-bool RegFileLockFree() {
+bool AnotherThreadGetsRegFileLock() {
   HANDLE other = CreateThread(
-      nullptr, 0, [](void*) -> DWORD { return RegFileLock(0).held() ? 1 : 0; }, nullptr, 0, nullptr);
+      nullptr, 0, [](void*) -> DWORD { return RegFileLock().held() ? 1 : 0; }, nullptr, 0, nullptr);
   if (!other) return false;
   WaitForSingleObject(other, INFINITE);
   DWORD held = 0;

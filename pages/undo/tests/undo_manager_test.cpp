@@ -111,7 +111,7 @@ TEST_F(UndoFolder, ApplyCountsNoFileTheEditorFailedOrHungOn) {
     EXPECT_EQ(ApplyUndoFiles(folder_.path(), {L"Undo 26-12-15-01.reg"}, [&] { ++pumps; }), 0);
     EXPECT_GE(pumps, 1);
     EXPECT_FALSE(test::HungRegeditRuns());
-    EXPECT_TRUE(test::RegFileLockFree());
+    EXPECT_TRUE(test::AnotherThreadGetsRegFileLock());
     EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kKey, L"Seen1"));
   }
 }

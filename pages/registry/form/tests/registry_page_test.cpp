@@ -172,7 +172,7 @@ TEST_F(RegistryPageTest, AFixThatFailsSaysSoAndAddsNothingToTheWizardTotals) {
     EXPECT_EQ(app::SharedWizardState().totals.fixedItems, fixedBefore);
     EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, run, L"TuvoraTestPageFails"));
     EXPECT_FALSE(test::HungRegeditRuns());
-    EXPECT_TRUE(test::RegFileLockFree());
+    EXPECT_TRUE(test::AnotherThreadGetsRegFileLock());
     // Fix stays offered only where nothing was tried.
     EXPECT_EQ(page_->button(4).label->font().colour == ui::kCaptionRest, !c.undoSaves);
   }

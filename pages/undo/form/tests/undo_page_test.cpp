@@ -122,7 +122,7 @@ TEST_F(UndoPageTest, ApplyAndDeleteReportTheFilesTheyCouldNotHandle) {
   }
   EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kKey, L"First"));
   EXPECT_FALSE(test::HungRegeditRuns());
-  EXPECT_TRUE(test::RegFileLockFree());
+  EXPECT_TRUE(test::AnotherThreadGetsRegFileLock());
 
   // Open without delete sharing, the second file cannot be deleted.
   HANDLE held = CreateFileW((folder_.path() + L"\\Undo 26-12-15-02.reg").c_str(), GENERIC_READ, FILE_SHARE_READ,
