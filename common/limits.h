@@ -15,6 +15,13 @@ inline constexpr int kMaxUndoFilesPerDay = 999;
 // How long one run of the registry editor is waited for.
 inline constexpr uint32_t kRegeditWaitMs = 10000;
 
+// How long an import of a .reg file may take (a large fix script takes far
+// longer than a key export); an editor still running then counts as hung.
+inline constexpr uint32_t kRegImportWaitMs = 300000;
+
+// How long a hung registry editor that was ended is given to go.
+inline constexpr uint32_t kRegeditEndWaitMs = 5000;
+
 // The pause between saving a fix script and importing it.
 inline constexpr uint32_t kFixImportDelayMs = 1000;
 

@@ -34,7 +34,7 @@ StandInPage::StandInPage(Args args, bool& quitWizard, std::function<bool()> conf
   Publish("Button1Click", &StandInPage::Button1Click);
   Publish("Button2Click", &StandInPage::Button2Click);
   Publish("CloseButtonClick", &StandInPage::CloseButtonClick);
-  Publish("WMNCHitTest", &StandInPage::DragByTopBand);
+  Publish("WMNCHitTest", &StandInPage::DragLeftOfHelp);
   Publish("FormKeyDown", &StandInPage::FormKeyDown);
   Publish("Button1MouseMove", &StandInPage::Button1MouseMove);
   Publish("Button2MouseMove", &StandInPage::Button2MouseMove);

@@ -286,6 +286,17 @@ TEST_F(MainWindow, TheTopBandLeftOfTheGlyphsDragsTheWindow) {
   EXPECT_NE(hit(200, 41), HTCAPTION);
 }
 
+TEST_F(MainWindow, AStandInPagesCloseGlyphLiesOutsideItsDragBand) {
+  Start();
+  StandInPage& tweaks = *pages_[3];
+  tweaks.Show();
+  const ui::Picture& close = *tweaks.Find<ui::Picture>("CloseButton");
+  EXPECT_EQ(FormDriver::HitTest(tweaks, 200, 20), HTCAPTION);
+  EXPECT_EQ(FormDriver::HitTest(tweaks, close.Left() - 9, 10), HTCAPTION);
+  EXPECT_NE(FormDriver::HitTest(tweaks, close.Left() + 7, close.Top() + 7), HTCAPTION) << "the Close glyph takes clicks";
+  tweaks.Hide();
+}
+
 TEST_F(MainWindow, HelpWithoutTheHelpFileSaysSoInTheInformationBox) {
   MainForm& main = Start();
   driver_.WhenModal(L"Information", [this](ui::Form& form) {

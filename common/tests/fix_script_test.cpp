@@ -5,6 +5,7 @@
 
 #include "common/tests/test_registry.h"
 #include "common/win32/reg_unit.h"
+#include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
 
 namespace tuvora {
@@ -84,6 +85,33 @@ TEST(FixScript, ImportChangesExactlyWhatItsLinesSay) {
   EXPECT_FALSE(RegValueExists(user, key.path() + L"\\NoDefault", L""));
   EXPECT_TRUE(RegValueExists(user, key.path() + L"\\NoDefault", L"other"));
   EXPECT_TRUE(FileExists(FixFilePath(folder.path())));
+}
+
+TEST(FixScript, AnImportTheEditorHangsOnEndsAtItsBoundAsAFailureAndLetsTheLockGo) {
+  ScratchKey key(L"FixHung");
+  ScratchFolder folder(L"FixHung");
+  FixScript script;
+  ASSERT_TRUE(script.SetDword(RegRoot::CurrentUser, key.path(), L"Never", 1));
+  const RegeditStandIn hung(test::HungRegeditPath(), 1500);
+  // The messages that arrive during the wait (a timer's) are handled then,
+  // while the editor runs, not after it.
+  bool pumpedWhileItRan = false;
+  const auto pump = [&pumpedWhileItRan] {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    pumpedWhileItRan = pumpedWhileItRan || test::HungRegeditRuns();
+  };
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, nullptr);
+  EXPECT_FALSE(script.SaveAndImport(folder.path(), pump));
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(pumpedWhileItRan);
+  EXPECT_FALSE(test::HungRegeditRuns()) << "the hung editor was ended";
+  EXPECT_TRUE(test::AnotherThreadGetsRegFileLock());
+  EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, key.path(), L"Never"));
+  // The undo manager's import waits the same way.
+  EXPECT_FALSE(ImportRegFile(FixFilePath(folder.path())));
+  EXPECT_FALSE(test::HungRegeditRuns());
 }
 
 }  // namespace

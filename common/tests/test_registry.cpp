@@ -102,6 +102,32 @@ std::string ExportBytes(const std::wstring& keyPath, const std::wstring& file) {
   return bytes;
 }
 
+std::wstring HungRegeditPath() {
+  wchar_t self[MAX_PATH + 1] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring path = self;
+  return path.substr(0, path.find_last_of(L'\\') + 1) + L"regedit_stand_in.exe";
+}
+
+bool HungRegeditRuns() {
+  const std::wstring name = L"TuvoraTestHungRegedit-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE alive = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+  if (!alive) return false;
+  CloseHandle(alive);
+  return true;
+}
+
+bool AnotherThreadGetsRegFileLock() {
+  HANDLE other = CreateThread(
+      nullptr, 0, [](void*) -> DWORD { return RegFileLock().held() ? 1 : 0; }, nullptr, 0, nullptr);
+  if (!other) return false;
+  WaitForSingleObject(other, INFINITE);
+  DWORD held = 0;
+  GetExitCodeThread(other, &held);
+  CloseHandle(other);
+  return held == 1;
+}
+
 void UseSystemWindowsFolder() {
   wchar_t buffer[MAX_PATH + 1] = {};
   GetWindowsDirectoryW(buffer, MAX_PATH);

@@ -68,6 +68,15 @@ void UseSystemWindowsFolder();
 
 void DeleteTree(const std::wstring& folder);
 
+// The registry editor that hangs (regedit_stand_in.exe beside the test
+// program), and whether one this program started still runs.
+std::wstring HungRegeditPath();
+bool HungRegeditRuns();
+// Whether another thread, standing for the scheduler, gets the .reg file lock,
+// waiting as the programs do (other tests' imports may hold it for a while; a
+// lock this thread kept would make it wait in vain).
+bool AnotherThreadGetsRegFileLock();
+
 // The undo files ("Undo *.reg") in folder, full paths, and all their lines
 // one after another, each ending in "\n".
 std::vector<std::wstring> UndoFilesIn(const std::wstring& folder);

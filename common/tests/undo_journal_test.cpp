@@ -70,7 +70,8 @@ TEST_F(UndoJournalTest, SavedFileHoldsExactlyTheBomHeaderAndOneBlockPerValue) {
                                 head + L"\"Small\"=dword:0000001A\r\n\r\n" + head +
                                 L"\"All\"=dword:FFFFFFFF\r\n\r\n" + head + L"\"Bin\"=hex:01,AB,00\r\n\r\n" +
                                 head + L"\"Multi\"=hex(7):78,00,00,00,79,00,00,00,00,00\r\n\r\n" + head +
-                                L"\"Exp\"=hex(2):25,00,41,00,25,00,00,00\r\n\r\n" + head + L"\r\n";
+                                L"\"Exp\"=hex(2):25,00,41,00,25,00,00,00\r\n\r\n" + head +
+                                L"\"Missing\"=-\r\n\r\n";
   EXPECT_EQ(ReadFileBytes(folder.path() + L"\\Undo 10-05-17-01.reg", 1 << 16), Utf16File(expected));
 }
 

@@ -30,7 +30,7 @@ bool FixScript::SaveAndImport(const std::wstring& folder, const std::function<vo
   const std::wstring path = FixFilePath(folder);
   if (!Save(path)) return false;
   WaitPumping(limits::kFixImportDelayMs, pump);
-  return ImportRegFile(path, INFINITE, pump);
+  return ImportRegFile(path, pump);
 }
 
 std::wstring FixFilePath(const std::wstring& folder) { return JoinPath(folder, L"Tuvora.reg"); }

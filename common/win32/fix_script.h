@@ -24,12 +24,13 @@ class FixScript : public RegScript {
   // Writes the script as ANSI text with CR LF, replacing the file.
   bool Save(const std::wstring& path) const;
   // When the script holds more than its header: saves it as FixFilePath(folder),
-  // waits 1000 ms and imports it, waiting for the registry editor to end (a
-  // large script takes longer than the usual ten seconds, and the lock must
-  // not be let go while the editor still writes); all under the .reg file
-  // lock. pump, when given, handles window messages during both waits. True
-  // when the editor ran to its end (what it changed is for the caller to
-  // check); false when nothing was to import or a step failed.
+  // waits 1000 ms and imports it (ImportRegFile: a large script takes longer
+  // than the usual ten seconds, and an editor that hangs is ended when the
+  // import's time is up, so the lock is never let go while it still writes);
+  // all under the .reg file lock. pump, when given, handles window messages
+  // during both waits. True when the editor ran to its end (what it changed
+  // is for the caller to check); false when nothing was to import, a step
+  // failed or the editor timed out.
   bool SaveAndImport(const std::wstring& folder, const std::function<void()>& pump = {});
 };
 

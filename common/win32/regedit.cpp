@@ -7,6 +7,12 @@ namespace tuvora {
 
 namespace {
 
+// The stand-in a test put in place: its program (empty: none) and import bound.
+struct {
+  std::wstring program;
+  DWORD importWaitMs = limits::kRegImportWaitMs;
+} standIn;
+
 // Waits for the handle (none: only the time) for at most ms, calling pump
 // each time new window messages arrive. True when the handle was signalled.
 bool WaitFor(HANDLE handle, DWORD ms, const std::function<void()>& pump) {
@@ -39,8 +45,8 @@ bool WaitFor(HANDLE handle, DWORD ms, const std::function<void()>& pump) {
 void WaitPumping(DWORD ms, const std::function<void()>& pump) { WaitFor(nullptr, ms, pump); }
 
 bool RunRegedit(const std::wstring& commandLine, DWORD waitMs, const std::function<void()>& pump) {
-  if (WinDir.empty()) return false;
-  const std::wstring application = WinDir + L"regedit.exe";
+  if (standIn.program.empty() && WinDir.empty()) return false;
+  const std::wstring application = standIn.program.empty() ? WinDir + L"regedit.exe" : standIn.program;
   std::wstring writable = commandLine;  // CreateProcessW may write into it
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
@@ -53,12 +59,27 @@ bool RunRegedit(const std::wstring& commandLine, DWORD waitMs, const std::functi
   }
   CloseHandle(process.hThread);
   const bool ended = WaitFor(process.hProcess, waitMs, pump);
+  if (!ended && TerminateProcess(process.hProcess, ERROR_TIMEOUT)) {
+    WaitForSingleObject(process.hProcess, limits::kRegeditEndWaitMs);
+  }
   CloseHandle(process.hProcess);
   return ended;
 }
 
-bool ImportRegFile(const std::wstring& file, DWORD waitMs, const std::function<void()>& pump) {
-  return RunRegedit(L" /s \"" + file + L"\"", waitMs, pump);
+bool ImportRegFile(const std::wstring& file, const std::function<void()>& pump) {
+  return RunRegedit(L" /s \"" + file + L"\"", RegImportWaitMs(), pump);
+}
+
+DWORD RegImportWaitMs() { return standIn.importWaitMs; }
+
+RegeditStandIn::RegeditStandIn(std::wstring program, DWORD importWaitMs) {
+  standIn.program = std::move(program);
+  standIn.importWaitMs = importWaitMs;
+}
+
+RegeditStandIn::~RegeditStandIn() {
+  standIn.program.clear();
+  standIn.importWaitMs = limits::kRegImportWaitMs;
 }
 
 bool ExportRegKey(RegRoot root, const std::wstring& keyPath, const std::wstring& file) {

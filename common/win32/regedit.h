@@ -19,16 +19,31 @@ namespace tuvora {
 // Starts WinDir + "regedit.exe" with commandLine as its whole command line
 // (nothing put in front), no handle inheritance, detached, at high priority,
 // its window hidden, in the caller's environment and folder; waits for it
-// at most 10 seconds (waitMs; INFINITE for the imports, which wait for the
-// editor to end). Answers whether it started and ended within that time.
-// pump, when given, handles the window messages that arrive meanwhile, so
-// the window that waits stays responsive.
+// at most waitMs (10 seconds unless told). An editor still running then is
+// ended, so that it changes nothing after its caller has reported and let
+// the .reg file lock go. Answers whether it started and ended by itself
+// within that time. pump, when given, handles the window messages that
+// arrive meanwhile, so the window that waits stays responsive.
 bool RunRegedit(const std::wstring& commandLine, DWORD waitMs = limits::kRegeditWaitMs,
                 const std::function<void()>& pump = {});
 
-// Imports a .reg file silently: RunRegedit(" /s \"file\"").
-bool ImportRegFile(const std::wstring& file, DWORD waitMs = limits::kRegeditWaitMs,
-                   const std::function<void()>& pump = {});
+// Imports a .reg file silently: RunRegedit(" /s \"file\""), waiting at most
+// RegImportWaitMs(); false when the editor did not start or did not end in
+// that time.
+bool ImportRegFile(const std::wstring& file, const std::function<void()>& pump = {});
+
+// How long an import waits: limits::kRegImportWaitMs unless a stand-in is in place.
+DWORD RegImportWaitMs();
+
+// Tests only: while it lives, RunRegedit starts program in place of the
+// system's registry editor and an import waits at most importWaitMs.
+class RegeditStandIn {
+ public:
+  RegeditStandIn(std::wstring program, DWORD importWaitMs);
+  ~RegeditStandIn();
+  RegeditStandIn(const RegeditStandIn&) = delete;
+  RegeditStandIn& operator=(const RegeditStandIn&) = delete;
+};
 
 // Waits ms milliseconds, calling pump (when given) as window messages arrive.
 void WaitPumping(DWORD ms, const std::function<void()>& pump);

@@ -46,7 +46,9 @@ bool RegUndoJournal::AddValue(RegRoot root, const std::wstring& keyPath, const s
     case RegLookup::TooLarge:
       return false;
     case RegLookup::ValueMissing:
-      break;  // the key line alone: there is nothing to put back
+      // The change may create it: putting back its absence deletes it.
+      block.DeleteValue(name);
+      break;
     case RegLookup::Found:
       block.SetRaw(name, value.type, value.data);
       break;

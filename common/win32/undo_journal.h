@@ -31,8 +31,9 @@ class RegUndoJournal {
   void StartFor(const std::wstring& folder, int year, int month, int day);
 
   // Records one value: its key line and its value line. A missing value
-  // gives the key line alone (true: nothing to restore); a key that does not
-  // open, an unsafe key path or name, or data too large gives nothing (false).
+  // gives its deletion line ("name"=-), so that importing the journal removes
+  // a value the change creates; a key that does not open, an unsafe key path
+  // or name, or data too large gives nothing (false).
   bool AddValue(RegRoot root, const std::wstring& keyPath, const std::wstring& name);
   // Records a whole key through the registry editor's export; false (nothing
   // added) when the key is missing, the export fails, times out, or holds a

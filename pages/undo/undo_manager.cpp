@@ -45,18 +45,24 @@ int ApplyUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>&
   for (const std::wstring& name : names) {
     if (pump) pump();
     // The file name comes from the folder listing: it holds no quote.
-    if (RunRegedit(L" /s \"" + JoinPath(undoDir, name) + L"\"", INFINITE)) ++ran;
+    if (ImportRegFile(JoinPath(undoDir, name), pump)) ++ran;
   }
   return ran;
 }
 
-void DeleteUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>& names,
-                     const std::function<void()>& pump) {
+int DeleteUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>& names,
+                    const std::function<void()>& pump) {
+  int gone = 0;
   for (const std::wstring& name : names) {
     if (pump) pump();
     const std::wstring path = JoinPath(undoDir, name);
     if (FileExists(path)) DeleteFileW(path.c_str());
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
+      ++gone;
+    }
   }
+  return gone;
 }
 
 bool SaveUndoText(const std::wstring& path, const std::vector<std::wstring>& lines) {

@@ -20,13 +20,15 @@ std::optional<std::vector<std::wstring>> LoadUndoFile(const std::wstring& undoDi
 // The lines as the preview shows them, joined by CR LF.
 std::wstring PreviewText(const std::vector<std::wstring>& lines);
 
-// Imports each file in order, waiting for the registry editor to end each
-// time, under the .reg file lock (the scheduler may be importing too).
-// Answers the number of editor runs that ended.
+// Imports each file in order (ImportRegFile: a bounded wait that handles
+// window messages through pump), under the .reg file lock (the scheduler may
+// be importing too). Answers the number of editor runs that ended by
+// themselves in time: 0 when the lock was not had.
 int ApplyUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>& names,
                    const std::function<void()>& pump = {});
-// Deletes each file that is still there.
-void DeleteUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>& names,
+// Deletes each file that is still there. Answers how many of the names have
+// no file left (one already gone counts).
+int DeleteUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>& names,
                      const std::function<void()>& pump = {});
 // Saves the lines as UTF-16LE with a byte-order mark, replacing the file.
 bool SaveUndoText(const std::wstring& path, const std::vector<std::wstring>& lines);

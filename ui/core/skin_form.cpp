@@ -67,6 +67,12 @@ void SkinForm::LoadSkin(const wchar_t* skin, int band, const wchar_t* button_a, 
                             skin_picture->height()));
 }
 
+void SkinForm::DragLeftOfHelp(Message& message) {
+  const Picture* glyph = Find<Picture>("HelpButton");
+  if (!glyph) glyph = Find<Picture>("CloseButton");
+  DragBandHitTest(message, kDragBand, glyph ? std::optional<int>(glyph->Left() - 8) : std::nullopt);
+}
+
 void SkinForm::CloseOnEscape(Component&, KeyEvent& key) {
   if (key.key == VK_ESCAPE) Close();
 }

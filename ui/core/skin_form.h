@@ -60,6 +60,11 @@ class SkinForm : public Form {
   // The pages' keys: F1 runs help, Esc closes as CloseOnEscape does.
   void HelpOrCloseOnKey(Component& sender, KeyEvent& key, const std::function<void()>& help);
   void DragByTopBand(Message& message) { DragBandHitTest(message, kDragBand); }
+  // The wizard pages' band: the top 40 pixels left of the Help image
+  // ("HelpButton") less 8 pixels, so the Help and Close images right of it
+  // take their clicks; on a page without a Help image, left of its Close
+  // image ("CloseButton") less 8 pixels.
+  void DragLeftOfHelp(Message& message);
 
  private:
   Picture* wnd_image_ = nullptr;

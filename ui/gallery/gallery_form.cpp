@@ -155,7 +155,7 @@ GalleryForm::GalleryForm() : SkinForm(GalleryArgs()) {
   Add<Timer>(timer);
 
   Publish("CreateForm", &GalleryForm::CreateForm);
-  Publish("WMNCHitTest", &GalleryForm::WMNCHitTest);
+  Publish("WMNCHitTest", &GalleryForm::DragLeftOfHelp);
   Publish("FormKeyDown", &GalleryForm::CloseOnEscape);
   Publish("WndImageMouseMove", &GalleryForm::WndImageMouseMove);
   Publish("CloseButtonClick", &GalleryForm::CloseButtonClick);

@@ -15,7 +15,6 @@ class GalleryForm final : public SkinForm {
 
  private:
   void CreateForm();
-  void WMNCHitTest(Message& message) { DragBandHitTest(message, kDragBand, 454 - 8); }
   void ButtonMouseMove(Component& sender, const MouseEvent& event);
   void ButtonClick() {}
   void WndImageMouseMove() { ResetButtons(); }

@@ -191,6 +191,12 @@ PixelGrid FormDriver::PaintedPixels(Form& form) {
   return PixelGrid(width, height, std::move(copy));
 }
 
+LRESULT FormDriver::HitTest(const Form& form, int x, int y) {
+  RECT r{};
+  GetWindowRect(form.handle(), &r);
+  return SendMessageW(form.handle(), WM_NCHITTEST, 0, MAKELPARAM(r.left + x, r.top + y));
+}
+
 bool FormDriver::RegionContains(const Form& form, int x, int y) {
   HRGN region = CreateRectRgn(0, 0, 0, 0);
   const int kind = GetWindowRgn(form.handle(), region);

@@ -58,6 +58,9 @@ class FormDriver {
 
   // State.
   static bool RegionContains(const Form& form, int x, int y);
+  // The window's answer to the system's hit test at (x, y) from its top left
+  // (HTCAPTION where it drags); the driver's clicks go past it.
+  static LRESULT HitTest(const Form& form, int x, int y);
   // The client area as the form paints it: its colour, then its windowless controls.
   static PixelGrid PaintedPixels(Form& form);
   static bool IsShowing(const Form& form) { return form.Visible() && IsWindowVisible(form.handle()); }

@@ -135,7 +135,7 @@ CleanerPage::CleanerPage(std::function<void()> showUndoManager, StepsFor steps)
   Publish("HelpButtonClick", &CleanerPage::HelpButtonClick);
   Publish("FormKeyDown", &CleanerPage::FormKeyDown);
   Publish("CloseForm", &CleanerPage::CloseForm);
-  Publish("WMNCHitTest", &CleanerPage::WMNCHitTest);
+  Publish("WMNCHitTest", &CleanerPage::DragLeftOfHelp);
   Publish("Button1MouseMove", &CleanerPage::Button1MouseMove);
   Publish("Button2MouseMove", &CleanerPage::Button2MouseMove);
   Publish("Button3MouseMove", &CleanerPage::Button3MouseMove);
@@ -416,10 +416,6 @@ void CleanerPage::CloseForm(ui::CloseAction& action) {
   run_.reset();
   tempFileList_.clear();
   registryItemList_.clear();
-}
-
-void CleanerPage::WMNCHitTest(ui::Message& message) {
-  DragBandHitTest(message, ui::kDragBand, Find<ui::Picture>("HelpButton")->Left() - 8);
 }
 
 // ---- timers and highlights

@@ -83,7 +83,6 @@ class CleanerPage final : public ui::SkinForm, public app::WizardPage, private c
   void HelpButtonClick();
   void FormKeyDown(ui::Component& sender, ui::KeyEvent& key);
   void CloseForm(ui::CloseAction& action);
-  void WMNCHitTest(ui::Message& message);
   void Button1MouseMove() { Hover(1); }
   void Button2MouseMove() { Hover(2); }
   void Button3MouseMove() { Hover(3); }

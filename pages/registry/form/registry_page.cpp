@@ -85,7 +85,7 @@ RegistryPage::RegistryPage(std::function<void()> showUndoManager)
   Publish("HelpButtonClick", &RegistryPage::HelpButtonClick);
   Publish("FormKeyDown", &RegistryPage::FormKeyDown);
   Publish("CloseForm", &RegistryPage::CloseForm);
-  Publish("WMNCHitTest", &RegistryPage::DragByTopBand);
+  Publish("WMNCHitTest", &RegistryPage::DragLeftOfHelp);
   Publish("Button1MouseMove", &RegistryPage::Button1MouseMove);
   Publish("Button2MouseMove", &RegistryPage::Button2MouseMove);
   Publish("Button3MouseMove", &RegistryPage::Button3MouseMove);
@@ -219,7 +219,14 @@ void RegistryPage::Button4Click() {
     case registry::FixOutcome::Status::NothingFound:
       app::Inform(L"0 " + Text(L"Page2", L"ErrorsFound", L"errors found") + L" !");
       return;
-    default:
+    case registry::FixOutcome::Status::NotSaved:
+      // Nothing was changed: the scan's findings stand and Fix may be tried again.
+      app::Inform(Text(L"Messages", L"UndoNotSaved",
+                       L"The undo file could not be saved: nothing was removed from the registry."));
+      return;
+    case registry::FixOutcome::Status::Fixed:
+    case registry::FixOutcome::Status::NotImported:
+      // What the re-check confirmed is what the page shows and the wizard adds up.
       break;
   }
   for (int group = 1; group <= kGroupCount; ++group) {
@@ -231,14 +238,16 @@ void RegistryPage::Button4Click() {
   Find<ui::Label>("InfoLabel")
       ->SetCaption(Text(L"Page2", L"Summary", L"Summary") + L": " + std::to_wstring(fixed) + L" " +
                    Text(L"Page2", L"ErrorsFixed", L"errors fixed") + L" !");
-  Find<ui::Label>("HintLabel")->SetCaption(L"");
   button(4).label->SetFontColour(kGrey);
   StartBlink(kNextButton);
-  // Said plainly when less was fixed than found.
-  if (fixed < outcome.found) {
-    app::Inform(std::to_wstring(outcome.found - fixed) + L" " +
-           Text(L"Page2", L"NotFixed", L"errors could not be fixed."));
-  }
+  // Said plainly when less was fixed than found (an import that failed or
+  // timed out fixes nothing it did not finish).
+  const std::wstring notFixed =
+      fixed < outcome.found ? std::to_wstring(outcome.found - fixed) + L" " +
+                                  Text(L"Page2", L"NotFixed", L"errors could not be fixed.")
+                            : std::wstring();
+  Find<ui::Label>("HintLabel")->SetCaption(notFixed);
+  if (!notFixed.empty()) app::Inform(notFixed);
 }
 
 void RegistryPage::Button2Click() {

@@ -103,7 +103,6 @@ class TForm2a final : public ui::SkinForm, public app::WizardPage, private Start
   void TimerEvent();
   void CloseForm(ui::CloseAction& action);
   void FormKeyDown(ui::Component& sender, ui::KeyEvent& key);
-  void WMNCHitTest(ui::Message& message) { DragBandHitTest(message, 40, 454 - 8); }
   void Button1Click() {}  // the online update lands with its own window
   void Button2Click() { page_.DeleteSelected(Selected()); }
   void Button3Click() { Close(); }

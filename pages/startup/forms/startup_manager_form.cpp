@@ -82,7 +82,7 @@ TForm2a::TForm2a(StartupFormContext context, TForm2b& detail)
   Publish("CloseForm", &TForm2a::CloseForm);
   Publish("TimerEvent", &TForm2a::TimerEvent);
   Publish("FormKeyDown", &TForm2a::FormKeyDown);
-  Publish("WMNCHitTest", &TForm2a::WMNCHitTest);
+  Publish("WMNCHitTest", &TForm2a::DragLeftOfHelp);
   Publish("Button1Click", &TForm2a::Button1Click);
   Publish("Button2Click", &TForm2a::Button2Click);
   Publish("Button3Click", &TForm2a::Button3Click);

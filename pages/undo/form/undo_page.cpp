@@ -188,10 +188,12 @@ bool UndoPage::AskAbout(const wchar_t* key, const wchar_t* english) {
   return box.Answer() == ui::ConfirmBox::kYes;
 }
 
-void UndoPage::Report(int count, const wchar_t* key, const wchar_t* english) {
-  ui::InfoBox& box = *app::Shared().infoBox;
-  box.SetMessage(std::to_wstring(count) + L" " + Text(L"Undo", key, english));
-  box.ShowModal();
+void UndoPage::Report(int done, const wchar_t* key, const wchar_t* english, int failed, const std::wstring& failure) {
+  // Only what really happened: the count done, then what failed.
+  std::wstring text;
+  if (done > 0 || failed == 0) text = std::to_wstring(done) + L" " + Text(L"Undo", key, english);
+  if (failed > 0) text += (text.empty() ? L"" : L" ") + failure;
+  app::Inform(text);
 }
 
 void UndoPage::Button2Click() {
@@ -200,9 +202,12 @@ void UndoPage::Button2Click() {
   flist_->SetChecked(model_.selected(), model_.ticked(model_.selected()));
   if (!AskAbout(L"Message1", L"Are you sure to apply checked undo ?")) return;
   busy_ = true;
-  undo::ApplyUndoFiles(UndoDir, model_.TickedNames(), Pump);
+  // 0 when the lock was not had; an editor that failed or hung is not counted.
+  const int applied = undo::ApplyUndoFiles(UndoDir, model_.TickedNames(), Pump);
   busy_ = false;
-  Report(count, L"Message2", L"undo applyed !");
+  Report(applied, L"Message2", L"undo applyed !", count - applied,
+         std::to_wstring(count - applied) + L" " +
+             Text(L"Undo", L"NotApplied", L"undo file(s) could not be applied !"));
 }
 
 void UndoPage::Button3Click() {
@@ -211,10 +216,11 @@ void UndoPage::Button3Click() {
   flist_->SetChecked(model_.selected(), model_.ticked(model_.selected()));
   if (!AskAbout(L"Message3", L"Are you sure to delete checked undo ?")) return;
   busy_ = true;
-  undo::DeleteUndoFiles(UndoDir, model_.TickedNames(), Pump);
+  const int deleted = undo::DeleteUndoFiles(UndoDir, model_.TickedNames(), Pump);
   busy_ = false;
   RefreshUndoList();
-  Report(count, L"Message4", L"undo-files deleted !");
+  Report(deleted, L"Message4", L"undo-files deleted !", count - deleted,
+         Text(L"Page3", L"NotCleaned", L"Some items could not be removed."));
 }
 
 void UndoPage::CloseForm(ui::CloseAction& action) {

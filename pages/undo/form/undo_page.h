@@ -46,7 +46,9 @@ class UndoPage final : public ui::SkinForm {
   void TickAll(bool on);
   void EnableFileButtons(bool enabled);
   bool AskAbout(const wchar_t* key, const wchar_t* english);
-  void Report(int count, const wchar_t* key, const wchar_t* english);
+  // The report after Apply or Delete: done and the text of key, then the
+  // failure text when some failed.
+  void Report(int done, const wchar_t* key, const wchar_t* english, int failed, const std::wstring& failure);
   std::wstring AskSaveFile();
 
   ui::CheckListBox* flist_ = nullptr;

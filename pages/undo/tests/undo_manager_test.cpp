@@ -4,6 +4,7 @@
 #include "common/tests/test_registry.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
+#include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
 #include "pages/undo/undo_list.h"
 #include "pages/undo/undo_manager.h"
@@ -76,10 +77,43 @@ TEST_F(UndoFolder, DeleteRemovesTheTickedFilesAndPassesOverVanishedOnes) {
   list.TickAll(true);
   DeleteFileW(path(L"Undo 26-12-15-02.reg").c_str());
   int pumps = 0;
-  DeleteUndoFiles(folder_.path(), list.TickedNames(), [&] { ++pumps; });
+  EXPECT_EQ(DeleteUndoFiles(folder_.path(), list.TickedNames(), [&] { ++pumps; }), 2);
   EXPECT_EQ(pumps, 2);
   EXPECT_TRUE(ListUndoFolder(folder_.path()).empty());
   EXPECT_TRUE(FileExists(path(L"Tuvora.reg")));
+}
+
+TEST_F(UndoFolder, DeleteCountsOnlyTheFilesThatAreGone) {
+  WriteRegedit4(path(L"Undo 26-12-15-01.reg"), L"1");
+  WriteRegedit4(path(L"Undo 26-12-15-02.reg"), L"2");
+  // Open without delete sharing: the system refuses to delete it.
+  HANDLE held = CreateFileW(path(L"Undo 26-12-15-02.reg").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(DeleteUndoFiles(folder_.path(), {L"Undo 26-12-15-01.reg", L"Undo 26-12-15-02.reg"}), 1);
+  CloseHandle(held);
+  EXPECT_EQ(ListUndoFolder(folder_.path()), std::vector<std::wstring>{L"Undo 26-12-15-02.reg"});
+}
+
+// Applying counts only the editor runs that ended by themselves: none when the
+// editor cannot start, none when it hangs (the wait ends at its bound, the
+// editor is ended and the lock let go).
+TEST_F(UndoFolder, ApplyCountsNoFileTheEditorFailedOrHungOn) {
+  WriteRegedit4(path(L"Undo 26-12-15-01.reg"), L"1");
+  const struct {
+    const char* name;
+    std::wstring program;
+  } editors[] = {{"cannot start", folder_.path() + L"\\no-such-editor.exe"}, {"hangs", test::HungRegeditPath()}};
+  for (const auto& editor : editors) {
+    SCOPED_TRACE(editor.name);
+    const RegeditStandIn standIn(editor.program, 1500);
+    int pumps = 0;
+    EXPECT_EQ(ApplyUndoFiles(folder_.path(), {L"Undo 26-12-15-01.reg"}, [&] { ++pumps; }), 0);
+    EXPECT_GE(pumps, 1);
+    EXPECT_FALSE(test::HungRegeditRuns());
+    EXPECT_TRUE(test::AnotherThreadGetsRegFileLock());
+    EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kKey, L"Seen1"));
+  }
 }
 
 TEST_F(UndoFolder, AMissingFolderListsNothing) {

@@ -100,6 +100,33 @@ TEST(Fix, ImportingTheUndoFileGivesBackTheRegistryExactlyAsItWas) {
   }
 }
 
+TEST(Fix, TheUndoFileRemovesACountTheFixCreated) {
+  Fixture f;
+  // The program moved to the index folder, where no count names it yet.
+  f.SharedDword(HKEY_LOCAL_MACHINE, kSharedDllsKey, L"C:\\Nowhere\\TuvoraTestFound.exe", 2);
+  const std::wstring created = f.indexFolder() + L"TUVORATESTFOUND.EXE";
+  ASSERT_FALSE(RegValueExists(HKEY_LOCAL_MACHINE, kSharedDllsKey, created));
+  const std::wstring file = f.folder() + L"export.reg";
+  const std::string before = Export(RegRoot::LocalMachine, kSharedDllsKey, file);
+  ASSERT_FALSE(before.empty());
+
+  auto session = f.Session();
+  ASSERT_TRUE(session->Run(CheckSharedPrograms));
+  const FixOutcome outcome = session->Fix();
+  ASSERT_EQ(outcome.status, FixOutcome::Status::Fixed);
+  EXPECT_EQ(outcome.totalFixed(), 1);
+  EXPECT_EQ(RegReadInt(HKEY_LOCAL_MACHINE, kSharedDllsKey, created), 1);
+
+  // Importing the undo file gives the key back byte for byte: the old count
+  // back, the created one gone.
+  ASSERT_TRUE(ImportRegFile(session->journal().filePath()));
+  const std::string after = Export(RegRoot::LocalMachine, kSharedDllsKey, file);
+  const bool stayed = RegValueExists(HKEY_LOCAL_MACHINE, kSharedDllsKey, created);
+  if (stayed) RegDeleteValue(HKEY_LOCAL_MACHINE, kSharedDllsKey, created);  // leave the prefix clean
+  EXPECT_FALSE(stayed);
+  EXPECT_EQ(after, before);
+}
+
 TEST(Fix, InjectedNamesAndDataDeleteNothing) {
   Fixture f;
   f.Key(HKEY_CURRENT_USER, kVictim + L"\\Child");

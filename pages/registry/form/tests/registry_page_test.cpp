@@ -4,6 +4,7 @@
 
 #include "app/core/wizard_state.h"
 #include "app/forms/shared.h"
+#include "common/tests/test_registry.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/regedit.h"
@@ -125,6 +126,78 @@ TEST_F(RegistryPageTest, ScanBlinksThreeTimesAndFixNeverLightsBeforeAScan) {
   driver_.MoveMouse(*page_->button(5).a);
   driver_.Pump();
   EXPECT_TRUE(page_->button(5).b->Visible());
+}
+
+// A Fix that cannot do its work says what happened and adds nothing up: the
+// undo file cannot be saved (nothing changes, the findings stand and Fix may
+// be tried again), or the registry editor hangs (its import ends as a failure
+// at its bound and the lock is let go).
+TEST_F(RegistryPageTest, AFixThatFailsSaysSoAndAddsNothingToTheWizardTotals) {
+  const std::wstring run = registry::kStartupKey;
+  fixture_.SharedString(HKEY_CURRENT_USER, run, L"TuvoraTestPageFails", L"");
+  const struct {
+    const char* name;
+    bool undoSaves;
+    std::wstring message;
+    std::wstring hint;
+  } cases[] = {
+      {"undo file not saved", false, L"The undo file could not be saved: nothing was removed from the registry.",
+       L"Click \"Fix\" button to fix the errors."},
+      {"registry editor hangs", true, L"1 errors could not be fixed.", L"1 errors could not be fixed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page_->Show();
+    const std::wstring undoFolder = c.undoSaves ? UndoDir : fixture_.folder() + L"no\\such\\folder";
+    page_->session().Begin(WindowsDir, undoFolder);
+    ASSERT_TRUE(page_->session().Run([](registry::CheckContext& checks) { CheckStartup(checks, RegRoot::CurrentUser); }));
+    ASSERT_EQ(page_->session().total(), 1);
+    // As the end of a scan leaves them.
+    label("HintLabel").SetCaption(L"Click \"Fix\" button to fix the errors.");
+    page_->button(4).label->SetFontColour(ui::kCaptionRest);
+    const int fixedBefore = app::SharedWizardState().totals.fixedItems;
+    std::wstring shown;
+    driver_.WhenModal(L"Information", [&](ui::Form& box) {
+      shown = dynamic_cast<ui::InfoBox&>(box).message();
+      box.Close();
+    });
+    {
+      const RegeditStandIn hung(test::HungRegeditPath(), 1500);
+      ClickButton(4);
+      ASSERT_TRUE(driver_.PumpUntil([&] { return driver_.AllModalsMet(); }, std::chrono::seconds(30)));
+    }
+    EXPECT_EQ(shown, c.message);
+    EXPECT_EQ(label("HintLabel").caption(), c.hint);
+    EXPECT_EQ(label("InfoLabel").caption().find(L"1 errors fixed"), std::wstring::npos);
+    EXPECT_EQ(app::SharedWizardState().totals.fixedItems, fixedBefore);
+    EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, run, L"TuvoraTestPageFails"));
+    EXPECT_FALSE(test::HungRegeditRuns());
+    EXPECT_TRUE(test::AnotherThreadGetsRegFileLock());
+    // Fix stays offered only where nothing was tried.
+    EXPECT_EQ(page_->button(4).label->font().colour == ui::kCaptionRest, !c.undoSaves);
+  }
+}
+
+TEST_F(RegistryPageTest, TheTopBandDragsOnlyLeftOfTheHelpImageSoBothImagesTakeClicks) {
+  page_->Show();
+  const ui::Picture& help = *page_->Find<ui::Picture>("HelpButton");
+  const ui::Picture& close = *page_->Find<ui::Picture>("CloseButton");
+  const struct {
+    const char* where;
+    int x, y;
+    bool drags;
+  } points[] = {
+      {"title strip", 200, 20, true},
+      {"last column of the band", help.Left() - 9, 10, true},
+      {"gap before the Help image", help.Left() - 8, 10, false},
+      {"Help image", help.Left() + 7, help.Top() + 7, false},
+      {"Close image", close.Left() + 7, close.Top() + 7, false},
+      {"below the band", 200, 41, false},
+  };
+  for (const auto& p : points) {
+    SCOPED_TRACE(p.where);
+    EXPECT_EQ(FormDriver::HitTest(*page_, p.x, p.y) == HTCAPTION, p.drags);
+  }
 }
 
 TEST_F(RegistryPageTest, TheCloseGlyphAsksAndQuitsTheWizardOnYes) {

@@ -5,6 +5,7 @@
 #include "common/tests/test_registry.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
+#include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
 #include "pages/undo/form/undo_page.h"
 #include "ui/boxes/message_boxes.h"
@@ -104,6 +105,35 @@ TEST_F(UndoPageTest, DeleteOfEveryFileLeavesAnEmptyListAndDisabledButtons) {
   EXPECT_FALSE(page_->button(2).label->Enabled());
   EXPECT_FALSE(page_->button(3).label->Enabled());
   EXPECT_FALSE(page_->button(1).label->Enabled());
+}
+
+// The reports say what really happened: a file the registry editor hung on
+// is not reported applied, a file that could not be deleted not deleted.
+TEST_F(UndoPageTest, ApplyAndDeleteReportTheFilesTheyCouldNotHandle) {
+  WriteUndo(L"Undo 26-12-15-01.reg", L"First");
+  WriteUndo(L"Undo 26-12-15-02.reg", L"Second");
+  page_->Show();
+  driver_.Click(*page_->Find<ui::Label>("CheckLabel"));
+  {
+    const RegeditStandIn hung(test::HungRegeditPath(), 1500);
+    Answer(true, L"2 undo file(s) could not be applied !");
+    driver_.Click(*page_->button(2).label);
+    ASSERT_TRUE(driver_.PumpUntil([&] { return driver_.AllModalsMet() && !page_->busy(); }, std::chrono::seconds(30)));
+  }
+  EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kKey, L"First"));
+  EXPECT_FALSE(test::HungRegeditRuns());
+  EXPECT_TRUE(test::AnotherThreadGetsRegFileLock());
+
+  // Open without delete sharing, the second file cannot be deleted.
+  HANDLE held = CreateFileW((folder_.path() + L"\\Undo 26-12-15-02.reg").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Answer(true, L"1 undo-files deleted ! Some items could not be removed.");
+  driver_.Click(*page_->button(3).label);
+  ASSERT_TRUE(driver_.PumpUntil([&] { return driver_.AllModalsMet() && !page_->busy(); }));
+  CloseHandle(held);
+  ASSERT_EQ(page_->list().Count(), 1);
+  EXPECT_EQ(page_->list().Item(0), L"Undo 26-12-15-02.reg");
 }
 
 TEST_F(UndoPageTest, SaveAsWritesTheShownTextAndEscCloses) {
