@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/api/limits.h"
+#include "engine/api/seh_guard.h"
 #include "engine/api/signature_trailer.h"
 #include "engine/api/win_text.h"
 #include "engine/bases/base_container.h"
@@ -49,7 +50,11 @@ double LocalNow() {
 }
 
 bool SignatureAccepted(const PluginCalls& calls, const std::string& path) {
-  return calls.loadSign4 && (calls.loadSign4(path.c_str()) & 0xFF) != 0;
+  try {
+    return calls.loadSign4 && (CallPlugIn(calls.loadSign4, path.c_str()) & 0xFF) != 0;
+  } catch (...) {
+    return false;  // a check that fails accepts nothing
+  }
 }
 
 // The installation folder from the registry; empty when missing or not an absolute local path.

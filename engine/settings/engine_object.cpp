@@ -1,6 +1,7 @@
 #include "engine/settings/engine_object.h"
 
 #include "engine/api/file_info.h"
+#include "engine/api/guarded_notifier.h"
 
 namespace zarnkit {
 
@@ -59,9 +60,9 @@ void STDMETHODCALLTYPE TZarnkit::ClearBases() {
 
 std::int32_t STDMETHODCALLTYPE TZarnkit::ScanFile(const char* path, IZarnNotifier* notifier) {
   if (GetState() == engine_state::kRequiredMissing) return answer::kRefused;
-  const Ref<IZarnNotifier> held(notifier);
   return Guarded(
       [&] {
+        const Ref<IZarnNotifier> held = GuardedNotifier::Wrap(notifier);
         Ref<IFileInfoInternal> object = CreateFileInfo();
         object->SetName(path);
         object->SetPath(object->GetName());
@@ -80,9 +81,9 @@ std::int32_t STDMETHODCALLTYPE TZarnkit::ScanFile(const char* path, IZarnNotifie
 
 std::int32_t STDMETHODCALLTYPE TZarnkit::Disinfect(IFileInfo* object, IZarnNotifier* notifier) {
   if (GetState() == engine_state::kRequiredMissing) return answer::kRefused;
-  const Ref<IZarnNotifier> held(notifier);
   return Guarded(
       [&] {
+        const Ref<IZarnNotifier> held = GuardedNotifier::Wrap(notifier);
         TFileInfo* record = AsEngineRecord(object);
         if (record == nullptr) return answer::kException;  // not one of this engine's records
         const Ref<IFileInfoInternal> internal(static_cast<IFileInfoInternal*>(record));
