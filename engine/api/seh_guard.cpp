@@ -7,6 +7,8 @@
 // non-volatile registers the abandoned frames saved, as any SEH unwind does.
 #include "engine/api/seh_guard.h"
 
+extern "C" std::uint64_t zarnkit_call_guarded(void (*body)(void*), void* context);
+
 namespace {
 
 // This toolchain raises its C++ throws, and the unwinds it starts for them, as user-defined
@@ -27,6 +29,12 @@ extern "C" __attribute__((used)) EXCEPTION_DISPOSITION zarnkit_guard_handler(EXC
               reinterpret_cast<void*>(zarnkit::seh_detail::kFaulted | record->ExceptionCode),
               dispatch->ContextRecord, dispatch->HistoryTable);
   return ExceptionContinueSearch;  // not reached: the unwind resumes at the recovery point
+}
+
+// Defined here, not inline, so that linking any guarded call brings in the trampoline below
+// (a link-time optimiser does not see symbols that only assembly defines).
+std::uint64_t zarnkit::seh_detail::RunGuarded(void (*body)(void*), void* context) {
+  return zarnkit_call_guarded(body, context);
 }
 
 // uint64 zarnkit_call_guarded(void (*body)(void*) [rcx], void* context [rdx])

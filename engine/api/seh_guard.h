@@ -21,8 +21,6 @@
 #include <type_traits>
 #include <utility>
 
-extern "C" std::uint64_t zarnkit_call_guarded(void (*body)(void* context), void* context);
-
 namespace zarnkit {
 
 // A structured exception caught by CallGuarded; code is its exception code.
@@ -37,7 +35,9 @@ class StructuredException : public std::exception {
 };
 
 namespace seh_detail {
-// zarnkit_call_guarded answers 0 when the body returned, otherwise this bit and the code.
+// Calls body(context) under the guard. Answers 0 when body returned, otherwise kFaulted and
+// the exception code.
+std::uint64_t RunGuarded(void (*body)(void* context), void* context);
 constexpr std::uint64_t kFaulted = std::uint64_t{1} << 32;
 
 inline void ThrowIfFaulted(std::uint64_t outcome) {
@@ -51,14 +51,14 @@ auto CallGuarded(Call&& call) -> decltype(call()) {
   using Result = decltype(call());
   using Callable = std::remove_reference_t<Call>;
   if constexpr (std::is_void_v<Result>) {
-    seh_detail::ThrowIfFaulted(zarnkit_call_guarded([](void* c) { (*static_cast<Callable*>(c))(); }, &call));
+    seh_detail::ThrowIfFaulted(seh_detail::RunGuarded([](void* c) { (*static_cast<Callable*>(c))(); }, &call));
   } else {
     static_assert(std::is_trivially_destructible_v<Result>, "a guarded call yields a plain value");
     struct Frame {
       Callable* call;
       Result result;
     } frame{&call, Result{}};
-    seh_detail::ThrowIfFaulted(zarnkit_call_guarded(
+    seh_detail::ThrowIfFaulted(seh_detail::RunGuarded(
         [](void* c) {
           auto* f = static_cast<Frame*>(c);
           f->result = (*f->call)();
