@@ -13,9 +13,9 @@
 #include "engine/bases/base_container.h"
 #include "engine/bases/base_list.h"
 #include "engine/filetypes/signature_record.h"
-#include "engine/pipeline/base_entry.h"
 #include "engine/pipeline/file_facts.h"
 #include "engine/pipeline/scan_pipeline.h"
+#include "engine/settings/object_model.h"
 
 namespace zarnkit {
 namespace {
@@ -82,8 +82,7 @@ int32_t ZarnPipeline::LoadBase(const char* fileNameIn) {
   const BaseContainer base = DecompressBase(payload, LocalNow());
   if (!base.success) return answer::kBaseInvalid;
   const int32_t records = static_cast<int32_t>(base.body.size() / kSignatureRecordSize);
-  const Ref<TZarnBase> entry = MakeCounted<TZarnBase>(fileName, base.version, records, DateValueToDos(base.buildDate));
-  services_.bases->Add(entry.Get());
+  services_.bases->Add(CreateZarnBase(fileName, base.version, records, DateValueToDos(base.buildDate)).Get());
   AddBaseRecords(ByteView(base.body.data(), base.body.size()));
   return answer::kBaseLoaded;
 }
