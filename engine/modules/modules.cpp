@@ -1,6 +1,8 @@
 #include "engine/modules/modules.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "common/win32/proc_address.h"
 #include "engine/api/engine_paths.h"
@@ -178,6 +180,12 @@ const ModuleSpec kModules[] = {
 
 constexpr std::size_t kRequiredModules = 2;  // the kernel and the signature check
 
+// Every module object alive, in creation order.
+std::vector<ZarnModule*>& LiveModules() {
+  static std::vector<ZarnModule*> modules;
+  return modules;
+}
+
 }  // namespace
 
 ZarnModule::ZarnModule(const ModuleSpec& spec, const std::wstring& folder, bool required)
@@ -193,10 +201,20 @@ ZarnModule::ZarnModule(const ModuleSpec& spec, const std::wstring& folder, bool 
   state_ = Load();
   if (state_ != module_state::kMissing) spec_.bind(library_);
   if (spec_.after_load) spec_.after_load(state_);
+  LiveModules().push_back(this);
 }
 
 ZarnModule::~ZarnModule() {
   if (state_ == module_state::kLoaded) Unload();
+  auto& live = LiveModules();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void ZarnModule::UnloadAll() {
+  const std::vector<ZarnModule*> live = LiveModules();
+  for (auto module = live.rbegin(); module != live.rend(); ++module) {
+    if ((*module)->state_ == module_state::kLoaded) (*module)->Unload();
+  }
 }
 
 std::int32_t ZarnModule::Load() {

@@ -89,7 +89,8 @@ class RecordingNotifier final : public Counted<IZarnNotifier> {
   std::vector<std::string> calls;
   bool terminate = false;
   bool allow_scan = true;
-  // Called inside AfterScan, with the object (e.g. to read or change it).
+  // Called inside BeforeScan and AfterScan, with the object (e.g. to read or change it).
+  std::function<void(IFileInfo*)> on_before_scan;
   std::function<void(IFileInfo*)> on_after_scan;
 
   Bool8 STDMETHODCALLTYPE Terminated() override {
@@ -98,6 +99,7 @@ class RecordingNotifier final : public Counted<IZarnNotifier> {
   }
   Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo* object) override {
     Record("BeforeScan", object);
+    if (on_before_scan) on_before_scan(object);
     return allow_scan ? kTrue : kFalse;
   }
   void STDMETHODCALLTYPE ContainerOpened(IFileInfo* object) override { Record("ContainerOpened", object); }
