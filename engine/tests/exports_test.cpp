@@ -190,11 +190,10 @@ TEST(EngineLibrary, ListsTheTenModulesInOrderWithTheirFilesStatesAndVersions) {
 
 TEST(EngineLibrary, ScansWithOptionalReadersMissingAndReportsThroughTheNotifier) {
   EngineCopy copy(L"scan");
-  test::WriteText(copy.Path(L"sample.txt"), "plain text\r\n");
+  const std::string path = copy.PlainSample();
   Ref<IZarnkit> engine = copy.Load();
   ASSERT_TRUE(engine);
   ASSERT_EQ(engine->GetState(), engine_state::kOptionalMissing);
-  const std::string path = Narrow(copy.Path(L"sample.txt"));
 
   auto notifier = MakeCounted<RecordingNotifier>();
   EXPECT_EQ(engine->ScanFile(path.c_str(), notifier.Get()), answer::kDone);
@@ -325,18 +324,9 @@ TEST(EngineLibrary, BuildsAndReleasesItselfOnEachLoadInOneProcess) {
   }
 }
 
-// A scan of a plain text file through a fresh notifier: its status as AfterScan reports it.
-std::string PlainScanStatus(IZarnkit* engine, const std::string& path) {
-  auto notifier = MakeCounted<RecordingNotifier>();
-  if (engine->ScanFile(path.c_str(), notifier.Get()) != answer::kDone || notifier->calls.empty()) return "no scan";
-  const std::string& last = notifier->calls.back();
-  return last.substr(last.rfind(':') + 1);
-}
-
 TEST(EngineLibrary, TearsDownAtTheEnginesLastReleaseAndBuildsAgainOnTheNextCall) {
   EngineCopy copy(L"last-release");
-  test::WriteText(copy.Path(L"sample.txt"), "plain text\r\n");
-  const std::string sample = Narrow(copy.Path(L"sample.txt"));
+  const std::string sample = copy.PlainSample();
   const ProcessListReader list(copy);
   Ref<IZarnkit> engine = copy.Load();
   ASSERT_TRUE(engine);
@@ -362,7 +352,7 @@ TEST(EngineLibrary, TearsDownAtTheEnginesLastReleaseAndBuildsAgainOnTheNextCall)
   EXPECT_EQ(engine->GetState(), engine_state::kOptionalMissing);
   EXPECT_TRUE(copy.IsLoaded(L"kernel40.dll"));
   EXPECT_EQ(list.TimesListed(), 1);
-  EXPECT_EQ(PlainScanStatus(engine.Get(), sample), "0");
+  EXPECT_EQ(test::ScanStatus(engine.Get(), sample), "0");
   engine.Reset();
   copy.Unload();
   EXPECT_FALSE(copy.IsLoaded(L"Zarnkit4.dll"));
@@ -371,8 +361,7 @@ TEST(EngineLibrary, TearsDownAtTheEnginesLastReleaseAndBuildsAgainOnTheNextCall)
 
 TEST(EngineLibrary, AClientThatDropsItsLastReferenceInsideItsNotifierGetsItsScanFinished) {
   EngineCopy copy(L"drop-in-notifier");
-  test::WriteText(copy.Path(L"sample.txt"), "plain text\r\n");
-  const std::string sample = Narrow(copy.Path(L"sample.txt"));
+  const std::string sample = copy.PlainSample();
   Ref<IZarnkit> engine = copy.Load();
   ASSERT_TRUE(engine);
   IZarnkit* const borrowed = engine.Get();
@@ -385,8 +374,7 @@ TEST(EngineLibrary, AClientThatDropsItsLastReferenceInsideItsNotifierGetsItsScan
 
 TEST(EngineLibrary, ModulesAClientKeepsAreUnloadedByTheTeardownAndLeaveTheNextEngineAlone) {
   EngineCopy copy(L"kept-modules");
-  test::WriteText(copy.Path(L"sample.txt"), "plain text\r\n");
-  const std::string sample = Narrow(copy.Path(L"sample.txt"));
+  const std::string sample = copy.PlainSample();
   Ref<IZarnkit> engine = copy.Load();
   ASSERT_TRUE(engine);
   Ref<IZarnModules> kept;
@@ -406,17 +394,16 @@ TEST(EngineLibrary, ModulesAClientKeepsAreUnloadedByTheTeardownAndLeaveTheNextEn
   kernel.Reset();
   kept.Reset();
   EXPECT_EQ(engine->GetState(), engine_state::kOptionalMissing);
-  EXPECT_EQ(PlainScanStatus(engine.Get(), sample), "0");
+  EXPECT_EQ(test::ScanStatus(engine.Get(), sample), "0");
 }
 
 TEST(EngineLibrary, FreedWhileTheClientStillHoldsTheEngineItUnloadsNothingAndLoadsAgain) {
   // Without the process list, so that the abandoned engine leaves no entry in it.
   EngineCopy copy(L"held-at-unload", {L"kernel40.dll", L"asc4.dll"});
-  test::WriteText(copy.Path(L"sample.txt"), "plain text\r\n");
-  const std::string sample = Narrow(copy.Path(L"sample.txt"));
+  const std::string sample = copy.PlainSample();
   Ref<IZarnkit> engine = copy.Load();
   ASSERT_TRUE(engine);
-  ASSERT_EQ(PlainScanStatus(engine.Get(), sample), "0");
+  ASSERT_EQ(test::ScanStatus(engine.Get(), sample), "0");
   // The client's fault: it frees the library first. Its reference then points into freed code
   // and is abandoned here, never used again.
   engine.Detach();
@@ -429,7 +416,7 @@ TEST(EngineLibrary, FreedWhileTheClientStillHoldsTheEngineItUnloadsNothingAndLoa
     engine = copy.Load();
     ASSERT_TRUE(engine);
     EXPECT_EQ(engine->GetState(), engine_state::kOptionalMissing);
-    EXPECT_EQ(PlainScanStatus(engine.Get(), sample), "0");
+    EXPECT_EQ(test::ScanStatus(engine.Get(), sample), "0");
     engine.Reset();
     copy.Unload();
   }

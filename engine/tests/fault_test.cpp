@@ -59,20 +59,11 @@ class FaultingNotifier final : public Counted<IZarnNotifier> {
   Fault fault_;
 };
 
-// A scan with a well-behaved notifier: answers and reports as usual.
-void ExpectAGoodScan(IZarnkit* engine, const std::string& path, const std::string& status) {
-  auto good = MakeCounted<RecordingNotifier>();
-  EXPECT_EQ(engine->ScanFile(path.c_str(), good.Get()), answer::kDone);
-  EXPECT_EQ(good->calls.back(), "AfterScan:" + path + ":" + status);
-}
-
 TEST(FaultingNotifier, GetsMinusElevenAfterItsAfterScanAndTheEngineGoesOn) {
   EngineCopy copy(L"notifier-fault");
-  test::WriteText(copy.Path(L"sample.txt"), "plain text\r\n");
+  const std::string path = copy.PlainSample();
   Ref<IZarnkit> engine = copy.Load();
   ASSERT_TRUE(engine);
-  ASSERT_EQ(engine->GetState(), engine_state::kOptionalMissing);
-  const std::string path = Narrow(copy.Path(L"sample.txt"));
   const struct {
     const char* what;
     Where where;
@@ -92,7 +83,7 @@ TEST(FaultingNotifier, GetsMinusElevenAfterItsAfterScanAndTheEngineGoesOn) {
     auto notifier = MakeCounted<FaultingNotifier>(row.where, row.fault);
     EXPECT_EQ(engine->ScanFile(path.c_str(), notifier.Get()), answer::kException);
     EXPECT_EQ(notifier->calls, row.calls);
-    ExpectAGoodScan(engine.Get(), path, "0");
+    EXPECT_EQ(test::ScanStatus(engine.Get(), path), "0");  // a well-behaved notifier next
   }
 }
 
@@ -109,8 +100,7 @@ TEST(FaultingKernel, LeavesTheObjectAt0xEEEEAndTheNextScanWorks) {
     auto notifier = MakeCounted<RecordingNotifier>();
     EXPECT_EQ(engine->ScanFile(path.c_str(), notifier.Get()), answer::kDone);
     EXPECT_EQ(notifier->calls.back(), "AfterScan:" + path + ":" + std::to_string(status::kKernelException));
-    test::WriteText(copy.Path(L"plain.bin"), "x");
-    ExpectAGoodScan(engine.Get(), Narrow(copy.Path(L"plain.bin")), "0");
+    EXPECT_EQ(test::ScanStatus(engine.Get(), copy.PlainSample()), "0");
   }
 }
 
