@@ -52,7 +52,9 @@ class FaultingNotifier final : public Counted<IZarnNotifier> {
     calls.push_back("AfterScan:" + std::to_string(object->GetStatus()));
     if (where_ == Where::kAfterScan) Commit(fault_);
   }
-  void STDMETHODCALLTYPE AfterDisinfect(IFileInfo*) override {}
+  void STDMETHODCALLTYPE AfterDisinfect(IFileInfo* object) override {
+    calls.push_back("AfterDisinfect:" + std::to_string(object->GetStatus()));
+  }
 
  private:
   Where where_;
@@ -85,6 +87,24 @@ TEST(FaultingNotifier, GetsMinusElevenAfterItsAfterScanAndTheEngineGoesOn) {
     EXPECT_EQ(notifier->calls, row.calls);
     EXPECT_EQ(test::ScanStatus(engine.Get(), path), "0");  // a well-behaved notifier next
   }
+}
+
+TEST(FaultingNotifier, GetsMinusElevenFromADisinfectionAfterItsAfterDisinfect) {
+  EngineCopy copy(L"notifier-fault-disinfect");
+  const std::string path = copy.PlainSample();
+  Ref<IZarnkit> engine = copy.Load();
+  ASSERT_TRUE(engine);
+  Ref<IFileInfo> scanned;
+  auto keeping = MakeCounted<RecordingNotifier>();
+  keeping->on_after_scan = [&](IFileInfo* object) { scanned = Ref<IFileInfo>(object); };
+  ASSERT_EQ(engine->ScanFile(path.c_str(), keeping.Get()), answer::kDone);
+  ASSERT_TRUE(scanned);
+  for (Fault fault : {Fault::kAccessViolation, Fault::kRaise}) {
+    auto notifier = MakeCounted<FaultingNotifier>(Where::kTerminated, fault);
+    EXPECT_EQ(engine->Disinfect(scanned.Get(), notifier.Get()), answer::kException);
+    EXPECT_EQ(notifier->calls, (Calls{"Terminated", "AfterDisinfect:0"}));
+  }
+  EXPECT_EQ(test::ScanStatus(engine.Get(), path), "0");
 }
 
 TEST(FaultingKernel, LeavesTheObjectAt0xEEEEAndTheNextScanWorks) {
