@@ -1,15 +1,18 @@
 // Zarnkit4.dll: its two exports and the life of its library-wide objects.
 //
-// The objects are built on the first export call, not in DllMain, so no plug-in is loaded
-// under the loader lock at process attach. They are torn down when the library is freed
-// (DLL_PROCESS_DETACH through FreeLibrary) in the order: pipeline (category registry), base
-// list, module list (unloading the plug-ins), settings, engine object. At process exit
-// nothing is torn down: the system reclaims it, and the process list drops ended processes.
-// A client must release every interface it holds before it frees the library.
+// The objects are built by the first export call, and again by the first one after a teardown.
+// The engine's last Release tears them down in the order: pipeline (category registry), base
+// list, module list (unloading the plug-ins), settings, engine object. So a client that
+// releases what it holds and then frees the library leaves nothing behind, and nothing is done
+// in DllMain: no plug-in is loaded or freed, and no wait is made, under the loader lock.
+// A client that frees the library while it still holds references leaves the objects and the
+// plug-ins they loaded in place until the process ends (those references then point into freed
+// code and must not be used); the library can still be loaded and used again.
 #include <windows.h>
 
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "engine/api/counted.h"
 #include "engine/api/engine_parts.h"
@@ -22,25 +25,33 @@ namespace zarnkit {
 namespace {
 
 struct Library {
-  // Torn down explicitly, in the order of Release().
-  Ref<IZarnkit> engine;
   Ref<IZarnSettings> settings;
   Ref<IZarnModules> modules;
   Ref<IZarnBases> bases;
   std::unique_ptr<ScanPipeline> pipeline;
   LibraryObjects objects;
+  // Counts the client's references only; its last Release destroys this Library.
+  TZarnkit* engine = nullptr;
 
-  void Release() {
+  Library() = default;
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  // In the order of release; the engine object is freed after this, by its own last Release.
+  ~Library() {
     pipeline.reset();
     bases.Reset();
+    ZarnModule::UnloadAll();
     modules.Reset();
     settings.Reset();
-    engine.Reset();
   }
 };
 
-std::mutex g_build_lock;
+// Guards building, handing out, the engine's count and the teardown.
+std::recursive_mutex g_lock;
 Library* g_library = nullptr;
+
+// The engine's last Release, under g_lock.
+void TearDown() { delete std::exchange(g_library, nullptr); }
 
 Library* Build() {
   auto library = std::make_unique<Library>();
@@ -57,16 +68,16 @@ Library* Build() {
   library->pipeline = CreateScanPipeline(services);  // registers the file categories
 
   library->objects = {library->settings.Get(), library->modules.Get(), library->bases.Get(), library->pipeline.get()};
-  library->engine = Ref<IZarnkit>(MakeCounted<TZarnkit>(FileVersionText(GetEngineFileName()), library->objects));
-
   RegisterModules(GetEngineFolder(), *static_cast<IZarnModulesInternal*>(modules.Get()));
   ApplyDefaultSettings(*library->settings.Get());
+  // Last, so that a failure above frees everything: the engine object frees itself.
+  library->engine = new TZarnkit(FileVersionText(GetEngineFileName()), library->objects, {&g_lock, &TearDown});
   return library.release();
 }
 
-// The engine, built on first use; nullptr when building failed.
-IZarnkit* Engine() {
-  std::lock_guard<std::mutex> lock(g_build_lock);
+void HandOut(IZarnkit** variable) {
+  if (variable == nullptr) return;
+  const std::lock_guard<std::recursive_mutex> hold(g_lock);
   if (g_library == nullptr) {
     try {
       g_library = Build();
@@ -74,12 +85,7 @@ IZarnkit* Engine() {
       g_library = nullptr;
     }
   }
-  return g_library ? g_library->engine.Get() : nullptr;
-}
-
-void HandOut(IZarnkit** variable) {
-  if (variable == nullptr) return;
-  StoreResult(variable, Engine());
+  StoreResult<IZarnkit>(variable, g_library ? g_library->engine : nullptr);
 }
 
 }  // namespace
@@ -90,14 +96,5 @@ extern "C" {
 void WINAPI CreateZarnkit(zarnkit::IZarnkit** engine) { zarnkit::HandOut(engine); }
 
 void WINAPI GetZarnkit(zarnkit::IZarnkit** engine) { zarnkit::HandOut(engine); }
-
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
-  if (reason == DLL_PROCESS_DETACH && reserved == nullptr && zarnkit::g_library != nullptr) {
-    zarnkit::g_library->Release();
-    delete zarnkit::g_library;
-    zarnkit::g_library = nullptr;
-  }
-  return TRUE;
-}
 
 }  // extern "C"

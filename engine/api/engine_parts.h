@@ -2,10 +2,10 @@
 // scanned-object record) and its scan pipeline (file categories, matcher, bases, dispatcher).
 //
 // Zarnkit4.dll builds its library-wide objects on the first export call in this order:
-// engine, settings, module list, base list, then the pipeline (CreateScanPipeline, which
-// creates and registers the file categories), then the ten modules, then the default
-// settings. It tears them down on FreeLibrary in the reverse order: pipeline (category
-// registry) first, then base list, module list, settings, engine.
+// settings, module list, base list, then the pipeline (CreateScanPipeline, which creates and
+// registers the file categories), then the ten modules, the default settings and the engine
+// object. The engine's last Release tears them down: pipeline (category registry) first, then
+// base list, module list, settings, engine.
 //
 // CreateScanPipeline is defined by the pipeline library when it is linked into Zarnkit4
 // (engine/CMakeLists.txt links the target `zarnkit_pipeline` when it exists); until then

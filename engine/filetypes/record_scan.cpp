@@ -5,10 +5,14 @@ namespace {
 
 constexpr uint8_t kExtraVerdictKind = 2;
 
-int32_t MatchOne(const SignatureRecord& record, const PageArea& area, const KernelRecordMatcher& kernelMatch) {
-  if (!RecordMatchedByKernel(record)) return MatchSignature(record, area);
-  try {
+int32_t MatchOne(const SignatureRecord& record, const PageArea& area, const KernelRecordMatcher& kernelMatch,
+                 const MatchRunner& runMatch) {
+  const RecordMatch match = [&]() -> int32_t {
+    if (!RecordMatchedByKernel(record)) return MatchSignature(record, area);
     return kernelMatch ? kernelMatch(record) : 0;
+  };
+  try {
+    return runMatch ? runMatch(match) : match();
   } catch (...) {
     return status::kKernelException;
   }
@@ -17,13 +21,13 @@ int32_t MatchOne(const SignatureRecord& record, const PageArea& area, const Kern
 }  // namespace
 
 RecordScanResult ScanRecords(const std::vector<SignatureRecord>& records, const PageArea& area, bool extraVerdicts,
-                             const KernelRecordMatcher& kernelMatch) {
+                             const KernelRecordMatcher& kernelMatch, const MatchRunner& runMatch) {
   RecordScanResult result;
   std::optional<size_t> partial;
   for (size_t i = 0; i < records.size(); ++i) {
     const SignatureRecord record = records[i];
     if (record.kind == kExtraVerdictKind && !extraVerdicts) continue;
-    result.status = MatchOne(record, area, kernelMatch);
+    result.status = MatchOne(record, area, kernelMatch, runMatch);
     if (result.status == 0) continue;
     result.record = i;
     if (result.status != status::kPartial) break;

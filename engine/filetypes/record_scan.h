@@ -27,10 +27,16 @@ struct RecordScanResult {
 // Matches a record through the kernel; answers its 16-bit status.
 using KernelRecordMatcher = std::function<uint16_t(const SignatureRecord&)>;
 
-// `kernelMatch` serves records whose kernel data is set; an exception from it
-// gives 0xEEEE for that record.
+// One record's match (the page matcher's or the kernel's) answering its status,
+// and what runs it: the Win32 side runs it under a guard of its own; empty, it
+// is called as it is.
+using RecordMatch = std::function<int32_t()>;
+using MatchRunner = std::function<int32_t(const RecordMatch&)>;
+
+// `kernelMatch` serves records whose kernel data is set. An exception in a
+// record's match gives 0xEEEE for that record.
 RecordScanResult ScanRecords(const std::vector<SignatureRecord>& records, const PageArea& area, bool extraVerdicts,
-                             const KernelRecordMatcher& kernelMatch);
+                             const KernelRecordMatcher& kernelMatch, const MatchRunner& runMatch = {});
 
 // A file of its own (container flags 0) with a verdict of kind 0 or 1 and a
 // record with a disinfection method may be disinfected by the kernel; anything

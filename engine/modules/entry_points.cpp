@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/api/seh_guard.h"
 #include "engine/api/zarnkit_records.h"
 
 namespace zarnkit::entry {
@@ -51,7 +52,11 @@ void ClearReaderEntries(Reader reader) { g_reader_entries[Index(reader)] = {}; }
 
 bool CheckSignature(const std::string& ansi_path) {
   if (!g_check_available || signature_check.load_sign == nullptr) return false;
-  return (signature_check.load_sign(ansi_path.c_str()) & 0xFF) != 0;
+  try {
+    return (CallPlugIn(signature_check.load_sign, ansi_path.c_str()) & 0xFF) != 0;
+  } catch (...) {
+    return false;  // a check that fails accepts nothing
+  }
 }
 
 }  // namespace zarnkit::entry

@@ -1,9 +1,12 @@
 #include "engine/modules/modules.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "common/win32/proc_address.h"
 #include "engine/api/engine_paths.h"
+#include "engine/api/seh_guard.h"
 #include "engine/api/win_handle.h"
 #include "engine/api/win_text.h"
 #include "engine/modules/entry_points.h"
@@ -52,7 +55,7 @@ std::string KernelVersion(const std::wstring&) {
   if (!entry::kernel.get_engine_version) return {};
   std::uint32_t version = 0;
   std::uint16_t build = 0;
-  entry::kernel.get_engine_version(&version, &build);
+  CallPlugIn(entry::kernel.get_engine_version, &version, &build);
   char text[32];
   std::snprintf(text, sizeof(text), "%u.%u.%u", version >> 24, (version >> 16) & 0xFF, version & 0xFFFF);
   return text;
@@ -67,7 +70,7 @@ void BindSignatureCheck(HMODULE library) {
 
 std::string SignatureCheckVersion(const std::wstring&) {
   if (!entry::signature_check.version) return {};
-  const std::uint32_t v = entry::signature_check.version();
+  const std::uint32_t v = CallPlugIn(entry::signature_check.version);
   char text[32];
   std::snprintf(text, sizeof(text), "%u.%u.%u.%u", v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
   return text;
@@ -83,17 +86,18 @@ void BindProcessList(HMODULE library) {
   Bind(library, p.get_process_name, "GetProcessName");
 }
 
-void RegisterThisProcess(std::int32_t state) {
-  if (state == module_state::kLoaded && entry::process_list.register_process) {
-    entry::process_list.register_process(GetCurrentProcessId());
+// The process list's answer is not used, and a fault in it must not stop the engine.
+void TellProcessList(std::int32_t state, PlRegisterProcessFn entry_point) {
+  if (state != module_state::kLoaded || !entry_point) return;
+  try {
+    CallPlugIn(entry_point, static_cast<std::uint32_t>(GetCurrentProcessId()));
+  } catch (...) {
   }
 }
 
-void UnregisterThisProcess(std::int32_t state) {
-  if (state == module_state::kLoaded && entry::process_list.unregister_process) {
-    entry::process_list.unregister_process(GetCurrentProcessId());
-  }
-}
+void RegisterThisProcess(std::int32_t state) { TellProcessList(state, entry::process_list.register_process); }
+
+void UnregisterThisProcess(std::int32_t state) { TellProcessList(state, entry::process_list.unregister_process); }
 
 // ---- container readers ----
 template <entry::Reader reader, const char* const* names, std::size_t count>
@@ -119,7 +123,7 @@ void WithdrawReaderState(std::int32_t) {
 std::string UnZipVersion(const std::wstring&) {
   const auto version = reinterpret_cast<std::uint16_t (*)()>(ReaderEntry(entry::Reader::kUnZip, "GetUnzipDllVersion"));
   if (!version) return {};
-  const std::uint16_t v = version();
+  const std::uint16_t v = CallPlugIn(version);
   char text[16];
   std::snprintf(text, sizeof(text), "%u.%u", v >> 8, v & 0xFF);
   return text;
@@ -129,7 +133,7 @@ std::string UnRarVersion(const std::wstring&) {
   const auto version = reinterpret_cast<int (*)()>(ReaderEntry(entry::Reader::kUnRar, "RARGetDllVersion"));
   if (!version) return {};
   char text[32];
-  std::snprintf(text, sizeof(text), "%d.0.1", version());
+  std::snprintf(text, sizeof(text), "%d.0.1", CallPlugIn(version));
   return text;
 }
 
@@ -176,6 +180,12 @@ const ModuleSpec kModules[] = {
 
 constexpr std::size_t kRequiredModules = 2;  // the kernel and the signature check
 
+// Every module object alive, in creation order.
+std::vector<ZarnModule*>& LiveModules() {
+  static std::vector<ZarnModule*> modules;
+  return modules;
+}
+
 }  // namespace
 
 ZarnModule::ZarnModule(const ModuleSpec& spec, const std::wstring& folder, bool required)
@@ -191,10 +201,20 @@ ZarnModule::ZarnModule(const ModuleSpec& spec, const std::wstring& folder, bool 
   state_ = Load();
   if (state_ != module_state::kMissing) spec_.bind(library_);
   if (spec_.after_load) spec_.after_load(state_);
+  LiveModules().push_back(this);
 }
 
 ZarnModule::~ZarnModule() {
   if (state_ == module_state::kLoaded) Unload();
+  auto& live = LiveModules();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void ZarnModule::UnloadAll() {
+  const std::vector<ZarnModule*> live = LiveModules();
+  for (auto module = live.rbegin(); module != live.rend(); ++module) {
+    if ((*module)->state_ == module_state::kLoaded) (*module)->Unload();
+  }
 }
 
 std::int32_t ZarnModule::Load() {

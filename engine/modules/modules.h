@@ -44,6 +44,11 @@ class ZarnModule final : public Counted<IZarnModule> {
   // The kernel's second chance once the signature check exists: state 2 -> checked load.
   void RetestAfterCheck();
 
+  // The library's teardown: unloads every module still loaded, last created first, also one
+  // a client still holds (it then answers state 1), so that no plug-in stays loaded and no
+  // entry point stays bound for the next build.
+  static void UnloadAll();
+
  private:
   std::int32_t Load();
   void Unload();

@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "engine/api/limits.h"
+#include "engine/api/seh_guard.h"
 #include "engine/api/signature_trailer.h"
 #include "engine/api/win_text.h"
 #include "engine/bases/base_container.h"
 #include "engine/bases/base_list.h"
 #include "engine/filetypes/signature_record.h"
-#include "engine/pipeline/base_entry.h"
 #include "engine/pipeline/file_facts.h"
 #include "engine/pipeline/scan_pipeline.h"
+#include "engine/settings/object_model.h"
 
 namespace zarnkit {
 namespace {
@@ -49,7 +50,11 @@ double LocalNow() {
 }
 
 bool SignatureAccepted(const PluginCalls& calls, const std::string& path) {
-  return calls.loadSign4 && (calls.loadSign4(path.c_str()) & 0xFF) != 0;
+  try {
+    return calls.loadSign4 && (CallPlugIn(calls.loadSign4, path.c_str()) & 0xFF) != 0;
+  } catch (...) {
+    return false;  // a check that fails accepts nothing
+  }
 }
 
 // The installation folder from the registry; empty when missing or not an absolute local path.
@@ -77,8 +82,7 @@ int32_t ZarnPipeline::LoadBase(const char* fileNameIn) {
   const BaseContainer base = DecompressBase(payload, LocalNow());
   if (!base.success) return answer::kBaseInvalid;
   const int32_t records = static_cast<int32_t>(base.body.size() / kSignatureRecordSize);
-  const Ref<TZarnBase> entry = MakeCounted<TZarnBase>(fileName, base.version, records, DateValueToDos(base.buildDate));
-  services_.bases->Add(entry.Get());
+  services_.bases->Add(CreateZarnBase(fileName, base.version, records, DateValueToDos(base.buildDate)).Get());
   AddBaseRecords(ByteView(base.body.data(), base.body.size()));
   return answer::kBaseLoaded;
 }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/api/malware_name.h"
+#include "engine/api/seh_guard.h"
 #include "engine/filetypes/record_scan.h"
 
 namespace zarnkit {
@@ -40,8 +41,10 @@ void TFileType::Scan(IFileInfoInternal* object, uint8_t, IZarnNotifier*) {
     calls.getSeekOnBase(&copy, &reserved, &status);
     return status;
   };
+  // Each record's match, the page matcher's or the kernel's, under the structured-exception guard.
+  const MatchRunner guarded = [](const RecordMatch& match) { return CallGuarded(match); };
   const RecordScanResult result = ScanRecords(records_.All(), context_.Area(),
-                                              IsTrue(context_.settings->GetExtraVerdicts()), kernelMatch);
+                                              IsTrue(context_.settings->GetExtraVerdicts()), kernelMatch, guarded);
   if (result.record) object->SetRecord(records_.At(*result.record));
   object->SetStatus(result.status);
 }
@@ -58,7 +61,7 @@ void TFileType::Disinfect(IFileInfoInternal* object, IZarnNotifier*) {
     const PluginCalls calls = context_.plugins();
     if (calls.execDisinfectMethod) {
       uint16_t status = 0;
-      calls.execDisinfectMethod(object->GetName(), &record, &status);
+      CallPlugIn(calls.execDisinfectMethod, object->GetName(), &record, &status);
       answer = status;
     }
   } catch (...) {
@@ -112,8 +115,8 @@ uint16_t TFileTypes::DetectFileType(const char* path, uint8_t* typeCode) {
     uint32_t sizeLow = 0;
     uint8_t reserved = 0;
     uint16_t status = 0;
-    calls.getFileType4(path, 0, typeCode, &sizeLow, &reserved, &status);
-    calls.pagesToApi4(context_.pages.data());
+    CallPlugIn(calls.getFileType4, path, 0, typeCode, &sizeLow, &reserved, &status);
+    CallPlugIn(calls.pagesToApi4, context_.pages.data());
     context_.cache = ComputePageCrcCache(ByteView(context_.pages.data(), context_.pages.size()), *typeCode);
     return status;
   } catch (...) {

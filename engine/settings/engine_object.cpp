@@ -1,6 +1,7 @@
 #include "engine/settings/engine_object.h"
 
 #include "engine/api/file_info.h"
+#include "engine/api/guarded_notifier.h"
 
 namespace zarnkit {
 
@@ -32,6 +33,23 @@ std::int32_t EngineState(IZarnModules* modules) {
   return state;
 }
 
+ULONG STDMETHODCALLTYPE TZarnkit::AddRef() {
+  if (lifetime_.lock == nullptr) return Counted::AddRef();
+  const std::lock_guard<std::recursive_mutex> hold(*lifetime_.lock);
+  return Counted::AddRef();
+}
+
+ULONG STDMETHODCALLTYPE TZarnkit::Release() {
+  if (lifetime_.lock == nullptr) return Counted::Release();
+  // The lock is the library's, not this object's: it outlives the delete inside.
+  const std::lock_guard<std::recursive_mutex> hold(*lifetime_.lock);
+  return Counted::Release();
+}
+
+TZarnkit::~TZarnkit() {
+  if (lifetime_.last_release) lifetime_.last_release();
+}
+
 void STDMETHODCALLTYPE TZarnkit::GetFileTypes(IFileTypes** result) {
   StoreResult(result, objects_.pipeline ? objects_.pipeline->FileTypes() : nullptr);
 }
@@ -58,10 +76,13 @@ void STDMETHODCALLTYPE TZarnkit::ClearBases() {
 }
 
 std::int32_t STDMETHODCALLTYPE TZarnkit::ScanFile(const char* path, IZarnNotifier* notifier) {
+  // The client may drop its last reference from inside its notifier: the teardown then waits
+  // for the end of the request.
+  const Ref<IZarnkit> self(this);
   if (GetState() == engine_state::kRequiredMissing) return answer::kRefused;
-  const Ref<IZarnNotifier> held(notifier);
   return Guarded(
       [&] {
+        const Ref<IZarnNotifier> held = GuardedNotifier::Wrap(notifier);
         Ref<IFileInfoInternal> object = CreateFileInfo();
         object->SetName(path);
         object->SetPath(object->GetName());
@@ -79,10 +100,11 @@ std::int32_t STDMETHODCALLTYPE TZarnkit::ScanFile(const char* path, IZarnNotifie
 }
 
 std::int32_t STDMETHODCALLTYPE TZarnkit::Disinfect(IFileInfo* object, IZarnNotifier* notifier) {
+  const Ref<IZarnkit> self(this);  // as in ScanFile
   if (GetState() == engine_state::kRequiredMissing) return answer::kRefused;
-  const Ref<IZarnNotifier> held(notifier);
   return Guarded(
       [&] {
+        const Ref<IZarnNotifier> held = GuardedNotifier::Wrap(notifier);
         TFileInfo* record = AsEngineRecord(object);
         if (record == nullptr) return answer::kException;  // not one of this engine's records
         const Ref<IFileInfoInternal> internal(static_cast<IFileInfoInternal*>(record));

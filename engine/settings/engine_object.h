@@ -1,8 +1,9 @@
 // The engine object, TZarnkit: the client's entry to everything. It owns nothing but its
-// version text; the library-wide objects it hands out are owned by the library (exports.cpp)
-// and outlive it as long as the library stays loaded.
+// version text; the library-wide objects it hands out are owned by the library (exports.cpp),
+// which tears them down when the engine's last reference goes.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "engine/api/counted.h"
@@ -22,9 +23,21 @@ struct LibraryObjects {
 // GetState's walk: a required module not loaded gives 2 at once; an optional one 1.
 std::int32_t EngineState(IZarnModules* modules);
 
+// How the library learns of the engine's last Release: the count changes under the library's
+// lock, and the last Release calls last_release (the library's teardown) before the engine
+// object itself is freed. Empty: a plain counted object.
+struct EngineLifetime {
+  std::recursive_mutex* lock = nullptr;
+  void (*last_release)() = nullptr;
+};
+
 class TZarnkit final : public Counted<IZarnkit> {
  public:
-  TZarnkit(std::string version, const LibraryObjects& objects) : version_(std::move(version)), objects_(objects) {}
+  TZarnkit(std::string version, const LibraryObjects& objects, EngineLifetime lifetime = {})
+      : version_(std::move(version)), objects_(objects), lifetime_(lifetime) {}
+
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
 
   const char* STDMETHODCALLTYPE GetVersion() override { return version_.c_str(); }
   std::int32_t STDMETHODCALLTYPE GetState() override { return EngineState(objects_.modules); }
@@ -40,8 +53,11 @@ class TZarnkit final : public Counted<IZarnkit> {
   std::int32_t STDMETHODCALLTYPE Disinfect(IFileInfo* object, IZarnNotifier* notifier) override;
 
  private:
+  ~TZarnkit() override;
+
   std::string version_;
   LibraryObjects objects_;
+  EngineLifetime lifetime_;
 };
 
 }  // namespace zarnkit

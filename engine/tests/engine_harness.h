@@ -38,6 +38,11 @@ class EngineCopy {
     ASSERT_TRUE(CopyFileW((ModuleFolder() + built_name).c_str(), Path(as_name).c_str(), FALSE)) << Narrow(built_name);
   }
   std::wstring Path(const std::wstring& name) const { return folder_.path() + name; }
+  // Writes a plain text file (a type the kernel scans no further) into the folder; its ANSI path.
+  std::string PlainSample() const {
+    WriteText(Path(L"sample.txt"), "plain text\r\n");
+    return Narrow(Path(L"sample.txt"));
+  }
 
   // Loads the library and takes the engine through GetZarnkit.
   Ref<IZarnkit> Load() {
@@ -89,7 +94,8 @@ class RecordingNotifier final : public Counted<IZarnNotifier> {
   std::vector<std::string> calls;
   bool terminate = false;
   bool allow_scan = true;
-  // Called inside AfterScan, with the object (e.g. to read or change it).
+  // Called inside BeforeScan and AfterScan, with the object (e.g. to read or change it).
+  std::function<void(IFileInfo*)> on_before_scan;
   std::function<void(IFileInfo*)> on_after_scan;
 
   Bool8 STDMETHODCALLTYPE Terminated() override {
@@ -98,6 +104,7 @@ class RecordingNotifier final : public Counted<IZarnNotifier> {
   }
   Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo* object) override {
     Record("BeforeScan", object);
+    if (on_before_scan) on_before_scan(object);
     return allow_scan ? kTrue : kFalse;
   }
   void STDMETHODCALLTYPE ContainerOpened(IFileInfo* object) override { Record("ContainerOpened", object); }
@@ -117,5 +124,14 @@ class RecordingNotifier final : public Counted<IZarnNotifier> {
     calls.push_back(std::string(what) + ":" + object->GetName() + ":" + std::to_string(object->GetStatus()));
   }
 };
+
+// Scans path with a fresh RecordingNotifier: the status AfterScan reported, or "no scan" when
+// the request did not answer 0 or reported nothing.
+inline std::string ScanStatus(IZarnkit* engine, const std::string& path) {
+  auto notifier = MakeCounted<RecordingNotifier>();
+  if (engine->ScanFile(path.c_str(), notifier.Get()) != answer::kDone || notifier->calls.empty()) return "no scan";
+  const std::string& last = notifier->calls.back();
+  return last.substr(last.rfind(':') + 1);
+}
 
 }  // namespace zarnkit::test

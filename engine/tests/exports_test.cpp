@@ -190,11 +190,10 @@ TEST(EngineLibrary, ListsTheTenModulesInOrderWithTheirFilesStatesAndVersions) {
 
 TEST(EngineLibrary, ScansWithOptionalReadersMissingAndReportsThroughTheNotifier) {
   EngineCopy copy(L"scan");
-  test::WriteText(copy.Path(L"sample.txt"), "plain text\r\n");
+  const std::string path = copy.PlainSample();
   Ref<IZarnkit> engine = copy.Load();
   ASSERT_TRUE(engine);
   ASSERT_EQ(engine->GetState(), engine_state::kOptionalMissing);
-  const std::string path = Narrow(copy.Path(L"sample.txt"));
 
   auto notifier = MakeCounted<RecordingNotifier>();
   EXPECT_EQ(engine->ScanFile(path.c_str(), notifier.Get()), answer::kDone);
@@ -277,19 +276,36 @@ TEST(ScannedObjectRecord, StartsEmptyKeepsWideSizesAndTranslatesCodedNames) {
   EXPECT_EQ(names, (std::vector<std::string>{"Alpha.Y", "Beta.Q", "Plain", "$E.Z", "$None"}));
 }
 
+// The copy's process list, read through the test's own reference to it (so that it can be
+// read while the engine has it unloaded): how often this process is listed.
+class ProcessListReader {
+ public:
+  explicit ProcessListReader(const EngineCopy& copy) : list_(LoadLibraryW(copy.Path(L"pl.dll").c_str())) {
+    EXPECT_NE(list_, nullptr);
+    count_ = tuvora::ProcAddress<PlGetProcessCountFn>(list_, "GetProcessCount");
+    id_ = tuvora::ProcAddress<PlGetProcessIdFn>(list_, "GetProcessId");
+    EXPECT_TRUE(count_ && id_);
+  }
+  ProcessListReader(const ProcessListReader&) = delete;
+  ProcessListReader& operator=(const ProcessListReader&) = delete;
+  ~ProcessListReader() { FreeLibrary(list_); }
+
+  int TimesListed() const {
+    int times = 0;
+    for (std::int32_t i = 0; count_ && i < count_(); ++i) times += id_(i) == GetCurrentProcessId();
+    return times;
+  }
+
+ private:
+  HMODULE list_;
+  PlGetProcessCountFn count_ = nullptr;
+  PlGetProcessIdFn id_ = nullptr;
+};
+
 TEST(EngineLibrary, BuildsAndReleasesItselfOnEachLoadInOneProcess) {
   EngineCopy copy(L"reload");
-  // The test holds its own reference to the copy's process list to read it after unloads.
-  HMODULE list = LoadLibraryW(copy.Path(L"pl.dll").c_str());
-  ASSERT_NE(list, nullptr);
-  auto count = tuvora::ProcAddress<PlGetProcessCountFn>(list, "GetProcessCount");
-  auto id = tuvora::ProcAddress<PlGetProcessIdFn>(list, "GetProcessId");
-  ASSERT_TRUE(count && id);
-  auto listed = [&] {
-    int times = 0;
-    for (std::int32_t i = 0; i < count(); ++i) times += id(i) == GetCurrentProcessId();
-    return times;
-  };
+  const ProcessListReader list(copy);
+  auto listed = [&] { return list.TimesListed(); };
   EXPECT_EQ(listed(), 0);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -306,7 +322,104 @@ TEST(EngineLibrary, BuildsAndReleasesItselfOnEachLoadInOneProcess) {
     EXPECT_FALSE(copy.IsLoaded(L"asc4.dll"));
     EXPECT_EQ(listed(), 0);  // registered once, unregistered once
   }
-  FreeLibrary(list);
+}
+
+TEST(EngineLibrary, TearsDownAtTheEnginesLastReleaseAndBuildsAgainOnTheNextCall) {
+  EngineCopy copy(L"last-release");
+  const std::string sample = copy.PlainSample();
+  const ProcessListReader list(copy);
+  Ref<IZarnkit> engine = copy.Load();
+  ASSERT_TRUE(engine);
+  Ref<IZarnkit> second;
+  tuvora::ProcAddress<CreateZarnkitFn>(copy.library(), "CreateZarnkit")(second.Put());
+  EXPECT_EQ(list.TimesListed(), 1);
+  // A settings object the client keeps outlives the teardown as an object of its own.
+  Ref<IZarnSettings> settings;
+  engine->GetSettings(settings.Put());
+  engine.Reset();
+  EXPECT_TRUE(copy.IsLoaded(L"kernel40.dll"));  // one reference is still out
+  second.Reset();
+  // The library stays loaded; what it built is gone, plug-ins first.
+  EXPECT_TRUE(copy.IsLoaded(L"Zarnkit4.dll"));
+  EXPECT_FALSE(copy.IsLoaded(L"kernel40.dll"));
+  EXPECT_FALSE(copy.IsLoaded(L"asc4.dll"));
+  EXPECT_EQ(list.TimesListed(), 0);
+  EXPECT_STREQ(settings->GetNameSeparator(), "/");
+  settings.Reset();
+
+  tuvora::ProcAddress<GetZarnkitFn>(copy.library(), "GetZarnkit")(engine.Put());
+  ASSERT_TRUE(engine);
+  EXPECT_EQ(engine->GetState(), engine_state::kOptionalMissing);
+  EXPECT_TRUE(copy.IsLoaded(L"kernel40.dll"));
+  EXPECT_EQ(list.TimesListed(), 1);
+  EXPECT_EQ(test::ScanStatus(engine.Get(), sample), "0");
+  engine.Reset();
+  copy.Unload();
+  EXPECT_FALSE(copy.IsLoaded(L"Zarnkit4.dll"));
+  EXPECT_EQ(list.TimesListed(), 0);
+}
+
+TEST(EngineLibrary, AClientThatDropsItsLastReferenceInsideItsNotifierGetsItsScanFinished) {
+  EngineCopy copy(L"drop-in-notifier");
+  const std::string sample = copy.PlainSample();
+  Ref<IZarnkit> engine = copy.Load();
+  ASSERT_TRUE(engine);
+  IZarnkit* const borrowed = engine.Get();
+  auto notifier = MakeCounted<RecordingNotifier>();
+  notifier->on_before_scan = [&](IFileInfo*) { engine.Reset(); };
+  EXPECT_EQ(borrowed->ScanFile(sample.c_str(), notifier.Get()), answer::kDone);
+  EXPECT_EQ(notifier->calls.back(), "AfterScan:" + sample + ":0");
+  EXPECT_FALSE(copy.IsLoaded(L"kernel40.dll"));  // torn down when the request ended
+}
+
+TEST(EngineLibrary, ModulesAClientKeepsAreUnloadedByTheTeardownAndLeaveTheNextEngineAlone) {
+  EngineCopy copy(L"kept-modules");
+  const std::string sample = copy.PlainSample();
+  Ref<IZarnkit> engine = copy.Load();
+  ASSERT_TRUE(engine);
+  Ref<IZarnModules> kept;
+  engine->GetModules(kept.Put());
+  Ref<IZarnModule> kernel;
+  kept->GetItem(0, kernel.Put());
+  ASSERT_EQ(kernel->GetState(), module_state::kLoaded);
+  engine.Reset();
+  EXPECT_EQ(kernel->GetState(), module_state::kMissing);  // unloaded
+  EXPECT_STREQ(kernel->GetVersion(), "");
+  EXPECT_FALSE(copy.IsLoaded(L"kernel40.dll"));
+
+  tuvora::ProcAddress<GetZarnkitFn>(copy.library(), "GetZarnkit")(engine.Put());
+  ASSERT_TRUE(engine);
+  EXPECT_EQ(test::ModuleState(engine.Get(), "Kernel"), module_state::kLoaded);
+  // Dropping the old modules touches nothing of the new engine's.
+  kernel.Reset();
+  kept.Reset();
+  EXPECT_EQ(engine->GetState(), engine_state::kOptionalMissing);
+  EXPECT_EQ(test::ScanStatus(engine.Get(), sample), "0");
+}
+
+TEST(EngineLibrary, FreedWhileTheClientStillHoldsTheEngineItUnloadsNothingAndLoadsAgain) {
+  // Without the process list, so that the abandoned engine leaves no entry in it.
+  EngineCopy copy(L"held-at-unload", {L"kernel40.dll", L"asc4.dll"});
+  const std::string sample = copy.PlainSample();
+  Ref<IZarnkit> engine = copy.Load();
+  ASSERT_TRUE(engine);
+  ASSERT_EQ(test::ScanStatus(engine.Get(), sample), "0");
+  // The client's fault: it frees the library first. Its reference then points into freed code
+  // and is abandoned here, never used again.
+  engine.Detach();
+  copy.Unload();
+  EXPECT_FALSE(copy.IsLoaded(L"Zarnkit4.dll"));
+  EXPECT_TRUE(copy.IsLoaded(L"kernel40.dll"));  // nothing was unloaded while the library was freed
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    engine = copy.Load();
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->GetState(), engine_state::kOptionalMissing);
+    EXPECT_EQ(test::ScanStatus(engine.Get(), sample), "0");
+    engine.Reset();
+    copy.Unload();
+  }
 }
 
 }  // namespace

@@ -90,6 +90,24 @@ TEST_F(RecordScanTest, KernelRecordsAreAnsweredByTheKernelAndItsExceptionsBecome
   EXPECT_EQ(raised.record, 0u);
 }
 
+TEST_F(RecordScanTest, EveryRecordsMatchGoesThroughTheRunnerAndItsExceptionsBecome0xEEEE) {
+  const std::vector<SignatureRecord> records = {Record(Outcome::None), KernelRecord(), Record(Outcome::Full)};
+  const PageArea area{ByteView(pages_.data(), pages_.size()), nullptr};
+  const KernelRecordMatcher kernel = [](const SignatureRecord&) -> uint16_t { return 0; };
+  int runs = 0;
+  const MatchRunner counting = [&](const RecordMatch& match) {
+    ++runs;
+    return match();
+  };
+  EXPECT_EQ(ScanRecords(records, area, false, kernel, counting).status, 1);
+  EXPECT_EQ(runs, 3);  // the page matcher's two records and the kernel's one
+  // A runner that reports a fault in the first record's match (the page matcher's).
+  const MatchRunner faulting = [](const RecordMatch&) -> int32_t { throw std::runtime_error("fault in the matcher"); };
+  const auto faulted = ScanRecords(records, area, false, kernel, faulting);
+  EXPECT_EQ(faulted.status, status::kKernelException);
+  EXPECT_EQ(faulted.record, 0u);
+}
+
 TEST_F(RecordScanTest, PlainDisinfectionNeedsAFileOfItsOwnAKind0Or1VerdictAndAMethod) {
   SignatureRecord withMethod = Record(Outcome::Full);
   withMethod.method = 1;

@@ -113,8 +113,17 @@ class ScriptedNotifier final : public Counted<IZarnNotifier> {
   std::function<void(IFileInfo*)> onAfterScan;
 };
 
+// A scripted kernel call that writes through a null pointer: a structured exception, not C++.
+enum class KernelFault { kNone, kDetect, kPages, kSeek, kDisinfect };
+
+inline void FaultIf(KernelFault where, KernelFault call) {
+  static int* volatile null = nullptr;
+  if (where == call) *null = 1;
+}
+
 // What the scripted kernel answers, and what it was asked.
 struct KernelScript {
+  KernelFault accessViolationIn = KernelFault::kNone;
   uint8_t typeCode = 2;
   uint16_t detectStatus = 0;
   bool throwInDetect = false;
@@ -136,21 +145,25 @@ inline PluginCalls ScriptedPlugins(bool withSignatureCheck = true) {
   PluginCalls calls;
   calls.getFileType4 = [](const char*, int32_t, uint8_t* type, uint32_t*, uint8_t*, uint16_t* status) -> int32_t {
     ++Kernel().detections;
+    FaultIf(Kernel().accessViolationIn, KernelFault::kDetect);
     if (Kernel().throwInDetect) throw std::runtime_error("kernel fault");
     *type = Kernel().typeCode;
     *status = Kernel().detectStatus;
     return *status;
   };
   calls.pagesToApi4 = [](uint8_t* area) -> int32_t {
+    FaultIf(Kernel().accessViolationIn, KernelFault::kPages);
     std::memcpy(area, Kernel().pages.data(), kPageAreaSize);
     return 0;
   };
   calls.getSeekOnBase = [](const SignatureRecord*, uint32_t*, uint16_t* status) -> int32_t {
     ++Kernel().seeks;
+    FaultIf(Kernel().accessViolationIn, KernelFault::kSeek);
     return *status = Kernel().seekStatus;
   };
   calls.execDisinfectMethod = [](const char*, const SignatureRecord*, uint16_t* status) -> int32_t {
     ++Kernel().disinfections;
+    FaultIf(Kernel().accessViolationIn, KernelFault::kDisinfect);
     return *status = Kernel().disinfectStatus;
   };
   if (withSignatureCheck)

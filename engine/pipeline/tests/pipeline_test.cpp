@@ -130,6 +130,55 @@ TEST_F(PipelineTest, ANotifierExceptionStillGetsItsAfterScanAndGoesOn) {
   EXPECT_EQ(notifier->log, (Log{"Terminated", "BeforeScan", "AfterScan:0"}));
 }
 
+TEST_F(PipelineTest, AStructuredExceptionInAKernelCallLeavesTheObjectAt0xEEEE) {
+  using testing::KernelFault;
+  // A kernel-matched record first (answered by _GetSeekOnBase), then one the pages match.
+  AddMatchingRecord(0, 2, disinfect_method::kCutAppended, 100);
+  Ref<IFileTypesInternal> registry = Ref<IFileTypes>(pipeline->FileTypes()).As<IFileTypesInternal>();
+  Ref<IFileType> category;
+  registry->ByCode(2, category.Put());
+  SignatureRecord kernelRecord{};
+  kernelRecord.type_code = 2;
+  kernelRecord.kernel_data[kKernelMarkerSecond] = 1;
+  Ref<IFileTypeInternal> internal = category.As<IFileTypeInternal>();
+  SignatureRecord pageRecord;
+  internal->GetRecord(0, &pageRecord);
+  internal->ClearRecords();
+  internal->AddRecord(kernelRecord);
+  internal->AddRecord(pageRecord);
+  const struct {
+    const char* what;
+    KernelFault fault;
+    Log log;
+  } rows[] = {
+      {"_GetFileType4", KernelFault::kDetect, {"Terminated", "BeforeScan", "AfterScan:61166"}},
+      {"_PagesToAPI4", KernelFault::kPages, {"Terminated", "BeforeScan", "AfterScan:61166"}},
+      {"_GetSeekOnBase", KernelFault::kSeek, {"Terminated", "BeforeScan", "AfterScan:61166"}},
+      {"_ExecDisinfectMethod", KernelFault::kDisinfect, {"Terminated", "BeforeScan", "AfterScan:1",
+                                                         "Terminated", "AfterDisinfect:61166"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Kernel().accessViolationIn = row.fault;
+    notifier->log.clear();
+    auto object = Object();
+    pipeline->ScanObject(object.Get(), notifier.Get());
+    if (object->status == 1) pipeline->DisinfectObject(object.Get(), notifier.Get());
+    EXPECT_EQ(object->status, status::kKernelException);
+    EXPECT_EQ(notifier->log, row.log);
+  }
+  // The kernel's record stays attached when its own match faulted.
+  Kernel().accessViolationIn = KernelFault::kSeek;
+  auto object = Object();
+  pipeline->ScanObject(object.Get(), nullptr);
+  EXPECT_EQ(object->record.kernel_data[kKernelMarkerSecond], 1);
+  // And with the kernel behaving again, the page record matches as before.
+  Kernel().accessViolationIn = KernelFault::kNone;
+  object = Object();
+  pipeline->ScanObject(object.Get(), nullptr);
+  EXPECT_EQ(object->status, 1);
+}
+
 TEST_F(PipelineTest, ASuccessfulDisinfectionIsRescannedOnlyWhileTheSettingIsOn) {
   AddMatchingRecord(0, 2, disinfect_method::kCutAppended);
   for (Bool8 rescan : {kTrue, kFalse}) {
