@@ -220,11 +220,12 @@ TEST_F(BaseLoadingTest, DefaultBasesComeFromTheInstallFolderOrElseFromTheDriveRo
   GetCurrentDirectoryW(MAX_PATH, previous);
   ASSERT_TRUE(SetCurrentDirectoryW(AnsiToWide(folder).c_str()));
   const std::wstring rootList = AnsiToWide(folder.substr(0, 3)) + L"zarn.set";
+  DeleteFileW(rootList.c_str());
   EXPECT_EQ(pipeline->LoadDefaultBases(), 0) << "no list at the drive root";
   WriteText(WideToAnsi(rootList), folder + "a.AVB\r\n" + folder + "a.AVB\r\n");
   EXPECT_EQ(pipeline->LoadDefaultBases(), 2);
-  ASSERT_EQ(bases->GetCount(), 2);
-  EXPECT_EQ(std::string(bases->items[0]->GetFileName()), folder + "a.AVB");
+  EXPECT_EQ(bases->GetCount(), 2);
+  if (bases->GetCount() > 0) EXPECT_EQ(std::string(bases->items[0]->GetFileName()), folder + "a.AVB");
   pipeline->ClearBases();
   SetCurrentDirectoryW(previous);
   DeleteFileW(rootList.c_str());
