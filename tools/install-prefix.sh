@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program folder and installs it into the private Wine prefix for
-# people (X11 driver) under C:\Program Files\Tuvora\. Prints the install folder.
+# people (X11 driver) under C:\Program Files\Tuvora\, with the engine's
+# installation key (tools/engine-install-key.reg). Prints the install folder.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -13,4 +14,7 @@ target="$WINEPREFIX/drive_c/Program Files/Tuvora"
 rm -rf "$target"
 mkdir -p "$target"
 cp -r dist/Tuvora/. "$target/"
+# What a real installation writes besides its files: the engine's installation folder.
+"$TUVORA_WINE" regedit /s tools/engine-install-key.reg >/dev/null 2>&1
+wineserver -w
 echo "$target"

@@ -47,7 +47,9 @@ void UnpackLzhufBody(ByteView body, BaseContainer& base) {
   const auto size = body.Le32(0);
   if (!size) return base.SetError(kErrorReading);
   if (*size > limits::kMaxUnpackedBaseSize) return base.SetError(kErrorTooLarge);
-  base.body = DecodeLzhuf(body.Rest(4), *size);
+  LzhufOutput out = DecodeLzhuf(body.Rest(4), *size);
+  base.body = std::move(out.bytes);
+  if (out.inputExhausted) return base.SetError(kErrorReading);  // the stream was cut short
   if (base.body.size() != *size) base.SetError(kErrorSizeMismatch);
 }
 

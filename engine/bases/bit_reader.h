@@ -1,5 +1,5 @@
 // Most-significant-first bit reader over a byte view; reads past the end give
-// zero bits and zero bytes, and never touch memory outside the view.
+// zero bits, never touch memory outside the view, and are remembered (Overran).
 #pragma once
 
 #include <cstdint>
@@ -22,11 +22,16 @@ class MsbBitReader {
     while (n-- > 0) value = value << 1 | Bit();
     return value;
   }
+  // True once a bit beyond the end of the bytes has been asked for.
+  bool Overran() const { return overran_; }
 
  private:
   void Refill() {
     buffer_ = bytes_.U8(next_).value_or(0);
-    if (next_ < bytes_.size()) ++next_;
+    if (next_ < bytes_.size())
+      ++next_;
+    else
+      overran_ = true;
     count_ = 8;
   }
 
@@ -34,6 +39,7 @@ class MsbBitReader {
   size_t next_ = 0;
   uint32_t buffer_ = 0;
   int count_ = 0;
+  bool overran_ = false;
 };
 
 }  // namespace zarnkit

@@ -9,9 +9,9 @@ namespace zarnkit {
 
 using namespace lzhuf;
 
-std::vector<uint8_t> DecodeLzhuf(ByteView stream, uint32_t unpackedSize) {
-  std::vector<uint8_t> out;
-  out.reserve(static_cast<size_t>(unpackedSize) + kLongestMatch);
+LzhufOutput DecodeLzhuf(ByteView stream, uint32_t unpackedSize) {
+  LzhufOutput result;
+  std::vector<uint8_t>& out = result.bytes;  // grows as bytes are produced, never by the declared size
   std::array<uint8_t, kRingSize> ring{};
   ring.fill(0);
   for (int i = 0; i < kRingStart; ++i) ring[i] = kRingFill;
@@ -28,6 +28,7 @@ std::vector<uint8_t> DecodeLzhuf(ByteView stream, uint32_t unpackedSize) {
 
   while (out.size() < unpackedSize) {
     const int symbol = tree.Decode([&] { return bits.Bit(); });
+    if (bits.Overran()) break;  // the symbol was made of missing bits
     if (symbol < 256) {
       put(static_cast<uint8_t>(symbol));
       continue;
@@ -35,11 +36,13 @@ std::vector<uint8_t> DecodeLzhuf(ByteView stream, uint32_t unpackedSize) {
     unsigned prefix = bits.Bits(8);
     const unsigned upper = positions.upperOfByte[prefix];
     for (int extra = positions.lengthOfByte[prefix] - 2; extra > 0; --extra) prefix = prefix << 1 | bits.Bit();
+    if (bits.Overran()) break;
     const unsigned distance = (upper << kPositionLowBits | (prefix & 0x3F)) + 1;
     const int from = (r - static_cast<int>(distance)) & (kRingSize - 1);
     for (int k = 0; k < MatchLength(symbol); ++k) put(ring[(from + k) & (kRingSize - 1)]);
   }
-  return out;
+  result.inputExhausted = bits.Overran();
+  return result;
 }
 
 }  // namespace zarnkit

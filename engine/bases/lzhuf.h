@@ -1,8 +1,11 @@
 // Our LZHUF decoder (the scheme is described in lzhuf_model.h). The stream
-// is read through a bounds-checked bit reader: input beyond its end reads as
-// zero bits. Decoding stops once `unpackedSize` bytes have been produced; the
-// match that crosses that size is written whole, so the output may run up to
-// 59 bytes past it, which the caller reports as a size mismatch.
+// is read through a bounds-checked bit reader. Decoding stops once
+// `unpackedSize` bytes have been produced; the match that crosses that size is
+// written whole, so the output may run up to 59 bytes past it, which the
+// caller reports as a size mismatch. It also stops as soon as a symbol needs
+// bits beyond the end of the stream: such a stream is cut short, and what it
+// declares is not produced. The output grows as it is produced, so a short
+// stream that declares a large size never costs that size in memory.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +15,12 @@
 
 namespace zarnkit {
 
+struct LzhufOutput {
+  std::vector<uint8_t> bytes;
+  bool inputExhausted = false;  // the stream ended before `unpackedSize` bytes were produced
+};
+
 // The caller caps unpackedSize (limits::kMaxUnpackedBaseSize) before asking.
-std::vector<uint8_t> DecodeLzhuf(ByteView stream, uint32_t unpackedSize);
+LzhufOutput DecodeLzhuf(ByteView stream, uint32_t unpackedSize);
 
 }  // namespace zarnkit

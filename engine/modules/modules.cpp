@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "common/win32/proc_address.h"
+#include "engine/api/builtin_verifier.h"
 #include "engine/api/engine_paths.h"
+#include "engine/api/limits.h"
+#include "engine/api/locked_file.h"
 #include "engine/api/seh_guard.h"
 #include "engine/api/win_handle.h"
 #include "engine/api/win_text.h"
@@ -28,9 +31,18 @@ HMODULE LoadLibraryAt(const std::wstring& path) {
 HMODULE LoadVerified(const std::wstring& path) {
   const std::string ansi = WideToAnsi(path);
   if (AnsiToWide(ansi) != path) return nullptr;  // the check could not be told this exact path
-  WinHandle guard(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  const ReadLockedFile guard(path);
   if (!guard.valid() || !entry::CheckSignature(ansi)) return nullptr;
+  return LoadLibraryAt(path);
+}
+
+// The signature check cannot vouch for itself: the engine checks its file with the same
+// verifier and key built in, over the bytes read through a handle that shuts out writers,
+// and maps it while that handle is still open. A file that fails is never mapped.
+HMODULE LoadSelfVerified(const std::wstring& path) {
+  const ReadLockedFile guard(path);
+  const auto bytes = guard.ReadAll(limits::kMaxSignedFileSize);
+  if (!bytes || !signing::VerifyWithBuiltinKey(*bytes)) return nullptr;
   return LoadLibraryAt(path);
 }
 
@@ -220,7 +232,7 @@ void ZarnModule::UnloadAll() {
 std::int32_t ZarnModule::Load() {
   library_ = nullptr;
   if (spec_.is_signature_check) {
-    library_ = LoadLibraryAt(file_name_);
+    library_ = LoadSelfVerified(file_name_);
     return library_ ? module_state::kLoaded : module_state::kMissing;
   }
   if (!FileExists(file_name_)) return module_state::kMissing;

@@ -4,9 +4,12 @@
 //
 // A plug-in is checked BEFORE it is loaded: the file is opened with writers shut out, the
 // signature check reads it, and LoadLibrary maps it while that handle is still open, so the
-// bytes checked are the bytes loaded. As the kernel is created before the signature check
-// exists, it starts in state 2 (not loaded) and is checked and loaded by RegisterModules
-// right after the signature-check module, ending in state 0 when the check accepts it.
+// bytes checked are the bytes loaded. The signature check itself is checked the same way by
+// the engine's built-in verifier (same trailer, same key): a checker that fails, or is missing,
+// is never mapped and leaves its module in state 1, so scans are refused. As the kernel is
+// created before the signature check exists, it starts in state 2 (not loaded) and is checked
+// and loaded by RegisterModules right after the signature-check module, ending in state 0
+// when the check accepts it.
 #pragma once
 
 #include <windows.h>
@@ -21,7 +24,7 @@ namespace zarnkit {
 struct ModuleSpec {
   const char* name;       // GetName
   const wchar_t* file;    // file name in the engine's folder
-  bool is_signature_check;  // loaded unchecked (it is the check), state 1 when that fails
+  bool is_signature_check;  // checked by the engine's own verifier, state 1 when that fails
   // Binds the entry points from library, or clears them when library is nullptr.
   void (*bind)(HMODULE library);
   // The version text while loaded.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/api/limits.h"
+#include "engine/api/locked_file.h"
 #include "engine/api/seh_guard.h"
 #include "engine/api/signature_trailer.h"
 #include "engine/api/win_text.h"
@@ -25,29 +26,16 @@ constexpr wchar_t kInstallKey[] = L"Software\\Brivane Labs\\Zarn4";
 constexpr wchar_t kInstallValue[] = L"Path";
 constexpr char kDefaultListName[] = "zarn.set";
 
-// The whole file, or nothing when it cannot be read or is larger than `limit`.
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t limit) {
-  const HANDLE file = CreateFileW(AnsiToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::optional<std::vector<uint8_t>> bytes;
-  LARGE_INTEGER size;
-  if (GetFileSizeEx(file, &size) && size.QuadPart >= 0 && static_cast<uint64_t>(size.QuadPart) <= limit) {
-    std::vector<uint8_t> data(static_cast<size_t>(size.QuadPart));
-    DWORD read = 0;
-    if (data.empty() || (ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &read, nullptr) &&
-                         read == data.size()))
-      bytes = std::move(data);
-  }
-  CloseHandle(file);
-  return bytes;
-}
-
-double LocalNow() {
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  return DateValue(t.wYear, t.wMonth, t.wDay) + (t.wHour * 3600.0 + t.wMinute * 60.0 + t.wSecond) / 86400.0;
-}
+// A base or base list is read once: it is opened with writers, renames and deletion shut
+// out, the signature check is asked about its path while that handle is held (so the path
+// keeps naming these unchanged bytes), and the bytes parsed are read through that same handle.
+// Refused: it cannot be held so, or the check refuses it. Unreadable: checked, but it cannot
+// be read or is larger than `limit`.
+enum class CheckedRead { kRefused, kUnreadable, kRead };
+struct CheckedFile {
+  CheckedRead outcome = CheckedRead::kRefused;
+  std::vector<uint8_t> bytes;
+};
 
 bool SignatureAccepted(const PluginCalls& calls, const std::string& path) {
   try {
@@ -57,17 +45,35 @@ bool SignatureAccepted(const PluginCalls& calls, const std::string& path) {
   }
 }
 
-// The installation folder from the registry; empty when missing or not an absolute local path.
-std::string ReadInstallFolder() {
+CheckedFile ReadChecked(const PluginCalls& calls, const std::string& path, size_t limit) {
+  CheckedFile result;
+  const ReadLockedFile file(AnsiToWide(path));
+  if (!file.valid() || !SignatureAccepted(calls, path)) return result;
+  auto bytes = file.ReadAll(limit);
+  result.outcome = bytes ? CheckedRead::kRead : CheckedRead::kUnreadable;
+  if (bytes) result.bytes = std::move(*bytes);
+  return result;
+}
+
+double LocalNow() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return DateValue(t.wYear, t.wMonth, t.wDay) + (t.wHour * 3600.0 + t.wMinute * 60.0 + t.wSecond) / 86400.0;
+}
+
+// The installation folder from the registry: empty when the key or the value is missing or
+// is not text; nullopt when it is text but not an absolute local path (not followed at all).
+std::optional<std::string> ReadInstallFolder() {
   wchar_t folder[MAX_PATH + 1] = {};
   DWORD size = sizeof folder - sizeof folder[0];
   DWORD type = 0;
   if (RegGetValueW(HKEY_LOCAL_MACHINE, kInstallKey, kInstallValue, RRF_RT_REG_SZ, &type, folder, &size) !=
       ERROR_SUCCESS)
-    return {};
+    return std::string();
   const std::wstring text(folder);
   const bool absoluteLocal = text.size() >= 3 && iswalpha(text[0]) && text[1] == L':' && text[2] == L'\\';
-  return absoluteLocal ? WideToAnsi(text) : std::string();
+  if (!absoluteLocal) return std::nullopt;
+  return WideToAnsi(text);
 }
 
 }  // namespace
@@ -75,10 +81,10 @@ std::string ReadInstallFolder() {
 int32_t ZarnPipeline::LoadBase(const char* fileNameIn) {
   const std::string fileName = fileNameIn ? fileNameIn : "";
   if (!FileExists(fileName)) return answer::kBaseMissing;
-  if (!SignatureAccepted(context_.plugins(), fileName)) return answer::kBaseSignatureFailed;
-  const auto file = ReadWholeFile(fileName, limits::kMaxBaseFileSize);
-  if (!file) return answer::kBaseInvalid;
-  const ByteView payload(file->data(), signing::SignedPayloadSize(*file));
+  const CheckedFile file = ReadChecked(context_.plugins(), fileName, limits::kMaxBaseFileSize);
+  if (file.outcome == CheckedRead::kRefused) return answer::kBaseSignatureFailed;
+  if (file.outcome == CheckedRead::kUnreadable) return answer::kBaseInvalid;
+  const ByteView payload(file.bytes.data(), signing::SignedPayloadSize(file.bytes));
   const BaseContainer base = DecompressBase(payload, LocalNow());
   if (!base.success) return answer::kBaseInvalid;
   const int32_t records = static_cast<int32_t>(base.body.size() / kSignatureRecordSize);
@@ -100,21 +106,23 @@ int32_t ZarnPipeline::LoadBaseList(const char* listFileIn) {
   const DWORD length = GetFullPathNameW(AnsiToWide(listFileIn ? listFileIn : "").c_str(), MAX_PATH, full, nullptr);
   if (length == 0 || length > MAX_PATH) return 0;
   const std::string listPath = WideToAnsi(full);
-  if (!FileExists(listPath) || !SignatureAccepted(context_.plugins(), listPath)) return 0;
-  const auto text = ReadWholeFile(listPath, limits::kMaxBaseListFileSize);
-  if (!text) return 0;
+  if (!FileExists(listPath)) return 0;
+  const CheckedFile list = ReadChecked(context_.plugins(), listPath, limits::kMaxBaseListFileSize);
+  if (list.outcome != CheckedRead::kRead) return 0;
   const std::string listFolder = listPath.substr(0, listPath.find_last_of('\\') + 1);
   int32_t loaded = 0;
-  for (const std::string& line : ReadBaseList(ByteView(text->data(), text->size())))
+  for (const std::string& line : ReadBaseList(ByteView(list.bytes.data(), list.bytes.size())))
     if (LoadBase(BaseNameForLine(listFolder, line).c_str()) == answer::kBaseLoaded) ++loaded;
   return loaded;
 }
 
+// Without an installation folder the list is "\zarn.set", at the root of the current drive;
+// like any list it must pass the signature check there.
 int32_t ZarnPipeline::LoadDefaultBases() {
-  std::string folder = ReadInstallFolder();
-  if (folder.empty()) return 0;
-  if (folder.back() != '\\') folder += '\\';
-  return LoadBaseList((folder + kDefaultListName).c_str());
+  std::optional<std::string> folder = ReadInstallFolder();
+  if (!folder) return 0;
+  if (folder->empty() || folder->back() != '\\') *folder += '\\';
+  return LoadBaseList((*folder + kDefaultListName).c_str());
 }
 
 void ZarnPipeline::ClearBases() {

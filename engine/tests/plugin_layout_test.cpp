@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <map>
 
 #include "engine/tests/engine_harness.h"
@@ -119,13 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                {{"Kernel", 0}, {"UnRAR", 0}, {"TheBAT", 0}}, {}},
         Layout{"a reader tampered", {{L"unarj.api", Change::kTampered}}, kAllReaders, engine_state::kOptionalMissing,
                {{"UnARJ", module_state::kNotInUse}, {"UnZIP", 0}}, {L"unarj.api"}}),
-    [](const ::testing::TestParamInfo<Layout>& param_info) {
-      std::string name = param_info.param.title;
-      for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name;
-    });
+    [](const ::testing::TestParamInfo<Layout>& param_info) { return test::TestName(param_info.param.title); });
 
 }  // namespace
 }  // namespace zarnkit

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -41,6 +42,14 @@ inline void WriteBytes(const std::wstring& path, const std::vector<std::uint8_t>
 
 inline void WriteText(const std::wstring& path, const std::string& text) {
   WriteBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+// A parameterised case's title as a test name: letters and digits kept, the rest '_'.
+inline std::string TestName(std::string title) {
+  for (char& c : title) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return title;
 }
 
 // Removes a folder tree made by a test (no reparse points are ever made here).

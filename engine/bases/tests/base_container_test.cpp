@@ -143,11 +143,11 @@ TEST(BaseContainer, LzhufSizeWordDecidesWhereDecodingEnds) {
   const BaseContainer atLiteral = withSize(1);
   EXPECT_TRUE(atLiteral.success);
   EXPECT_EQ(atLiteral.body, std::vector<uint8_t>({'a'}));
-  // Input that runs out reads as zero bits: decoding goes on up to the stored size.
+  // Input that runs out before the stored size is a stream cut short: decoding stops there.
   const BaseContainer pastEnd = withSize(5000);
-  EXPECT_GE(pastEnd.body.size(), 5000u);
-  EXPECT_LT(pastEnd.body.size(), 5060u);
-  EXPECT_TRUE(std::equal(body.begin(), body.end(), pastEnd.body.begin()));
+  EXPECT_FALSE(pastEnd.success);
+  EXPECT_EQ(pastEnd.lastError, "Lzrw1 : Error reading from input stream !");
+  EXPECT_LT(pastEnd.body.size(), 5000u);
 }
 
 TEST(BaseContainer, EmptyBodiesAndTrailerBytesAreFine) {

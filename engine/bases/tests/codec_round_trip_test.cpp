@@ -22,7 +22,7 @@ TEST(LzhufCodec, EncodedStreamsDecodeToTheirInput) {
   for (const auto& input : testing::CodecInputs()) {
     SCOPED_TRACE(input.what);
     const auto stream = EncodeLzhuf(View(input.bytes));
-    EXPECT_EQ(DecodeLzhuf(View(stream), static_cast<uint32_t>(input.bytes.size())), input.bytes);
+    EXPECT_EQ(DecodeLzhuf(View(stream), static_cast<uint32_t>(input.bytes.size())).bytes, input.bytes);
   }
   // Repetitive input must really be packed.
   const auto spaces = std::vector<uint8_t>(9000, ' ');
@@ -111,7 +111,7 @@ TEST(LzhufCodec, LhasaDecodesOurStreamsAsLh1MembersToTheSameBytesAsOurDecoder) {
     const auto archive = LhaLh1Archive(input.bytes, stream, "member.bin");
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(archive.data()), archive.size());
     EXPECT_EQ(LhasaPrint(path), input.bytes);
-    EXPECT_EQ(DecodeLzhuf(View(stream), static_cast<uint32_t>(input.bytes.size())), input.bytes);
+    EXPECT_EQ(DecodeLzhuf(View(stream), static_cast<uint32_t>(input.bytes.size())).bytes, input.bytes);
   }
   std::remove(path.c_str());
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <new>
 
 #include "engine/api/engine_paths.h"
 #include "engine/api/win_text.h"
@@ -12,6 +13,7 @@
 #include "engine/pipeline/file_facts.h"
 #include "engine/pipeline/scan_pipeline.h"
 #include "engine/pipeline/tests/pipeline_fakes.h"
+#include "engine/testing/allocation_probe.h"
 #include "tools/mkbase/base_writer.h"
 
 namespace zarnkit {
@@ -44,6 +46,17 @@ std::vector<uint8_t> BaseOf(const std::vector<uint8_t>& typeCodes, const std::st
   return MakeBaseFile("Zarn test base", {2025, 6, 7, 8, 9, 10}, version, ByteView(body.data(), body.size()));
 }
 
+// A version 4.00 base of 270 bytes: banner, a size word declaring `declared` bytes, and 16
+// zero bytes of stream. Zero bits decode to 1,000,010 bytes exactly, so a decoder that went on
+// reading zero bits past the end would accept that declaration.
+std::vector<uint8_t> ShortLzhufBase(uint32_t declared) {
+  std::vector<uint8_t> file = MakeBaseFile("Zarn test base", {2025, 6, 7, 8, 9, 10}, "4.00", ByteView());
+  file.resize(kBaseBannerSize);
+  for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(declared >> (8 * i)));
+  file.resize(270, 0);
+  return file;
+}
+
 class BaseLoadingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,7 +67,7 @@ class BaseLoadingTest : public ::testing::Test {
     pipeline = MakePipeline(true);
   }
   void TearDown() override {
-    for (const char* f : {"a.AVB", "b.AVB", "bad.AVB", "zarn.set", "Base\\a.AVB"})
+    for (const char* f : {"a.AVB", "b.AVB", "bad.AVB", "big.AVB", "zarn.set", "Base\\a.AVB"})
       DeleteFileW(AnsiToWide(folder + f).c_str());
     RemoveDirectoryW(AnsiToWide(folder + "Base").c_str());
     RemoveDirectoryW(AnsiToWide(folder).c_str());
@@ -128,6 +141,8 @@ TEST_F(BaseLoadingTest, MalformedBasesAreInvalidAndLeaveNothingLoaded) {
       {"aPLib packed data with a wrong CRC", apl},
       {"aPLib block cut short", std::vector<uint8_t>(apl.begin(), apl.begin() + 280)},
       {"empty file", {}},
+      {"270 bytes declaring 64 MiB", ShortLzhufBase(64u << 20)},
+      {"270 bytes declaring what missing bits would decode to", ShortLzhufBase(1000010)},
   };
   rows[2].file[253] = 0x7F;
   rows[3].file[280] ^= 0x40;
@@ -138,6 +153,23 @@ TEST_F(BaseLoadingTest, MalformedBasesAreInvalidAndLeaveNothingLoaded) {
   }
   EXPECT_EQ(bases->GetCount(), 0);
   EXPECT_EQ(AllRecords(), 0);
+}
+
+TEST_F(BaseLoadingTest, ABaseThatDoesNotFitInMemoryLeavesNoHandleOpen) {
+  const std::string path = folder + "big.AVB";
+  WriteFile(path, std::vector<uint8_t>(2u << 20, 0));
+  {
+    testing::AllocationProbe probe;
+    probe.FailFrom(1u << 20);  // the file's bytes do not fit
+    EXPECT_THROW(pipeline->LoadBase(path.c_str()), std::bad_alloc);
+  }
+  // Nothing holds the file: it opens with no sharing at all, and it can be deleted.
+  const HANDLE alone = CreateFileW(AnsiToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(alone, INVALID_HANDLE_VALUE) << GetLastError();
+  if (alone != INVALID_HANDLE_VALUE) CloseHandle(alone);
+  EXPECT_TRUE(DeleteFileW(AnsiToWide(path).c_str()));
+  EXPECT_EQ(bases->GetCount(), 0);
 }
 
 TEST_F(BaseLoadingTest, RecordsGoToTheCategoryOfTheirTypeAndUnownedOnesAreDropped) {
@@ -177,12 +209,30 @@ TEST_F(BaseLoadingTest, AListLoadsItsLinesBesideItselfOrWhereTheyPoint) {
   EXPECT_EQ(AllRecords(), 0);
 }
 
-TEST_F(BaseLoadingTest, DefaultBasesComeFromTheInstallFolderAndNeverFromTheDriveRoot) {
+TEST_F(BaseLoadingTest, DefaultBasesComeFromTheInstallFolderOrElseFromTheDriveRoot) {
   const wchar_t* key = L"Software\\Brivane Labs\\Zarn4";
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, key);
   WriteFile(folder + "a.AVB", BaseOf({2}, "4.40"));
   WriteText(folder + "zarn.set", "a.AVB\r\n");
-  EXPECT_EQ(pipeline->LoadDefaultBases(), 0);
+
+  // No key: the list is "\zarn.set", at the root of the current drive.
+  wchar_t previous[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, previous);
+  ASSERT_TRUE(SetCurrentDirectoryW(AnsiToWide(folder).c_str()));
+  const std::wstring rootList = AnsiToWide(folder.substr(0, 3)) + L"zarn.set";
+  DeleteFileW(rootList.c_str());
+  EXPECT_EQ(pipeline->LoadDefaultBases(), 0) << "no list at the drive root";
+  WriteText(WideToAnsi(rootList), folder + "a.AVB\r\n" + folder + "a.AVB\r\n");
+  EXPECT_EQ(pipeline->LoadDefaultBases(), 2);
+  EXPECT_EQ(bases->GetCount(), 2);
+  if (bases->GetCount() > 0) {
+    EXPECT_EQ(std::string(bases->items[0]->GetFileName()), folder + "a.AVB");
+  }
+  pipeline->ClearBases();
+  SetCurrentDirectoryW(previous);
+  DeleteFileW(rootList.c_str());
+
+  // The installation's key: its folder's list, with or without a trailing backslash.
   HKEY opened = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &opened, nullptr),
             ERROR_SUCCESS);
@@ -192,8 +242,10 @@ TEST_F(BaseLoadingTest, DefaultBasesComeFromTheInstallFolderAndNeverFromTheDrive
                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   };
   setPath("relative\\folder");
-  EXPECT_EQ(pipeline->LoadDefaultBases(), 0);
+  EXPECT_EQ(pipeline->LoadDefaultBases(), 0) << "a folder that is not an absolute local path is not followed";
   setPath(folder.substr(0, folder.size() - 1));  // without its trailing backslash
+  EXPECT_EQ(pipeline->LoadDefaultBases(), 1);
+  setPath(folder);
   EXPECT_EQ(pipeline->LoadDefaultBases(), 1);
   RegCloseKey(opened);
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, key);

@@ -4,6 +4,8 @@
 // signature no longer holds is refused.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/tests/engine_harness.h"
 
 namespace zarnkit {
@@ -155,6 +157,56 @@ TEST_F(DefaultBaseTest, ABaseWhoseSignatureNoLongerHoldsIsRefused) {
   test::WriteBytes(copy.Path(L"Base\\tampered.AVB"), bytes);
   EXPECT_EQ(engine->LoadBase(Narrow(copy.Path(L"Base\\tampered.AVB")).c_str()), answer::kBaseSignatureFailed);
   EXPECT_EQ(engine->LoadBase(Narrow(copy.Path(L"Base\\zarn-default.AVB")).c_str()), answer::kBaseLoaded);
+}
+
+// The key the install writes (tools/engine-install-key.reg, imported by the system's registry
+// editor as tools/install-prefix.sh does) leads the engine to the install's default base list.
+TEST_F(DefaultBaseTest, TheInstallsKeyLeadsLoadDefaultBasesToTheInstalledList) {
+  const wchar_t* key = L"Software\\Brivane Labs\\Zarn4";
+  const std::wstring installed = L"C:\\Program Files\\Tuvora\\";
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, key);
+  EXPECT_EQ(engine->LoadDefaultBases(), 0) << "no key and no list at the drive root";
+
+  const char* source = std::getenv("TUVORA_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::wstring reg_file = L"Z:";
+  for (const char* c = source; *c; ++c) reg_file += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+  reg_file += L"\\tools\\engine-install-key.reg";
+  wchar_t windows[MAX_PATH] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  const std::wstring regedit = std::wstring(windows) + L"\\regedit.exe";
+  std::wstring command = L"\"" + regedit + L"\" /s \"" + reg_file + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(regedit.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                             nullptr, &startup, &process));
+  WaitForSingleObject(process.hProcess, 30000);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  wchar_t value[MAX_PATH] = {};
+  DWORD size = sizeof value;
+  ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, key, L"Path", RRF_RT_REG_SZ, nullptr, value, &size), ERROR_SUCCESS);
+  EXPECT_EQ(std::wstring(value), installed);
+
+  CreateDirectoryW(installed.c_str(), nullptr);
+  CreateDirectoryW((installed + L"Base").c_str(), nullptr);
+  ASSERT_TRUE(CopyFileW(copy.Path(L"zarn.set").c_str(), (installed + L"zarn.set").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(copy.Path(L"Base\\zarn-default.AVB").c_str(), (installed + L"Base\\zarn-default.AVB").c_str(),
+                        FALSE));
+  EXPECT_EQ(engine->LoadDefaultBases(), 1);
+  Ref<IZarnBases> bases;
+  engine->GetBases(bases.Put());
+  Ref<IZarnBase> base;
+  if (bases->GetCount() > 0) bases->GetItem(0, base.Put());
+  ASSERT_TRUE(base);
+  EXPECT_EQ(std::string(base->GetFileName()), "C:\\Program Files\\Tuvora\\Base/zarn-default.AVB");
+
+  DeleteFileW((installed + L"Base\\zarn-default.AVB").c_str());
+  DeleteFileW((installed + L"zarn.set").c_str());
+  RemoveDirectoryW((installed + L"Base").c_str());
+  RemoveDirectoryW(installed.c_str());
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, key);
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+#include "engine/api/builtin_verifier.h"
+
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "engine/api/limits.h"
+#include "engine/api/locked_file.h"
+#include "engine/api/signature_trailer.h"
+#include "zarnkit_public_key.h"
+
+namespace zarnkit::signing {
+
+namespace {
+
+class AlgorithmProvider {
+ public:
+  explicit AlgorithmProvider(const wchar_t* id) {
+    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&h_, id, nullptr, 0))) h_ = nullptr;
+  }
+  AlgorithmProvider(const AlgorithmProvider&) = delete;
+  AlgorithmProvider& operator=(const AlgorithmProvider&) = delete;
+  ~AlgorithmProvider() {
+    if (h_) BCryptCloseAlgorithmProvider(h_, 0);
+  }
+  BCRYPT_ALG_HANDLE get() const { return h_; }
+
+ private:
+  BCRYPT_ALG_HANDLE h_ = nullptr;
+};
+
+class Key {
+ public:
+  Key() = default;
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  ~Key() {
+    if (h_) BCryptDestroyKey(h_);
+  }
+  BCRYPT_KEY_HANDLE* put() { return &h_; }
+  BCRYPT_KEY_HANDLE get() const { return h_; }
+
+ private:
+  BCRYPT_KEY_HANDLE h_ = nullptr;
+};
+
+std::optional<std::vector<std::uint8_t>> Sha256(const std::vector<std::uint8_t>& message) {
+  AlgorithmProvider sha(BCRYPT_SHA256_ALGORITHM);
+  if (!sha.get()) return std::nullopt;
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  if (!BCRYPT_SUCCESS(BCryptCreateHash(sha.get(), &hash, nullptr, 0, nullptr, 0, 0))) return std::nullopt;
+  std::vector<std::uint8_t> digest(32);
+  const bool ok =
+      BCRYPT_SUCCESS(BCryptHashData(hash, const_cast<PUCHAR>(message.data()), static_cast<ULONG>(message.size()), 0)) &&
+      BCRYPT_SUCCESS(BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0));
+  BCryptDestroyHash(hash);
+  if (!ok) return std::nullopt;
+  return digest;
+}
+
+bool VerifyMessage(const SignedMessage& signed_message) {
+  if (!std::equal(signed_message.key_id.begin(), signed_message.key_id.end(), std::begin(builtin::kKeyId))) {
+    return false;  // signed by another key
+  }
+  const auto digest = Sha256(signed_message.message);
+  if (!digest) return false;
+
+  // BCRYPT_RSAPUBLIC_BLOB: header, then exponent and modulus, both big-endian.
+  std::uint8_t exponent[4] = {static_cast<std::uint8_t>(builtin::kPublicExponent >> 24),
+                              static_cast<std::uint8_t>(builtin::kPublicExponent >> 16),
+                              static_cast<std::uint8_t>(builtin::kPublicExponent >> 8),
+                              static_cast<std::uint8_t>(builtin::kPublicExponent)};
+  std::size_t skip = 0;
+  while (skip < 3 && exponent[skip] == 0) ++skip;
+  BCRYPT_RSAKEY_BLOB header{};
+  header.Magic = BCRYPT_RSAPUBLIC_MAGIC;
+  header.BitLength = sizeof(builtin::kModulus) * 8;
+  header.cbPublicExp = static_cast<ULONG>(sizeof(exponent) - skip);
+  header.cbModulus = sizeof(builtin::kModulus);
+  std::vector<std::uint8_t> blob(reinterpret_cast<const std::uint8_t*>(&header),
+                                 reinterpret_cast<const std::uint8_t*>(&header) + sizeof(header));
+  blob.insert(blob.end(), exponent + skip, exponent + sizeof(exponent));
+  blob.insert(blob.end(), std::begin(builtin::kModulus), std::end(builtin::kModulus));
+
+  AlgorithmProvider rsa(BCRYPT_RSA_ALGORITHM);
+  if (!rsa.get()) return false;
+  Key key;
+  if (!BCRYPT_SUCCESS(BCryptImportKeyPair(rsa.get(), nullptr, BCRYPT_RSAPUBLIC_BLOB, key.put(), blob.data(),
+                                          static_cast<ULONG>(blob.size()), 0))) {
+    return false;
+  }
+  BCRYPT_PKCS1_PADDING_INFO padding{BCRYPT_SHA256_ALGORITHM};
+  std::vector<std::uint8_t> signature = signed_message.signature;
+  return BCRYPT_SUCCESS(BCryptVerifySignature(key.get(), &padding, const_cast<PUCHAR>(digest->data()),
+                                              static_cast<ULONG>(digest->size()), signature.data(),
+                                              static_cast<ULONG>(signature.size()), BCRYPT_PAD_PKCS1));
+}
+
+}  // namespace
+
+bool VerifyWithBuiltinKey(std::span<const std::uint8_t> file) {
+  const auto signed_message = ParseSigned(file);
+  return signed_message && VerifyMessage(*signed_message);
+}
+
+bool VerifyFileWithBuiltinKey(const std::wstring& path) {
+  const ReadLockedFile file(path);
+  const auto bytes = file.ReadAll(limits::kMaxSignedFileSize);
+  return bytes && VerifyWithBuiltinKey(*bytes);
+}
+
+}  // namespace zarnkit::signing
