@@ -189,7 +189,9 @@ TEST(PathTextTest, PathsWindowsSendsToTheNetworkOrToADeviceAreNeverJudged) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsNetworkOrDevicePath(c.path), c.networkOrDevice) << c.path;
-    if (c.networkOrDevice) EXPECT_FALSE(IsJudgeablePath(c.path, everyDriveFixed)) << c.path;
+    if (c.networkOrDevice) {
+      EXPECT_FALSE(IsJudgeablePath(c.path, everyDriveFixed)) << c.path;
+    }
   }
   // A NUL anywhere: the text the system sees is not the text judged.
   EXPECT_FALSE(IsJudgeablePath(L"C:\\x.exe" + std::wstring(1, L'\0') + L"y", everyDriveFixed));

@@ -305,6 +305,31 @@ TEST_F(CleaningStepsTest, StaleValueWalkReportsOnlyPlainReferencesToMissingFiles
   EXPECT_THAT(scheduler.registryItemList(), IsEmpty());
 }
 
+TEST_F(CleaningStepsTest, ASystem32ReferenceToAFileThatOnlySysWow64HoldsStays) {
+  // What a 32-bit program's COM class or setting names as System32 lives in
+  // SysWOW64: it is missing only when it is missing there too.
+  ASSERT_TRUE(FolderExists(WinDir + L"SysWOW64"));
+  const std::wstring name = L"TuvoraTestWow32Only.dll";
+  DeleteFileW((WinDir + L"System32\\" + name).c_str());
+  WriteFileOfSize(WinDir + L"SysWOW64\\" + name, 3);
+  ScratchKey key(L"CleanerWow");
+  const std::wstring server = L"C:\\windows\\system32\\" + name;
+  key.SetString(L"\\Wow6432Node\\CLSID\\{TvT}\\InprocServer32", L"", server);
+  key.SetString(L"\\Vendor", L"Plugin", L"\"" + server + L"\",1");
+  key.SetString(L"\\Vendor", L"Gone", L"C:\\windows\\system32\\TuvoraTestWowNowhere.dll");
+
+  const std::wstring start = key.path() + L"\\";
+  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
+  clean.CleanApplicationsHistory(RegRoot::CurrentUser, start);
+  clean.Finish();
+  DeleteFileW((WinDir + L"SysWOW64\\" + name).c_str());
+  EXPECT_THAT(clean.registryItemList(), ElementsAre(L"[HKCU]" + start + L"Vendor\\Gone"));
+  EXPECT_EQ(RegReadStr(HKEY_CURRENT_USER, key.path() + L"\\Wow6432Node\\CLSID\\{TvT}\\InprocServer32", L""),
+            UpperAsciiLetters(server));
+  EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, key.path() + L"\\Vendor", L"Plugin"));
+  EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, key.path() + L"\\Vendor", L"Gone"));
+}
+
 TEST_F(CleaningStepsTest, ACancelledCleanStillSavesItsJournalAndDeletesOnlyWhatWasJournalled) {
   ScratchKey key(L"CleanerCancelClean");
   key.SetString(L"", L"First", L"C:\\TuvoraMissing\\first.exe");
