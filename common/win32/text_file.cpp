@@ -1,6 +1,7 @@
 #include "common/win32/text_file.h"
 
 #include "common/reg_script.h"
+#include "common/win32/file_removal.h"
 
 #include <algorithm>
 
@@ -64,7 +65,7 @@ DWORD WriteFileBytes(const std::wstring& path, std::string_view bytes, WriteMode
     }
     if (error == ERROR_SUCCESS && !FlushFileBuffers(file.get())) error = GetLastError();
   }
-  if (error != ERROR_SUCCESS) DeleteFileW(path.c_str());
+  if (error != ERROR_SUCCESS) DeleteFoundFile(path);
   return error;
 }
 

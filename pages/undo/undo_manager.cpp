@@ -4,6 +4,7 @@
 
 #include "common/limits.h"
 #include "common/path_text.h"
+#include "common/win32/file_removal.h"
 #include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
 #include "pages/undo/undo_list.h"
@@ -50,13 +51,14 @@ int ApplyUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>&
   return ran;
 }
 
-void DeleteUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>& names,
-                     const std::function<void()>& pump) {
+int DeleteUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>& names,
+                    const std::function<void()>& pump) {
+  int deleted = 0;
   for (const std::wstring& name : names) {
     if (pump) pump();
-    const std::wstring path = JoinPath(undoDir, name);
-    if (FileExists(path)) DeleteFileW(path.c_str());
+    if (DeleteFoundFile(JoinPath(undoDir, name)) == FileRemoval::Deleted) ++deleted;
   }
+  return deleted;
 }
 
 bool SaveUndoText(const std::wstring& path, const std::vector<std::wstring>& lines) {

@@ -25,9 +25,10 @@ std::wstring PreviewText(const std::vector<std::wstring>& lines);
 // Answers the number of editor runs that ended.
 int ApplyUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>& names,
                    const std::function<void()>& pump = {});
-// Deletes each file that is still there.
-void DeleteUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>& names,
-                     const std::function<void()>& pump = {});
+// Deletes each file that is still there (never a link, nor what it leads
+// to: DeleteFoundFile). Answers the number of files deleted.
+int DeleteUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>& names,
+                    const std::function<void()>& pump = {});
 // Saves the lines as UTF-16LE with a byte-order mark, replacing the file.
 bool SaveUndoText(const std::wstring& path, const std::vector<std::wstring>& lines);
 

@@ -7,6 +7,7 @@
 
 #include "common/limits.h"
 #include "common/path_text.h"
+#include "common/win32/file_removal.h"
 #include "common/win32/folders.h"
 #include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
@@ -110,7 +111,8 @@ void CleanRun::SweepFolder(const std::wstring& folder, int depth) {
     if (IsKeptCacheFile(name)) continue;
     const std::wstring path = folder + name;
     const uint64_t size = (static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
-    if (deleting() && DeleteFileW(path.c_str())) {
+    // A link to a file outside the cache is passed over with what it leads to.
+    if (deleting() && DeleteFoundFile(path) == FileRemoval::Deleted) {
       ++cleaned_.tempFiles;
       cleaned_.tempBytes += size;
     }

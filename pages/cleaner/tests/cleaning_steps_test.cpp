@@ -182,6 +182,30 @@ TEST_F(CleaningStepsTest, AJunctionInsideTheCacheIsNeitherEnteredNorDeleted) {
   RemoveDirectoryW((cache + L"\\Link").c_str());
 }
 
+TEST_F(CleaningStepsTest, AFileLinkInsideTheCacheSurvivesACleanWithItsTargetAndIsNotCounted) {
+  ScratchFolder root(L"CleanerFileLink");
+  const std::wstring cache = root.path() + L"\\Temporary Internet Files";
+  MakeFolder(cache);
+  WriteFileOfSize(cache + L"\\page.htm", 10);
+  MakeFolder(root.path() + L"\\Elsewhere");
+  const std::wstring precious = root.path() + L"\\Elsewhere\\precious.doc";
+  ASSERT_EQ(WriteFileBytes(precious, "keep me", WriteMode::Replace), static_cast<DWORD>(ERROR_SUCCESS));
+  const test::FileLink link(cache + L"\\linkfile.txt", precious);
+  if (!link.made()) GTEST_SKIP() << "the system makes no file links here";
+
+  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
+  clean.CleanDir(cache + L"\\");
+  clean.Finish();
+  EXPECT_EQ(ReadFileBytes(precious, 100).value_or("(gone)"), "keep me");
+  EXPECT_EQ(ReadFileBytes(cache + L"\\linkfile.txt", 100).value_or("(gone)"), "keep me") << "the link stays";
+  EXPECT_FALSE(FileExists(cache + L"\\page.htm"));
+  // Found and listed, but not counted as cleaned.
+  EXPECT_THAT(clean.tempFileList(), UnorderedElementsAre(cache + L"\\page.htm", cache + L"\\linkfile.txt"));
+  EXPECT_EQ(clean.cleaned().tempFiles, 1);
+  EXPECT_EQ(clean.cleaned().tempBytes, 10u);
+  EXPECT_EQ(clean.failed(), 1);
+}
+
 TEST_F(CleaningStepsTest, AFolderWithoutTemporaryInItsPathYieldsNothing) {
   ScratchFolder root(L"CleanerNotCache");
   const std::wstring cache = root.path() + L"\\INetCache";
