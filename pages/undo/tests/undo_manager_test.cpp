@@ -76,10 +76,27 @@ TEST_F(UndoFolder, DeleteRemovesTheTickedFilesAndPassesOverVanishedOnes) {
   list.TickAll(true);
   DeleteFileW(path(L"Undo 26-12-15-02.reg").c_str());
   int pumps = 0;
-  DeleteUndoFiles(folder_.path(), list.TickedNames(), [&] { ++pumps; });
+  EXPECT_EQ(DeleteUndoFiles(folder_.path(), list.TickedNames(), [&] { ++pumps; }), 1);
   EXPECT_EQ(pumps, 2);
   EXPECT_TRUE(ListUndoFolder(folder_.path()).empty());
   EXPECT_TRUE(FileExists(path(L"Tuvora.reg")));
+}
+
+TEST_F(UndoFolder, DeleteNeverRemovesAnUndoFileThatIsALinkNorWhatItLeadsTo) {
+  test::ScratchFolder elsewhere(L"UndoLinkTarget");
+  const std::wstring precious = elsewhere.path() + L"\\precious.reg";
+  WriteRegedit4(precious, L"precious");
+  const std::optional<std::string> before = ReadFileBytes(precious, 4096);
+  const test::FileLink link(path(L"Undo 26-12-15-09.reg"), precious);
+  if (!link.made()) GTEST_SKIP() << "the system makes no file links here";
+  WriteRegedit4(path(L"Undo 26-12-15-01.reg"), L"1");
+  UndoList list;
+  list.Fill(ListUndoFolder(folder_.path()));
+  ASSERT_EQ(list.names().size(), 2u);
+  list.TickAll(true);
+  EXPECT_EQ(DeleteUndoFiles(folder_.path(), list.TickedNames()), 1);
+  EXPECT_EQ(ReadFileBytes(precious, 4096), before);
+  EXPECT_EQ(ListUndoFolder(folder_.path()), std::vector<std::wstring>{L"Undo 26-12-15-09.reg"});
 }
 
 TEST_F(UndoFolder, AMissingFolderListsNothing) {
