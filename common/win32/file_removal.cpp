@@ -49,6 +49,9 @@ std::wstring SpelledOut(const std::wstring& path) {
   const std::wstring full = GrowingBuffer(
       [&](wchar_t* out, DWORD size) { return GetFullPathNameW(path.c_str(), size, out, nullptr); });
   if (full.empty()) return std::wstring();
+  // A generated short name always holds a "~"; looking up long names costs a
+  // folder search per component, so only such a path pays for it.
+  if (full.find(L'~') == std::wstring::npos) return WithoutLongPathPrefix(full);
   const std::wstring longName =
       GrowingBuffer([&](wchar_t* out, DWORD size) { return GetLongPathNameW(full.c_str(), out, size); });
   return WithoutLongPathPrefix(longName.empty() ? full : longName);
