@@ -197,33 +197,42 @@ TEST(PathTextTest, PathsWindowsSendsToTheNetworkOrToADeviceAreNeverJudged) {
   EXPECT_FALSE(IsJudgeablePath(L"C:\\x.exe" + std::wstring(1, L'\0') + L"y", everyDriveFixed));
 }
 
+// One text in, one text out, per row.
+struct TextRow {
+  const wchar_t* in;
+  const wchar_t* out;
+};
+template <typename Function>
+void ExpectRows(Function function, std::initializer_list<TextRow> rows) {
+  for (const TextRow& row : rows) EXPECT_EQ(function(row.in), row.out) << row.in;
+}
+
 TEST(PathTextTest, SystemFolderPathsRedirectToSysWow64ForThirtyTwoBitPrograms) {
-  const std::wstring windows = L"C:\\Windows\\";
-  const struct {
-    const wchar_t* path;
-    const wchar_t* redirected;
-  } cases[] = {
-      {L"C:\\WINDOWS\\SYSTEM32\\X.DLL", L"C:\\WINDOWS\\SysWOW64\\X.DLL"},
-      {L"c:\\windows\\system32\\drivers\\y.sys", L"c:\\windows\\SysWOW64\\drivers\\y.sys"},
-      {L"C:\\Windows\\System32", L"C:\\Windows\\SysWOW64"},
-      {L"C:\\Windows\\System32X\\x.dll", L""},
-      {L"C:\\Windows\\System\\x.dll", L""},
-      {L"C:\\Windows\\SysWOW64\\x.dll", L""},
-      {L"D:\\Windows\\System32\\x.dll", L""},
-      {L"C:\\Apps\\System32\\x.dll", L""},
-      {L"X.DLL", L""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Wow64SystemPath(c.path, windows), c.redirected) << c.path;
+  ExpectRows([](const wchar_t* path) { return Wow64SystemPath(path, L"C:\\Windows\\"); },
+             {
+                 {L"C:\\WINDOWS\\SYSTEM32\\X.DLL", L"C:\\WINDOWS\\SysWOW64\\X.DLL"},
+                 {L"c:\\windows\\system32\\drivers\\y.sys", L"c:\\windows\\SysWOW64\\drivers\\y.sys"},
+                 {L"C:\\Windows\\System32", L"C:\\Windows\\SysWOW64"},
+                 {L"C:\\Windows\\System32X\\x.dll", L""},
+                 {L"C:\\Windows\\System\\x.dll", L""},
+                 {L"C:\\Windows\\SysWOW64\\x.dll", L""},
+                 {L"D:\\Windows\\System32\\x.dll", L""},
+                 {L"C:\\Apps\\System32\\x.dll", L""},
+                 {L"X.DLL", L""},
+             });
   EXPECT_EQ(Wow64SystemPath(L"C:\\Windows\\System32\\x.dll", L""), L"");
   EXPECT_EQ(Wow64SystemPath(L"C:\\Windows\\System32\\x.dll", L"C:\\Windows"), L"");
 }
 
 TEST(PathTextTest, LongPathPrefixIsTakenOffHandlePaths) {
-  EXPECT_EQ(WithoutLongPathPrefix(L"\\\\?\\C:\\Temp\\a.txt"), L"C:\\Temp\\a.txt");
-  EXPECT_EQ(WithoutLongPathPrefix(L"\\\\?\\UNC\\server\\share\\a.txt"), L"\\\\server\\share\\a.txt");
-  EXPECT_EQ(WithoutLongPathPrefix(L"\\\\?\\unc\\server\\a"), L"\\\\server\\a");
-  EXPECT_EQ(WithoutLongPathPrefix(L"C:\\Temp\\a.txt"), L"C:\\Temp\\a.txt");
-  EXPECT_EQ(WithoutLongPathPrefix(L"\\\\.\\C:\\a"), L"\\\\.\\C:\\a");
+  ExpectRows([](const wchar_t* path) { return WithoutLongPathPrefix(path); },
+             {
+                 {L"\\\\?\\C:\\Temp\\a.txt", L"C:\\Temp\\a.txt"},
+                 {L"\\\\?\\UNC\\server\\share\\a.txt", L"\\\\server\\share\\a.txt"},
+                 {L"\\\\?\\unc\\server\\a", L"\\\\server\\a"},
+                 {L"C:\\Temp\\a.txt", L"C:\\Temp\\a.txt"},
+                 {L"\\\\.\\C:\\a", L"\\\\.\\C:\\a"},
+             });
 }
 
 }  // namespace

@@ -5,28 +5,10 @@
 #include <vector>
 
 #include "common/path_text.h"
+#include "common/win32/file_handle.h"
 
 namespace tuvora {
 namespace {
-
-class OpenFile {
- public:
-  explicit OpenFile(HANDLE handle) : handle_(handle) {}
-  ~OpenFile() {
-    if (valid()) CloseHandle(handle_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-  void Close() {
-    if (valid()) CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
-
- private:
-  HANDLE handle_;
-};
 
 // Answers what a path-taking call writes into a buffer it sizes itself
 // (length without the NUL on success, the size needed otherwise); empty on
@@ -81,7 +63,7 @@ bool IsTheFileNamed(HANDLE file, const std::wstring& path) {
 
 FileRemoval DeleteFoundFile(const std::wstring& path) {
   if (path.empty()) return FileRemoval::Missing;
-  OpenFile file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+  FileHandle file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file.valid()) {

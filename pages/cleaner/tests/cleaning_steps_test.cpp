@@ -160,16 +160,27 @@ TEST_F(CleaningStepsTest, CacheSweepThroughTheShellFolderCountsAndDeletesAllButT
   EXPECT_TRUE(UndoFiles().empty()) << "files need no undo record";
 }
 
-TEST_F(CleaningStepsTest, AJunctionInsideTheCacheIsNeitherEnteredNorDeleted) {
-  ScratchFolder root(L"CleanerJunction");
+// A cache folder holding page.htm, beside a folder Elsewhere holding
+// precious.doc, which the cache may reach only through a link.
+struct CacheBesideElsewhere {
+  explicit CacheBesideElsewhere(const std::wstring& name) : root(name) {
+    MakeFolder(cache);
+    WriteFileOfSize(cache + L"\\page.htm", 10);
+    MakeFolder(elsewhere);
+    EXPECT_EQ(WriteFileBytes(precious, "keep me", WriteMode::Replace), static_cast<DWORD>(ERROR_SUCCESS));
+  }
+  std::string Precious() const { return ReadFileBytes(precious, 100).value_or("(gone)"); }
+
+  ScratchFolder root;
   const std::wstring cache = root.path() + L"\\Temporary Internet Files";
-  MakeFolder(cache);
-  WriteFileOfSize(cache + L"\\page.htm", 10);
-  // Outside the cache, reachable only through a junction inside it.
-  MakeFolder(root.path() + L"\\Elsewhere");
-  WriteFileOfSize(root.path() + L"\\Elsewhere\\precious.doc", 5);
-  if (!MakeJunction(cache + L"\\Link", root.path() + L"\\Elsewhere") ||
-      !FileExists(cache + L"\\Link\\precious.doc")) {
+  const std::wstring elsewhere = root.path() + L"\\Elsewhere";
+  const std::wstring precious = elsewhere + L"\\precious.doc";
+};
+
+TEST_F(CleaningStepsTest, AJunctionInsideTheCacheIsNeitherEnteredNorDeleted) {
+  const CacheBesideElsewhere fixture(L"CleanerJunction");
+  const std::wstring& cache = fixture.cache;
+  if (!MakeJunction(cache + L"\\Link", fixture.elsewhere) || !FileExists(cache + L"\\Link\\precious.doc")) {
     // Wine 8 makes no junction that leads anywhere: this case runs on Windows only.
     RemoveDirectoryW((cache + L"\\Link").c_str());
     GTEST_SKIP() << "the system makes no working junction here";
@@ -178,25 +189,20 @@ TEST_F(CleaningStepsTest, AJunctionInsideTheCacheIsNeitherEnteredNorDeleted) {
   CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
   clean.CleanDir(cache + L"\\");
   EXPECT_THAT(clean.tempFileList(), ElementsAre(cache + L"\\page.htm"));
-  EXPECT_TRUE(FileExists(root.path() + L"\\Elsewhere\\precious.doc"));
+  EXPECT_EQ(fixture.Precious(), "keep me");
   RemoveDirectoryW((cache + L"\\Link").c_str());
 }
 
 TEST_F(CleaningStepsTest, AFileLinkInsideTheCacheSurvivesACleanWithItsTargetAndIsNotCounted) {
-  ScratchFolder root(L"CleanerFileLink");
-  const std::wstring cache = root.path() + L"\\Temporary Internet Files";
-  MakeFolder(cache);
-  WriteFileOfSize(cache + L"\\page.htm", 10);
-  MakeFolder(root.path() + L"\\Elsewhere");
-  const std::wstring precious = root.path() + L"\\Elsewhere\\precious.doc";
-  ASSERT_EQ(WriteFileBytes(precious, "keep me", WriteMode::Replace), static_cast<DWORD>(ERROR_SUCCESS));
-  const test::FileLink link(cache + L"\\linkfile.txt", precious);
+  const CacheBesideElsewhere fixture(L"CleanerFileLink");
+  const std::wstring& cache = fixture.cache;
+  const test::FileLink link(cache + L"\\linkfile.txt", fixture.precious);
   if (!link.made()) GTEST_SKIP() << "the system makes no file links here";
 
   CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
   clean.CleanDir(cache + L"\\");
   clean.Finish();
-  EXPECT_EQ(ReadFileBytes(precious, 100).value_or("(gone)"), "keep me");
+  EXPECT_EQ(fixture.Precious(), "keep me");
   EXPECT_EQ(ReadFileBytes(cache + L"\\linkfile.txt", 100).value_or("(gone)"), "keep me") << "the link stays";
   EXPECT_FALSE(FileExists(cache + L"\\page.htm"));
   // Found and listed, but not counted as cleaned.
