@@ -151,15 +151,16 @@ bool IsNetworkOrDevicePath(const std::wstring& path) {
 }
 
 std::wstring Wow64SystemPath(const std::wstring& path, const std::wstring& windowsDir) {
-  if (windowsDir.empty() || windowsDir.back() != L'\\') return std::wstring();
-  constexpr std::wstring_view kSystem32 = L"SYSTEM32";
-  const size_t folderEnd = windowsDir.size() + kSystem32.size();
-  if (path.size() < folderEnd || UpperLatinLetters(path.substr(0, windowsDir.size())) != UpperLatinLetters(windowsDir) ||
-      UpperLatinLetters(path.substr(windowsDir.size(), kSystem32.size())) != kSystem32 ||
-      (path.size() > folderEnd && path[folderEnd] != L'\\')) {
+  if (windowsDir.empty() || windowsDir.back() != L'\\' || path.size() < windowsDir.size() ||
+      UpperLatinLetters(path.substr(0, windowsDir.size())) != UpperLatinLetters(windowsDir)) {
     return std::wstring();
   }
-  return path.substr(0, windowsDir.size()) + L"SysWOW64" + path.substr(folderEnd);
+  const size_t folderStart = windowsDir.size();
+  const size_t folderEnd = std::min(path.find(L'\\', folderStart), path.size());
+  const std::wstring folder = UpperLatinLetters(path.substr(folderStart, folderEnd - folderStart));
+  const wchar_t* meant = folder == L"SYSTEM32" ? L"SysWOW64" : folder == L"SYSNATIVE" ? L"System32" : nullptr;
+  if (!meant) return std::wstring();
+  return path.substr(0, folderStart) + meant + path.substr(folderEnd);
 }
 
 std::wstring WithoutLongPathPrefix(const std::wstring& path) {

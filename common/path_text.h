@@ -76,9 +76,10 @@ bool IsJudgeablePath(const std::wstring& path, const std::function<bool(wchar_t 
 bool IsNetworkOrDevicePath(const std::wstring& path);
 
 // The path a 32-bit program means by a path in the system folder: path with
-// the "System32" folder right under windowsDir (which ends in a backslash)
-// replaced by "SysWOW64", the rest kept as it is; empty when path does not
-// lie in windowsDir's System32 (letters compared without case).
+// the folder right under windowsDir (which ends in a backslash) replaced,
+// "System32" by "SysWOW64" and "Sysnative" (the name 32-bit programs give the
+// native System32) by "System32", the rest kept as it is; empty when path
+// lies in neither (letters compared without case).
 std::wstring Wow64SystemPath(const std::wstring& path, const std::wstring& windowsDir);
 
 // A path as the system reports it by handle, without the "\\?\" prefix that

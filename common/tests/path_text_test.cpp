@@ -218,6 +218,9 @@ TEST(PathTextTest, SystemFolderPathsRedirectToSysWow64ForThirtyTwoBitPrograms) {
                  {L"C:\\Windows\\SysWOW64\\x.dll", L""},
                  {L"D:\\Windows\\System32\\x.dll", L""},
                  {L"C:\\Apps\\System32\\x.dll", L""},
+                 {L"C:\\Windows\\Sysnative\\x.dll", L"C:\\Windows\\System32\\x.dll"},
+                 {L"C:\\WINDOWS\\SYSNATIVE", L"C:\\WINDOWS\\System32"},
+                 {L"C:\\Windows\\", L""},
                  {L"X.DLL", L""},
              });
   EXPECT_EQ(Wow64SystemPath(L"C:\\Windows\\System32\\x.dll", L""), L"");

@@ -335,7 +335,7 @@ TEST_F(CleaningStepsTest, StaleValueWalkReportsOnlyPlainReferencesToMissingFiles
   EXPECT_THAT(scheduler.registryItemList(), IsEmpty());
 }
 
-TEST_F(CleaningStepsTest, ASystem32ReferenceToAFileThatOnlySysWow64HoldsStays) {
+TEST_F(CleaningStepsTest, SystemFolderReferencesOfThirtyTwoBitProgramsAreJudgedWhereTheyLead) {
   // What a 32-bit program's COM class or setting names as System32 lives in
   // SysWOW64: it is missing only when it is missing there too.
   ASSERT_TRUE(FolderExists(WinDir + L"SysWOW64"));
@@ -347,6 +347,9 @@ TEST_F(CleaningStepsTest, ASystem32ReferenceToAFileThatOnlySysWow64HoldsStays) {
   key.SetString(L"\\Wow6432Node\\CLSID\\{TvT}\\InprocServer32", L"", server);
   key.SetString(L"\\Vendor", L"Plugin", L"\"" + server + L"\",1");
   key.SetString(L"\\Vendor", L"Gone", L"C:\\windows\\system32\\TuvoraTestWowNowhere.dll");
+  // And the native System32 by the name 32-bit programs give it.
+  ASSERT_TRUE(FileExists(WinDir + L"System32\\kernel32.dll"));
+  key.SetString(L"\\Vendor", L"Native", L"C:\\windows\\Sysnative\\kernel32.dll");
 
   const std::wstring start = key.path() + L"\\";
   CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
@@ -358,6 +361,7 @@ TEST_F(CleaningStepsTest, ASystem32ReferenceToAFileThatOnlySysWow64HoldsStays) {
             UpperAsciiLetters(server));
   EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, key.path() + L"\\Vendor", L"Plugin"));
   EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, key.path() + L"\\Vendor", L"Gone"));
+  EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, key.path() + L"\\Vendor", L"Native"));
 }
 
 TEST_F(CleaningStepsTest, ACancelledCleanStillSavesItsJournalAndDeletesOnlyWhatWasJournalled) {
