@@ -77,8 +77,9 @@ FileRemoval DeleteFoundFile(const std::wstring& path) {
   if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition)) {
     return FileRemoval::Kept;
   }
-  file.Close();  // the file goes when its last handle closes
-  return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES ? FileRemoval::Deleted : FileRemoval::Kept;
+  // The file goes when its last handle closes (at once unless another
+  // program holds it open too).
+  return FileRemoval::Deleted;
 }
 
 }  // namespace tuvora

@@ -16,7 +16,7 @@
 namespace tuvora {
 
 enum class FileRemoval {
-  Deleted,  // the file was deleted
+  Deleted,  // the file is deleted (gone as soon as no other program holds it open)
   Missing,  // there was no file at the path
   Kept,     // something is still there: a link, a folder, a file in use or read-only, refused
 };
