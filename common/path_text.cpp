@@ -11,6 +11,7 @@ constexpr std::wstring_view kDriveSeparator = L":\\";
 constexpr std::array<std::wstring_view, 7> kProgramExtensions = {L".EXE", L".DLL", L".BAT", L".CMD",
                                                                  L".CPL", L".APL", L".OCX"};
 constexpr std::wstring_view kStartPrefix = L"START ";
+constexpr std::array<std::wstring_view, 6> kDosDeviceNames = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
 
 struct Placeholder {
   std::wstring_view name;  // upper case, with its own final backslash
@@ -28,6 +29,22 @@ constexpr std::array<Placeholder, 6> kPlaceholders = {{
 }};
 
 bool IsBlankOrControl(wchar_t c) { return c <= L' '; }
+
+bool IsPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Windows opens these names as devices in any folder: the base name before
+// any extension or stream, its trailing blanks cut, compared without case.
+bool IsDosDeviceName(std::wstring_view component) {
+  std::wstring_view base = component.substr(0, component.find_first_of(L".:"));
+  while (!base.empty() && base.back() == L' ') base.remove_suffix(1);
+  const std::wstring upper = UpperAsciiLetters(std::wstring(base));
+  for (std::wstring_view name : kDosDeviceNames) {
+    if (upper == name) return true;
+  }
+  if (upper.size() != 4 || !(upper.starts_with(L"COM") || upper.starts_with(L"LPT"))) return false;
+  const wchar_t number = upper[3];
+  return (number >= L'0' && number <= L'9') || number == 0xB9 || number == 0xB2 || number == 0xB3;
+}
 
 std::wstring Trimmed(const std::wstring& text) {
   size_t first = 0;
@@ -112,11 +129,45 @@ bool IsLocalAbsolutePath(const std::wstring& path) {
 }
 
 bool IsJudgeablePath(const std::wstring& path, const std::function<bool(wchar_t drive)>& isFixedDrive) {
-  if (path.find(L'%') != std::wstring::npos) return false;
-  if (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\') return false;
+  if (path.find(L'%') != std::wstring::npos || path.find(L'\0') != std::wstring::npos) return false;
+  if (IsNetworkOrDevicePath(path)) return false;
   if (path.size() < 2 || path[1] != L':') return true;
   const wchar_t drive = static_cast<wchar_t>(path[0] & ~0x20);
   return drive >= L'A' && drive <= L'Z' && isFixedDrive(drive);
+}
+
+bool IsNetworkOrDevicePath(const std::wstring& path) {
+  const std::wstring_view seen = std::wstring_view(path).substr(0, path.find(L'\0'));
+  // "\\x", "//x", "\\/x", "/\\x": UNC, "\\?\UNC\", "\\.\" and "\\?\" alike.
+  if (seen.size() >= 2 && IsPathSeparator(seen[0]) && IsPathSeparator(seen[1])) return true;
+  // The NT object namespace, passed through as it stands ("\??\UNC\..." included).
+  if (seen.size() >= 4 && IsPathSeparator(seen[0]) && seen[1] == L'?' && seen[2] == L'?' &&
+      IsPathSeparator(seen[3])) {
+    return true;
+  }
+  size_t last = seen.find_last_of(L"\\/");
+  if (last == std::wstring_view::npos) last = seen.size() >= 2 && seen[1] == L':' ? 1 : std::wstring_view::npos;
+  return IsDosDeviceName(last == std::wstring_view::npos ? seen : seen.substr(last + 1));
+}
+
+std::wstring Wow64SystemPath(const std::wstring& path, const std::wstring& windowsDir) {
+  if (windowsDir.empty() || windowsDir.back() != L'\\' || path.size() < windowsDir.size() ||
+      UpperLatinLetters(path.substr(0, windowsDir.size())) != UpperLatinLetters(windowsDir)) {
+    return std::wstring();
+  }
+  const size_t folderStart = windowsDir.size();
+  const size_t folderEnd = std::min(path.find(L'\\', folderStart), path.size());
+  const std::wstring folder = UpperLatinLetters(path.substr(folderStart, folderEnd - folderStart));
+  const wchar_t* meant = folder == L"SYSTEM32" ? L"SysWOW64" : folder == L"SYSNATIVE" ? L"System32" : nullptr;
+  if (!meant) return std::wstring();
+  return path.substr(0, folderStart) + meant + path.substr(folderEnd);
+}
+
+std::wstring WithoutLongPathPrefix(const std::wstring& path) {
+  if (!path.starts_with(L"\\\\?\\")) return path;
+  const std::wstring rest = path.substr(4);
+  if (rest.size() >= 4 && UpperAsciiLetters(rest.substr(0, 4)) == L"UNC\\") return L"\\\\" + rest.substr(4);
+  return rest;
 }
 
 std::wstring ExpandPathVariables(const std::wstring& text, const FolderSet& folders) {

@@ -57,12 +57,35 @@ std::wstring FromDriveLetter(const std::wstring& text);
 bool IsLocalAbsolutePath(const std::wstring& path);
 
 // Whether a file path can be judged present or missing here. Not when it
-// still holds "%" (a variable that could not be expanded), is a UNC path, or
-// names a drive that isFixedDrive (asked with the upper-case letter) says is
-// not a present fixed disk: such a file may well exist where this program
-// cannot see it, so it is never reported missing. A path without a drive
-// letter is judged.
+// still holds "%" (a variable that could not be expanded) or a NUL, when
+// Windows would send it to the network or to a device (IsNetworkOrDevicePath),
+// or when it names a drive that isFixedDrive (asked with the upper-case
+// letter) says is not a present fixed disk: such a file may well exist where
+// this program cannot see it, and probing it would ask a server or open a
+// device, so it is never reported missing. A path without a drive letter is
+// judged.
 bool IsJudgeablePath(const std::wstring& path, const std::function<bool(wchar_t drive)>& isFixedDrive);
+
+// Whether Windows would resolve the path (up to any NUL) to the network or
+// to a device rather than to a file on a local drive: two leading separators
+// in any mix of "\" and "/" (UNC "\\server", "//server", "\\?\UNC\", the
+// device namespaces "\\.\" and "\\?\"), the NT prefix "\??\", or a last
+// component that is a DOS device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9,
+// COM and LPT with a superscript 1 to 3, CONIN$, CONOUT$), whatever extension,
+// stream or trailing blanks and dots follow it.
+bool IsNetworkOrDevicePath(const std::wstring& path);
+
+// The path a 32-bit program means by a path in the system folder: path with
+// the folder right under windowsDir (which ends in a backslash) replaced,
+// "System32" by "SysWOW64" and "Sysnative" (the name 32-bit programs give the
+// native System32) by "System32", the rest kept as it is; empty when path
+// lies in neither (letters compared without case).
+std::wstring Wow64SystemPath(const std::wstring& path, const std::wstring& windowsDir);
+
+// A path as the system reports it by handle, without the "\\?\" prefix that
+// lifts the length limit: "\\?\C:\x" gives "C:\x", "\\?\UNC\server\x" gives
+// "\\server\x" (letters compared without case); any other text stays as it is.
+std::wstring WithoutLongPathPrefix(const std::wstring& path);
 
 // Upper-cases a to z, then replaces the placeholders %WINDIR%\, %SYSTEMROOT%\,
 // %PROGRAMFILES%\, %COMMONPROGRAMFILES%\, %PROGRAMFILES(X86)%\ and

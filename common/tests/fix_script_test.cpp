@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/tests/test_registry.h"
+#include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
@@ -47,6 +48,32 @@ TEST(FixScript, SavesAnsiLinesWithCrLfAndRefusesWhatTheCodePageCannotCarry) {
   EXPECT_EQ(ReadFileBytes(path, 4096), expected);
   EXPECT_FALSE(CanScriptItem(key, L"\u4e00"));
   EXPECT_TRUE(CanScriptItem(key, L"caf\u00e9"));
+}
+
+TEST(FixScript, AFixFileThatIsALinkIsNeitherDeletedNorWrittenThroughAndNothingIsImported) {
+  ScratchFolder folder(L"FixLink");
+  ScratchFolder elsewhere(L"FixLinkTarget");
+  const std::wstring precious = elsewhere.path() + L"\\precious.txt";
+  ASSERT_EQ(WriteFileBytes(precious, "keep me", WriteMode::Replace), static_cast<DWORD>(ERROR_SUCCESS));
+  const std::wstring fixFile = FixFilePath(folder.path());
+  const test::FileLink link(fixFile, precious);
+  if (!link.made()) GTEST_SKIP() << "the system makes no file links here";
+  const std::wstring savedUndoDir = UndoDir;
+  UndoDir = folder.path();
+  DeleteFixFile();
+  UndoDir = savedUndoDir;
+  FixScript script;
+  ASSERT_TRUE(script.DeleteValue(RegRoot::CurrentUser, L"\\Software\\TuvoraTest\\FixLink", L"x"));
+  EXPECT_FALSE(script.Save(fixFile));
+  EXPECT_FALSE(script.SaveAndImport(folder.path()));
+  EXPECT_EQ(ReadFileBytes(precious, 100).value_or("(gone)"), "keep me");
+  EXPECT_EQ(ReadFileBytes(fixFile, 100).value_or("(gone)"), "keep me") << "the link stays";
+
+  // An ordinary old script is replaced.
+  const std::wstring plain = folder.path() + L"\\plain.reg";
+  ASSERT_EQ(WriteFileBytes(plain, "old", WriteMode::Replace), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_TRUE(script.Save(plain));
+  EXPECT_EQ(ReadFileBytes(plain, 4096).value_or("").substr(0, 8), "REGEDIT4");
 }
 
 TEST(FixScript, ImportChangesExactlyWhatItsLinesSay) {

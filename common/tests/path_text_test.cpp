@@ -137,5 +137,106 @@ TEST(PathTextTest, JudgesOnlyPathsThisMachineCanSee) {
   EXPECT_EQ(asked, L"CCE");
 }
 
+TEST(PathTextTest, PathsWindowsSendsToTheNetworkOrToADeviceAreNeverJudged) {
+  const auto everyDriveFixed = [](wchar_t) { return true; };
+  const struct {
+    std::wstring path;
+    bool networkOrDevice;
+  } cases[] = {
+      // Two leading separators in any mix: UNC and the device namespaces.
+      {L"\\\\server\\share\\x.exe", true},
+      {L"//server/share/x.exe", true},
+      {L"\\/server\\share\\x.exe", true},
+      {L"/\\server\\share\\x.exe", true},
+      {L"\\\\?\\UNC\\server\\share\\x.exe", true},
+      {L"\\\\?\\C:\\Apps\\x.exe", true},
+      {L"\\\\.\\PhysicalDrive0", true},
+      {L"//./pipe/x", true},
+      {L"\\\\", true},
+      // The NT object namespace.
+      {L"\\??\\UNC\\server\\share\\x.exe", true},
+      {L"\\??\\C:\\x.exe", true},
+      {L"/?\?/C:/x.exe", true},
+      // DOS device names as the last component, with extension, stream, blanks or dots.
+      {L"C:\\Apps\\NUL", true},
+      {L"C:\\Apps\\con.exe", true},
+      {L"C:\\Apps\\Com1.txt", true},
+      {L"C:\\Apps\\LPT9", true},
+      {L"C:\\Apps\\com0", true},
+      {L"C:\\Apps\\COM\u00b9.exe", true},
+      {L"C:\\Apps\\lpt\u00b3", true},
+      {L"C:\\Apps\\aux  .dll", true},
+      {L"C:\\Apps\\prn:stream", true},
+      {L"C:\\Apps\\conin$", true},
+      {L"C:\\Apps\\CONOUT$.x", true},
+      {L"C:/Apps/nul.", true},
+      {L"C:NUL", true},
+      {L"NUL", true},
+      {L"C:\\Apps\\NUL" + std::wstring(1, L'\0') + L"\\x.exe", true},  // Windows reads up to the NUL
+      // Local files, devices' look-alikes included.
+      {L"C:\\Apps\\x.exe", false},
+      {L"C:\\\\server\\x.exe", false},
+      {L"\\server\\share\\x.exe", false},  // rooted on the current drive
+      {L"C:\\NUL\\x.exe", false},
+      {L"C:\\Apps\\CONSOLE.exe", false},
+      {L"C:\\Apps\\COM10", false},
+      {L"C:\\Apps\\LPT", false},
+      {L"C:\\Apps\\ NUL", false},
+      {L"C:\\Apps\\nul\\", false},
+      {L"C:\\Apps\\x?\\??\\y", false},
+      {L"\uff0f\uff0fserver\\x.exe", false},  // full-width solidus is no separator
+      {L"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsNetworkOrDevicePath(c.path), c.networkOrDevice) << c.path;
+    if (c.networkOrDevice) {
+      EXPECT_FALSE(IsJudgeablePath(c.path, everyDriveFixed)) << c.path;
+    }
+  }
+  // A NUL anywhere: the text the system sees is not the text judged.
+  EXPECT_FALSE(IsJudgeablePath(L"C:\\x.exe" + std::wstring(1, L'\0') + L"y", everyDriveFixed));
+}
+
+// One text in, one text out, per row.
+struct TextRow {
+  const wchar_t* in;
+  const wchar_t* out;
+};
+template <typename Function>
+void ExpectRows(Function function, std::initializer_list<TextRow> rows) {
+  for (const TextRow& row : rows) EXPECT_EQ(function(row.in), row.out) << row.in;
+}
+
+TEST(PathTextTest, SystemFolderPathsRedirectToSysWow64ForThirtyTwoBitPrograms) {
+  ExpectRows([](const wchar_t* path) { return Wow64SystemPath(path, L"C:\\Windows\\"); },
+             {
+                 {L"C:\\WINDOWS\\SYSTEM32\\X.DLL", L"C:\\WINDOWS\\SysWOW64\\X.DLL"},
+                 {L"c:\\windows\\system32\\drivers\\y.sys", L"c:\\windows\\SysWOW64\\drivers\\y.sys"},
+                 {L"C:\\Windows\\System32", L"C:\\Windows\\SysWOW64"},
+                 {L"C:\\Windows\\System32X\\x.dll", L""},
+                 {L"C:\\Windows\\System\\x.dll", L""},
+                 {L"C:\\Windows\\SysWOW64\\x.dll", L""},
+                 {L"D:\\Windows\\System32\\x.dll", L""},
+                 {L"C:\\Apps\\System32\\x.dll", L""},
+                 {L"C:\\Windows\\Sysnative\\x.dll", L"C:\\Windows\\System32\\x.dll"},
+                 {L"C:\\WINDOWS\\SYSNATIVE", L"C:\\WINDOWS\\System32"},
+                 {L"C:\\Windows\\", L""},
+                 {L"X.DLL", L""},
+             });
+  EXPECT_EQ(Wow64SystemPath(L"C:\\Windows\\System32\\x.dll", L""), L"");
+  EXPECT_EQ(Wow64SystemPath(L"C:\\Windows\\System32\\x.dll", L"C:\\Windows"), L"");
+}
+
+TEST(PathTextTest, LongPathPrefixIsTakenOffHandlePaths) {
+  ExpectRows([](const wchar_t* path) { return WithoutLongPathPrefix(path); },
+             {
+                 {L"\\\\?\\C:\\Temp\\a.txt", L"C:\\Temp\\a.txt"},
+                 {L"\\\\?\\UNC\\server\\share\\a.txt", L"\\\\server\\share\\a.txt"},
+                 {L"\\\\?\\unc\\server\\a", L"\\\\server\\a"},
+                 {L"C:\\Temp\\a.txt", L"C:\\Temp\\a.txt"},
+                 {L"\\\\.\\C:\\a", L"\\\\.\\C:\\a"},
+             });
+}
+
 }  // namespace
 }  // namespace tuvora

@@ -25,6 +25,19 @@ TEST(RunRegedit, StartsNothingWithoutAWindowsFolderAndExportsNothingForAMissingK
   WinDir = saved;
 }
 
+TEST(RunRegedit, AnExportFileThatIsALinkIsNeitherDeletedNorUsed) {
+  test::UseSystemWindowsFolder();
+  test::ScratchFolder folder(L"RegeditLink");
+  test::ScratchFolder elsewhere(L"RegeditLinkTarget");
+  const std::wstring precious = elsewhere.path() + L"\\precious.txt";
+  ASSERT_EQ(WriteFileBytes(precious, "keep me", WriteMode::Replace), static_cast<DWORD>(ERROR_SUCCESS));
+  const std::wstring file = folder.path() + L"\\out.reg";
+  const test::FileLink link(file, precious);
+  if (!link.made()) GTEST_SKIP() << "the system makes no file links here";
+  EXPECT_FALSE(ExportRegKey(RegRoot::CurrentUser, L"\\Software\\Wine", file));
+  EXPECT_EQ(ReadFileBytes(precious, 100).value_or("(gone)"), "keep me");
+}
+
 TEST(RegFileLock, MakesTheOtherProgramWaitAndIsReentrantInOneThread) {
   HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -72,6 +72,103 @@ void DeleteTree(const std::wstring& folder) {
   RemoveDirectoryW(folder.c_str());
 }
 
+namespace {
+
+bool RunsUnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+// Wine's own mapping between its drives and Unix paths (kernel32 exports).
+std::string UnixPathOf(const std::wstring& path) {
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  const auto toUnix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!toUnix) return std::string();
+  char* unixPath = toUnix(path.c_str());
+  if (!unixPath) return std::string();
+  std::string text = unixPath;
+  HeapFree(GetProcessHeap(), 0, unixPath);
+  return text;
+}
+
+std::wstring DosPathOf(const char* unixPath) {
+  using ToDos = wchar_t*(CDECL*)(const char*);
+  const auto toDos = reinterpret_cast<ToDos>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+  if (!toDos) return std::wstring();
+  wchar_t* dosPath = toDos(unixPath);
+  if (!dosPath) return std::wstring();
+  std::wstring text = dosPath;
+  HeapFree(GetProcessHeap(), 0, dosPath);
+  return text;
+}
+
+// Runs a Unix shell command and waits (bounded) for it to end: Wine gives no
+// handle to a Unix process, so the command ends by making a marker file.
+bool RunUnixShell(const std::string& command) {
+  static int serial = 0;
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring marker = std::wstring(temp) + L"TuvoraTestShell-" + std::to_wstring(GetCurrentProcessId()) +
+                              L"-" + std::to_wstring(++serial) + L".done";
+  const std::string markerUnix = UnixPathOf(temp);
+  const std::wstring shell = DosPathOf("/bin/sh");
+  if (markerUnix.empty() || shell.empty()) return false;
+  const std::string markerName(marker.begin() + static_cast<std::ptrdiff_t>(wcslen(temp)), marker.end());
+  const std::string line = "/bin/sh -c \"" + command + " ; : > '" + markerUnix + "/" + markerName + "'\"";
+  std::wstring commandLine(line.begin(), line.end());
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(shell.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return false;
+  }
+  if (process.hThread) CloseHandle(process.hThread);
+  if (process.hProcess) CloseHandle(process.hProcess);
+  for (int waited = 0; waited < 1000 && GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES; ++waited) {
+    Sleep(10);
+  }
+  return DeleteFileW(marker.c_str()) != FALSE;
+}
+
+// The Unix path of a file that may not exist yet: its folder's, then its name.
+std::string UnixPathOfNew(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return std::string();
+  const std::string folder = UnixPathOf(path.substr(0, slash));
+  const std::wstring name = path.substr(slash + 1);
+  if (folder.empty() || name.find_first_of(L"'\"") != std::wstring::npos) return std::string();
+  return folder + "/" + std::string(name.begin(), name.end());
+}
+
+}  // namespace
+
+FileLink::FileLink(const std::wstring& link, const std::wstring& target, bool folder)
+    : link_(link), folder_(folder) {
+  if (!RunsUnderWine()) {
+    const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | 2 /* unprivileged */;
+    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), flags)) return;
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    made_ = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    return;
+  }
+  unix_ = true;
+  const std::string linkUnix = UnixPathOfNew(link);
+  const std::string targetUnix = UnixPathOf(target);
+  if (linkUnix.empty() || targetUnix.empty() || targetUnix.find('\'') != std::string::npos) return;
+  made_ = RunUnixShell("ln -s '" + targetUnix + "' '" + linkUnix + "'") &&
+          GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+FileLink::~FileLink() {
+  if (!unix_) {
+    if (made_ && folder_) RemoveDirectoryW(link_.c_str());
+    if (made_ && !folder_) DeleteFileW(link_.c_str());  // on Windows the link itself goes
+    return;
+  }
+  const std::string linkUnix = UnixPathOfNew(link_);
+  if (!linkUnix.empty()) RunUnixShell("rm -f '" + linkUnix + "'");
+}
+
 StringValueOverride::StringValueOverride(const std::wstring& keyPath, const std::wstring& name,
                                          const std::wstring& text)
     : keyPath_(keyPath), name_(name) {

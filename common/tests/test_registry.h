@@ -44,6 +44,27 @@ class ScratchFolder {
   std::wstring path_;
 };
 
+// A symbolic link at `link` to the file or folder `target`, for the object's
+// lifetime. On Windows a real symbolic link (a reparse point). Under Wine,
+// whose CreateSymbolicLinkW makes nothing, a Unix link made by the shell's
+// ln: such a link looks like a plain file there. It is removed again without
+// DeleteFileW, which under Wine deletes the target. made() is false when
+// the system makes no link.
+class FileLink {
+ public:
+  FileLink(const std::wstring& link, const std::wstring& target, bool folder = false);
+  ~FileLink();
+  FileLink(const FileLink&) = delete;
+  FileLink& operator=(const FileLink&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  std::wstring link_;
+  bool folder_ = false;
+  bool made_ = false;
+  bool unix_ = false;
+};
+
 // Sets a string value of HKCU for the object's lifetime (a shell folder, a
 // setting), then puts back exactly what was there, or nothing.
 class StringValueOverride {

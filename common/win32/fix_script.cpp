@@ -4,6 +4,7 @@
 
 #include "common/limits.h"
 #include "common/path_text.h"
+#include "common/win32/file_removal.h"
 #include "common/win32/folders.h"
 #include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
@@ -20,7 +21,10 @@ bool FixScript::Save(const std::wstring& path) const {
     bytes += *ansi;
     bytes += "\r\n";
   }
-  return WriteFileBytes(path, bytes, WriteMode::Replace) == ERROR_SUCCESS;
+  // Never written through a link planted in its place: the old file goes
+  // first, and the new one must be new.
+  if (DeleteFoundFile(path) == FileRemoval::Kept) return false;
+  return WriteFileBytes(path, bytes, WriteMode::CreateNew) == ERROR_SUCCESS;
 }
 
 bool FixScript::SaveAndImport(const std::wstring& folder, const std::function<void()>& pump) {
@@ -36,7 +40,7 @@ bool FixScript::SaveAndImport(const std::wstring& folder, const std::function<vo
 std::wstring FixFilePath(const std::wstring& folder) { return JoinPath(folder, L"Tuvora.reg"); }
 
 void DeleteFixFile() {
-  if (!UndoDir.empty()) DeleteFileW(FixFilePath(UndoDir).c_str());
+  if (!UndoDir.empty()) DeleteFoundFile(FixFilePath(UndoDir));
 }
 
 bool CanScriptItem(const std::wstring& keyPath, const std::wstring& name, const std::wstring& data) {

@@ -21,7 +21,8 @@ class FixScript : public RegScript {
  public:
   FixScript();
 
-  // Writes the script as ANSI text with CR LF, replacing the file.
+  // Writes the script as ANSI text with CR LF, replacing the file; false
+  // when what is there cannot be deleted (DeleteFoundFile: a link stays).
   bool Save(const std::wstring& path) const;
   // When the script holds more than its header: saves it as FixFilePath(folder),
   // waits 1000 ms and imports it (ImportRegFile: a large script takes longer

@@ -105,6 +105,12 @@ std::wstring UpperCaseSystem(const std::wstring& text) {
   return upper;
 }
 
+bool SystemFileExists(const std::wstring& path, const std::wstring& windowsDir) {
+  if (FileExists(path)) return true;
+  const std::wstring redirected = Wow64SystemPath(path, windowsDir);
+  return !redirected.empty() && FileExists(redirected);
+}
+
 std::wstring ExpandPathVariables(const std::wstring& text) {
   return ExpandPathVariables(text, CurrentFolders());
 }

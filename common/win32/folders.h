@@ -56,6 +56,13 @@ FolderSet CurrentFolders();
 // Upper-cases every letter by the system's locale rules.
 std::wstring UpperCaseSystem(const std::wstring& text);
 
+// Whether the file exists, or, for a file in windowsDir's System32 or
+// Sysnative, whether it exists where a 32-bit program finds it
+// (Wow64SystemPath): 32-bit programs name their SysWOW64 files as System32
+// ones and the native System32 as Sysnative, so such a reference is missing
+// only when it is missing in both folders.
+bool SystemFileExists(const std::wstring& path, const std::wstring& windowsDir);
+
 // The path utilities over the folder globals.
 std::wstring ExpandPathVariables(const std::wstring& text);
 std::wstring CommandToFilePath(const std::wstring& text);

@@ -1,6 +1,7 @@
 #include "common/win32/regedit.h"
 
 #include "common/limits.h"
+#include "common/win32/file_removal.h"
 #include "common/win32/folders.h"
 
 namespace tuvora {
@@ -87,14 +88,14 @@ bool ExportRegKey(RegRoot root, const std::wstring& keyPath, const std::wstring&
   const std::wstring path = RegFileKeyPath(keyPath);
   if (path.empty()) return false;
   // An old file that will not go would be read as this export.
-  if (!DeleteFileW(file.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  if (DeleteFoundFile(file) == FileRemoval::Kept) return false;
   std::wstring key(RegRootName(root));
   key += path;
   const bool ended = RunRegedit(L"/s /e \"" + file + L"\" \"" + key + L"\"");
   const DWORD attributes = GetFileAttributesW(file.c_str());
   if (!ended) {
     // A late editor may still be writing: never read a half file.
-    DeleteFileW(file.c_str());
+    DeleteFoundFile(file);
     return false;
   }
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -1,28 +1,12 @@
 #include "common/win32/text_file.h"
 
 #include "common/reg_script.h"
+#include "common/win32/file_handle.h"
+#include "common/win32/file_removal.h"
 
 #include <algorithm>
 
 namespace tuvora {
-namespace {
-
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-}  // namespace
 
 std::optional<std::string> ReadFileBytes(const std::wstring& path, size_t maxBytes) {
   FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -64,7 +48,7 @@ DWORD WriteFileBytes(const std::wstring& path, std::string_view bytes, WriteMode
     }
     if (error == ERROR_SUCCESS && !FlushFileBuffers(file.get())) error = GetLastError();
   }
-  if (error != ERROR_SUCCESS) DeleteFileW(path.c_str());
+  if (error != ERROR_SUCCESS) DeleteFoundFile(path);
   return error;
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/limits.h"
+#include "common/win32/file_removal.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/regedit.h"
@@ -63,7 +64,7 @@ bool RegUndoJournal::AddKey(RegRoot root, const std::wstring& keyPath) {
   const std::wstring exportFile = RegExportFile();
   if (exportFile.empty() || !ExportRegKey(root, keyPath, exportFile)) return false;
   const std::optional<std::vector<std::wstring>> lines = LoadTextLines(exportFile, limits::kMaxRegFileBytes);
-  DeleteFileW(exportFile.c_str());
+  DeleteFoundFile(exportFile);
   if (!lines || lines->size() <= 2 || (*lines)[0] != kVersion5Header || !(*lines)[1].empty()) {
     return false;
   }

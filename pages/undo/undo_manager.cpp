@@ -4,6 +4,7 @@
 
 #include "common/limits.h"
 #include "common/path_text.h"
+#include "common/win32/file_removal.h"
 #include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
 #include "pages/undo/undo_list.h"
@@ -55,12 +56,7 @@ int DeleteUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>
   int gone = 0;
   for (const std::wstring& name : names) {
     if (pump) pump();
-    const std::wstring path = JoinPath(undoDir, name);
-    if (FileExists(path)) DeleteFileW(path.c_str());
-    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
-        (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
-      ++gone;
-    }
+    if (DeleteFoundFile(JoinPath(undoDir, name)) != FileRemoval::Kept) ++gone;
   }
   return gone;
 }

@@ -26,10 +26,11 @@ std::wstring PreviewText(const std::vector<std::wstring>& lines);
 // themselves in time: 0 when the lock was not had.
 int ApplyUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>& names,
                    const std::function<void()>& pump = {});
-// Deletes each file that is still there. Answers how many of the names have
-// no file left (one already gone counts).
+// Deletes each file that is still there (never a link, nor what it leads
+// to: DeleteFoundFile). Answers how many of the names have no file left (one
+// already gone counts).
 int DeleteUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>& names,
-                     const std::function<void()>& pump = {});
+                    const std::function<void()>& pump = {});
 // Saves the lines as UTF-16LE with a byte-order mark, replacing the file.
 bool SaveUndoText(const std::wstring& path, const std::vector<std::wstring>& lines);
 

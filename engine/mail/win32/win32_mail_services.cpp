@@ -2,47 +2,30 @@
 
 #include <windows.h>
 
+#include "common/win32/file_handle.h"
 #include "engine/mail/code_pages.h"
 
 namespace tuvora::mail {
 
 namespace {
 
-// Owns one file handle.
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() { Close(); }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  HANDLE Get() const { return handle_; }
-  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  bool Close() {
-    if (!Valid()) return true;
-    const BOOL ok = CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-    return ok != FALSE;
-  }
-
- private:
-  HANDLE handle_;
-};
+using tuvora::FileHandle;
 
 class HandleSource final : public PositionedSource {
  public:
   explicit HandleSource(HANDLE handle) : file_(handle) {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file_.Get(), &size)) throw MailIoError("file size unknown");
+    if (!GetFileSizeEx(file_.get(), &size)) throw MailIoError("file size unknown");
     size_ = size.QuadPart;
   }
   std::size_t Read(char* out, std::size_t count) override {
     if (position_ >= size_) return 0;
     LARGE_INTEGER to;
     to.QuadPart = position_;
-    if (!SetFilePointerEx(file_.Get(), to, nullptr, FILE_BEGIN)) throw MailIoError("seek failed");
+    if (!SetFilePointerEx(file_.get(), to, nullptr, FILE_BEGIN)) throw MailIoError("seek failed");
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(count > 0x10000000 ? 0x10000000 : count);
-    if (!ReadFile(file_.Get(), out, want, &got, nullptr)) throw MailIoError("read failed");
+    if (!ReadFile(file_.get(), out, want, &got, nullptr)) throw MailIoError("read failed");
     position_ += got;
     return got;
   }
@@ -57,7 +40,7 @@ class HandleSink final : public ByteSink {
     while (!bytes.empty()) {
       const DWORD want = static_cast<DWORD>(bytes.size() > 0x10000000 ? 0x10000000 : bytes.size());
       DWORD wrote = 0;
-      if (!WriteFile(file_.Get(), bytes.data(), want, &wrote, nullptr) || wrote == 0) {
+      if (!WriteFile(file_.get(), bytes.data(), want, &wrote, nullptr) || wrote == 0) {
         throw MailIoError("write failed");
       }
       bytes.remove_prefix(wrote);

@@ -7,6 +7,7 @@
 
 #include "common/limits.h"
 #include "common/path_text.h"
+#include "common/win32/file_removal.h"
 #include "common/win32/folders.h"
 #include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
@@ -110,7 +111,8 @@ void CleanRun::SweepFolder(const std::wstring& folder, int depth) {
     if (IsKeptCacheFile(name)) continue;
     const std::wstring path = folder + name;
     const uint64_t size = (static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
-    if (deleting() && DeleteFileW(path.c_str())) {
+    // A link to a file outside the cache is passed over with what it leads to.
+    if (deleting() && DeleteFoundFile(path) == FileRemoval::Deleted) {
       ++cleaned_.tempFiles;
       cleaned_.tempBytes += size;
     }
@@ -171,7 +173,7 @@ void CleanRun::JudgeValue(RegRoot root, const std::wstring& key, const std::wstr
   const std::wstring data = RegStringData(value->data);
   if (!IsFileReferenceCandidate(data) || !CanScriptItem(key, name, data)) return;
   const std::wstring path = CommandToFilePath(data);
-  if (!IsJudgeablePath(path) || ReferenceExists(path, key)) return;
+  if (!IsJudgeablePath(path) || ReferenceExists(path)) return;
   if (deleting() && JournalValue(root, key, name)) pendingValues_.push_back({root, key, name, *value});
   AddRegistryFinding(std::wstring(RootTag(root)) + key + name);
 }
@@ -191,16 +193,13 @@ bool CleanRun::IsJudgeablePath(const std::wstring& path) {
   });
 }
 
-bool CleanRun::ReferenceExists(const std::wstring& path, const std::wstring& key) const {
-  if (FolderExists(path) || FileExists(path)) return true;
+bool CleanRun::ReferenceExists(const std::wstring& path) const {
+  if (FolderExists(path) || SystemFileExists(path, WinDir)) return true;
   if (WinDir.empty()) return true;  // the Windows folder is unknown: nothing can be judged missing
-  if (FileExists(WinDir + path) || FileExists(WinDir + L"System\\" + path) ||
-      FileExists(WinDir + L"System32\\" + path)) {
-    return true;
+  for (const wchar_t* sub : {L"", L"System\\", L"System32\\"}) {
+    if (SystemFileExists(WinDir + sub + path, WinDir)) return true;
   }
-  // 32-bit programs' keys name the 32-bit system folder as System32.
-  return UpperAsciiLetters(key).find(L"\\WOW6432NODE\\") != std::wstring::npos &&
-         FileExists(WinDir + L"SysWOW64\\" + path);
+  return false;
 }
 
 void CleanRun::AddRegistryFinding(const std::wstring& line) {

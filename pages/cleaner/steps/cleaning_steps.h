@@ -157,7 +157,10 @@ class CleanRun {
   void WalkValues(RegRoot root, const std::wstring& key, int depth);
   void JudgeValue(RegRoot root, const std::wstring& key, const std::wstring& name);
   bool IsJudgeablePath(const std::wstring& path);
-  bool ReferenceExists(const std::wstring& path, const std::wstring& key) const;
+  // The file or folder, or the file in the Windows folder or its System or
+  // System32 sub-folder; a System32 file also where 32-bit programs find it
+  // (any key: HKCU\Software is shared by 32- and 64-bit programs).
+  bool ReferenceExists(const std::wstring& path) const;
   void AddRegistryFinding(const std::wstring& line);
 
   CleanerHost& host_;

@@ -160,16 +160,27 @@ TEST_F(CleaningStepsTest, CacheSweepThroughTheShellFolderCountsAndDeletesAllButT
   EXPECT_TRUE(UndoFiles().empty()) << "files need no undo record";
 }
 
-TEST_F(CleaningStepsTest, AJunctionInsideTheCacheIsNeitherEnteredNorDeleted) {
-  ScratchFolder root(L"CleanerJunction");
+// A cache folder holding page.htm, beside a folder Elsewhere holding
+// precious.doc, which the cache may reach only through a link.
+struct CacheBesideElsewhere {
+  explicit CacheBesideElsewhere(const std::wstring& name) : root(name) {
+    MakeFolder(cache);
+    WriteFileOfSize(cache + L"\\page.htm", 10);
+    MakeFolder(elsewhere);
+    EXPECT_EQ(WriteFileBytes(precious, "keep me", WriteMode::Replace), static_cast<DWORD>(ERROR_SUCCESS));
+  }
+  std::string Precious() const { return ReadFileBytes(precious, 100).value_or("(gone)"); }
+
+  ScratchFolder root;
   const std::wstring cache = root.path() + L"\\Temporary Internet Files";
-  MakeFolder(cache);
-  WriteFileOfSize(cache + L"\\page.htm", 10);
-  // Outside the cache, reachable only through a junction inside it.
-  MakeFolder(root.path() + L"\\Elsewhere");
-  WriteFileOfSize(root.path() + L"\\Elsewhere\\precious.doc", 5);
-  if (!MakeJunction(cache + L"\\Link", root.path() + L"\\Elsewhere") ||
-      !FileExists(cache + L"\\Link\\precious.doc")) {
+  const std::wstring elsewhere = root.path() + L"\\Elsewhere";
+  const std::wstring precious = elsewhere + L"\\precious.doc";
+};
+
+TEST_F(CleaningStepsTest, AJunctionInsideTheCacheIsNeitherEnteredNorDeleted) {
+  const CacheBesideElsewhere fixture(L"CleanerJunction");
+  const std::wstring& cache = fixture.cache;
+  if (!MakeJunction(cache + L"\\Link", fixture.elsewhere) || !FileExists(cache + L"\\Link\\precious.doc")) {
     // Wine 8 makes no junction that leads anywhere: this case runs on Windows only.
     RemoveDirectoryW((cache + L"\\Link").c_str());
     GTEST_SKIP() << "the system makes no working junction here";
@@ -178,8 +189,27 @@ TEST_F(CleaningStepsTest, AJunctionInsideTheCacheIsNeitherEnteredNorDeleted) {
   CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
   clean.CleanDir(cache + L"\\");
   EXPECT_THAT(clean.tempFileList(), ElementsAre(cache + L"\\page.htm"));
-  EXPECT_TRUE(FileExists(root.path() + L"\\Elsewhere\\precious.doc"));
+  EXPECT_EQ(fixture.Precious(), "keep me");
   RemoveDirectoryW((cache + L"\\Link").c_str());
+}
+
+TEST_F(CleaningStepsTest, AFileLinkInsideTheCacheSurvivesACleanWithItsTargetAndIsNotCounted) {
+  const CacheBesideElsewhere fixture(L"CleanerFileLink");
+  const std::wstring& cache = fixture.cache;
+  const test::FileLink link(cache + L"\\linkfile.txt", fixture.precious);
+  if (!link.made()) GTEST_SKIP() << "the system makes no file links here";
+
+  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
+  clean.CleanDir(cache + L"\\");
+  clean.Finish();
+  EXPECT_EQ(fixture.Precious(), "keep me");
+  EXPECT_EQ(ReadFileBytes(cache + L"\\linkfile.txt", 100).value_or("(gone)"), "keep me") << "the link stays";
+  EXPECT_FALSE(FileExists(cache + L"\\page.htm"));
+  // Found and listed, but not counted as cleaned.
+  EXPECT_THAT(clean.tempFileList(), UnorderedElementsAre(cache + L"\\page.htm", cache + L"\\linkfile.txt"));
+  EXPECT_EQ(clean.cleaned().tempFiles, 1);
+  EXPECT_EQ(clean.cleaned().tempBytes, 10u);
+  EXPECT_EQ(clean.failed(), 1);
 }
 
 TEST_F(CleaningStepsTest, AFolderWithoutTemporaryInItsPathYieldsNothing) {
@@ -303,6 +333,35 @@ TEST_F(CleaningStepsTest, StaleValueWalkReportsOnlyPlainReferencesToMissingFiles
   scheduler.CleanApplicationsHistory(RegRoot::CurrentUser, start);
   EXPECT_EQ(scheduler.found().registryItems, 3) << "the scheduler never enters a policies key";
   EXPECT_THAT(scheduler.registryItemList(), IsEmpty());
+}
+
+TEST_F(CleaningStepsTest, SystemFolderReferencesOfThirtyTwoBitProgramsAreJudgedWhereTheyLead) {
+  // What a 32-bit program's COM class or setting names as System32 lives in
+  // SysWOW64: it is missing only when it is missing there too.
+  ASSERT_TRUE(FolderExists(WinDir + L"SysWOW64"));
+  const std::wstring name = L"TuvoraTestWow32Only.dll";
+  DeleteFileW((WinDir + L"System32\\" + name).c_str());
+  WriteFileOfSize(WinDir + L"SysWOW64\\" + name, 3);
+  ScratchKey key(L"CleanerWow");
+  const std::wstring server = L"C:\\windows\\system32\\" + name;
+  key.SetString(L"\\Wow6432Node\\CLSID\\{TvT}\\InprocServer32", L"", server);
+  key.SetString(L"\\Vendor", L"Plugin", L"\"" + server + L"\",1");
+  key.SetString(L"\\Vendor", L"Gone", L"C:\\windows\\system32\\TuvoraTestWowNowhere.dll");
+  // And the native System32 by the name 32-bit programs give it.
+  ASSERT_TRUE(FileExists(WinDir + L"System32\\kernel32.dll"));
+  key.SetString(L"\\Vendor", L"Native", L"C:\\windows\\Sysnative\\kernel32.dll");
+
+  const std::wstring start = key.path() + L"\\";
+  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
+  clean.CleanApplicationsHistory(RegRoot::CurrentUser, start);
+  clean.Finish();
+  DeleteFileW((WinDir + L"SysWOW64\\" + name).c_str());
+  EXPECT_THAT(clean.registryItemList(), ElementsAre(L"[HKCU]" + start + L"Vendor\\Gone"));
+  EXPECT_EQ(RegReadStr(HKEY_CURRENT_USER, key.path() + L"\\Wow6432Node\\CLSID\\{TvT}\\InprocServer32", L""),
+            UpperAsciiLetters(server));
+  EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, key.path() + L"\\Vendor", L"Plugin"));
+  EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, key.path() + L"\\Vendor", L"Gone"));
+  EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, key.path() + L"\\Vendor", L"Native"));
 }
 
 TEST_F(CleaningStepsTest, ACancelledCleanStillSavesItsJournalAndDeletesOnlyWhatWasJournalled) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/limits.h"
+#include "common/win32/file_removal.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "pages/registry/checks/checks.h"
@@ -59,7 +60,7 @@ void CheckSession::Begin(const std::wstring& windowsDir, const std::wstring& und
   Reset();
   windowsDir_ = windowsDir;
   undoFolder_ = undoFolder;
-  if (!undoFolder.empty()) DeleteFileW(FixFilePath(undoFolder).c_str());
+  if (!undoFolder.empty()) DeleteFoundFile(FixFilePath(undoFolder));
   journal_.Start(undoFolder);
   busy_ = true;
   lastPump_ = GetTickCount64();

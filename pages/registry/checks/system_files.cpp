@@ -153,12 +153,13 @@ PathState JudgeFolder(const std::wstring& path) {
 }
 
 PathState JudgeInSystemFolders(const std::wstring& path, const std::wstring& windowsDir, bool joinWhole) {
-  const PathState direct = JudgeFile(path);
-  if (direct != PathState::Missing || windowsDir.empty()) return direct;
+  if (!IsJudgeablePath(path)) return PathState::NotJudged;
+  if (SystemFileExists(path, windowsDir)) return PathState::Present;
+  if (windowsDir.empty()) return PathState::Missing;
   const std::wstring name = joinWhole ? path : FileNameOf(path);
   if (name.empty()) return PathState::Missing;
   for (const wchar_t* sub : {L"", L"System\\", L"System32\\"}) {
-    if (FileExists(windowsDir + sub + name)) return PathState::Present;
+    if (SystemFileExists(windowsDir + sub + name, windowsDir)) return PathState::Present;
   }
   return PathState::Missing;
 }

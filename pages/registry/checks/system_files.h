@@ -44,7 +44,8 @@ PathState JudgeFile(const std::wstring& path);
 // The folder exists (not a file).
 PathState JudgeFolder(const std::wstring& path);
 // The file exists, or its name (the whole path when joinWhole) does in the
-// Windows folder or its "System" or "System32" sub-folder.
+// Windows folder or its "System" or "System32" sub-folder; a file in
+// System32 also where 32-bit programs find it (SystemFileExists).
 PathState JudgeInSystemFolders(const std::wstring& path, const std::wstring& windowsDir, bool joinWhole = false);
 
 // The text after the last backslash (the whole text when it has none).

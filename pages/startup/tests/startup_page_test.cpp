@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/tests/test_registry.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/text_file.h"
@@ -140,6 +141,30 @@ TEST_F(StartupPageTest, AFailedRemovalSaysSoAndKeepsTheRow) {
   page_.DeleteSelected(RowNamed(page_.list(), broken));
   EXPECT_EQ(host_.told, std::vector<std::wstring>{kDeleteFailedText});
   EXPECT_TRUE(RowNamed(page_.list(), broken));
+}
+
+TEST_F(StartupPageTest, AStartupShortcutThatIsALinkIsNotRemovedAndThePageSaysSo) {
+  Folder elsewhere{L"PageElsewhere"};
+  const std::wstring real = elsewhere.path() + L"Real Tool.lnk";
+  test::MakeShortcut(real, L"C:\\Apps\\tool.exe");
+  const std::string realBytes = test::FileBytes(real);
+  const tuvora::test::FileLink link(startup_.path() + L"TvT Linked.lnk", real);
+  if (!link.made()) GTEST_SKIP() << "the system makes no file links here";
+  test::MakeShortcut(startup_.path() + L"TvT Plain.lnk", L"C:\\Apps\\other.exe");
+  host_.answerYes = true;
+  page_.Show();
+
+  page_.DeleteSelected(RowNamed(page_.list(), L"TvT Linked.lnk"));
+  EXPECT_EQ(host_.told, std::vector<std::wstring>{kDeleteFailedText});
+  EXPECT_TRUE(RowNamed(page_.list(), L"TvT Linked.lnk"));
+  EXPECT_TRUE(test::FileBytes(real) == realBytes) << "the shortcut it leads to is untouched";
+
+  // An ordinary shortcut beside it still goes.
+  host_.told.clear();
+  page_.DeleteSelected(RowNamed(page_.list(), L"TvT Plain.lnk"));
+  EXPECT_TRUE(host_.told.empty());
+  EXPECT_FALSE(RowNamed(page_.list(), L"TvT Plain.lnk"));
+  EXPECT_FALSE(FileExists(startup_.path() + L"TvT Plain.lnk"));
 }
 
 TEST_F(StartupPageTest, DetailWizardSearchesAndDeletesByTheExactNameAndReadsVersions) {

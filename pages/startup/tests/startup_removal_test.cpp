@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/tests/test_registry.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/text_file.h"
@@ -131,6 +132,22 @@ TEST_F(StartupRemovalTest, AShortcutThatCannotBeDeletedIsReportedAndKept) {
   EXPECT_TRUE(FileExists(shortcut));
   // The undo record came first and stays.
   EXPECT_EQ(FilesIn(UndoDir), 1);
+}
+
+TEST_F(StartupRemovalTest, AShortcutThatIsALinkToAnotherShortcutStaysWithWhatItLeadsTo) {
+  Folder elsewhere{L"RemoveElsewhere"};
+  const std::wstring real = elsewhere.path() + L"Real Tool.lnk";
+  test::MakeShortcut(real, L"C:\\Apps\\tool.exe");
+  const std::string realBytes = FileBytes(real);
+  ASSERT_FALSE(realBytes.empty());
+  const std::wstring shortcut = userStartup_.path() + L"TvT Linked.lnk";
+  const tuvora::test::FileLink link(shortcut, real);
+  if (!link.made()) GTEST_SKIP() << "the system makes no file links here";
+
+  EXPECT_EQ(RemoveStartupEntry(userStartup_.path(), L"TvT Linked.lnk", L"C:\\Apps\\tool.exe"),
+            RemovalOutcome::Failed);
+  EXPECT_TRUE(FileBytes(real) == realBytes) << "the shortcut it leads to is untouched";
+  EXPECT_TRUE(FileBytes(shortcut) == realBytes) << "the link stays";
 }
 
 TEST_F(StartupRemovalTest, DisabledEntryIsExportedThenDeletedByItsSubKeyNotItsItem) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "common/win32/file_removal.h"
 #include "common/win32/fix_script.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
@@ -64,7 +65,8 @@ RemovalOutcome CarryOut(const RemovalPlan& plan) {
   if (!recorded) return RemovalOutcome::Failed;
 
   if (plan.kind == RemovalKind::Shortcut) {
-    DeleteFileW(plan.shortcutFile.c_str());
+    // A shortcut that is a link to another file stays, and so does that file.
+    if (DeleteFoundFile(plan.shortcutFile) == FileRemoval::Kept) return RemovalOutcome::Failed;
   } else {
     script.SaveAndImport(UndoDir);
   }

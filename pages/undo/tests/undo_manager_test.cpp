@@ -116,6 +116,23 @@ TEST_F(UndoFolder, ApplyCountsNoFileTheEditorFailedOrHungOn) {
   }
 }
 
+TEST_F(UndoFolder, DeleteNeverRemovesAnUndoFileThatIsALinkNorWhatItLeadsTo) {
+  test::ScratchFolder elsewhere(L"UndoLinkTarget");
+  const std::wstring precious = elsewhere.path() + L"\\precious.reg";
+  WriteRegedit4(precious, L"precious");
+  const std::optional<std::string> before = ReadFileBytes(precious, 4096);
+  const test::FileLink link(path(L"Undo 26-12-15-09.reg"), precious);
+  if (!link.made()) GTEST_SKIP() << "the system makes no file links here";
+  WriteRegedit4(path(L"Undo 26-12-15-01.reg"), L"1");
+  UndoList list;
+  list.Fill(ListUndoFolder(folder_.path()));
+  ASSERT_EQ(list.names().size(), 2u);
+  list.TickAll(true);
+  EXPECT_EQ(DeleteUndoFiles(folder_.path(), list.TickedNames()), 1);
+  EXPECT_EQ(ReadFileBytes(precious, 4096), before);
+  EXPECT_EQ(ListUndoFolder(folder_.path()), std::vector<std::wstring>{L"Undo 26-12-15-09.reg"});
+}
+
 TEST_F(UndoFolder, AMissingFolderListsNothing) {
   EXPECT_TRUE(ListUndoFolder(folder_.path() + L"\\missing").empty());
   EXPECT_TRUE(ListUndoFolder(L"").empty());

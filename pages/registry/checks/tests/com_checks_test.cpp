@@ -58,6 +58,35 @@ TEST(ComClasses, LoseTheirMissingServerKeyAndTheirDanglingApplicationId) {
       CheckCOM1);
 }
 
+TEST(ComClasses, AServerNamedInSystem32ThatOnlySysWow64HoldsIsPresent) {
+  // A 32-bit class names its SysWOW64 server as a System32 file.
+  wchar_t windows[MAX_PATH + 1] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  const std::wstring wow = std::wstring(windows) + L"\\SysWOW64\\TuvoraTestWowServer.dll";
+  HANDLE file = CreateFileW(wow.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  test::RunTable(
+      [&](Fixture& f) {
+        return std::vector<CheckRow>{
+            {L"{TuvoraTestWow32}",
+             [&](Fixture&) {
+               f.String(HKEY_CLASSES_ROOT, L"\\CLSID\\{TuvoraTestWow32}\\InprocServer32", L"",
+                        std::wstring(windows) + L"\\System32\\TuvoraTestWowServer.dll");
+             },
+             {}, {}},
+            {L"{TuvoraTestWowNone}",
+             [&](Fixture&) {
+               f.String(HKEY_CLASSES_ROOT, L"\\CLSID\\{TuvoraTestWowNone}\\InprocServer32", L"",
+                        std::wstring(windows) + L"\\System32\\TuvoraTestWowNowhere.dll");
+             },
+             {}, {L"[-HKEY_CLASSES_ROOT\\CLSID\\{TuvoraTestWowNone}\\InprocServer32]", L""}},
+        };
+      },
+      CheckCOM1);
+  DeleteFileW(wow.c_str());
+}
+
 TEST(ComClasses, UnattendedRunPointsAServerToTheIndexedFileOrDeletesTheClass) {
   test::RunTable(
       [&](Fixture& f) {

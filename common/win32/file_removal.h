@@ -1,0 +1,26 @@
+// Deleting a file the user did not name: a cache file, a Startup-folder
+// shortcut, an undo file, the program's own scratch and script files.
+//
+// A link must never take its target with it. On Windows a link is a reparse
+// point; under Wine a Unix link to a file looks like a plain file, and
+// deleting it by name (DeleteFileW, or a handle opened on it) deletes its
+// target. So the file is opened without following links, checked through
+// that handle to be the very file named (its final path is the path it was
+// found at, and it is neither a reparse point nor a folder), and deleted
+// through the same handle, so nothing can be put in its place between the
+// check and the deletion. Anything else is passed over and reported kept.
+#pragma once
+
+#include <string>
+
+namespace tuvora {
+
+enum class FileRemoval {
+  Deleted,  // the file is deleted (gone as soon as no other program holds it open)
+  Missing,  // there was no file at the path
+  Kept,     // something is still there: a link, a folder, a file in use or read-only, refused
+};
+
+FileRemoval DeleteFoundFile(const std::wstring& path);
+
+}  // namespace tuvora
