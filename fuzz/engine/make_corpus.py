@@ -35,3 +35,23 @@ trailer = {
 }
 for name, data in trailer.items():
     open(f"corpus/signature_trailer/{name}", "wb").write(data)
+
+# The process list's table: flags, operations (op, pid), then the head of the shared bytes.
+def table(magic, count, entries):
+    b = struct.pack("<II", magic, count)
+    for pid, registrations, name in entries:
+        b += struct.pack("<II", pid, registrations) + name.ljust(260, b"\0")
+    return b
+
+MAGIC = 0x024C505A  # "ZPL", layout 2
+listed = [(1, 1, b"a.exe"), (2, 3, b"b.exe"), (10, 1, b"ended.exe")]
+process_table = {
+    "listed": b"\x00\x06" + bytes([0, 3, 1, 2, 0, 4, 2, 1, 3, 0, 1, 1]) + table(MAGIC, 3, listed),
+    "count-65": b"\x00\x02" + bytes([0, 7, 2, 64]) + table(MAGIC, 65, listed),
+    "count-100000": b"\x00\x01" + bytes([0, 7]) + table(MAGIC, 100000, listed),
+    "layout-1": b"\x00\x01" + bytes([2, 0]) + table(0x4C50525A, 3, listed),
+    "short": b"\x03\x01" + bytes([0, 9]) + table(MAGIC, 3, listed)[:200],
+    "empty": b"\x00\x04" + bytes([0, 1, 0, 2, 1, 1, 3, 0]),
+}
+for name, data in process_table.items():
+    open(f"corpus/process_table/{name}", "wb").write(data)
