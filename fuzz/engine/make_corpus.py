@@ -23,6 +23,8 @@ detect = {
     "pe": b"\x01" + pe(), "pe-overlay": b"\x01" + pe() + b"O" * 64, "elf": b"\x00" + elf(),
     "dos": b"\x01MZ" + b"\x90" * 62, "zip": b"\x00PK\x03\x04" + b"\0" * 26, "mail": b"\x00Received: x\r\nFrom: a\r\n\r\nb",
     "vbs": b"\x02MsgBox 1\r\n", "ole": b"\x00\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"\0" * 24, "text": b"\x09hello\n",
+    # the anti-virus test file (in two halves, so this script is not it), named .txt
+    "test-file": b"\x09" + b"X5O!P%@AP[4\\PZX54(P^)7CC)7}$" + b"EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*\r\n",
 }
 for name, data in detect.items():
     open(f"corpus/kernel_detect/{name}", "wb").write(data)
