@@ -10,7 +10,8 @@
 #                                               share registry keys or folders.
 #   tuvora_fuzz(name SOURCES ... [LIBS ...] CORPUS dir)
 #                                               a libFuzzer target (native only);
-#                                               ctest replays its corpus.
+#                                               ctest replays its corpus; LIBS and
+#                                               what they link get coverage too.
 #   tuvora_win32_program(name SOURCES ... [LIBS ...] DESCRIPTION text [CONSOLE])
 #   tuvora_win32_library(name SOURCES ... [LIBS ...] DESCRIPTION text [DEF file])
 #                                               deliverables with version resources.
@@ -75,6 +76,32 @@ function(tuvora_test name)
   endif()
 endfunction()
 
+# Coverage instrumentation for libFuzzer on a library a fuzz target links, and on every
+# library that one links in turn: without it only the harness file would give the fuzzer
+# feedback. The sanitizer runtimes every native binary links supply the coverage callbacks
+# to the tests that link the same libraries.
+function(tuvora_fuzz_instrument library)
+  if(NOT TARGET ${library})
+    return()
+  endif()
+  get_target_property(aliased ${library} ALIASED_TARGET)
+  if(aliased)
+    set(library ${aliased})
+  endif()
+  get_target_property(type ${library} TYPE)
+  get_target_property(done ${library} TUVORA_FUZZ_INSTRUMENTED)
+  if(done OR NOT type MATCHES "^(STATIC|OBJECT)_LIBRARY$")
+    return()
+  endif()
+  set_target_properties(${library} PROPERTIES TUVORA_FUZZ_INSTRUMENTED ON)
+  set_property(GLOBAL APPEND PROPERTY TUVORA_FUZZ_LIBRARIES ${library})
+  target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link)
+  get_target_property(links ${library} LINK_LIBRARIES)
+  foreach(link IN LISTS links)
+    tuvora_fuzz_instrument(${link})
+  endforeach()
+endfunction()
+
 function(tuvora_fuzz name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(WIN32 OR NOT TUVORA_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -82,6 +109,9 @@ function(tuvora_fuzz name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  foreach(library IN LISTS ARG_LIBS)
+    tuvora_fuzz_instrument(${library})
+  endforeach()
   target_include_directories(${name} PRIVATE ${TUVORA_SOURCE_DIR})
   tuvora_warnings(${name})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -1,12 +1,16 @@
-// pl.dll through its exports: counted registrations, image names, ended processes dropped.
+// pl.dll through its exports: counted registrations, image names, ended processes dropped,
+// and a shared table that another process of the logon filled with nonsense.
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "common/win32/proc_address.h"
 #include "engine/api/plugin_abi.h"
 #include "engine/api/win_handle.h"
 #include "engine/tests/win_test_support.h"
+#include "plugins/proclist/process_table.h"
 
 namespace zarnkit {
 namespace {
@@ -82,6 +86,95 @@ TEST_F(ProcessListPlugIn, DropsProcessesThatEndedWithoutUnregistering) {
   EXPECT_EQ(register_(GetCurrentProcessId()), 0);
   EXPECT_EQ(Find(child), -1);
   EXPECT_EQ(unregister_(GetCurrentProcessId()), 0);
+}
+
+// The session's shared table as any process of the logon can map and write it.
+class PlantedTable {
+ public:
+  PlantedTable()
+      : lock_(CreateMutexW(nullptr, FALSE, L"Local\\ZarnkitProcessListLock")),
+        section_(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                    static_cast<DWORD>(proclist::kSharedTableSize), L"Local\\ZarnkitProcessList")) {
+    if (section_.valid()) {
+      view_ = static_cast<proclist::SharedTable*>(MapViewOfFile(section_.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    }
+  }
+  PlantedTable(const PlantedTable&) = delete;
+  PlantedTable& operator=(const PlantedTable&) = delete;
+  ~PlantedTable() {
+    if (view_) UnmapViewOfFile(view_);
+  }
+  bool valid() const { return lock_.valid() && view_ != nullptr; }
+
+  // Fills the table under the list's lock: the magic, the count, and this process as its
+  // first entry (the other entries name no process, pid 0).
+  void Plant(std::uint32_t magic, std::uint32_t count) {
+    WaitForSingleObject(lock_.get(), INFINITE);
+    std::memset(view_, 0, proclist::kSharedTableSize);
+    view_->magic = magic;
+    view_->count = count;
+    view_->entries[0].pid = GetCurrentProcessId();
+    view_->entries[0].registrations = 1;
+    std::strcpy(view_->entries[0].name, "planted.exe");
+    ReleaseMutex(lock_.get());
+  }
+
+ private:
+  WinHandle lock_;
+  WinHandle section_;
+  proclist::SharedTable* view_ = nullptr;
+};
+
+TEST_F(ProcessListPlugIn, ATableWrittenByAnotherProcessIsClampedOrNotReadAtAll) {
+  struct Case {
+    const char* title;
+    std::uint32_t magic;
+    std::uint32_t count;
+    bool read;  // the planted entry is listed
+  };
+  const Case cases[] = {
+      {"count one past the table", proclist::kMagic, proclist::kMaxProcesses + 1, true},
+      {"count far past the table", proclist::kMagic, 100000, true},
+      {"the unversioned layout 1", 0x4C50525Au, 1, false},
+      {"the next layout", proclist::MagicOf(proclist::kLayoutVersion + 1), 1, false},
+      {"junk", 0xDEADBEEFu, 100000, false},
+  };
+  PlantedTable planted;
+  ASSERT_TRUE(planted.valid());
+  const std::uint32_t self = GetCurrentProcessId();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    // The engine in another process registers through the planted table and lives on.
+    planted.Plant(c.magic, c.count);
+    const test::ProgramRun info = test::RunZarnctl(L"info");
+    EXPECT_EQ(info.exit_code, 0u) << info.out;
+    EXPECT_NE(info.out.find("ProcessList          loaded"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("File categories: 29"), std::string::npos) << info.out;
+
+    // Read here, before any change of the list sweeps the entries that name no process.
+    planted.Plant(c.magic, c.count);
+    const std::int32_t count = count_();
+    EXPECT_GE(count, 0);
+    EXPECT_LE(count, static_cast<std::int32_t>(proclist::kMaxProcesses));
+    char name[MAX_PATH];
+    EXPECT_LT(name_(count, name, MAX_PATH), 0);  // nothing listed past the count
+    EXPECT_EQ(id_(count), 0u);
+    EXPECT_EQ(Find(self) == 0, c.read);
+    if (c.read) {
+      EXPECT_EQ(name_(0, name, MAX_PATH), 11);
+      EXPECT_STREQ(name, "planted.exe");
+    }
+
+    // The list still works: this process registers, and only it is left once the
+    // entries naming no process are swept.
+    EXPECT_EQ(register_(self), 0);
+    ASSERT_GE(Find(self), 0);
+    EXPECT_EQ(unregister_(self), 0);
+    if (c.read) {
+      EXPECT_EQ(unregister_(self), 0);  // the planted registration
+    }
+    EXPECT_EQ(Find(self), -1);
+  }
 }
 
 }  // namespace

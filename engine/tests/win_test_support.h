@@ -1,4 +1,5 @@
-// Helpers of the engine's Windows tests: the test's own folder, scratch folders, file copies.
+// Helpers of the engine's Windows tests: the test's own folder, scratch folders, file copies,
+// zarnctl.exe runs.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +12,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "engine/api/win_handle.h"
 
 namespace zarnkit::test {
 
@@ -90,5 +93,41 @@ class ScratchFolder {
  private:
   std::wstring path_;
 };
+
+// zarnctl.exe beside the test run as a user runs it, stdout and stderr captured through a pipe.
+struct ProgramRun {
+  DWORD exit_code = 0xFFFFFFFF;
+  std::string out;
+};
+
+inline ProgramRun RunZarnctl(const std::wstring& arguments) {
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE read_end = nullptr, write_end = nullptr;
+  ProgramRun run;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return run;
+  WinHandle reader(read_end), writer(write_end);
+  SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = writer.get();
+  startup.hStdError = writer.get();
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  const std::wstring exe = ModuleFolder() + L"zarnctl.exe";
+  std::wstring command = L"\"" + exe + L"\" " + arguments;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &startup, &process)) {
+    return run;
+  }
+  WinHandle process_handle(process.hProcess), thread_handle(process.hThread);
+  writer.Close();
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(reader.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) run.out.append(buffer, got);
+  WaitForSingleObject(process_handle.get(), 30000);
+  GetExitCodeProcess(process_handle.get(), &run.exit_code);
+  return run;
+}
 
 }  // namespace zarnkit::test

@@ -23,6 +23,8 @@ detect = {
     "pe": b"\x01" + pe(), "pe-overlay": b"\x01" + pe() + b"O" * 64, "elf": b"\x00" + elf(),
     "dos": b"\x01MZ" + b"\x90" * 62, "zip": b"\x00PK\x03\x04" + b"\0" * 26, "mail": b"\x00Received: x\r\nFrom: a\r\n\r\nb",
     "vbs": b"\x02MsgBox 1\r\n", "ole": b"\x00\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"\0" * 24, "text": b"\x09hello\n",
+    # the anti-virus test file (in two halves, so this script is not it), named .txt
+    "test-file": b"\x09" + b"X5O!P%@AP[4\\PZX54(P^)7CC)7}$" + b"EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*\r\n",
 }
 for name, data in detect.items():
     open(f"corpus/kernel_detect/{name}", "wb").write(data)
@@ -35,3 +37,23 @@ trailer = {
 }
 for name, data in trailer.items():
     open(f"corpus/signature_trailer/{name}", "wb").write(data)
+
+# The process list's table: flags, operations (op, pid), then the head of the shared bytes.
+def table(magic, count, entries):
+    b = struct.pack("<II", magic, count)
+    for pid, registrations, name in entries:
+        b += struct.pack("<II", pid, registrations) + name.ljust(260, b"\0")
+    return b
+
+MAGIC = 0x024C505A  # "ZPL", layout 2
+listed = [(1, 1, b"a.exe"), (2, 3, b"b.exe"), (10, 1, b"ended.exe")]
+process_table = {
+    "listed": b"\x00\x06" + bytes([0, 3, 1, 2, 0, 4, 2, 1, 3, 0, 1, 1]) + table(MAGIC, 3, listed),
+    "count-65": b"\x00\x02" + bytes([0, 7, 2, 64]) + table(MAGIC, 65, listed),
+    "count-100000": b"\x00\x01" + bytes([0, 7]) + table(MAGIC, 100000, listed),
+    "layout-1": b"\x00\x01" + bytes([2, 0]) + table(0x4C50525A, 3, listed),
+    "short": b"\x03\x01" + bytes([0, 9]) + table(MAGIC, 3, listed)[:200],
+    "empty": b"\x00\x04" + bytes([0, 1, 0, 2, 1, 1, 3, 0]),
+}
+for name, data in process_table.items():
+    open(f"corpus/process_table/{name}", "wb").write(data)

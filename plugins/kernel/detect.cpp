@@ -3,8 +3,9 @@
 //
 // Executables: MZ header, then the new header at e_lfanew ("PE\0\0", "NE", "LE"/"LX"); the
 // PE entry point is mapped to a file offset through the section table; ELF through its
-// PT_LOAD program headers. Archives, documents, media: their leading magic. Scripts and mail:
-// text content plus the file's extension.
+// PT_LOAD program headers. Archives, documents, media: their leading magic. The standard
+// anti-virus test file by its published form. Scripts and mail: text content plus the
+// file's extension.
 #include "plugins/kernel/detect.h"
 
 #include "engine/api/byte_reader.h"
@@ -293,6 +294,27 @@ std::optional<std::uint8_t> DetectByMagic(const Bytes& b, std::string_view exten
   return std::nullopt;
 }
 
+// The standard anti-virus test file is a DOS .COM program made of printable characters.
+// Its published form is what makes it recognisable without a header: the 68 characters at
+// the start of the file, then nothing but whitespace (space, tab, CR, LF, Ctrl-Z), 128
+// bytes at most in all. Kept in two halves so that this source is not itself the file.
+bool IsAntivirusTestFile(const Bytes& b, std::uint64_t size) {
+  static constexpr std::string_view kHalves[] = {"X5O!P%@AP[4\\PZX54(P^)7CC)7}$"sv,
+                                                 "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*"sv};
+  constexpr std::uint64_t kMaxSize = 128;
+  if (size > kMaxSize || b.size() != size || !b.Starts(0, kHalves[0]) || !b.Starts(kHalves[0].size(), kHalves[1])) {
+    return false;
+  }
+  const std::string_view rest = b.Text(kMaxSize).substr(kHalves[0].size() + kHalves[1].size());
+  return rest.find_first_not_of(" \t\r\n\x1A"sv) == std::string_view::npos;
+}
+
+Detection DosCom(std::uint64_t size) {
+  Detection d = Plain(type_code::kDosCom, size);
+  d.page_origin[1] = 0;  // a .COM program starts at its first byte
+  return d;
+}
+
 // Headers can name offsets past the end of the file: such a page has no origin (all zero),
 // and an overlay must begin inside the file.
 Detection KeepInside(Detection d, std::uint64_t size) {
@@ -309,13 +331,11 @@ Detection DetectUnbounded(const FileProbe& probe) {
   if (b.Starts(0, "MZ"sv) || b.Starts(0, "ZM"sv)) return DetectMz(b, probe.size);
   if (b.Starts(0, "\x7F" "ELF"sv)) return DetectElf(b, probe.size);
   if (const auto code = DetectByMagic(b, probe.extension)) return Plain(*code, probe.size);
-  // A .COM program may consist of printable bytes only (the standard anti-virus test file
-  // does), so the extension is asked before the text heuristic.
-  if (ExtensionIs(probe.extension, {"com"}) && probe.size <= kMaxComSize) {
-    Detection d = Plain(type_code::kDosCom, probe.size);
-    d.page_origin[1] = 0;  // a .COM program starts at its first byte
-    return d;
-  }
+  // A .COM program has no header: by content only the test file can be told, under any
+  // name. Any other file named .com is what the system runs as one, so the extension is
+  // asked before the text heuristic (such a program may consist of printable bytes).
+  if (IsAntivirusTestFile(b, probe.size)) return DosCom(probe.size);
+  if (ExtensionIs(probe.extension, {"com"}) && probe.size <= kMaxComSize) return DosCom(probe.size);
   if (LooksLikeText(b)) return Plain(DetectText(b, probe.extension), probe.size);
   return Plain(type_code::kBinary, probe.size);
 }
@@ -323,5 +343,14 @@ Detection DetectUnbounded(const FileProbe& probe) {
 }  // namespace
 
 Detection Detect(const FileProbe& probe) { return KeepInside(DetectUnbounded(probe), probe.size); }
+
+std::wstring_view FileExtension(std::wstring_view path) {
+  const std::size_t slash = path.find_last_of(L"\\/:");
+  std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+  const std::size_t kept = name.find_last_not_of(L". ");
+  name = kept == std::wstring_view::npos ? std::wstring_view{} : name.substr(0, kept + 1);
+  const std::size_t dot = name.rfind(L'.');
+  return dot == std::wstring_view::npos ? std::wstring_view{} : name.substr(dot + 1);
+}
 
 }  // namespace zarnkit::kernel

@@ -36,4 +36,8 @@ struct Detection {
 
 Detection Detect(const FileProbe& probe);
 
+// The extension (without the dot; empty when none) of the file a path opens: the system
+// drops trailing dots and spaces from a path's last part, so "x.com." opens "x.com".
+std::wstring_view FileExtension(std::wstring_view path);
+
 }  // namespace zarnkit::kernel

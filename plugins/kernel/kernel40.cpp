@@ -38,13 +38,6 @@ struct TypedFile {
 // The file last passed to _GetFileType4 (single-threaded by the engine's contract).
 std::optional<TypedFile> g_current;
 
-std::wstring Extension(const std::wstring& path) {
-  const std::size_t slash = path.find_last_of(L"\\/:");
-  const std::size_t dot = path.rfind(L'.');
-  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
-  return path.substr(dot + 1);
-}
-
 // Reads up to size bytes at offset; answers the count read (short at the end of the file).
 std::optional<std::size_t> ReadAt(HANDLE file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
   LARGE_INTEGER position;
@@ -86,8 +79,7 @@ std::optional<TypedFile> TypeFile(const std::wstring& path, std::uint16_t& statu
     return std::nullopt;
   }
   head.resize(*head_read);
-  const std::wstring extension = Extension(path);
-  const std::string narrow_extension = WideToAnsi(extension);
+  const std::string narrow_extension = WideToAnsi(std::wstring(FileExtension(path)));
   typed.detection = Detect({head, typed.size, narrow_extension});
   for (std::size_t page = 0; page < kPageCount; ++page) {
     const auto origin = typed.detection.page_origin[page];

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/tests/engine_harness.h"
+#include "plugins/kernel/tests/samples.h"
 
 namespace zarnkit {
 namespace {
@@ -15,11 +16,7 @@ using test::EngineCopy;
 using test::ModuleFolder;
 using test::Narrow;
 using test::RecordingNotifier;
-
-std::string AntivirusTestFile() {
-  // Kept in two halves so that this source is not itself the test file.
-  return std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") + "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
-}
+using kernel::samples::AntivirusTestFile;
 
 struct Verdict {
   int32_t status = -1;
@@ -89,6 +86,35 @@ TEST_F(DefaultBaseTest, AFreshInstallReportsTheAntivirusTestFileAndOurTestPatter
   EXPECT_EQ(Scan(engine.Get(), copy.Path(L"eicar.com")).status, status::kClean);
 }
 
+TEST_F(DefaultBaseTest, TheAntivirusTestFileIsReportedUnderAnyName) {
+  ASSERT_EQ(engine->LoadBaseList(Narrow(copy.Path(L"zarn.set")).c_str()), 1);
+  struct Case {
+    const wchar_t* name;
+    std::string bytes;
+    std::int32_t status;
+  };
+  const std::string file = AntivirusTestFile();
+  const Case cases[] = {
+      {L"eicar.com", file, status::kFoundKind0},
+      {L"eicar.exe", file, status::kFoundKind0},
+      {L"eicar.txt", file, status::kFoundKind0},
+      {L"eicar.pif", file, status::kFoundKind0},
+      {L"eicar", file, status::kFoundKind0},
+      {L"eicar2.com.", file, status::kFoundKind0},  // opens eicar2.com
+      {L"EICAR.BAT", file, status::kFoundKind0},
+      {L"eicar-line.txt", file + "\r\n", status::kFoundKind0},
+      {L"eicar-and-more.txt", file + " and more", status::kClean},  // not the test file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.name));
+    test::WriteText(copy.Path(c.name), c.bytes);
+    const Verdict verdict = Scan(engine.Get(), copy.Path(c.name));
+    EXPECT_EQ(verdict.status, c.status);
+    EXPECT_EQ(verdict.name, c.status == status::kClean ? "" : "EICAR-Test-File");
+    EXPECT_EQ(verdict.afterScans, 1);
+  }
+}
+
 TEST_F(DefaultBaseTest, AVersion400BaseBuiltFromARecordTableDetectsItsPattern) {
   ASSERT_EQ(engine->LoadBase(Narrow(ModuleFolder() + L"testdata\\pattern.AVB").c_str()), answer::kBaseLoaded);
   Ref<IZarnBases> bases;
@@ -115,36 +141,11 @@ TEST_F(DefaultBaseTest, ARecordWithKernelDataIsMatchedByTheKernel) {
   EXPECT_EQ(Scan(engine.Get(), copy.Path(L"plain.bat")).status, status::kClean);
 }
 
-// zarnctl's printout of one scan with the default base list, its stdout taken through a file.
-std::string ZarnctlScan(const std::wstring& file) {
-  test::ScratchFolder scratch(L"zarnctl_output");
-  const std::wstring output = scratch.path() + L"out.txt";
-  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-  const HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return {};
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out;
-  startup.hStdError = out;
-  const std::wstring exe = ModuleFolder() + L"zarnctl.exe";
-  std::wstring command = L"\"" + exe + L"\" scan --base-list \"" + ModuleFolder() + L"default-base\\zarn.set\" \"" +
-                         file + L"\"";
-  PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                      nullptr, &startup, &process);
-  CloseHandle(out);
-  if (!started) return {};
-  WaitForSingleObject(process.hProcess, 30000);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  const auto bytes = test::ReadBytes(output);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 TEST_F(DefaultBaseTest, ZarnctlReportsTheAntivirusTestFileWithTheInstalledBaseList) {
   test::WriteText(copy.Path(L"eicar.com"), AntivirusTestFile());
-  const std::string printed = ZarnctlScan(copy.Path(L"eicar.com"));
+  const std::string printed =
+      test::RunZarnctl(L"scan --base-list \"" + ModuleFolder() + L"default-base\\zarn.set\" \"" + copy.Path(L"eicar.com") +
+                       L"\"").out;
   EXPECT_NE(printed.find("-> 1 bases"), std::string::npos) << printed;
   EXPECT_NE(printed.find("status 1 (infected)"), std::string::npos) << printed;
   EXPECT_NE(printed.find("detection \"EICAR-Test-File\""), std::string::npos) << printed;

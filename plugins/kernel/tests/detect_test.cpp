@@ -87,6 +87,59 @@ TEST(ContentDetection, GivesTheTypeCodeOfEachKnownFormat) {
   }
 }
 
+TEST(ContentDetection, TypesTheAntivirusTestFileAsADosProgramUnderAnyName) {
+  const std::string file = AntivirusTestFile();
+  ASSERT_EQ(file.size(), 68u);
+  struct Case {
+    const char* title;
+    std::string bytes;
+    const char* extension;
+    std::uint8_t code;
+  };
+  const Case cases[] = {
+      {"named .com", file, "com", type_code::kDosCom},
+      {"named .exe", file, "exe", type_code::kDosCom},
+      {"named .txt", file, "txt", type_code::kDosCom},
+      {"named .pif", file, "PIF", type_code::kDosCom},
+      {"named .bat", file, "bat", type_code::kDosCom},
+      {"named .vbs", file, "vbs", type_code::kDosCom},
+      {"without extension", file, "", type_code::kDosCom},
+      {"with a line end", file + "\r\n", "txt", type_code::kDosCom},
+      {"with whitespace up to 128 bytes", file + "\t\x1A" + std::string(58, ' '), "txt", type_code::kDosCom},
+      // Not the test file by its published form: typed by the other rules.
+      {"129 bytes", file + std::string(61, ' '), "txt", type_code::kNoCategory},
+      {"followed by text", file + " and more", "txt", type_code::kNoCategory},
+      {"followed by text, named .com", file + " and more", "com", type_code::kDosCom},
+      {"cut short", file.substr(0, 67), "txt", type_code::kNoCategory},
+      {"inside a batch file", "@echo off\r\n" + file, "bat", type_code::kBatch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const Detection d = DetectBytes(Text(c.bytes), c.extension);
+    EXPECT_EQ(static_cast<int>(d.type_code), static_cast<int>(c.code));
+    if (c.code == type_code::kDosCom) {
+      EXPECT_EQ(d.page_origin[0], 0u);
+      EXPECT_EQ(d.page_origin[1], 0u);  // the program starts at its first byte
+    }
+  }
+  // Only the whole file is the test file: a head cut from a larger file is not.
+  const Bytes bytes = Text(file);
+  EXPECT_EQ(Detect({bytes, 4096, "txt"}).type_code, type_code::kNoCategory);
+}
+
+TEST(FileExtension, IsTheExtensionOfTheFileThePathOpens) {
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"C:\\x\\eicar.com", L"com"},  {L"C:\\x\\eicar.com.", L"com"}, {L"C:\\x\\eicar.com. . ", L"com"},
+      {L"C:\\x\\a.b.txt", L"txt"},    {L"C:\\x.y\\eicar", L""},        {L"C:\\x\\eicar.", L""},
+      {L"eicar.pif", L"pif"},           {L"C:/x/run.BAT", L"BAT"},        {L"C:\\x\\data.txt:stream", L""},
+      {L"C:\\x\\...", L""},            {L"", L""},
+  };
+  for (const auto& [path, extension] : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(path)));
+    EXPECT_EQ(FileExtension(path), std::wstring_view(extension));
+  }
+}
+
 TEST(PageMap, PeHasEntryLastSectionOverlayAndEntrySection) {
   const Bytes file = Pe(0x1010, 300);
   const Detection d = DetectBytes(file);

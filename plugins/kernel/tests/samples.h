@@ -24,6 +24,11 @@ inline void PutText(Bytes& b, std::size_t offset, std::string_view text) {
   std::memcpy(b.data() + offset, text.data(), text.size());
 }
 
+// The standard anti-virus test file, kept in two halves so that this source is not it.
+inline std::string AntivirusTestFile() {
+  return std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") + "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+}
+
 // A PE32+ image: headers at 0x80, one ".text" section (raw data at 0x400, 0x200 bytes,
 // virtual address 0x1000), entry point at rva, optional bytes appended after the section.
 inline Bytes Pe(std::uint32_t entry_rva, std::size_t overlay = 0) {

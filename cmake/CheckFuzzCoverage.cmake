@@ -1,0 +1,16 @@
+# ctest script: every library a fuzz target links carries libFuzzer's coverage counters.
+#   cmake -DNM=nm -DLIBRARIES="a.a;b.a" -P CheckFuzzCoverage.cmake
+set(missing "")
+foreach(library IN LISTS LIBRARIES)
+  execute_process(COMMAND ${NM} ${library} OUTPUT_VARIABLE symbols ERROR_QUIET RESULT_VARIABLE failed)
+  if(failed OR NOT symbols MATCHES "__sancov")
+    list(APPEND missing ${library})
+  endif()
+endforeach()
+list(LENGTH LIBRARIES checked)
+if(checked EQUAL 0)
+  message(FATAL_ERROR "no fuzzed library given")
+elseif(missing)
+  message(FATAL_ERROR "without coverage instrumentation: ${missing}")
+endif()
+message(STATUS "${checked} fuzzed libraries carry coverage instrumentation")

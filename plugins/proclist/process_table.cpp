@@ -1,0 +1,84 @@
+#include "plugins/proclist/process_table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace zarnkit::proclist {
+
+ProcessTable ProcessTable::Read(std::span<const std::uint8_t> shared) {
+  ProcessTable table;
+  if (shared.size() < kSharedTableSize) return table;
+  // One copy out of the shared bytes: another process may change them meanwhile, and
+  // every value below is taken from this copy only.
+  SharedTable copy;
+  std::memcpy(&copy, shared.data(), kSharedTableSize);
+  if (copy.magic != kMagic) return table;
+  const std::uint32_t count = std::min(copy.count, kMaxProcesses);
+  table.entries_.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const SharedEntry& entry = copy.entries[i];
+    ListedProcess listed;
+    listed.pid = entry.pid;
+    listed.registrations = std::max<std::uint32_t>(entry.registrations, 1);
+    listed.name.assign(entry.name, strnlen(entry.name, kNameSize - 1));
+    table.entries_.push_back(std::move(listed));
+  }
+  return table;
+}
+
+void ProcessTable::Write(std::span<std::uint8_t> shared) const {
+  if (shared.size() < kSharedTableSize) return;
+  SharedTable copy{};
+  copy.magic = kMagic;
+  copy.count = static_cast<std::uint32_t>(std::min<std::size_t>(entries_.size(), kMaxProcesses));
+  for (std::uint32_t i = 0; i < copy.count; ++i) {
+    const ListedProcess& listed = entries_[i];
+    copy.entries[i].pid = listed.pid;
+    copy.entries[i].registrations = listed.registrations;
+    const std::size_t length = std::min(listed.name.size(), kNameSize - 1);
+    std::memcpy(copy.entries[i].name, listed.name.data(), length);
+  }
+  std::memcpy(shared.data(), &copy, kSharedTableSize);
+}
+
+std::optional<std::size_t> ProcessTable::Find(std::uint32_t pid) const {
+  const auto found = std::find_if(entries_.begin(), entries_.end(), [pid](const ListedProcess& p) { return p.pid == pid; });
+  if (found == entries_.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - entries_.begin());
+}
+
+const ListedProcess* ProcessTable::At(std::int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return nullptr;
+  return &entries_[static_cast<std::size_t>(index)];
+}
+
+void ProcessTable::DropEnded(const ProcessRuns& runs) {
+  std::erase_if(entries_, [&](const ListedProcess& p) { return !runs(p.pid); });
+}
+
+std::int32_t ProcessTable::Register(std::uint32_t pid, const ProcessRuns& runs, const ImageName& image_name) {
+  DropEnded(runs);
+  if (const auto index = Find(pid)) {
+    std::uint32_t& registrations = entries_[*index].registrations;
+    if (registrations < std::numeric_limits<std::uint32_t>::max()) ++registrations;
+    return kDone;
+  }
+  if (entries_.size() >= kMaxProcesses) return kUnavailable;
+  ListedProcess listed;
+  listed.pid = pid;
+  const std::string name = image_name(pid);
+  listed.name.assign(name.c_str(), strnlen(name.c_str(), kNameSize - 1));
+  entries_.push_back(std::move(listed));
+  return kDone;
+}
+
+std::int32_t ProcessTable::Unregister(std::uint32_t pid, const ProcessRuns& runs) {
+  const auto index = Find(pid);
+  if (!index) return kNotListed;
+  if (--entries_[*index].registrations == 0) entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(*index));
+  DropEnded(runs);
+  return kDone;
+}
+
+}  // namespace zarnkit::proclist
