@@ -13,6 +13,7 @@ namespace tuvora::ui {
 namespace {
 
 const wchar_t kControlProperty[] = L"TuvoraControl";
+constexpr UINT_PTR kForgetSubclassId = 1;
 
 }  // namespace
 
@@ -272,8 +273,20 @@ void WinControl::CreateHandle(HWND parent, int id) {
   handle_ = CreateWindowFor(parent, id);
   if (!handle_) throw FormError("cannot create the window of control " + name());
   SetPropW(handle_, kControlProperty, this);
+  SetWindowSubclass(handle_, &WinControl::ForgetOnDestroy, kForgetSubclassId, reinterpret_cast<DWORD_PTR>(this));
   SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Application::Instance().FontHandle(font_)), FALSE);
   if (!Enabled()) EnableWindow(handle_, FALSE);
+}
+
+LRESULT CALLBACK WinControl::ForgetOnDestroy(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                             DWORD_PTR control) {
+  if (message == WM_NCDESTROY) {
+    RemoveWindowSubclass(window, &WinControl::ForgetOnDestroy, kForgetSubclassId);
+    RemovePropW(window, kControlProperty);
+    auto* owner = reinterpret_cast<WinControl*>(control);
+    if (owner->handle_ == window) owner->handle_ = nullptr;
+  }
+  return DefSubclassProc(window, message, wparam, lparam);
 }
 
 HWND WinControl::CreateChild(const wchar_t* window_class, DWORD style, DWORD ex_style, const wchar_t* text,

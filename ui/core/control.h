@@ -200,8 +200,6 @@ class WinControl : public Control {
   virtual bool TakesFocus() const { return true; }
   // Drawn over the form's background (a check box's caption over the skin).
   virtual bool OnForm() const { return false; }
-  // The form's window (and with it this one) is being destroyed.
-  void ForgetHandle() { handle_ = nullptr; }
 
  protected:
   virtual HWND CreateWindowFor(HWND parent, int id) = 0;
@@ -211,6 +209,11 @@ class WinControl : public Control {
   void StateChanged() override;
 
  private:
+  // Forgets the handle when the control's window is destroyed, by whoever destroys it
+  // (its form's window going first takes every child with it).
+  static LRESULT CALLBACK ForgetOnDestroy(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
+                                          DWORD_PTR control);
+
   TextFont font_;
   HWND handle_ = nullptr;
   int id_ = 0;

@@ -533,9 +533,6 @@ LRESULT Form::WindowProc(UINT id, WPARAM wparam, LPARAM lparam) {
         Fire([&] { run(*this); });
       }
       break;
-    case WM_DESTROY:
-      for (WinControl* control : windowed_) control->ForgetHandle();
-      break;
     default:
       break;
   }

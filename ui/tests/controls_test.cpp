@@ -1,6 +1,7 @@
 // The common controls through their wrappers, driven with real messages.
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,71 @@ TEST_F(ControlsTest, HintedControlsGetToolTipsAndAMissingVideoDoesNotOpen) {
   AviPlayer player(panel);
   EXPECT_FALSE(player.Open(L"C:\\no such folder\\Tuvora.avi"));
   EXPECT_EQ(player.Position(), -1);
+}
+
+// What a windowed control finds of its window when it is itself destroyed, after
+// its form: a handle it still holds is one ~WinControl would call on.
+struct HandleAtDestruction {
+  bool destroyed = false;
+  HWND handle = nullptr;
+};
+
+class HandleProbe : public WinControl {
+ public:
+  HandleProbe(Form& form, const ControlArgs& args) : WinControl(form, args, TextFont{}) {}
+  ~HandleProbe() override {
+    if (!seen) return;
+    seen->destroyed = true;
+    seen->handle = handle();
+  }
+  HandleAtDestruction* seen = nullptr;
+
+ protected:
+  HWND CreateWindowFor(HWND parent, int id) override { return CreateChild(L"STATIC", 0, 0, L"", parent, id); }
+};
+
+class HandleForm : public Form {
+ public:
+  HandleForm() : Form(Args()) {
+    ControlArgs args;
+    args.name = "Probe";
+    args.bounds = {0, 0, 50, 20};
+    probe = &Add<HandleProbe>(args);
+  }
+  static FormArgs Args() {
+    FormArgs args;
+    args.class_name = L"TuvoraHandleTest";
+    args.caption = L"Handles";
+    args.client_width = 100;
+    args.client_height = 50;
+    return args;
+  }
+  HandleProbe* probe = nullptr;
+};
+
+TEST(WinControlHandleTest, AControlForgetsItsWindowHoweverTheWindowGoes) {
+  FormDriver driver;
+  enum class Ending { FormDestructor, FormDestroy, ControlWindowAlone };
+  for (Ending ending : {Ending::FormDestructor, Ending::FormDestroy, Ending::ControlWindowAlone}) {
+    SCOPED_TRACE(static_cast<int>(ending));
+    HandleAtDestruction seen;
+    auto form = std::make_unique<HandleForm>();
+    form->probe->seen = &seen;
+    form->Create();
+    const HWND window = form->probe->handle();
+    ASSERT_TRUE(IsWindow(window));
+    ASSERT_EQ(WinControlFromHandle(window), form->probe);
+    if (ending == Ending::FormDestroy) form->Destroy();
+    if (ending == Ending::ControlWindowAlone) DestroyWindow(window);
+    if (ending != Ending::FormDestructor) {
+      EXPECT_FALSE(IsWindow(window));
+      EXPECT_EQ(form->probe->handle(), nullptr);
+    }
+    form.reset();
+    ASSERT_TRUE(seen.destroyed);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(seen.handle, nullptr) << "the control kept the handle of a destroyed window";
+  }
 }
 
 }  // namespace
