@@ -194,5 +194,27 @@ TEST(TypeLibraries, LoseEmptyTreesAndAnEmptyHelpFolderOfTheirFirstVersion) {
       CheckTypeLib);
 }
 
+// A scan remembers what it learnt of each server file, and the next scan
+// asks again: two classes naming one missing file are both reported, and
+// the file made before the next scan saves both.
+TEST(ComClasses, AServerFileIsJudgedOncePerScanAndAfreshByTheNext) {
+  Fixture f;
+  const std::wstring file = f.folder() + L"TuvoraTestLate.dll";
+  for (const wchar_t* c : {L"{TuvoraTestLateA}", L"{TuvoraTestLateB}"})
+    f.String(HKEY_CLASSES_ROOT, std::wstring(L"\\CLSID\\") + c + L"\\InprocServer32", L"", file);
+  {
+    const std::unique_ptr<CheckSession> first = f.Session();
+    ASSERT_TRUE(first->Run(CheckCOM1));
+    EXPECT_EQ(test::DetailsNaming(*first, L"TuvoraTestLate.dll").size(), 2u);
+  }
+  const HANDLE made = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(made, INVALID_HANDLE_VALUE);
+  CloseHandle(made);
+  const std::unique_ptr<CheckSession> next = f.Session();
+  ASSERT_TRUE(next->Run(CheckCOM1));
+  EXPECT_TRUE(test::DetailsNaming(*next, L"TuvoraTestLate.dll").empty());
+  EXPECT_TRUE(test::ScriptNaming(*next, L"TuvoraTestLate").empty());
+}
+
 }  // namespace
 }  // namespace tuvora::registry
