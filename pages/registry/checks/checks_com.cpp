@@ -82,8 +82,8 @@ void JudgeFileTypeEntry(CheckContext& context, const std::wstring& typeKey, HKEY
 // Whether the tree of an interface or type library holds a value; an empty
 // tree is reported and deleted whole. A tree not counted to its end (the run
 // was cancelled) is neither.
-bool HoldsValues(CheckContext& context, const std::wstring& key, HKEY handle) {
-  switch (CountKeyValues(handle, context)) {
+bool HoldsValues(CheckContext& context, const std::wstring& key, HKEY handle, DWORD* subKeys = nullptr) {
+  switch (CountKeyValues(handle, context, subKeys)) {
     case KeyTree::HasValues:
       return true;
     case KeyTree::Empty:
@@ -94,6 +94,27 @@ bool HoldsValues(CheckContext& context, const std::wstring& key, HKEY handle) {
       break;
   }
   return false;
+}
+
+// The default values of an interface's type-library and proxy-stub keys.
+struct InterfaceRelations {
+  std::wstring typeLib, stub, stub32;
+};
+
+// Read in the order they are most often there; once as many have opened as
+// the interface has sub-keys, the others can only miss and are not asked.
+InterfaceRelations ReadRelations(HKEY interfaceKey, DWORD subKeys) {
+  InterfaceRelations relations;
+  DWORD opened = 0;
+  for (const auto& [sub, data] : {std::pair{L"\\ProxyStubClsid32", &relations.stub32},
+                                  std::pair{L"\\ProxyStubClsid", &relations.stub},
+                                  std::pair{L"\\TypeLib", &relations.typeLib}}) {
+    if (opened >= subKeys) break;
+    bool found = false;
+    *data = ReadStrAt(interfaceKey, sub, L"", &found);
+    opened += found;
+  }
+  return relations;
 }
 
 bool IsJudgedFileType(const std::wstring& k) {
@@ -173,18 +194,20 @@ void CheckInterfaces(CheckContext& context) {
     const std::wstring key = base + i;
     const OpenKey handle = context.OpenWritable(HKEY_CLASSES_ROOT, key);
     if (!handle) return;
-    if (!HoldsValues(context, key, handle.get())) return;
-    const std::wstring typeLib = ReadStrAt(handle.get(), L"\\TypeLib", L"");
+    DWORD subKeys = MAXDWORD;
+    if (!HoldsValues(context, key, handle.get(), &subKeys)) return;
+    const InterfaceRelations relations = ReadRelations(handle.get(), subKeys);
+    const std::wstring& typeLib = relations.typeLib;
     context.ShowItem(typeLib);
     if (!typeLib.empty() && !ClassKeyExists(HKEY_CLASSES_ROOT, L"\\TypeLib\\" + typeLib)) {
       context.Report(KeyDeletion(kGroup4, RelationNotFound(context, key + L"\\TypeLib"),
                                  WholeKey(RegRoot::ClassesRoot, key), RegRoot::ClassesRoot, key));
       return;
     }
-    for (const wchar_t* stub : {L"\\ProxyStubClsid", L"\\ProxyStubClsid32"}) {
+    for (const auto& [stub, stubClass] : {std::pair{L"\\ProxyStubClsid", &relations.stub},
+                                          std::pair{L"\\ProxyStubClsid32", &relations.stub32}}) {
       const std::wstring stubKey = key + stub;
-      const std::wstring stubClass = ReadStrAt(handle.get(), stub, L"");
-      if (stubClass.empty() || ClassKeyExists(HKEY_CLASSES_ROOT, L"\\CLSID\\" + stubClass)) continue;
+      if (stubClass->empty() || ClassKeyExists(HKEY_CLASSES_ROOT, L"\\CLSID\\" + *stubClass)) continue;
       context.Report(KeyDeletion(kGroup4, RelationNotFound(context, stubKey), WholeKey(RegRoot::ClassesRoot, stubKey),
                                  RegRoot::ClassesRoot, stubKey));
     }

@@ -108,12 +108,13 @@ KeyTree CountValues(HKEY root, const std::wstring& keyPath, WorkGate& gate, int 
 
 // The count of a key already open (the sub-keys are opened from it, not
 // from the root again).
-KeyTree CountOpenKey(HKEY key, WorkGate& gate, int depth) {
+KeyTree CountOpenKey(HKEY key, WorkGate& gate, int depth, DWORD* subKeysOut = nullptr) {
   DWORD subKeys = 0, values = 0;
   if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr,
                        nullptr, nullptr) != ERROR_SUCCESS) {
     return KeyTree::Empty;
   }
+  if (subKeysOut) *subKeysOut = subKeys;
   if (values > 0) return KeyTree::HasValues;
   if (subKeys == 0) return KeyTree::Empty;
   std::vector<std::wstring> names;
@@ -140,16 +141,19 @@ KeyTree CountKeyValues(HKEY root, const std::wstring& keyPath, WorkGate& gate) {
   return CountValues(root, keyPath, gate, 0);
 }
 
-KeyTree CountKeyValues(HKEY key, WorkGate& gate) {
+KeyTree CountKeyValues(HKEY key, WorkGate& gate, DWORD* subKeys) {
   if (!gate.KeepGoing()) return KeyTree::Cancelled;
-  return CountOpenKey(key, gate, 0);
+  return CountOpenKey(key, gate, 0, subKeys);
 }
 
-std::wstring ReadStrAt(HKEY key, const std::wstring& subKey, const std::wstring& name) {
+std::wstring ReadStrAt(HKEY key, const std::wstring& subKey, const std::wstring& name, bool* opened) {
   std::optional<ReadKey> sub;
   if (!RegApiPath(subKey).empty()) {
     sub.emplace(key, subKey);
+    if (opened) *opened = sub->get() != nullptr;
     if (!sub->get()) return std::wstring();
+  } else if (opened) {
+    *opened = true;
   }
   // Most data fit this buffer: one read instead of a size query and a read.
   uint8_t buffer[512];
@@ -158,12 +162,6 @@ std::wstring ReadStrAt(HKEY key, const std::wstring& subKey, const std::wstring&
   if (status == ERROR_MORE_DATA) return RegReadStr(key, subKey, name);
   if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::wstring();
   return UpperAsciiLetters(RegStringData(std::vector<uint8_t>(buffer, buffer + size)));
-}
-
-bool ClassKeyExists(HKEY root, const std::wstring& keyPath) {
-  if (RegKeyExists(root, keyPath)) return true;
-  ReadKey other(root, keyPath, KEY_WOW64_32KEY);
-  return other.get() != nullptr;
 }
 
 namespace {
@@ -175,11 +173,19 @@ std::array<UINT, 26> driveKinds{};
 // and under Wine a path whose letters differ in case from the disk's costs a
 // listing of every folder on its way.
 std::unordered_map<std::wstring, bool> filesSeen;
+// Whether each class, interface or type-library key asked for exists (by
+// root and path): thousands of interfaces name the same proxy-stub class.
+std::unordered_map<std::wstring, bool> classKeysSeen;
+
+template <typename Ask>
+bool Remembered(std::unordered_map<std::wstring, bool>& seen, const std::wstring& what, Ask ask) {
+  if (const auto found = seen.find(what); found != seen.end()) return found->second;
+  if (seen.size() >= limits::kMaxRememberedLookups) seen.clear();
+  return seen.emplace(what, ask()).first->second;
+}
 
 bool FileFound(const std::wstring& path) {
-  if (const auto seen = filesSeen.find(path); seen != filesSeen.end()) return seen->second;
-  if (filesSeen.size() >= limits::kMaxRememberedFiles) filesSeen.clear();
-  return filesSeen.emplace(path, FileExists(path)).first->second;
+  return Remembered(filesSeen, path, [&] { return FileExists(path); });
 }
 
 bool IsFixedDrive(wchar_t drive) {
@@ -193,9 +199,19 @@ bool IsFixedDrive(wchar_t drive) {
 
 }  // namespace
 
+bool ClassKeyExists(HKEY root, const std::wstring& keyPath) {
+  const std::wstring what = std::to_wstring(reinterpret_cast<uintptr_t>(root)) + L":" + keyPath;
+  return Remembered(classKeysSeen, what, [&] {
+    if (RegKeyExists(root, keyPath)) return true;
+    ReadKey other(root, keyPath, KEY_WOW64_32KEY);
+    return other.get() != nullptr;
+  });
+}
+
 void ForgetScanLookups() {
   driveKinds.fill(0);
   filesSeen.clear();
+  classKeysSeen.clear();
 }
 
 bool IsJudgeablePath(const std::wstring& path) { return tuvora::IsJudgeablePath(path, IsFixedDrive); }
