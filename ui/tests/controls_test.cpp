@@ -18,6 +18,15 @@ namespace {
 
 using testing::FormDriver;
 
+FormArgs PlainFormArgs(const wchar_t* class_name, const wchar_t* caption, int width, int height) {
+  FormArgs args;
+  args.class_name = class_name;
+  args.caption = caption;
+  args.client_width = width;
+  args.client_height = height;
+  return args;
+}
+
 // A form with one control of each kind and handlers that log their events.
 class ControlsForm : public Form {
  public:
@@ -75,14 +84,7 @@ class ControlsForm : public Form {
     Publish("Launch", &ControlsForm::Log<'R'>);
   }
 
-  static FormArgs Args() {
-    FormArgs args;
-    args.class_name = L"TuvoraControlsTest";
-    args.caption = L"Controls";
-    args.client_width = 320;
-    args.client_height = 300;
-    return args;
-  }
+  static FormArgs Args() { return PlainFormArgs(L"TuvoraControlsTest", L"Controls", 320, 300); }
   template <char Event>
   void Log() {
     log += Event;
@@ -290,14 +292,7 @@ class HandleForm : public Form {
     args.bounds = {0, 0, 50, 20};
     probe = &Add<HandleProbe>(args);
   }
-  static FormArgs Args() {
-    FormArgs args;
-    args.class_name = L"TuvoraHandleTest";
-    args.caption = L"Handles";
-    args.client_width = 100;
-    args.client_height = 50;
-    return args;
-  }
+  static FormArgs Args() { return PlainFormArgs(L"TuvoraHandleTest", L"Handles", 100, 50); }
   HandleProbe* probe = nullptr;
 };
 
