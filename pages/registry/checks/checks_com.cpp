@@ -65,18 +65,30 @@ void JudgeClassUnattended(CheckContext& context, const std::wstring& c) {
 }
 
 // A file-type key's icon or command: judged only when it names a program
-// or library, and never the shell's own commands.
-void JudgeFileTypeEntry(CheckContext& context, const std::wstring& typeKey, HKEY typeHandle,
+// or library, and never the shell's own commands. True when its key opened.
+bool JudgeFileTypeEntry(CheckContext& context, const std::wstring& typeKey, HKEY typeHandle,
                         const std::wstring& subKey, bool isCommand) {
   const std::wstring key = typeKey + subKey;
-  const std::wstring entry = ReadStrAt(typeHandle, subKey, L"");
-  if (entry.empty() || !(Contains(entry, L"EXE") || Contains(entry, L"DLL"))) return;
-  if (isCommand && (Contains(entry, L"RUNDLL32") || Contains(entry, L"EXPLOR"))) return;
+  bool opened = false;
+  const std::wstring entry = ReadStrAt(typeHandle, subKey, L"", &opened);
+  if (entry.empty() || !(Contains(entry, L"EXE") || Contains(entry, L"DLL"))) return opened;
+  if (isCommand && (Contains(entry, L"RUNDLL32") || Contains(entry, L"EXPLOR"))) return opened;
   const std::wstring path = CommandToFilePath(entry);
-  if (JudgeInSystemFolders(path, context.windowsDir()) != PathState::Missing) return;
+  if (JudgeInSystemFolders(path, context.windowsDir()) != PathState::Missing) return opened;
   const std::wstring name = FileNameOf(path);
   context.Report(KeyDeletion(kGroup3, isCommand ? FileNotFound(context, name) : RelationNotFound(context, name),
                              WholeKey(RegRoot::ClassesRoot, key), RegRoot::ClassesRoot, key));
+  return opened;
+}
+
+// The number of sub-keys of an open key; MAXDWORD when it cannot say.
+DWORD SubKeyCount(HKEY key) {
+  DWORD subKeys = 0;
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr) != ERROR_SUCCESS) {
+    return MAXDWORD;
+  }
+  return subKeys;
 }
 
 // Whether the tree of an interface or type library holds a value; an empty
@@ -174,7 +186,8 @@ void CheckActiveX(CheckContext& context) {
     context.ShowItem(k);
     const OpenKey typeHandle = context.OpenWritable(HKEY_CLASSES_ROOT, typeKey);
     if (!typeHandle) return;
-    const std::wstring classId = ReadStrAt(typeHandle.get(), L"\\CLSID", L"");
+    bool hasClass = false;
+    const std::wstring classId = ReadStrAt(typeHandle.get(), L"\\CLSID", L"", &hasClass);
     if (classId == kSystemTypeLib || classId == kSystemClass) return;
     if (!classId.empty() && !ClassKeyExists(HKEY_CLASSES_ROOT, L"\\CLSID\\" + classId)) {
       // A dangling class relation takes the whole key: icon and commands go with it.
@@ -182,7 +195,13 @@ void CheckActiveX(CheckContext& context) {
                                  RegRoot::ClassesRoot, typeKey));
       return;
     }
-    JudgeFileTypeEntry(context, typeKey, typeHandle.get(), L"\\DefaultIcon", false);
+    // Once as many sub-keys have opened as the key has, the others can only
+    // miss and are not asked (a ProgID often holds its class key alone).
+    const DWORD subKeys = SubKeyCount(typeHandle.get());
+    DWORD opened = hasClass ? 1 : 0;
+    if (opened >= subKeys) return;
+    opened += JudgeFileTypeEntry(context, typeKey, typeHandle.get(), L"\\DefaultIcon", false) ? 1 : 0;
+    if (opened >= subKeys) return;
     JudgeFileTypeEntry(context, typeKey, typeHandle.get(), L"\\shell\\open\\command", true);
     JudgeFileTypeEntry(context, typeKey, typeHandle.get(), L"\\shell\\edit\\command", true);
   });

@@ -112,6 +112,24 @@ TEST(FileTypes, LoseADanglingClassKeyOrTheirMissingIconAndCommands) {
              {L"[-HKEY_CLASSES_ROOT\\TuvoraTest.Files\\DefaultIcon]", L"",
               L"[-HKEY_CLASSES_ROOT\\TuvoraTest.Files\\shell\\open\\command]", L""}},
             {L"TuvoraTestIcon.dll", [](Fixture&) {}, {L"Relation not found: TUVORATESTICON.DLL"}, {}},
+            // Beside a sound class relation, the icon and the commands are still judged.
+            {L"TuvoraTest.WithClass",
+             [&](Fixture&) {
+               f.Key(HKEY_CLASSES_ROOT, L"\\CLSID\\{TuvoraTestSoundClass}");
+               f.String(HKEY_CLASSES_ROOT, L"\\TuvoraTest.WithClass\\CLSID", L"", L"{TuvoraTestSoundClass}");
+               f.String(HKEY_CLASSES_ROOT, L"\\TuvoraTest.WithClass\\shell\\open\\command", L"",
+                        L"C:\\Nowhere\\TuvoraTestOpenBesideClass.exe");
+             },
+             {}, {L"[-HKEY_CLASSES_ROOT\\TuvoraTest.WithClass\\shell\\open\\command]", L""}},
+            {L"TuvoraTestOpenBesideClass.exe", [](Fixture&) {}, {L"File not found: TUVORATESTOPENBESIDECLASS.EXE"}, {}},
+            {L"TuvoraTest.IconClass",
+             [&](Fixture&) {
+               f.String(HKEY_CLASSES_ROOT, L"\\TuvoraTest.IconClass\\CLSID", L"", L"{TuvoraTestSoundClass}");
+               f.String(HKEY_CLASSES_ROOT, L"\\TuvoraTest.IconClass\\DefaultIcon", L"",
+                        L"C:\\Nowhere\\TuvoraTestIconBesideClass.dll,1");
+             },
+             {}, {L"[-HKEY_CLASSES_ROOT\\TuvoraTest.IconClass\\DefaultIcon]", L""}},
+            {L"TuvoraTestIconBesideClass.dll", [](Fixture&) {}, {L"Relation not found: TUVORATESTICONBESIDECLASS.DLL"}, {}},
             {L"TuvoraTestOpen.exe", [](Fixture&) {}, {L"File not found: TUVORATESTOPEN.EXE"}, {}},
             {L"TuvoraTest.Unjudged",
              [&](Fixture&) {
