@@ -64,10 +64,10 @@ void Control::Click() {
 void Control::BoundsChanged(const Bounds&) {}
 void Control::StateChanged() {}
 
-void GraphicControl::Invalidate() const { form().Invalidate(bounds()); }
+void GraphicControl::Invalidate() const { form().Invalidate(PaintBounds()); }
 
 void GraphicControl::BoundsChanged(const Bounds& old_bounds) {
-  form().Invalidate(old_bounds);
+  form().Invalidate(PaintBoundsOf(old_bounds));
   Invalidate();
   if (!hint().empty()) form().RefreshHints();
 }

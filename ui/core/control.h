@@ -10,6 +10,7 @@
 
 #include "ui/core/bitmap.h"
 #include "ui/core/component.h"
+#include "ui/limits.h"
 
 namespace tuvora::ui {
 
@@ -83,6 +84,11 @@ class GraphicControl : public Control {
   using Control::Control;
   virtual void Paint(HDC dc) const = 0;
   void Invalidate() const;
+  // Pixels right of the bounds the control's painting may reach (glyph ink).
+  virtual int InkOverhang() const { return 0; }
+  // The bounds with that overhang: what the form paints and invalidates.
+  Bounds PaintBounds() const { return PaintBoundsOf(bounds()); }
+  Bounds PaintBoundsOf(Bounds area) const { return {area.left, area.top, area.width + InkOverhang(), area.height}; }
 
  protected:
   void BoundsChanged(const Bounds& old_bounds) override;
@@ -134,6 +140,7 @@ class Label : public GraphicControl {
   // Shows a path shortened to the label's width (folders dropped from the left).
   void SetPathCaption(std::wstring_view path);
   void Paint(HDC dc) const override;
+  int InkOverhang() const override { return kLabelInkOverhang; }
 
  private:
   void AdjustSize();
