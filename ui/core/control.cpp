@@ -193,13 +193,15 @@ void Label::Paint(HDC dc) const {
   if (!transparent_) FillRect(dc, &r, Application::Instance().BrushHandle(colour_));
   HGDIOBJ old = SelectObject(dc, Application::Instance().FontHandle(font_));
   SetBkMode(dc, TRANSPARENT);
-  const UINT flags = DrawFlags();
+  UINT flags = DrawFlags();
   if (layout_ != VerticalLayout::Top) {
     RECT measure{0, 0, Width(), 0};
     DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &measure, flags | DT_CALCRECT);
     const int spare = Height() - measure.bottom;
     if (spare > 0) r.top += layout_ == VerticalLayout::Centre ? spare / 2 : spare;
   }
+  // The form's clip bounds the ink (the overhang included), not the text's box.
+  flags |= DT_NOCLIP;
   if (Enabled()) {
     SetTextColor(dc, ToColorRef(font_.colour));
     DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &r, flags);
