@@ -23,5 +23,13 @@ tuvora_ensure_prefix() {
       fi
       touch "$WINEPREFIX/.tuvora-ready"
     fi
+    # On X11 the windows are not left to a window manager: with none running
+    # (Xvfb) Wine waits 2 s for each window to close and a click meanwhile is
+    # lost. Prefixes made before this setting get it once too.
+    if [ "$driver" != null ] && [ ! -f "$WINEPREFIX/.tuvora-unmanaged" ]; then
+      "$TUVORA_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+      wineserver -w  # nothing started without a screen may stay for the programs that follow
+      touch "$WINEPREFIX/.tuvora-unmanaged"
+    fi
   ) 9>"$WINEPREFIX.lock"
 }

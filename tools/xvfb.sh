@@ -21,10 +21,13 @@ tuvora_capture() {
   (cd "$folder" && "$TUVORA_WINE" "$program" "$@" >/dev/null 2>&1 &)
   sleep "$seconds"
   mkdir -p "$(dirname "$out")"
+  # Read through ImageMagick's import: xwd reads a window shown over another
+  # one as black (Wine's windows have their own colormap), though the screen
+  # shows it right.
   if [ "$crop" = crop ]; then
-    xwd -root -silent | convert xwd:- -trim +repage "$out"
+    import -silent -window root miff:- | convert miff:- -trim +repage "$out"
   else
-    xwd -root -silent | convert xwd:- "$out"
+    import -silent -window root "$out"
   fi
   echo "$out"
   wineserver -k 2>/dev/null || true

@@ -4,6 +4,7 @@
 
 #include "app/core/wizard_state.h"
 #include "common/win32/folders.h"
+#include "common/win32/reg_unit.h"
 #include "common/win32/text_file.h"
 #include "ui/boxes/detail_list.h"
 #include "ui/core/bitmap.h"
@@ -103,6 +104,10 @@ void StartWithoutMainWindow(HINSTANCE instance) {
   application.Initialize(instance);
   application.SetTitle(L"Tuvora");
   InitPaths();
+  // The texts of the Language setting, as the main window reads them.
+  MainShared& shared = Shared();
+  shared.languageId = RegReadInt(HKEY_CURRENT_USER, kSettingsKey, L"Language");
+  shared.languageIni = std::make_unique<ui::IniTexts>(AppDir + std::wstring(LanguageFileName(shared.languageId)));
   Shared().infoBox = std::make_unique<ui::InfoBox>(Texts());
   Shared().infoBox->Create();
   static ui::ConfirmBox confirm(Texts());

@@ -52,8 +52,9 @@ ui::Picture& AddClickablePicture(ui::Form& form, const std::string& name, ui::Bo
                                  std::string onMouseMove = "");
 
 // For the picture programs that show a page without the main window: the
-// application, the folders and the two message boxes, made as the main window
-// makes them; the boxes live until the program ends.
+// application, the folders, the texts of the Language setting (the language
+// files in the working folder) and the two message boxes, made as the main
+// window makes them; the boxes live until the program ends.
 void StartWithoutMainWindow(HINSTANCE instance);
 
 // The window of a 500 by 500 wizard page after the first, with the handlers

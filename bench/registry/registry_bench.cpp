@@ -109,6 +109,17 @@ size_t BareKeyWalk(const std::wstring& key, const std::wstring& sub) {
   return read;
 }
 
+// The page's session, timing what its findings cost: each is journalled
+// before it is scripted, a whole key by one registry editor run.
+class TimedSession : public CheckSession {
+ public:
+  using CheckSession::CheckSession;
+  void Report(Finding finding) override {
+    reportSeconds += bench::Seconds([&] { CheckSession::Report(std::move(finding)); });
+  }
+  double reportSeconds = 0;
+};
+
 void PrintPhase(const char* phase, double ours, double peer) {
   std::printf("%-28s %8.3f s   peer %8.3f s   ratio %6.2f\n", phase, ours, peer, peer > 0 ? ours / peer : 0.0);
 }
@@ -135,7 +146,7 @@ int wmain(int argc, wchar_t** argv) {
   PROCESS_MEMORY_COUNTERS before = {};
   GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
 
-  CheckSession session(CheckVariant::Page, [] {
+  TimedSession session(CheckVariant::Page, [] {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   });
@@ -163,12 +174,16 @@ int wmain(int argc, wchar_t** argv) {
   };
   int findingsBefore = 0;
   for (const Phase& phase : phases) {
+    session.reportSeconds = 0;
     const double ours = bench::Seconds([&] { phase.check(session); });
     const double peer = bench::Seconds([&] { BareKeyWalk(phase.key, phase.sub); });
     PrintPhase(phase.name, ours, peer);
     const int findings = session.total() - findingsBefore;
     findingsBefore = session.total();
-    std::printf("  %d findings, each journalled whole by one registry editor run\n", findings);
+    std::printf("  %d findings, each journalled whole by one registry editor run: %.3f s of it; the walk alone"
+                " %.3f s, ratio %.2f\n",
+                findings, session.reportSeconds, ours - session.reportSeconds,
+                peer > 0 ? (ours - session.reportSeconds) / peer : 0.0);
   }
 
   // Stop: the time from the cancel to the check's return, from inside the pump

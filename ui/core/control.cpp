@@ -13,6 +13,7 @@ namespace tuvora::ui {
 namespace {
 
 const wchar_t kControlProperty[] = L"TuvoraControl";
+constexpr UINT_PTR kForgetSubclassId = 1;
 
 }  // namespace
 
@@ -63,10 +64,10 @@ void Control::Click() {
 void Control::BoundsChanged(const Bounds&) {}
 void Control::StateChanged() {}
 
-void GraphicControl::Invalidate() const { form().Invalidate(bounds()); }
+void GraphicControl::Invalidate() const { form().Invalidate(PaintBounds()); }
 
 void GraphicControl::BoundsChanged(const Bounds& old_bounds) {
-  form().Invalidate(old_bounds);
+  form().Invalidate(PaintBoundsOf(old_bounds));
   Invalidate();
   if (!hint().empty()) form().RefreshHints();
 }
@@ -192,13 +193,15 @@ void Label::Paint(HDC dc) const {
   if (!transparent_) FillRect(dc, &r, Application::Instance().BrushHandle(colour_));
   HGDIOBJ old = SelectObject(dc, Application::Instance().FontHandle(font_));
   SetBkMode(dc, TRANSPARENT);
-  const UINT flags = DrawFlags();
+  UINT flags = DrawFlags();
   if (layout_ != VerticalLayout::Top) {
     RECT measure{0, 0, Width(), 0};
     DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &measure, flags | DT_CALCRECT);
     const int spare = Height() - measure.bottom;
     if (spare > 0) r.top += layout_ == VerticalLayout::Centre ? spare / 2 : spare;
   }
+  // The form's clip bounds the ink (the overhang included), not the text's box.
+  flags |= DT_NOCLIP;
   if (Enabled()) {
     SetTextColor(dc, ToColorRef(font_.colour));
     DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &r, flags);
@@ -272,8 +275,20 @@ void WinControl::CreateHandle(HWND parent, int id) {
   handle_ = CreateWindowFor(parent, id);
   if (!handle_) throw FormError("cannot create the window of control " + name());
   SetPropW(handle_, kControlProperty, this);
+  SetWindowSubclass(handle_, &WinControl::ForgetOnDestroy, kForgetSubclassId, reinterpret_cast<DWORD_PTR>(this));
   SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Application::Instance().FontHandle(font_)), FALSE);
   if (!Enabled()) EnableWindow(handle_, FALSE);
+}
+
+LRESULT CALLBACK WinControl::ForgetOnDestroy(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                             DWORD_PTR control) {
+  if (message == WM_NCDESTROY) {
+    RemoveWindowSubclass(window, &WinControl::ForgetOnDestroy, kForgetSubclassId);
+    RemovePropW(window, kControlProperty);
+    auto* owner = reinterpret_cast<WinControl*>(control);
+    if (owner->handle_ == window) owner->handle_ = nullptr;
+  }
+  return DefSubclassProc(window, message, wparam, lparam);
 }
 
 HWND WinControl::CreateChild(const wchar_t* window_class, DWORD style, DWORD ex_style, const wchar_t* text,

@@ -10,6 +10,7 @@
 
 #include "ui/core/bitmap.h"
 #include "ui/core/component.h"
+#include "ui/limits.h"
 
 namespace tuvora::ui {
 
@@ -83,6 +84,11 @@ class GraphicControl : public Control {
   using Control::Control;
   virtual void Paint(HDC dc) const = 0;
   void Invalidate() const;
+  // Pixels right of the bounds the control's painting may reach (glyph ink).
+  virtual int InkOverhang() const { return 0; }
+  // The bounds with that overhang: what the form paints and invalidates.
+  Bounds PaintBounds() const { return PaintBoundsOf(bounds()); }
+  Bounds PaintBoundsOf(Bounds area) const { return {area.left, area.top, area.width + InkOverhang(), area.height}; }
 
  protected:
   void BoundsChanged(const Bounds& old_bounds) override;
@@ -134,6 +140,7 @@ class Label : public GraphicControl {
   // Shows a path shortened to the label's width (folders dropped from the left).
   void SetPathCaption(std::wstring_view path);
   void Paint(HDC dc) const override;
+  int InkOverhang() const override { return kLabelInkOverhang; }
 
  private:
   void AdjustSize();
@@ -200,8 +207,6 @@ class WinControl : public Control {
   virtual bool TakesFocus() const { return true; }
   // Drawn over the form's background (a check box's caption over the skin).
   virtual bool OnForm() const { return false; }
-  // The form's window (and with it this one) is being destroyed.
-  void ForgetHandle() { handle_ = nullptr; }
 
  protected:
   virtual HWND CreateWindowFor(HWND parent, int id) = 0;
@@ -211,6 +216,11 @@ class WinControl : public Control {
   void StateChanged() override;
 
  private:
+  // Forgets the handle when the control's window is destroyed, by whoever destroys it
+  // (its form's window going first takes every child with it).
+  static LRESULT CALLBACK ForgetOnDestroy(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
+                                          DWORD_PTR control);
+
   TextFont font_;
   HWND handle_ = nullptr;
   int id_ = 0;

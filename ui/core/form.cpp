@@ -404,7 +404,8 @@ void Form::Paint() {
     FillRect(buffer.get(), &area, background_brush());
     for (const GraphicControl* control : graphics_) {
       if (!control->Visible()) continue;
-      RECT box{control->Left(), control->Top(), control->Left() + control->Width(), control->Top() + control->Height()};
+      const Bounds paints = control->PaintBounds();
+      RECT box{paints.left, paints.top, paints.left + paints.width, paints.top + paints.height};
       RECT overlap;
       if (!IntersectRect(&overlap, &box, &area)) continue;
       const int saved = SaveDC(buffer.get());
@@ -423,8 +424,8 @@ void Form::PaintTo(HDC dc) {
   for (const GraphicControl* control : graphics_)
     if (control->Visible()) {
       const int saved = SaveDC(dc);
-      IntersectClipRect(dc, control->Left(), control->Top(), control->Left() + control->Width(),
-                        control->Top() + control->Height());
+      const Bounds area = control->PaintBounds();
+      IntersectClipRect(dc, area.left, area.top, area.left + area.width, area.top + area.height);
       RunGuarded([&] { control->Paint(dc); });
       RestoreDC(dc, saved);
     }
@@ -532,9 +533,6 @@ LRESULT Form::WindowProc(UINT id, WPARAM wparam, LPARAM lparam) {
         const NotifyHandler run = on_activate;
         Fire([&] { run(*this); });
       }
-      break;
-    case WM_DESTROY:
-      for (WinControl* control : windowed_) control->ForgetHandle();
       break;
     default:
       break;

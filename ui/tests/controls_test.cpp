@@ -1,6 +1,7 @@
 // The common controls through their wrappers, driven with real messages.
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,15 @@ namespace tuvora::ui {
 namespace {
 
 using testing::FormDriver;
+
+FormArgs PlainFormArgs(const wchar_t* class_name, const wchar_t* caption, int width, int height) {
+  FormArgs args;
+  args.class_name = class_name;
+  args.caption = caption;
+  args.client_width = width;
+  args.client_height = height;
+  return args;
+}
 
 // A form with one control of each kind and handlers that log their events.
 class ControlsForm : public Form {
@@ -74,14 +84,7 @@ class ControlsForm : public Form {
     Publish("Launch", &ControlsForm::Log<'R'>);
   }
 
-  static FormArgs Args() {
-    FormArgs args;
-    args.class_name = L"TuvoraControlsTest";
-    args.caption = L"Controls";
-    args.client_width = 320;
-    args.client_height = 300;
-    return args;
-  }
+  static FormArgs Args() { return PlainFormArgs(L"TuvoraControlsTest", L"Controls", 320, 300); }
   template <char Event>
   void Log() {
     log += Event;
@@ -258,6 +261,64 @@ TEST_F(ControlsTest, HintedControlsGetToolTipsAndAMissingVideoDoesNotOpen) {
   AviPlayer player(panel);
   EXPECT_FALSE(player.Open(L"C:\\no such folder\\Tuvora.avi"));
   EXPECT_EQ(player.Position(), -1);
+}
+
+// What a windowed control finds of its window when it is itself destroyed, after
+// its form: a handle it still holds is one ~WinControl would call on.
+struct HandleAtDestruction {
+  bool destroyed = false;
+  HWND handle = nullptr;
+};
+
+class HandleProbe : public WinControl {
+ public:
+  HandleProbe(Form& form, const ControlArgs& args) : WinControl(form, args, TextFont{}) {}
+  ~HandleProbe() override {
+    if (!seen) return;
+    seen->destroyed = true;
+    seen->handle = handle();
+  }
+  HandleAtDestruction* seen = nullptr;
+
+ protected:
+  HWND CreateWindowFor(HWND parent, int id) override { return CreateChild(L"STATIC", 0, 0, L"", parent, id); }
+};
+
+class HandleForm : public Form {
+ public:
+  HandleForm() : Form(Args()) {
+    ControlArgs args;
+    args.name = "Probe";
+    args.bounds = {0, 0, 50, 20};
+    probe = &Add<HandleProbe>(args);
+  }
+  static FormArgs Args() { return PlainFormArgs(L"TuvoraHandleTest", L"Handles", 100, 50); }
+  HandleProbe* probe = nullptr;
+};
+
+TEST(WinControlHandleTest, AControlForgetsItsWindowHoweverTheWindowGoes) {
+  FormDriver driver;
+  enum class Ending { FormDestructor, FormDestroy, ControlWindowAlone };
+  for (Ending ending : {Ending::FormDestructor, Ending::FormDestroy, Ending::ControlWindowAlone}) {
+    SCOPED_TRACE(static_cast<int>(ending));
+    HandleAtDestruction seen;
+    auto form = std::make_unique<HandleForm>();
+    form->probe->seen = &seen;
+    form->Create();
+    const HWND window = form->probe->handle();
+    ASSERT_TRUE(IsWindow(window));
+    ASSERT_EQ(WinControlFromHandle(window), form->probe);
+    if (ending == Ending::FormDestroy) form->Destroy();
+    if (ending == Ending::ControlWindowAlone) DestroyWindow(window);
+    if (ending != Ending::FormDestructor) {
+      EXPECT_FALSE(IsWindow(window));
+      EXPECT_EQ(form->probe->handle(), nullptr);
+    }
+    form.reset();
+    ASSERT_TRUE(seen.destroyed);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(seen.handle, nullptr) << "the control kept the handle of a destroyed window";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // mouse routing to windowless controls, regions and the drag band.
 #include <windowsx.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "ui/boxes/detail_list.h"
 #include "ui/boxes/message_boxes.h"
 #include "ui/core/skin_window.h"
+#include "ui/core/text.h"
 #include "ui/core/timer.h"
 #include "ui/gallery/gallery_form.h"
 #include "ui/testing/form_driver.h"
@@ -335,6 +337,54 @@ TEST_F(FormTest, LabelsSizeThemselvesToTheirText) {
   EXPECT_EQ(hint.caption().substr(0, 7), L"C:\\...\\");
   EXPECT_LE(hint.TextWidth(hint.caption()), 160);
   EXPECT_EQ(hint.caption().substr(hint.caption().size() - 10), L"driver.sys");
+}
+
+// Anti-aliased glyphs may reach a pixel or two past the text's measured
+// width (an "n" at the end of an underlined Arial 11 text under Wine): a
+// label sized to its text must still show all of its ink.
+TEST_F(FormTest, ALabelSizedToItsTextShowsAllOfItsInk) {
+  ProbeForm form;
+  LabelArgs args;
+  args.name = "Link";
+  args.bounds = {20, 60, 0, 16};
+  args.font = {L"Arial", 11, false, false, true, Rgb(0, 0, 0)};
+  Label& link = form.Add<Label>(args);
+  const int width = form.ClientWidth(), height = form.ClientHeight();
+  // The columns, counted from the label's left, that differ from the background.
+  const auto rightmostInk = [&](const PixelGrid& pixels, const PixelGrid& background) {
+    int right = -1;
+    for (int y = link.Top(); y < link.Top() + link.Height(); ++y)
+      for (int x = link.Left(); x < width; ++x)
+        if (pixels.At(x, y) != background.At(x, y)) right = std::max(right, x - link.Left());
+    return right;
+  };
+  for (const wchar_t* text : {L"Alle ausw\u00e4hlen", L"Auswahl aufheben", L"Select all"}) {
+    SCOPED_TRACE(Utf8(text));
+    link.SetCaption(text);
+    link.Hide();
+    const PixelGrid background = FormDriver::PaintedPixels(form);
+    link.Show();
+    const PixelGrid painted = FormDriver::PaintedPixels(form);
+    // The same text drawn over the same background with nothing cut.
+    void* bits = nullptr;
+    BitmapHandle target = CreateTopDownDib(width, height, &bits);
+    ASSERT_TRUE(target);
+    {
+      MemoryDc dc;
+      dc.Select(target.get());
+      std::copy(background.pixels().begin(), background.pixels().end(), static_cast<Colour*>(bits));
+      HGDIOBJ old = SelectObject(dc.get(), Application::Instance().FontHandle(args.font));
+      SetBkMode(dc.get(), TRANSPARENT);
+      SetTextColor(dc.get(), ToColorRef(args.font.colour));
+      RECT at{link.Left(), link.Top(), width, link.Top() + link.Height()};
+      DrawTextW(dc.get(), text, -1, &at, DT_NOPREFIX | DT_EXPANDTABS);
+      SelectObject(dc.get(), old);
+      GdiFlush();
+    }
+    const Colour* drawn = static_cast<const Colour*>(bits);
+    const PixelGrid uncut(width, height, std::vector<Colour>(drawn, drawn + width * height));
+    EXPECT_EQ(rightmostInk(painted, background), rightmostInk(uncut, background));
+  }
 }
 
 TEST_F(FormTest, TheSkinRegionOfAWindowMatchesItsPictureEverywhere) {

@@ -12,6 +12,8 @@ gallery="$root/build/win/bin/cleaner_gallery.exe"
 for file in "$gallery" "$(dirname "$gallery")/Tuvora.avi"; do
   [ -f "$file" ] || { echo "build first: $file is missing" >&2; exit 1; }
 done
+# The language files beside the gallery: it shows the texts of the Language setting.
+cp "$root"/lang/*.ini "$(dirname "$gallery")/"
 . "$root/tools/wine-env.sh" "$root/build/run-prefix"
 tuvora_ensure_prefix
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/reg_script.h"
@@ -72,6 +73,24 @@ class WorkGate {
   virtual bool KeepGoing() = 0;
 };
 
+// A registry key a check holds open while it judges one item, closed when
+// it goes; empty when the key did not open.
+class OpenKey {
+ public:
+  OpenKey() = default;
+  explicit OpenKey(HKEY key) : key_(key) {}
+  ~OpenKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  OpenKey(OpenKey&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
+  OpenKey& operator=(OpenKey&&) = delete;
+  HKEY get() const { return key_; }
+  explicit operator bool() const { return key_ != nullptr; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
 class CheckContext : public WorkGate {
  public:
   virtual CheckVariant variant() const = 0;
@@ -83,6 +102,9 @@ class CheckContext : public WorkGate {
 
   // The writable gate: whether the key opens with full access.
   virtual bool Writable(HKEY root, const std::wstring& keyPath) = 0;
+  // The same gate, keeping the key open for reading the item from it (one
+  // open where a gate and the reads would take several).
+  virtual OpenKey OpenWritable(HKEY root, const std::wstring& keyPath) = 0;
 
   virtual const FileIndex& files() const = 0;
   // The Windows folder with its final backslash (the page's WindowsDir).

@@ -58,6 +58,7 @@ void CheckSession::Reset() {
 
 void CheckSession::Begin(const std::wstring& windowsDir, const std::wstring& undoFolder) {
   Reset();
+  ForgetScanLookups();
   windowsDir_ = windowsDir;
   undoFolder_ = undoFolder;
   if (!undoFolder.empty()) DeleteFoundFile(FixFilePath(undoFolder));
@@ -170,6 +171,17 @@ bool CheckSession::AddFixLines(const Finding& finding) {
 
 bool CheckSession::Writable(HKEY root, const std::wstring& keyPath) {
   return writable ? writable(root, keyPath) : RegKeyWritable(root, keyPath);
+}
+
+OpenKey CheckSession::OpenWritable(HKEY root, const std::wstring& keyPath) {
+  // A replaced gate decides alone; the key is then read as anyone may.
+  if (writable && !writable(root, keyPath)) return OpenKey();
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, RegApiPath(keyPath).c_str(), 0, writable ? KEY_READ : KEY_ALL_ACCESS, &key) !=
+      ERROR_SUCCESS) {
+    return OpenKey();
+  }
+  return OpenKey(key);
 }
 
 std::wstring CheckSession::Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) {

@@ -96,6 +96,7 @@ class CheckSession : public CheckContext {
   bool KeepGoing() override;
   void Report(Finding finding) override;
   bool Writable(HKEY root, const std::wstring& keyPath) override;
+  OpenKey OpenWritable(HKEY root, const std::wstring& keyPath) override;
   const FileIndex& files() const override { return index_; }
   const std::wstring& windowsDir() const override { return windowsDir_; }
   std::wstring Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) override;

@@ -22,21 +22,23 @@ struct Server {
   std::wstring subKey;  // "\InprocServer32" or "\LocalServer32"
 };
 
-// The in-process server, or the local one when that is empty.
-Server ReadServer(HKEY root, const std::wstring& classKey) {
-  Server server{RegReadStr(root, classKey + L"\\InprocServer32", L""), L"\\InprocServer32"};
-  if (server.file.empty()) server = {RegReadStr(root, classKey + L"\\LocalServer32", L""), L"\\LocalServer32"};
+// The in-process server, or the local one when that is empty, of the class
+// key classPath below key (empty: key is the class key).
+Server ReadServer(HKEY key, const std::wstring& classPath) {
+  Server server{ReadStrAt(key, classPath + L"\\InprocServer32", L""), L"\\InprocServer32"};
+  if (server.file.empty()) server = {ReadStrAt(key, classPath + L"\\LocalServer32", L""), L"\\LocalServer32"};
   return server;
 }
 
-// The page's server test of one class: only the server key goes when its
-// file is found nowhere.
-void JudgeServer(CheckContext& context, RegRoot root, const std::wstring& classKey) {
-  const HKEY rootKey = RootKey(root);
-  const Server server = ReadServer(rootKey, classKey);
-  if (server.file.empty() || RegReadStr(rootKey, classKey + L"\\TypeLib", L"") == kSystemTypeLib) return;
+// The page's server test of one class, read from its open key: only the
+// server key goes when its file is found nowhere.
+void JudgeServer(CheckContext& context, RegRoot root, const std::wstring& classKey, HKEY classHandle) {
+  const Server server = ReadServer(classHandle, L"");
+  if (server.file.empty()) return;
   const std::wstring path = CommandToFilePath(server.file);
   if (JudgeInSystemFolders(path, context.windowsDir()) != PathState::Missing) return;
+  // Read last: only a class whose server is gone needs it.
+  if (ReadStrAt(classHandle, L"\\TypeLib", L"") == kSystemTypeLib) return;
   context.Report(KeyDeletion(kGroup3, RelationNotFound(context, FileNameOf(path)), WholeKey(root, classKey), root,
                              classKey + server.subKey));
 }
@@ -63,25 +65,37 @@ void JudgeClassUnattended(CheckContext& context, const std::wstring& c) {
 }
 
 // A file-type key's icon or command: judged only when it names a program
-// or library, and never the shell's own commands.
-void JudgeFileTypeEntry(CheckContext& context, const std::wstring& typeKey, const std::wstring& subKey,
-                        bool isCommand) {
+// or library, and never the shell's own commands. True when its key opened.
+bool JudgeFileTypeEntry(CheckContext& context, const std::wstring& typeKey, HKEY typeHandle,
+                        const std::wstring& subKey, bool isCommand) {
   const std::wstring key = typeKey + subKey;
-  const std::wstring entry = RegReadStr(HKEY_CLASSES_ROOT, key, L"");
-  if (entry.empty() || !(Contains(entry, L"EXE") || Contains(entry, L"DLL"))) return;
-  if (isCommand && (Contains(entry, L"RUNDLL32") || Contains(entry, L"EXPLOR"))) return;
+  bool opened = false;
+  const std::wstring entry = ReadStrAt(typeHandle, subKey, L"", &opened);
+  if (entry.empty() || !(Contains(entry, L"EXE") || Contains(entry, L"DLL"))) return opened;
+  if (isCommand && (Contains(entry, L"RUNDLL32") || Contains(entry, L"EXPLOR"))) return opened;
   const std::wstring path = CommandToFilePath(entry);
-  if (JudgeInSystemFolders(path, context.windowsDir()) != PathState::Missing) return;
+  if (JudgeInSystemFolders(path, context.windowsDir()) != PathState::Missing) return opened;
   const std::wstring name = FileNameOf(path);
   context.Report(KeyDeletion(kGroup3, isCommand ? FileNotFound(context, name) : RelationNotFound(context, name),
                              WholeKey(RegRoot::ClassesRoot, key), RegRoot::ClassesRoot, key));
+  return opened;
+}
+
+// The number of sub-keys of an open key; MAXDWORD when it cannot say.
+DWORD SubKeyCount(HKEY key) {
+  DWORD subKeys = 0;
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr) != ERROR_SUCCESS) {
+    return MAXDWORD;
+  }
+  return subKeys;
 }
 
 // Whether the tree of an interface or type library holds a value; an empty
 // tree is reported and deleted whole. A tree not counted to its end (the run
 // was cancelled) is neither.
-bool HoldsValues(CheckContext& context, const std::wstring& key) {
-  switch (CountKeyValues(HKEY_CLASSES_ROOT, key + L"\\", context)) {
+bool HoldsValues(CheckContext& context, const std::wstring& key, HKEY handle, DWORD* subKeys = nullptr) {
+  switch (CountKeyValues(handle, context, subKeys)) {
     case KeyTree::HasValues:
       return true;
     case KeyTree::Empty:
@@ -94,9 +108,42 @@ bool HoldsValues(CheckContext& context, const std::wstring& key) {
   return false;
 }
 
+// The default values of an interface's type-library and proxy-stub keys.
+struct InterfaceRelations {
+  std::wstring typeLib, stub, stub32;
+};
+
+// Read in the order they are most often there; once as many have opened as
+// the interface has sub-keys, the others can only miss and are not asked.
+InterfaceRelations ReadRelations(HKEY interfaceKey, DWORD subKeys) {
+  InterfaceRelations relations;
+  DWORD opened = 0;
+  for (const auto& [sub, data] : {std::pair{L"\\ProxyStubClsid32", &relations.stub32},
+                                  std::pair{L"\\ProxyStubClsid", &relations.stub},
+                                  std::pair{L"\\TypeLib", &relations.typeLib}}) {
+    if (opened >= subKeys) break;
+    bool found = false;
+    *data = ReadStrAt(interfaceKey, sub, L"", &found);
+    opened += found;
+  }
+  return relations;
+}
+
 bool IsJudgedFileType(const std::wstring& k) {
   const std::wstring upper = UpperAsciiLetters(k);
   return k[0] != L'.' && !Contains(k, L"urn:") && upper != L"CLSID" && upper != L"LNKFILE";
+}
+
+// The scheduler's test of a file type: only its class relation, the key
+// deleted whole when the class is gone (group 4).
+void JudgeFileTypeUnattended(CheckContext& context, const std::wstring& k, const std::wstring& typeKey) {
+  const std::wstring classId = RegReadStr(HKEY_CLASSES_ROOT, typeKey + L"\\CLSID", L"");
+  if (classId.empty() || classId == kSystemTypeLib || classId == kSystemClass) return;
+  context.ShowItem(k + L" " + classId);
+  if (ClassKeyExists(HKEY_CLASSES_ROOT, L"\\CLSID\\" + classId)) return;
+  if (!context.Writable(HKEY_CLASSES_ROOT, typeKey)) return;
+  context.Report(KeyDeletion(kGroup4, RelationNotFound(context, classId), WholeKey(RegRoot::ClassesRoot, typeKey),
+                             RegRoot::ClassesRoot, typeKey));
 }
 
 }  // namespace
@@ -107,8 +154,9 @@ void CheckCOM1(CheckContext& context) {
   ForEach(context, kGroup3, KeyNames(HKEY_CLASSES_ROOT, base), {}, [&](const std::wstring& c) {
     if (unattended) return JudgeClassUnattended(context, c);
     const std::wstring classKey = base + c;
-    if (!context.Writable(HKEY_CLASSES_ROOT, classKey)) return;
-    const std::wstring appId = RegReadStr(HKEY_CLASSES_ROOT, classKey, L"AppId");
+    const OpenKey classHandle = context.OpenWritable(HKEY_CLASSES_ROOT, classKey);
+    if (!classHandle) return;
+    const std::wstring appId = ReadStrAt(classHandle.get(), L"", L"AppId");
     if (!appId.empty() && !ClassKeyExists(HKEY_CLASSES_ROOT, L"\\AppID\\" + appId)) {
       context.Report(ValueChange(
           kGroup4,
@@ -116,15 +164,16 @@ void CheckCOM1(CheckContext& context) {
           {OneValue(RegRoot::ClassesRoot, classKey, L"AppId")}, RegRoot::ClassesRoot, classKey,
           {DeleteValue(L"AppID")}));
     }
-    JudgeServer(context, RegRoot::ClassesRoot, classKey);
+    JudgeServer(context, RegRoot::ClassesRoot, classKey, classHandle.get());
   });
 }
 
 void CheckCOM2(CheckContext& context) {
   const std::wstring base = kMachineClsidKey;
   ForEach(context, kGroup3, KeyNames(HKEY_LOCAL_MACHINE, base), {}, [&](const std::wstring& c) {
-    if (!context.Writable(HKEY_LOCAL_MACHINE, base + c)) return;
-    JudgeServer(context, RegRoot::LocalMachine, base + c);
+    const OpenKey classHandle = context.OpenWritable(HKEY_LOCAL_MACHINE, base + c);
+    if (!classHandle) return;
+    JudgeServer(context, RegRoot::LocalMachine, base + c, classHandle.get());
   });
 }
 
@@ -133,30 +182,28 @@ void CheckActiveX(CheckContext& context) {
   ForEach(context, kGroup3, KeyNames(HKEY_CLASSES_ROOT, L"\\"), {}, [&](const std::wstring& k) {
     if (!IsJudgedFileType(k)) return;
     const std::wstring typeKey = L"\\" + k;
-    if (!unattended) {
-      context.ShowItem(k);
-      if (!context.Writable(HKEY_CLASSES_ROOT, typeKey)) return;
-    }
-    const std::wstring classId = RegReadStr(HKEY_CLASSES_ROOT, typeKey + L"\\CLSID", L"");
+    if (unattended) return JudgeFileTypeUnattended(context, k, typeKey);
+    context.ShowItem(k);
+    const OpenKey typeHandle = context.OpenWritable(HKEY_CLASSES_ROOT, typeKey);
+    if (!typeHandle) return;
+    bool hasClass = false;
+    const std::wstring classId = ReadStrAt(typeHandle.get(), L"\\CLSID", L"", &hasClass);
     if (classId == kSystemTypeLib || classId == kSystemClass) return;
-    if (unattended) {
-      if (classId.empty()) return;
-      context.ShowItem(k + L" " + classId);
-      if (ClassKeyExists(HKEY_CLASSES_ROOT, L"\\CLSID\\" + classId)) return;
-      if (!context.Writable(HKEY_CLASSES_ROOT, typeKey)) return;
-      context.Report(KeyDeletion(kGroup4, RelationNotFound(context, classId), WholeKey(RegRoot::ClassesRoot, typeKey),
-                                 RegRoot::ClassesRoot, typeKey));
-      return;
-    }
     if (!classId.empty() && !ClassKeyExists(HKEY_CLASSES_ROOT, L"\\CLSID\\" + classId)) {
       // A dangling class relation takes the whole key: icon and commands go with it.
       context.Report(KeyDeletion(kGroup3, RelationNotFound(context, classId), WholeKey(RegRoot::ClassesRoot, typeKey),
                                  RegRoot::ClassesRoot, typeKey));
       return;
     }
-    JudgeFileTypeEntry(context, typeKey, L"\\DefaultIcon", false);
-    JudgeFileTypeEntry(context, typeKey, L"\\shell\\open\\command", true);
-    JudgeFileTypeEntry(context, typeKey, L"\\shell\\edit\\command", true);
+    // Once as many sub-keys have opened as the key has, the others can only
+    // miss and are not asked (a ProgID often holds its class key alone).
+    const DWORD subKeys = SubKeyCount(typeHandle.get());
+    DWORD opened = hasClass ? 1 : 0;
+    if (opened >= subKeys) return;
+    opened += JudgeFileTypeEntry(context, typeKey, typeHandle.get(), L"\\DefaultIcon", false) ? 1 : 0;
+    if (opened >= subKeys) return;
+    JudgeFileTypeEntry(context, typeKey, typeHandle.get(), L"\\shell\\open\\command", true);
+    JudgeFileTypeEntry(context, typeKey, typeHandle.get(), L"\\shell\\edit\\command", true);
   });
 }
 
@@ -164,19 +211,22 @@ void CheckInterfaces(CheckContext& context) {
   const std::wstring base = kInterfaceKey;
   ForEach(context, kGroup4, KeyNames(HKEY_CLASSES_ROOT, base), {}, [&](const std::wstring& i) {
     const std::wstring key = base + i;
-    if (!context.Writable(HKEY_CLASSES_ROOT, key)) return;
-    if (!HoldsValues(context, key)) return;
-    const std::wstring typeLib = RegReadStr(HKEY_CLASSES_ROOT, key + L"\\TypeLib", L"");
+    const OpenKey handle = context.OpenWritable(HKEY_CLASSES_ROOT, key);
+    if (!handle) return;
+    DWORD subKeys = MAXDWORD;
+    if (!HoldsValues(context, key, handle.get(), &subKeys)) return;
+    const InterfaceRelations relations = ReadRelations(handle.get(), subKeys);
+    const std::wstring& typeLib = relations.typeLib;
     context.ShowItem(typeLib);
     if (!typeLib.empty() && !ClassKeyExists(HKEY_CLASSES_ROOT, L"\\TypeLib\\" + typeLib)) {
       context.Report(KeyDeletion(kGroup4, RelationNotFound(context, key + L"\\TypeLib"),
                                  WholeKey(RegRoot::ClassesRoot, key), RegRoot::ClassesRoot, key));
       return;
     }
-    for (const wchar_t* stub : {L"\\ProxyStubClsid", L"\\ProxyStubClsid32"}) {
+    for (const auto& [stub, stubClass] : {std::pair{L"\\ProxyStubClsid", &relations.stub},
+                                          std::pair{L"\\ProxyStubClsid32", &relations.stub32}}) {
       const std::wstring stubKey = key + stub;
-      const std::wstring stubClass = RegReadStr(HKEY_CLASSES_ROOT, stubKey, L"");
-      if (stubClass.empty() || ClassKeyExists(HKEY_CLASSES_ROOT, L"\\CLSID\\" + stubClass)) continue;
+      if (stubClass->empty() || ClassKeyExists(HKEY_CLASSES_ROOT, L"\\CLSID\\" + *stubClass)) continue;
       context.Report(KeyDeletion(kGroup4, RelationNotFound(context, stubKey), WholeKey(RegRoot::ClassesRoot, stubKey),
                                  RegRoot::ClassesRoot, stubKey));
     }
@@ -188,14 +238,16 @@ void CheckTypeLib(CheckContext& context) {
   ForEach(context, kGroup4, KeyNames(HKEY_CLASSES_ROOT, base), {}, [&](const std::wstring& t) {
     if (t == kSystemTypeLib || t == kSystemTypeLib2) return;
     const std::wstring key = base + t;
-    if (!context.Writable(HKEY_CLASSES_ROOT, key)) return;
+    const OpenKey handle = context.OpenWritable(HKEY_CLASSES_ROOT, key);
+    if (!handle) return;
     context.ShowItem(t);
-    if (!HoldsValues(context, key)) return;
+    if (!HoldsValues(context, key, handle.get())) return;
     // Only the first version is judged.
-    const std::vector<std::wstring> versions = KeyNames(HKEY_CLASSES_ROOT, key);
+    const std::vector<std::wstring> versions = KeyNames(handle.get(), L"");
     if (versions.empty()) return;
-    const std::wstring helpDir = key + L"\\" + versions.front() + L"\\HELPDIR";
-    if (!RegKeyExists(HKEY_CLASSES_ROOT, helpDir) || !RegReadStr(HKEY_CLASSES_ROOT, helpDir, L"").empty()) return;
+    const std::wstring helpSub = versions.front() + L"\\HELPDIR";
+    if (!RegKeyExists(handle.get(), helpSub) || !ReadStrAt(handle.get(), helpSub, L"").empty()) return;
+    const std::wstring helpDir = key + L"\\" + helpSub;
     context.Report(KeyDeletion(kGroup4, FileNotFound(context, helpDir), WholeKey(RegRoot::ClassesRoot, helpDir),
                                RegRoot::ClassesRoot, helpDir));
   });

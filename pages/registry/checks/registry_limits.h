@@ -13,6 +13,11 @@ inline constexpr int kMaxFolderDepth = 64;
 // Key levels the value counter descends (the registry allows 512).
 inline constexpr int kMaxKeyDepth = 512;
 
+// Files and class keys a scan remembers as found or not, each (about 100
+// bytes an entry); past it that memory starts afresh. A machine's
+// registrations name far fewer.
+inline constexpr size_t kMaxRememberedLookups = 200000;
+
 // Longest pause between two message pumps of a long loop: the window stays
 // responsive and a Stop click is seen well within 200 ms, while an item costs
 // no pump of its own (a pump per item halves a scan's speed under Wine).

@@ -1,5 +1,9 @@
 #include "pages/registry/checks/system_files.h"
 
+#include <array>
+#include <optional>
+#include <unordered_map>
+
 #include "common/path_text.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
@@ -100,27 +104,35 @@ std::vector<std::wstring> IndexedFolders(const std::wstring& windowsDir) {
 
 namespace {
 
+KeyTree CountValues(HKEY root, const std::wstring& keyPath, WorkGate& gate, int depth);
+
+// The count of a key already open (the sub-keys are opened from it, not
+// from the root again).
+KeyTree CountOpenKey(HKEY key, WorkGate& gate, int depth, DWORD* subKeysOut = nullptr) {
+  DWORD subKeys = 0, values = 0;
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr,
+                       nullptr, nullptr) != ERROR_SUCCESS) {
+    return KeyTree::Empty;
+  }
+  if (subKeysOut) *subKeysOut = subKeys;
+  if (values > 0) return KeyTree::HasValues;
+  if (subKeys == 0) return KeyTree::Empty;
+  std::vector<std::wstring> names;
+  RegGetKeyNames(key, L"", names);
+  for (const std::wstring& name : names) {
+    if (name.empty()) continue;
+    const KeyTree tree = CountValues(key, name, gate, depth + 1);
+    if (tree != KeyTree::Empty) return tree;
+  }
+  return KeyTree::Empty;
+}
+
 KeyTree CountValues(HKEY root, const std::wstring& keyPath, WorkGate& gate, int depth) {
   if (!gate.KeepGoing()) return KeyTree::Cancelled;
   if (depth > limits::kMaxKeyDepth) return KeyTree::Empty;
   ReadKey key(root, keyPath);
   if (!key.get()) return KeyTree::Empty;
-  DWORD subKeys = 0, values = 0;
-  if (RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
-                       nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-    return KeyTree::Empty;
-  }
-  if (values > 0) return KeyTree::HasValues;
-  std::vector<std::wstring> names;
-  RegGetKeyNames(root, keyPath, names);
-  std::wstring prefix = keyPath;
-  if (prefix.empty() || prefix.back() != L'\\') prefix += L'\\';
-  for (const std::wstring& name : names) {
-    if (name.empty()) continue;
-    const KeyTree tree = CountValues(root, prefix + name + L"\\", gate, depth + 1);
-    if (tree != KeyTree::Empty) return tree;
-  }
-  return KeyTree::Empty;
+  return CountOpenKey(key.get(), gate, depth);
 }
 
 }  // namespace
@@ -129,22 +141,84 @@ KeyTree CountKeyValues(HKEY root, const std::wstring& keyPath, WorkGate& gate) {
   return CountValues(root, keyPath, gate, 0);
 }
 
-bool ClassKeyExists(HKEY root, const std::wstring& keyPath) {
-  if (RegKeyExists(root, keyPath)) return true;
-  ReadKey other(root, keyPath, KEY_WOW64_32KEY);
-  return other.get() != nullptr;
+KeyTree CountKeyValues(HKEY key, WorkGate& gate, DWORD* subKeys) {
+  if (!gate.KeepGoing()) return KeyTree::Cancelled;
+  return CountOpenKey(key, gate, 0, subKeys);
 }
 
-bool IsJudgeablePath(const std::wstring& path) {
-  return tuvora::IsJudgeablePath(path, [](wchar_t drive) {
+std::wstring ReadStrAt(HKEY key, const std::wstring& subKey, const std::wstring& name, bool* opened) {
+  std::optional<ReadKey> sub;
+  if (!RegApiPath(subKey).empty()) {
+    sub.emplace(key, subKey);
+    if (opened) *opened = sub->get() != nullptr;
+    if (!sub->get()) return std::wstring();
+  } else if (opened) {
+    *opened = true;
+  }
+  // Most data fit this buffer: one read instead of a size query and a read.
+  uint8_t buffer[512];
+  DWORD type = REG_NONE, size = sizeof buffer;
+  const LONG status = RegQueryValueExW(sub ? sub->get() : key, name.c_str(), nullptr, &type, buffer, &size);
+  if (status == ERROR_MORE_DATA) return RegReadStr(key, subKey, name);
+  if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::wstring();
+  return UpperAsciiLetters(RegStringData(std::vector<uint8_t>(buffer, buffer + size)));
+}
+
+namespace {
+
+// What one scan has learnt of the disks. The kind of each drive letter as
+// GetDriveTypeW answers it, plus 1 (0: not asked yet).
+std::array<UINT, 26> driveKinds{};
+// Whether each path judged is a file: many registrations name the same file,
+// and under Wine a path whose letters differ in case from the disk's costs a
+// listing of every folder on its way.
+std::unordered_map<std::wstring, bool> filesSeen;
+// Whether each class, interface or type-library key asked for exists (by
+// root and path): thousands of interfaces name the same proxy-stub class.
+std::unordered_map<std::wstring, bool> classKeysSeen;
+
+template <typename Ask>
+bool Remembered(std::unordered_map<std::wstring, bool>& seen, const std::wstring& what, Ask ask) {
+  if (const auto found = seen.find(what); found != seen.end()) return found->second;
+  if (seen.size() >= limits::kMaxRememberedLookups) seen.clear();
+  return seen.emplace(what, ask()).first->second;
+}
+
+bool FileFound(const std::wstring& path) {
+  return Remembered(filesSeen, path, [&] { return FileExists(path); });
+}
+
+bool IsFixedDrive(wchar_t drive) {
+  UINT& kind = driveKinds[drive - L'A'];
+  if (kind == 0) {
     const wchar_t root[] = {drive, L':', L'\\', 0};
-    return GetDriveTypeW(root) == DRIVE_FIXED;
+    kind = GetDriveTypeW(root) + 1;
+  }
+  return kind == DRIVE_FIXED + 1;
+}
+
+}  // namespace
+
+bool ClassKeyExists(HKEY root, const std::wstring& keyPath) {
+  const std::wstring what = std::to_wstring(reinterpret_cast<uintptr_t>(root)) + L":" + keyPath;
+  return Remembered(classKeysSeen, what, [&] {
+    if (RegKeyExists(root, keyPath)) return true;
+    ReadKey other(root, keyPath, KEY_WOW64_32KEY);
+    return other.get() != nullptr;
   });
 }
 
+void ForgetScanLookups() {
+  driveKinds.fill(0);
+  filesSeen.clear();
+  classKeysSeen.clear();
+}
+
+bool IsJudgeablePath(const std::wstring& path) { return tuvora::IsJudgeablePath(path, IsFixedDrive); }
+
 PathState JudgeFile(const std::wstring& path) {
   if (!IsJudgeablePath(path)) return PathState::NotJudged;
-  return FileExists(path) ? PathState::Present : PathState::Missing;
+  return FileFound(path) ? PathState::Present : PathState::Missing;
 }
 
 PathState JudgeFolder(const std::wstring& path) {

@@ -29,9 +29,17 @@ std::vector<std::wstring> IndexedFolders(const std::wstring& windowsDir);
 // finding may then be made from it).
 enum class KeyTree { HasValues, Empty, Cancelled };
 KeyTree CountKeyValues(HKEY root, const std::wstring& keyPath, WorkGate& gate);
+// The same count of a key the caller holds open; subKeys, when given, gets
+// the number of its sub-keys (unchanged when it cannot be read).
+KeyTree CountKeyValues(HKEY key, WorkGate& gate, DWORD* subKeys = nullptr);
+
+// RegReadStr of subKey (empty: the key itself) below an open key; opened,
+// when given, tells whether that sub-key opened.
+std::wstring ReadStrAt(HKEY key, const std::wstring& subKey, const std::wstring& name, bool* opened = nullptr);
 
 // A class, interface, type-library or ProgID key: present when it exists in
 // either registry view (a 32-bit program registers in the other one).
+// Remembered for the scan.
 bool ClassKeyExists(HKEY root, const std::wstring& keyPath);
 
 // How a path is judged. A path that still holds "%" after expansion, a UNC
@@ -39,6 +47,12 @@ bool ClassKeyExists(HKEY root, const std::wstring& keyPath);
 // judged: such a file may well exist where this program cannot see it.
 enum class PathState { Present, Missing, NotJudged };
 bool IsJudgeablePath(const std::wstring& path);
+// A drive's kind, whether a path judged by JudgeFile is a file and whether
+// a class key exists are asked once per scan (a drive query costs about a
+// millisecond under Wine, more than all the rest of an item's work, and many
+// registrations name the same file or class); a scan starts by forgetting
+// what the last one learnt.
+void ForgetScanLookups();
 // The file exists (not a folder).
 PathState JudgeFile(const std::wstring& path);
 // The folder exists (not a file).

@@ -138,6 +138,14 @@ void TForm2b::CreateForm() {
     besideCaption(5, 280);
   }
   if (context_.languageId == 6) besideCaption(3, 200);
+  // Any other caption longer than its column (German "Weitere Angaben:") would
+  // run into its field: the field then starts beside it, its right edge kept.
+  for (int row = 1; row <= 5; ++row) {
+    const ui::Label& caption = *Find<ui::Label>("Label" + std::to_string(row) + "a");
+    ui::Label& value = *values_[row - 1];
+    const int beside = caption.Left() + caption.Width() + 8;
+    if (value.Left() < beside) value.SetBounds({beside, value.Top(), value.Left() + value.Width() - beside, value.Height()});
+  }
 }
 
 void TForm2b::ShowForm() { ShowView(wizard_.Show()); }

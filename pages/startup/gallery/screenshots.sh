@@ -10,6 +10,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 out=$(realpath -m "${1:-$root/build/screenshots}")
 gallery="$root/build/win/bin/startup_gallery.exe"
 [ -f "$gallery" ] || { echo "build first: $gallery is missing" >&2; exit 1; }
+# The language files beside the gallery: it shows the texts of the Language setting.
+cp "$root"/lang/*.ini "$(dirname "$gallery")/"
 . "$root/tools/wine-env.sh" "$root/build/run-prefix"
 tuvora_ensure_prefix
 

@@ -19,7 +19,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
   app::StartWithoutMainWindow(instance);
 
   bool quit = false;
-  const startup::StartupFormContext context{app::Texts(), *app::Shared().infoBox, *app::Shared().confirmBox, quit, 1};
+  const startup::StartupFormContext context{app::Texts(), *app::Shared().infoBox, *app::Shared().confirmBox, quit,
+                                            app::Shared().languageId};
   startup::TForm2b detail(context);
   startup::TForm2a page(context, detail);
   detail.Create();

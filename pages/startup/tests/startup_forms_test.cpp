@@ -177,5 +177,35 @@ TEST_F(StartupFormsTest, MenuAndHelpSayWhenTheFileIsNotThere) {
   EXPECT_FALSE(page_.Visible());
 }
 
+// Captions as long as the longest translations ("Weitere Angaben:" is wider
+// than its column): in every language the fields start right of their captions.
+class LongCaptions final : public ui::Texts {
+ public:
+  std::wstring Read(const wchar_t*, const wchar_t*, const wchar_t* english) const override {
+    return std::wstring(english) + L" Angaben";
+  }
+};
+
+TEST(StartupDetailLayoutTest, NoFieldRunsIntoItsCaptionInAnyLanguage) {
+  ui::Application::Instance().Initialize();
+  ui::testing::FormDriver driver;
+  LongCaptions texts;
+  ui::InfoBox info{texts};
+  ui::ConfirmBox confirm{texts};
+  bool quit = false;
+  for (int32_t language = 1; language <= 6; ++language) {
+    SCOPED_TRACE(language);
+    const StartupFormContext context{texts, info, confirm, quit, language};
+    TForm2b detail{context};
+    detail.Create();
+    for (int row = 1; row <= 5; ++row) {
+      const ui::Label& caption = *detail.Find<ui::Label>("Label" + std::to_string(row) + "a");
+      const ui::Label& field = *detail.Find<ui::Label>("Label" + std::to_string(row) + "b");
+      EXPECT_GE(field.Left(), caption.Left() + caption.Width() + 8) << "row " << row;
+      EXPECT_LE(field.Left() + field.Width(), detail.ClientWidth()) << "row " << row;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tuvora::startup

@@ -141,6 +141,24 @@ TEST(FileTypes, LoseADanglingClassKeyOrTheirMissingIconAndCommands) {
              {L"[-HKEY_CLASSES_ROOT\\TuvoraTest.Files\\DefaultIcon]", L"",
               L"[-HKEY_CLASSES_ROOT\\TuvoraTest.Files\\shell\\open\\command]", L""}},
             {L"TuvoraTestIcon.dll", [](Fixture&) {}, {L"Relation not found: TUVORATESTICON.DLL"}, {}},
+            // Beside a sound class relation, the icon and the commands are still judged.
+            {L"TuvoraTest.WithClass",
+             [&](Fixture&) {
+               f.Key(HKEY_CLASSES_ROOT, L"\\CLSID\\{TuvoraTestSoundClass}");
+               f.String(HKEY_CLASSES_ROOT, L"\\TuvoraTest.WithClass\\CLSID", L"", L"{TuvoraTestSoundClass}");
+               f.String(HKEY_CLASSES_ROOT, L"\\TuvoraTest.WithClass\\shell\\open\\command", L"",
+                        L"C:\\Nowhere\\TuvoraTestOpenBesideClass.exe");
+             },
+             {}, {L"[-HKEY_CLASSES_ROOT\\TuvoraTest.WithClass\\shell\\open\\command]", L""}},
+            {L"TuvoraTestOpenBesideClass.exe", [](Fixture&) {}, {L"File not found: TUVORATESTOPENBESIDECLASS.EXE"}, {}},
+            {L"TuvoraTest.IconClass",
+             [&](Fixture&) {
+               f.String(HKEY_CLASSES_ROOT, L"\\TuvoraTest.IconClass\\CLSID", L"", L"{TuvoraTestSoundClass}");
+               f.String(HKEY_CLASSES_ROOT, L"\\TuvoraTest.IconClass\\DefaultIcon", L"",
+                        L"C:\\Nowhere\\TuvoraTestIconBesideClass.dll,1");
+             },
+             {}, {L"[-HKEY_CLASSES_ROOT\\TuvoraTest.IconClass\\DefaultIcon]", L""}},
+            {L"TuvoraTestIconBesideClass.dll", [](Fixture&) {}, {L"Relation not found: TUVORATESTICONBESIDECLASS.DLL"}, {}},
             {L"TuvoraTestOpen.exe", [](Fixture&) {}, {L"File not found: TUVORATESTOPEN.EXE"}, {}},
             {L"TuvoraTest.Unjudged",
              [&](Fixture&) {
@@ -182,6 +200,22 @@ TEST(Interfaces, LoseEmptyTreesDanglingTypeLibrariesAndMissingProxyStubs) {
              },
              {L"Relation not found: \\Interface\\{TuvoraTestLib}\\TypeLib"},
              {L"[-HKEY_CLASSES_ROOT\\Interface\\{TuvoraTestLib}]", L""}},
+            // A lone sub-key is read whichever of the three it is.
+            {L"{TuvoraTestOnlyLib}",
+             [&](Fixture&) {
+               f.String(HKEY_CLASSES_ROOT, base + L"{TuvoraTestOnlyLib}", L"", L"IOnlyLib");
+               f.String(HKEY_CLASSES_ROOT, base + L"{TuvoraTestOnlyLib}\\TypeLib", L"", L"{TuvoraTestNoLib}");
+             },
+             {L"Relation not found: \\Interface\\{TuvoraTestOnlyLib}\\TypeLib"},
+             {L"[-HKEY_CLASSES_ROOT\\Interface\\{TuvoraTestOnlyLib}]", L""}},
+            {L"{TuvoraTestOnlyStub}",
+             [&](Fixture&) {
+               f.String(HKEY_CLASSES_ROOT, base + L"{TuvoraTestOnlyStub}", L"", L"IOnlyStub");
+               f.String(HKEY_CLASSES_ROOT, base + L"{TuvoraTestOnlyStub}\\NumMethods", L"", L"3");
+               f.String(HKEY_CLASSES_ROOT, base + L"{TuvoraTestOnlyStub}\\ProxyStubClsid", L"", L"{TuvoraTestNoStub}");
+             },
+             {L"Relation not found: \\Interface\\{TuvoraTestOnlyStub}\\ProxyStubClsid"},
+             {L"[-HKEY_CLASSES_ROOT\\Interface\\{TuvoraTestOnlyStub}\\ProxyStubClsid]", L""}},
             // A proxy-stub class registered only in the 32-bit view is there.
             {L"{TuvoraTestWow}",
              [&](Fixture&) {
@@ -221,6 +255,39 @@ TEST(TypeLibraries, LoseEmptyTreesAndAnEmptyHelpFolderOfTheirFirstVersion) {
         };
       },
       CheckTypeLib);
+}
+
+// A scan remembers what it learnt of each server file and class key, and
+// the next scan asks again: two classes naming one missing file and two
+// interfaces naming one missing proxy-stub class are all reported, and the
+// file and class made before the next scan save them.
+TEST(ComClasses, ServerFilesAndClassKeysAreJudgedOncePerScanAndAfreshByTheNext) {
+  Fixture f;
+  const std::wstring file = f.folder() + L"TuvoraTestLate.dll";
+  for (const wchar_t* c : {L"{TuvoraTestLateA}", L"{TuvoraTestLateB}"})
+    f.String(HKEY_CLASSES_ROOT, std::wstring(L"\\CLSID\\") + c + L"\\InprocServer32", L"", file);
+  for (const wchar_t* i : {L"{TuvoraTestLateI1}", L"{TuvoraTestLateI2}"}) {
+    f.String(HKEY_CLASSES_ROOT, std::wstring(kInterfaceKey) + i, L"", L"ILate");
+    f.String(HKEY_CLASSES_ROOT, std::wstring(kInterfaceKey) + i + L"\\ProxyStubClsid32", L"", L"{TuvoraTestLateStub}");
+  }
+  const auto scan = [](CheckContext& c) {
+    CheckCOM1(c);
+    CheckInterfaces(c);
+  };
+  {
+    const std::unique_ptr<CheckSession> first = f.Session();
+    ASSERT_TRUE(first->Run(scan));
+    EXPECT_EQ(test::DetailsNaming(*first, L"TuvoraTestLate.dll").size(), 2u);
+    EXPECT_EQ(test::DetailsNaming(*first, L"{TuvoraTestLateI").size(), 2u);
+  }
+  const HANDLE made = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(made, INVALID_HANDLE_VALUE);
+  CloseHandle(made);
+  f.Key(HKEY_CLASSES_ROOT, L"\\CLSID\\{TuvoraTestLateStub}");
+  const std::unique_ptr<CheckSession> next = f.Session();
+  ASSERT_TRUE(next->Run(scan));
+  EXPECT_TRUE(test::DetailsNaming(*next, L"TuvoraTestLate").empty());
+  EXPECT_TRUE(test::ScriptNaming(*next, L"TuvoraTestLate").empty());
 }
 
 }  // namespace
