@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   std::vector<SignatureRecord> built;
   for (const auto& f : records) built.push_back(MakeSignatureRecord(f));
   const std::vector<uint8_t> body = JoinRecords(built);
-  const std::vector<uint8_t> stream = EncodeLzhuf(ByteView(body.data(), body.size()));
+  const std::vector<uint8_t> stream = EncodeLzhuf(tuvora::ByteView(body.data(), body.size()));
   Write(argv[3], stream);
   Write(argv[4], LhaLh1Archive(body, stream, "body.bin"));
   std::printf("%zu\n", body.size());

@@ -10,7 +10,7 @@ namespace {
 // Reads the interleaved tag bits and data bytes; any read past the end fails the stream.
 class AplibReader {
  public:
-  explicit AplibReader(ByteView bytes) : bytes_(bytes) {}
+  explicit AplibReader(tuvora::ByteView bytes) : bytes_(bytes) {}
 
   bool Byte(uint32_t& value) {
     const auto b = bytes_.U8(next_);
@@ -41,7 +41,7 @@ class AplibReader {
   }
 
  private:
-  ByteView bytes_;
+  tuvora::ByteView bytes_;
   size_t next_ = 0;
   uint32_t tag_ = 0;
   int bitsLeft_ = 0;
@@ -53,7 +53,7 @@ constexpr uint32_t kNearOffset = 128;
 
 }  // namespace
 
-bool DepackAplib(ByteView packed, uint32_t unpackedSize, std::vector<uint8_t>& out, std::string& error) {
+bool DepackAplib(tuvora::ByteView packed, uint32_t unpackedSize, std::vector<uint8_t>& out, std::string& error) {
   out.clear();
   if (unpackedSize == 0) return true;
   out.reserve(unpackedSize);
@@ -138,7 +138,7 @@ bool DepackAplib(ByteView packed, uint32_t unpackedSize, std::vector<uint8_t>& o
   return true;
 }
 
-AplibBlock UnpackAplibBlock(ByteView block, uint32_t maxUnpacked) {
+AplibBlock UnpackAplibBlock(tuvora::ByteView block, uint32_t maxUnpacked) {
   AplibBlock result;
   const auto tag = block.Slice(0, 4);
   const auto headerSize = block.Le32(4);
@@ -171,7 +171,7 @@ AplibBlock UnpackAplibBlock(ByteView block, uint32_t maxUnpacked) {
     result.data.clear();
     return result;
   }
-  if (StandardCrc32(ByteView(result.data.data(), result.data.size())) != *unpackedCrc) {
+  if (StandardCrc32(tuvora::ByteView(result.data.data(), result.data.size())) != *unpackedCrc) {
     result.error = "aPLib: unpacked data CRC mismatch";
     result.data.clear();
   }

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/filetypes/byte_view.h"
+#include "common/byte_view.h"
 
 namespace zarnkit {
 
@@ -39,9 +39,9 @@ struct AplibBlock {
 };
 
 // Checks and unpacks one safe block; a declared unpacked size above `maxUnpacked` is refused.
-AplibBlock UnpackAplibBlock(ByteView block, uint32_t maxUnpacked);
+AplibBlock UnpackAplibBlock(tuvora::ByteView block, uint32_t maxUnpacked);
 
 // Unpacks a raw aPLib stream that must give exactly `unpackedSize` bytes.
-bool DepackAplib(ByteView packed, uint32_t unpackedSize, std::vector<uint8_t>& out, std::string& error);
+bool DepackAplib(tuvora::ByteView packed, uint32_t unpackedSize, std::vector<uint8_t>& out, std::string& error);
 
 }  // namespace zarnkit

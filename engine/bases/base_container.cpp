@@ -43,7 +43,7 @@ void ReadBanner(std::string_view banner, double now, BaseContainer& base) {
   }
 }
 
-void UnpackLzhufBody(ByteView body, BaseContainer& base) {
+void UnpackLzhufBody(tuvora::ByteView body, BaseContainer& base) {
   const auto size = body.Le32(0);
   if (!size) return base.SetError(kErrorReading);
   if (*size > limits::kMaxUnpackedBaseSize) return base.SetError(kErrorTooLarge);
@@ -53,7 +53,7 @@ void UnpackLzhufBody(ByteView body, BaseContainer& base) {
   if (base.body.size() != *size) base.SetError(kErrorSizeMismatch);
 }
 
-void UnpackAplibBody(ByteView body, BaseContainer& base) {
+void UnpackAplibBody(tuvora::ByteView body, BaseContainer& base) {
   AplibBlock block = UnpackAplibBlock(body, limits::kMaxUnpackedBaseSize);
   if (!block.error.empty()) return base.SetError(block.error);
   base.body = std::move(block.data);
@@ -109,13 +109,13 @@ BaseBodyMethod MethodOfVersion(const std::string& version) {
   return version == "4.20" || version == "4.30" || version == "4.40" ? BaseBodyMethod::Aplib : BaseBodyMethod::Lzhuf;
 }
 
-BaseContainer DecompressBase(ByteView file, double now) {
+BaseContainer DecompressBase(tuvora::ByteView file, double now) {
   BaseContainer base;
   const size_t bannerSize = file.size() < kBaseBannerSize ? file.size() : kBaseBannerSize;
   if (bannerSize < kBaseBannerSize) base.SetError(kErrorReading);
   ReadBanner(file.Slice(0, bannerSize)->AsText(), now, base);
   base.method = MethodOfVersion(base.version);
-  const ByteView body = file.Rest(bannerSize);
+  const tuvora::ByteView body = file.Rest(bannerSize);
   if (base.method == BaseBodyMethod::Lzhuf)
     UnpackLzhufBody(body, base);
   else

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/filetypes/byte_view.h"
+#include "common/byte_view.h"
 
 namespace zarnkit {
 
@@ -44,7 +44,7 @@ struct BaseContainer {
 
 // Reads a whole base file. `now` (local date and time, in the same day count)
 // becomes the build date when the banner has no valid one.
-BaseContainer DecompressBase(ByteView file, double now);
+BaseContainer DecompressBase(tuvora::ByteView file, double now);
 
 // The day count of a calendar date, or a negative value when the date is not valid.
 double DateValue(int year, int month, int day);

@@ -9,7 +9,7 @@ namespace zarnkit {
 
 using namespace lzhuf;
 
-LzhufOutput DecodeLzhuf(ByteView stream, uint32_t unpackedSize) {
+LzhufOutput DecodeLzhuf(tuvora::ByteView stream, uint32_t unpackedSize) {
   LzhufOutput result;
   std::vector<uint8_t>& out = result.bytes;  // grows as bytes are produced, never by the declared size
   std::array<uint8_t, kRingSize> ring{};

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/filetypes/byte_view.h"
+#include "common/byte_view.h"
 
 namespace zarnkit {
 
@@ -21,6 +21,6 @@ struct LzhufOutput {
 };
 
 // The caller caps unpackedSize (limits::kMaxUnpackedBaseSize) before asking.
-LzhufOutput DecodeLzhuf(ByteView stream, uint32_t unpackedSize);
+LzhufOutput DecodeLzhuf(tuvora::ByteView stream, uint32_t unpackedSize);
 
 }  // namespace zarnkit

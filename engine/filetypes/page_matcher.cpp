@@ -27,7 +27,7 @@ std::optional<uint32_t> CachedCrc(const PageCrcCache& cache, PageWindow window) 
 
 }  // namespace
 
-PageCrcCache ComputePageCrcCache(ByteView pageBytes, uint8_t typeCode) {
+PageCrcCache ComputePageCrcCache(tuvora::ByteView pageBytes, uint8_t typeCode) {
   PageCrcCache cache;
   const size_t count = typeCode == kWholePageCacheType ? kCachedWindows.size() : kAlwaysCachedWindows;
   const PageArea uncached{pageBytes, nullptr};

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/filetypes/byte_view.h"
+#include "common/byte_view.h"
 #include "engine/filetypes/signature_record.h"
 
 namespace zarnkit {
@@ -42,12 +42,12 @@ struct PageCrcCache {
 
 // The pages of the current file and, when given, their cache.
 struct PageArea {
-  ByteView bytes;                        // normally kPageAreaSize bytes
+  tuvora::ByteView bytes;                        // normally kPageAreaSize bytes
   const PageCrcCache* cache = nullptr;  // nullptr: every CRC is computed
 };
 
 // Computes windows A..D, and E and F when the type code is 2.
-PageCrcCache ComputePageCrcCache(ByteView pageBytes, uint8_t typeCode);
+PageCrcCache ComputePageCrcCache(tuvora::ByteView pageBytes, uint8_t typeCode);
 
 // The page CRC of a window; nothing when it reaches past the page area.
 std::optional<uint32_t> WindowCrc(const PageArea& area, PageWindow window);

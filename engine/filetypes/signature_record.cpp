@@ -5,7 +5,7 @@
 
 namespace zarnkit {
 
-std::optional<SignatureRecord> RecordFromBytes(ByteView bytes) {
+std::optional<SignatureRecord> RecordFromBytes(tuvora::ByteView bytes) {
   const auto slice = bytes.Slice(0, kSignatureRecordSize);
   if (!slice) return std::nullopt;
   SignatureRecord record;
@@ -13,7 +13,7 @@ std::optional<SignatureRecord> RecordFromBytes(ByteView bytes) {
   return record;
 }
 
-std::vector<SignatureRecord> ParseSignatureRecords(ByteView body) {
+std::vector<SignatureRecord> ParseSignatureRecords(tuvora::ByteView body) {
   std::vector<SignatureRecord> records;
   records.reserve(body.size() / kSignatureRecordSize);
   for (size_t at = 0; body.Fits(at, kSignatureRecordSize); at += kSignatureRecordSize)

@@ -84,16 +84,16 @@ int32_t ZarnPipeline::LoadBase(const char* fileNameIn) {
   const CheckedFile file = ReadChecked(context_.plugins(), fileName, limits::kMaxBaseFileSize);
   if (file.outcome == CheckedRead::kRefused) return answer::kBaseSignatureFailed;
   if (file.outcome == CheckedRead::kUnreadable) return answer::kBaseInvalid;
-  const ByteView payload(file.bytes.data(), signing::SignedPayloadSize(file.bytes));
+  const tuvora::ByteView payload(file.bytes.data(), signing::SignedPayloadSize(file.bytes));
   const BaseContainer base = DecompressBase(payload, LocalNow());
   if (!base.success) return answer::kBaseInvalid;
   const int32_t records = static_cast<int32_t>(base.body.size() / kSignatureRecordSize);
   services_.bases->Add(CreateZarnBase(fileName, base.version, records, DateValueToDos(base.buildDate)).Get());
-  AddBaseRecords(ByteView(base.body.data(), base.body.size()));
+  AddBaseRecords(tuvora::ByteView(base.body.data(), base.body.size()));
   return answer::kBaseLoaded;
 }
 
-void ZarnPipeline::AddBaseRecords(ByteView body) {
+void ZarnPipeline::AddBaseRecords(tuvora::ByteView body) {
   for (size_t at = 0; body.Fits(at, kSignatureRecordSize); at += kSignatureRecordSize) {
     const SignatureRecord record = *RecordFromBytes(body.Rest(at));
     if (const Ref<IFileTypeInternal> category = registry_->InternalByCode(record.type_code))
@@ -111,7 +111,7 @@ int32_t ZarnPipeline::LoadBaseList(const char* listFileIn) {
   if (list.outcome != CheckedRead::kRead) return 0;
   const std::string listFolder = listPath.substr(0, listPath.find_last_of('\\') + 1);
   int32_t loaded = 0;
-  for (const std::string& line : ReadBaseList(ByteView(list.bytes.data(), list.bytes.size())))
+  for (const std::string& line : ReadBaseList(tuvora::ByteView(list.bytes.data(), list.bytes.size())))
     if (LoadBase(BaseNameForLine(listFolder, line).c_str()) == answer::kBaseLoaded) ++loaded;
   return loaded;
 }

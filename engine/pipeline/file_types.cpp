@@ -117,7 +117,7 @@ uint16_t TFileTypes::DetectFileType(const char* path, uint8_t* typeCode) {
     uint16_t status = 0;
     CallPlugIn(calls.getFileType4, path, 0, typeCode, &sizeLow, &reserved, &status);
     CallPlugIn(calls.pagesToApi4, context_.pages.data());
-    context_.cache = ComputePageCrcCache(ByteView(context_.pages.data(), context_.pages.size()), *typeCode);
+    context_.cache = ComputePageCrcCache(tuvora::ByteView(context_.pages.data(), context_.pages.size()), *typeCode);
     return status;
   } catch (...) {
     return static_cast<uint16_t>(status::kKernelException);

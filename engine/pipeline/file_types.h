@@ -30,7 +30,7 @@ struct ScanContext {
   IZarnSettings* settings = nullptr;
   PluginCallSource plugins;
 
-  PageArea Area() const { return {ByteView(pages.data(), pages.size()), &cache}; }
+  PageArea Area() const { return {tuvora::ByteView(pages.data(), pages.size()), &cache}; }
 };
 
 class TFileType : public Counted<IFileTypeInternal, IFileType> {

@@ -36,7 +36,7 @@ class ZarnPipeline final : public ScanPipeline {
   void ClearBases() override;
 
  private:
-  void AddBaseRecords(ByteView body);
+  void AddBaseRecords(tuvora::ByteView body);
 
   EngineServices services_;
   ScanContext context_;

@@ -80,7 +80,7 @@ bool SampleRecord(const std::wstring& spec, HMODULE kernel, SignatureRecord& rec
   f.name = text.substr(first + 1, second - first - 1);
   f.page1 = 1;
   f.length1 = static_cast<uint16_t>(sizeLow < kPageSize ? sizeLow : kPageSize);
-  f.crc1 = PageCrc(ByteView(pages.data(), f.length1));
+  f.crc1 = PageCrc(tuvora::ByteView(pages.data(), f.length1));
   f.word1 = static_cast<uint16_t>(pages[0] | pages[1] << 8);
   f.method = method;
   record = MakeSignatureRecord(f);
@@ -115,7 +115,7 @@ int Run(const Options& o) {
     when = {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
   }
   const std::vector<uint8_t> body = JoinRecords(records);
-  const std::vector<uint8_t> file = MakeBaseFile(o.title, when, o.version, ByteView(body.data(), body.size()));
+  const std::vector<uint8_t> file = MakeBaseFile(o.title, when, o.version, tuvora::ByteView(body.data(), body.size()));
   std::ofstream out(o.out.c_str(), std::ios::binary);
   out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   if (!out) return Fail("cannot write " + WideToAnsi(o.out));

@@ -12,7 +12,7 @@ namespace zarnkit {
 namespace {
 
 constexpr double kNow = 45000.5;
-ByteView View(const std::vector<uint8_t>& v) { return ByteView(v.data(), v.size()); }
+tuvora::ByteView View(const std::vector<uint8_t>& v) { return tuvora::ByteView(v.data(), v.size()); }
 
 std::vector<uint8_t> SomeRecords(int count) {
   std::vector<SignatureRecord> records;
@@ -152,7 +152,7 @@ TEST(BaseContainer, LzhufSizeWordDecidesWhereDecodingEnds) {
 
 TEST(BaseContainer, EmptyBodiesAndTrailerBytesAreFine) {
   for (const char* version : {"4.00", "4.40"}) {
-    const auto file = MakeBaseFile("t", {}, version, ByteView());
+    const auto file = MakeBaseFile("t", {}, version, tuvora::ByteView());
     const BaseContainer base = DecompressBase(View(file), kNow);
     EXPECT_TRUE(base.success) << version << ": " << base.lastError;
     EXPECT_TRUE(base.body.empty());

@@ -16,7 +16,7 @@
 namespace zarnkit {
 namespace {
 
-ByteView View(const std::vector<uint8_t>& v) { return ByteView(v.data(), v.size()); }
+tuvora::ByteView View(const std::vector<uint8_t>& v) { return tuvora::ByteView(v.data(), v.size()); }
 
 TEST(LzhufCodec, EncodedStreamsDecodeToTheirInput) {
   for (const auto& input : testing::CodecInputs()) {

@@ -21,7 +21,7 @@ using testing::AllocationProbe;
 constexpr uint32_t kDeclared = limits::kMaxUnpackedBaseSize;  // the most a base may declare
 constexpr size_t kSmallBlock = 64 * 1024;
 
-ByteView View(const std::vector<uint8_t>& v) { return ByteView(v.data(), v.size()); }
+tuvora::ByteView View(const std::vector<uint8_t>& v) { return tuvora::ByteView(v.data(), v.size()); }
 
 std::vector<uint8_t> Pattern(size_t size) {
   std::vector<uint8_t> bytes(size);

@@ -20,7 +20,7 @@ inline std::vector<uint8_t> RandomPages(uint32_t seed = 12345) {
 }
 
 inline uint32_t CrcAt(const std::vector<uint8_t>& pages, uint8_t page, uint16_t offset, uint16_t length) {
-  return PageCrc(ByteView(pages.data() + (page - 1) * kPageSize + offset, length));
+  return PageCrc(tuvora::ByteView(pages.data() + (page - 1) * kPageSize + offset, length));
 }
 
 // A record whose two checks both hold for `pages` (check 2 left out when page2 is 0).

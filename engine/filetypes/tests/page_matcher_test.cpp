@@ -128,12 +128,12 @@ const MatchCase kMatchCases[] = {
 TEST(MatchSignature, AnswersTheTabledStatusWithAndWithoutTheCache) {
   const auto pages = RandomPages();
   for (uint8_t type : {uint8_t{2}, uint8_t{36}}) {
-    const PageCrcCache cache = ComputePageCrcCache(ByteView(pages.data(), pages.size()), type);
+    const PageCrcCache cache = ComputePageCrcCache(tuvora::ByteView(pages.data(), pages.size()), type);
     for (const auto& c : kMatchCases) {
       SCOPED_TRACE(c.what);
       const SignatureRecord record = MakeSignatureRecord(c.make(pages));
-      EXPECT_EQ(MatchSignature(record, {ByteView(pages.data(), pages.size()), nullptr}), c.expected);
-      EXPECT_EQ(MatchSignature(record, {ByteView(pages.data(), pages.size()), &cache}), c.expected);
+      EXPECT_EQ(MatchSignature(record, {tuvora::ByteView(pages.data(), pages.size()), nullptr}), c.expected);
+      EXPECT_EQ(MatchSignature(record, {tuvora::ByteView(pages.data(), pages.size()), &cache}), c.expected);
     }
   }
 }
@@ -142,13 +142,13 @@ TEST(MatchSignature, ShortOrMissingPageAreaGivesNoMatchWithoutReadingPastIt) {
   const auto pages = RandomPages();
   const SignatureRecord record = MakeSignatureRecord(MatchingFields(pages, 0, 1, 100, 40));
   std::vector<uint8_t> shortArea(pages.begin(), pages.begin() + 120);
-  EXPECT_EQ(MatchSignature(record, {ByteView(shortArea.data(), shortArea.size()), nullptr}), 0);
-  EXPECT_EQ(MatchSignature(record, {ByteView(), nullptr}), 0);
+  EXPECT_EQ(MatchSignature(record, {tuvora::ByteView(shortArea.data(), shortArea.size()), nullptr}), 0);
+  EXPECT_EQ(MatchSignature(record, {tuvora::ByteView(), nullptr}), 0);
 }
 
 TEST(PageCrcCache, HoldsWholePagesOnlyForTypeCode2) {
   const auto pages = RandomPages();
-  const ByteView area(pages.data(), pages.size());
+  const tuvora::ByteView area(pages.data(), pages.size());
   const PageCrcCache win32 = ComputePageCrcCache(area, 2);
   const PageCrcCache zeroEp = ComputePageCrcCache(area, 36);
   EXPECT_EQ(win32.validMask, 0x3F);
@@ -162,7 +162,7 @@ TEST(PageCrcCache, HoldsWholePagesOnlyForTypeCode2) {
 TEST(PageCrcCache, ACachedValueIsWhatTheMatcherUses) {
   // A cache that disagrees with the pages shows that the cached value is taken.
   const auto pages = RandomPages();
-  const ByteView area(pages.data(), pages.size());
+  const tuvora::ByteView area(pages.data(), pages.size());
   PageCrcCache cache = ComputePageCrcCache(area, 36);
   auto fields = MatchingFields(pages, 0, 1, 2304, 16);
   cache.crc[0] = fields.crc1 ^ 1;

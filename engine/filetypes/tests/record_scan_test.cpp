@@ -30,7 +30,7 @@ class RecordScanTest : public ::testing::Test {
   }
   RecordScanResult Scan(const std::vector<SignatureRecord>& records, bool extra = false,
                         KernelRecordMatcher kernel = nullptr) {
-    return ScanRecords(records, {ByteView(pages_.data(), pages_.size()), nullptr}, extra, kernel);
+    return ScanRecords(records, {tuvora::ByteView(pages_.data(), pages_.size()), nullptr}, extra, kernel);
   }
 
   std::vector<uint8_t> pages_ = RandomPages();
@@ -92,7 +92,7 @@ TEST_F(RecordScanTest, KernelRecordsAreAnsweredByTheKernelAndItsExceptionsBecome
 
 TEST_F(RecordScanTest, EveryRecordsMatchGoesThroughTheRunnerAndItsExceptionsBecome0xEEEE) {
   const std::vector<SignatureRecord> records = {Record(Outcome::None), KernelRecord(), Record(Outcome::Full)};
-  const PageArea area{ByteView(pages_.data(), pages_.size()), nullptr};
+  const PageArea area{tuvora::ByteView(pages_.data(), pages_.size()), nullptr};
   const KernelRecordMatcher kernel = [](const SignatureRecord&) -> uint16_t { return 0; };
   int runs = 0;
   const MatchRunner counting = [&](const RecordMatch& match) {

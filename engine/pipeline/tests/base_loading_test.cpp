@@ -43,14 +43,14 @@ std::vector<uint8_t> BaseOf(const std::vector<uint8_t>& typeCodes, const std::st
   }
   std::vector<uint8_t> body = JoinRecords(records);
   body.resize(body.size() + extra, 0x5A);
-  return MakeBaseFile("Zarn test base", {2025, 6, 7, 8, 9, 10}, version, ByteView(body.data(), body.size()));
+  return MakeBaseFile("Zarn test base", {2025, 6, 7, 8, 9, 10}, version, tuvora::ByteView(body.data(), body.size()));
 }
 
 // A version 4.00 base of 270 bytes: banner, a size word declaring `declared` bytes, and 16
 // zero bytes of stream. Zero bits decode to 1,000,010 bytes exactly, so a decoder that went on
 // reading zero bits past the end would accept that declaration.
 std::vector<uint8_t> ShortLzhufBase(uint32_t declared) {
-  std::vector<uint8_t> file = MakeBaseFile("Zarn test base", {2025, 6, 7, 8, 9, 10}, "4.00", ByteView());
+  std::vector<uint8_t> file = MakeBaseFile("Zarn test base", {2025, 6, 7, 8, 9, 10}, "4.00", tuvora::ByteView());
   file.resize(kBaseBannerSize);
   for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(declared >> (8 * i)));
   file.resize(270, 0);
