@@ -52,8 +52,8 @@ bool ReadText(const std::wstring& path, std::string& text) {
 }
 
 // KIND:NAME:FILE[:METHOD]; FILE may hold a drive colon, so METHOD is taken only when numeric.
-bool SampleRecord(const std::wstring& spec, HMODULE kernel, SignatureRecord& record, std::string& error) {
-  const std::string text = WideToAnsi(spec);
+bool SampleRecord(const std::wstring& sample, HMODULE kernel, SignatureRecord& record, std::string& error) {
+  const std::string text = WideToAnsi(sample);
   const size_t first = text.find(':');
   const size_t second = first == std::string::npos ? first : text.find(':', first + 1);
   if (second == std::string::npos) return error = "a sample is KIND:NAME:FILE[:METHOD]", false;
@@ -100,10 +100,10 @@ int Run(const Options& o) {
   if (!o.samples.empty()) {
     const HMODULE kernel = LoadLibraryW(o.kernel.c_str());
     if (!kernel) return Fail("cannot load the kernel " + WideToAnsi(o.kernel));
-    for (const auto& spec : o.samples) {
+    for (const auto& sample : o.samples) {
       SignatureRecord record;
       std::string error;
-      if (!SampleRecord(spec, kernel, record, error)) return Fail(error);
+      if (!SampleRecord(sample, kernel, record, error)) return Fail(error);
       records.push_back(record);
     }
     FreeLibrary(kernel);
