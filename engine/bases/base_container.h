@@ -32,10 +32,10 @@ enum class BaseBodyMethod { Lzhuf, Aplib };
 
 struct BaseContainer {
   bool success = true;
-  std::string lastError;
+  std::string last_error;
   std::vector<std::string> errors;  // every recorded error, in order
   std::string version;              // the four characters after "Base version ", or empty
-  double buildDate = 0;             // days since 30 December 1899 (the time as the fraction)
+  double build_date = 0;             // days since 30 December 1899 (the time as the fraction)
   BaseBodyMethod method = BaseBodyMethod::Lzhuf;
   std::vector<uint8_t> body;
 

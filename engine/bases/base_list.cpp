@@ -29,8 +29,8 @@ std::vector<std::string> ReadBaseList(tuvora::ByteView text) {
   return names;
 }
 
-std::string BaseNameForLine(const std::string& listFolder, const std::string& line) {
-  return line.find_first_of("\\:") == std::string::npos ? listFolder + line : line;
+std::string BaseNameForLine(const std::string& list_folder, const std::string& line) {
+  return line.find_first_of("\\:") == std::string::npos ? list_folder + line : line;
 }
 
 }  // namespace zarnkit

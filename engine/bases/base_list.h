@@ -23,7 +23,7 @@ std::vector<std::string> SplitListLines(tuvora::ByteView text);
 // The lines that name bases, comments dropped, at most limits::kMaxBaseListLines.
 std::vector<std::string> ReadBaseList(tuvora::ByteView text);
 
-// The base file a line names: listFolder (ending in a backslash) in front of a line without a folder part.
-std::string BaseNameForLine(const std::string& listFolder, const std::string& line);
+// The base file a line names: list_folder (ending in a backslash) in front of a line without a folder part.
+std::string BaseNameForLine(const std::string& list_folder, const std::string& line);
 
 }  // namespace zarnkit

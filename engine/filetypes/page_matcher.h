@@ -37,7 +37,7 @@ inline constexpr uint8_t kWholePageCacheType = 2;
 
 struct PageCrcCache {
   std::array<uint32_t, kCachedWindows.size()> crc{};
-  uint8_t validMask = 0;  // bit n: crc[n] belongs to the current file
+  uint8_t valid_mask = 0;  // bit n: crc[n] belongs to the current file
 };
 
 // The pages of the current file and, when given, their cache.
@@ -47,7 +47,7 @@ struct PageArea {
 };
 
 // Computes windows A..D, and E and F when the type code is 2.
-PageCrcCache ComputePageCrcCache(tuvora::ByteView pageBytes, uint8_t typeCode);
+PageCrcCache ComputePageCrcCache(tuvora::ByteView page_bytes, uint8_t file_type);
 
 // The page CRC of a window; nothing when it reaches past the page area.
 std::optional<uint32_t> WindowCrc(const PageArea& area, PageWindow window);

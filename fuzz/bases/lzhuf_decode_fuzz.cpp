@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t unpacked = data[0] | data[1] << 8;
   const auto out = zarnkit::DecodeLzhuf(tuvora::ByteView(data + 2, size - 2), unpacked);
   if (out.bytes.size() >= unpacked + 60) abort();
-  if (out.bytes.size() < unpacked && !out.inputExhausted) abort();
+  if (out.bytes.size() < unpacked && !out.input_exhausted) abort();
   return 0;
 }

@@ -76,7 +76,7 @@ bool SampleRecord(const std::wstring& sample, HMODULE kernel, SignatureRecord& r
   getPages(pages.data());
   SignatureFields f;
   f.kind = static_cast<uint8_t>(std::stoi(text.substr(0, first)));
-  f.typeCode = typeCode;
+  f.type_code = typeCode;
   f.name = text.substr(first + 1, second - first - 1);
   f.page1 = 1;
   f.length1 = static_cast<uint16_t>(sizeLow < kPageSize ? sizeLow : kPageSize);

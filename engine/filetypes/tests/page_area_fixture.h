@@ -28,7 +28,7 @@ inline SignatureFields MatchingFields(const std::vector<uint8_t>& pages, uint8_t
                                       uint16_t length1, uint8_t page2 = 0, uint16_t offset2 = 0, uint16_t length2 = 0) {
   SignatureFields f;
   f.kind = kind;
-  f.typeCode = 2;
+  f.type_code = 2;
   f.name = "Test.Record";
   f.page1 = page1;
   f.offset1 = offset1;
