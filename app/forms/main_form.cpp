@@ -98,40 +98,38 @@ MainForm::MainForm() : SkinForm(MainArgs(), false) {
 
 void MainForm::CreateForm() {
   MainShared& shared = Shared();
-  // 1-2: region from the skin (wide band); the form is placed on the work area's centre.
+  // The window's shape comes from the skin's wide band; the form sits at the work area's centre.
   LoadSkin(L"MainSkin", ui::kSkinBandWide);
   button1A_->SetPicture(ui::Bitmap::FromResource(L"MainNext"));
   Find<ui::Picture>("InfoButton")->SetPicture(ui::Bitmap::FromResource(L"MainInfoGlyph"));
   Find<ui::Picture>("HelpButton")->SetPicture(ui::Bitmap::FromResource(L"MainHelpGlyph"));
   Find<ui::Picture>("CloseButton")->SetPicture(ui::Bitmap::FromResource(L"MainCloseGlyph"));
-  // 3-5: folders, system version, the compatibility layer.
+  // The program's folders and the system version come first: the settings and texts below need them.
   InitPaths();
   WindowsMajorVersion = SystemMajorVersion();
   WriteCompatibilityLayer();
-  // 6-7: the settings walk, with the copies preset.
+  // The start-up settings walk (it also writes the defaults of the settings still missing).
   SharedWizardState().quitWizard = false;
   RegistrySettings settings(HKEY_CURRENT_USER, kSettingsKey);
   const SettingsClock clock = LocalSettingsClock();
   const StartupSettings start = WalkStartupSettings(settings, clock.today, clock.timeOfDay);
   shared.languageId = start.languageId;
   shared.schedule = start.schedule;
-  // 8: the maker's addresses.
   shared.addresses = ReadMakerAddresses(settings);
   shared.homePageUrl = HomePageUrl(shared.addresses);
   shared.supportMailUrl = SupportMailUrl(shared.addresses);
   shared.advertUrl = AdvertUrl(shared.addresses);
-  // 9-10: the language file (a doubled separator after AppDir is accepted) and the texts.
+  // The language file of the chosen language (a doubled separator after AppDir is accepted).
   shared.languageIni = std::make_unique<ui::IniTexts>(AppDir + L"\\" + std::wstring(LanguageFileName(start.languageId)));
   ApplyTexts();
-  // 11-13: the undo journal, the download list, the information box.
+  // Each run starts with an empty undo journal and download list.
   UndoJournal.Clear();
   shared.updateList.clear();
   shared.infoBox = std::make_unique<ui::InfoBox>(Texts());
   shared.infoBox->Create();
-  // 14: totals.
   SharedWizardState().totals = {};
   blinkCount_ = 0;
-  // 15: downloads of the last update run.
+  // Downloads that the last update run left waiting are applied before the wizard starts.
   if (start.updatePending) {
     WindowsUpdateFiles files([] { ui::Application::Instance().ProcessMessages(); });
     PinnedSignerTrust trust(BuildSignerPins());

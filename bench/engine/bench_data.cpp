@@ -27,7 +27,7 @@ std::vector<SignatureFields> Synthetic(int count) {
   for (int i = 0; i < count; ++i) {
     SignatureFields f;
     f.kind = static_cast<uint8_t>(next() >> 30 & 1);
-    f.typeCode = kTypes[(next() >> 24) % 10];
+    f.type_code = kTypes[(next() >> 24) % 10];
     f.name = "Bench.Synthetic." + std::to_string(i);
     f.page1 = static_cast<uint8_t>(1 + (next() >> 16) % 6);
     f.offset1 = static_cast<uint16_t>((next() >> 16) % 10000);
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   if (mode == "table") {
     std::ofstream out(argv[3]);
     for (const auto& f : records)
-      out << int(f.kind) << '|' << int(f.typeCode) << '|' << f.name << '|' << int(f.page1) << '|' << f.offset1 << '|'
+      out << int(f.kind) << '|' << int(f.type_code) << '|' << f.name << '|' << int(f.page1) << '|' << f.offset1 << '|'
           << f.length1 << '|' << f.crc1 << '|' << f.word1 << '|' << int(f.page2) << '|' << f.offset2 << '|'
           << f.length2 << '|' << f.crc2 << "|0\n";
     return 0;
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   std::vector<SignatureRecord> built;
   for (const auto& f : records) built.push_back(MakeSignatureRecord(f));
   const std::vector<uint8_t> body = JoinRecords(built);
-  const std::vector<uint8_t> stream = EncodeLzhuf(ByteView(body.data(), body.size()));
+  const std::vector<uint8_t> stream = EncodeLzhuf(tuvora::ByteView(body.data(), body.size()));
   Write(argv[3], stream);
   Write(argv[4], LhaLh1Archive(body, stream, "body.bin"));
   std::printf("%zu\n", body.size());

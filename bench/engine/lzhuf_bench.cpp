@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   const int rounds = std::atoi(argv[3]);
   size_t check = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) check += zarnkit::DecodeLzhuf(zarnkit::ByteView(stream.data(), stream.size()), size).bytes.size();
+  for (int i = 0; i < rounds; ++i) check += zarnkit::DecodeLzhuf(tuvora::ByteView(stream.data(), stream.size()), size).bytes.size();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("decoded=%zu seconds=%.3f mb_per_s=%.1f\n", check, seconds, check / seconds / 1e6);
   return check == static_cast<size_t>(size) * rounds ? 0 : 1;

@@ -7,9 +7,7 @@
 // object. The engine's last Release tears them down: pipeline (category registry) first, then
 // base list, module list, settings, engine.
 //
-// CreateScanPipeline is defined by the pipeline library when it is linked into Zarnkit4
-// (engine/CMakeLists.txt links the target `zarnkit_pipeline` when it exists); until then
-// engine/api/pipeline_absent.cpp gives a pipeline without categories or bases.
+// CreateScanPipeline is defined by the pipeline library (engine/pipeline) linked into Zarnkit4.
 #pragma once
 
 #include <cstdint>

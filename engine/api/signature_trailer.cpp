@@ -1,7 +1,7 @@
 // Reading the signature trailers described in signature_trailer.h.
 #include "engine/api/signature_trailer.h"
 
-#include "engine/api/byte_reader.h"
+#include "common/byte_view.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,8 +39,8 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }  // namespace
 
 std::optional<SignedMessage> ParseBinary(std::span<const std::uint8_t> file) {
-  const ByteReader reader(file);
-  if (!reader.Has(0, kTrailerSize)) return std::nullopt;
+  const tuvora::ByteView reader(file);
+  if (!reader.Fits(0, kTrailerSize)) return std::nullopt;
   const std::size_t footer = file.size() - kFooterSize;
   if (std::memcmp(file.data() + footer, kFooterMagic.data(), kFooterMagic.size()) != 0) return std::nullopt;
   const std::uint64_t payload_size = *reader.Le(footer + 8, 8);

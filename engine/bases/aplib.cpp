@@ -10,7 +10,7 @@ namespace {
 // Reads the interleaved tag bits and data bytes; any read past the end fails the stream.
 class AplibReader {
  public:
-  explicit AplibReader(ByteView bytes) : bytes_(bytes) {}
+  explicit AplibReader(tuvora::ByteView bytes) : bytes_(bytes) {}
 
   bool Byte(uint32_t& value) {
     const auto b = bytes_.U8(next_);
@@ -20,12 +20,12 @@ class AplibReader {
     return true;
   }
   bool Bit(uint32_t& bit) {
-    if (bitsLeft_ == 0) {
+    if (bits_left_ == 0) {
       if (!Byte(tag_)) return false;
-      bitsLeft_ = 8;
+      bits_left_ = 8;
     }
-    --bitsLeft_;
-    bit = (tag_ >> bitsLeft_) & 1;
+    --bits_left_;
+    bit = (tag_ >> bits_left_) & 1;
     return true;
   }
   // Gamma code: 1, then per step a data bit and a bit saying whether another follows.
@@ -41,10 +41,10 @@ class AplibReader {
   }
 
  private:
-  ByteView bytes_;
+  tuvora::ByteView bytes_;
   size_t next_ = 0;
   uint32_t tag_ = 0;
-  int bitsLeft_ = 0;
+  int bits_left_ = 0;
 };
 
 constexpr uint32_t kLongOffsetA = 32000;
@@ -53,10 +53,10 @@ constexpr uint32_t kNearOffset = 128;
 
 }  // namespace
 
-bool DepackAplib(ByteView packed, uint32_t unpackedSize, std::vector<uint8_t>& out, std::string& error) {
+bool DepackAplib(tuvora::ByteView packed, uint32_t unpacked_size, std::vector<uint8_t>& out, std::string& error) {
   out.clear();
-  if (unpackedSize == 0) return true;
-  out.reserve(unpackedSize);
+  if (unpacked_size == 0) return true;
+  out.reserve(unpacked_size);
   AplibReader in(packed);
   auto fail = [&](const char* text) {
     error = text;
@@ -64,13 +64,13 @@ bool DepackAplib(ByteView packed, uint32_t unpackedSize, std::vector<uint8_t>& o
   };
   auto copy = [&](uint32_t offset, uint32_t length) {
     if (offset == 0 || offset > out.size()) return fail("aPLib: match offset before the start of the data");
-    if (length > unpackedSize - out.size()) return fail("aPLib: data longer than its unpacked size");
+    if (length > unpacked_size - out.size()) return fail("aPLib: data longer than its unpacked size");
     const size_t from = out.size() - offset;
     for (uint32_t k = 0; k < length; ++k) out.push_back(out[from + k]);
     return true;
   };
   auto literal = [&](uint32_t byte) {
-    if (out.size() >= unpackedSize) return fail("aPLib: data longer than its unpacked size");
+    if (out.size() >= unpacked_size) return fail("aPLib: data longer than its unpacked size");
     out.push_back(static_cast<uint8_t>(byte));
     return true;
   };
@@ -79,27 +79,27 @@ bool DepackAplib(ByteView packed, uint32_t unpackedSize, std::vector<uint8_t>& o
   uint32_t value = 0;
   if (!in.Byte(value)) return fail(kTruncated);
   if (!literal(value)) return false;
-  bool afterMatch = false;
-  uint32_t lastOffset = 0;
+  bool after_match = false;
+  uint32_t last_offset = 0;
   for (;;) {
     uint32_t bit = 0;
     if (!in.Bit(bit)) return fail(kTruncated);
     if (!bit) {
       if (!in.Byte(value)) return fail(kTruncated);
       if (!literal(value)) return false;
-      afterMatch = false;
+      after_match = false;
       continue;
     }
     if (!in.Bit(bit)) return fail(kTruncated);
     if (!bit) {
       uint32_t high = 0, length = 0;
       if (!in.Gamma(high)) return fail(kTruncated);
-      if (!afterMatch && high == 2) {
+      if (!after_match && high == 2) {
         if (!in.Gamma(length)) return fail(kTruncated);
-        if (!copy(lastOffset, length)) return false;
+        if (!copy(last_offset, length)) return false;
       } else {
-        high -= afterMatch ? 2 : 3;
-        if (high > (unpackedSize >> 8)) return fail("aPLib: match offset before the start of the data");
+        high -= after_match ? 2 : 3;
+        if (high > (unpacked_size >> 8)) return fail("aPLib: match offset before the start of the data");
         uint32_t low = 0;
         if (!in.Byte(low) || !in.Gamma(length)) return fail(kTruncated);
         const uint32_t offset = high << 8 | low;
@@ -107,9 +107,9 @@ bool DepackAplib(ByteView packed, uint32_t unpackedSize, std::vector<uint8_t>& o
         if (offset >= kLongOffsetB) ++length;
         if (offset < kNearOffset) length += 2;
         if (!copy(offset, length)) return false;
-        lastOffset = offset;
+        last_offset = offset;
       }
-      afterMatch = true;
+      after_match = true;
       continue;
     }
     if (!in.Bit(bit)) return fail(kTruncated);
@@ -118,8 +118,8 @@ bool DepackAplib(ByteView packed, uint32_t unpackedSize, std::vector<uint8_t>& o
       const uint32_t offset = value >> 1;
       if (offset == 0) break;
       if (!copy(offset, 2 + (value & 1))) return false;
-      lastOffset = offset;
-      afterMatch = true;
+      last_offset = offset;
+      after_match = true;
       continue;
     }
     uint32_t offset = 0;
@@ -132,46 +132,46 @@ bool DepackAplib(ByteView packed, uint32_t unpackedSize, std::vector<uint8_t>& o
     } else {
       if (!copy(offset, 1)) return false;
     }
-    afterMatch = false;
+    after_match = false;
   }
-  if (out.size() != unpackedSize) return fail("aPLib: unpacked length differs from the unpacked size");
+  if (out.size() != unpacked_size) return fail("aPLib: unpacked length differs from the unpacked size");
   return true;
 }
 
-AplibBlock UnpackAplibBlock(ByteView block, uint32_t maxUnpacked) {
+AplibBlock UnpackAplibBlock(tuvora::ByteView block, uint32_t max_unpacked) {
   AplibBlock result;
   const auto tag = block.Slice(0, 4);
-  const auto headerSize = block.Le32(4);
-  const auto packedSize = block.Le32(8);
-  const auto packedCrc = block.Le32(12);
-  const auto unpackedSize = block.Le32(16);
-  const auto unpackedCrc = block.Le32(20);
-  if (!tag || !unpackedCrc) {
+  const auto header_size = block.Le32(4);
+  const auto packed_size = block.Le32(8);
+  const auto packed_crc = block.Le32(12);
+  const auto unpacked_size = block.Le32(16);
+  const auto unpacked_crc = block.Le32(20);
+  if (!tag || !unpacked_crc) {
     result.error = "aPLib: block shorter than its header";
     return result;
   }
-  if (std::memcmp(tag->data(), kAplibTag, 4) != 0 || *headerSize < kAplibHeaderSize) {
+  if (std::memcmp(tag->data(), kAplibTag, 4) != 0 || *header_size < kAplibHeaderSize) {
     result.error = "aPLib: not a safe block";
     return result;
   }
-  const auto packed = block.Slice(*headerSize, *packedSize);
+  const auto packed = block.Slice(*header_size, *packed_size);
   if (!packed) {
     result.error = "aPLib: packed size beyond the end of the block";
     return result;
   }
-  if (StandardCrc32(*packed) != *packedCrc) {
+  if (StandardCrc32(*packed) != *packed_crc) {
     result.error = "aPLib: packed data CRC mismatch";
     return result;
   }
-  if (*unpackedSize > maxUnpacked) {
+  if (*unpacked_size > max_unpacked) {
     result.error = "aPLib: unpacked size too large";
     return result;
   }
-  if (!DepackAplib(*packed, *unpackedSize, result.data, result.error)) {
+  if (!DepackAplib(*packed, *unpacked_size, result.data, result.error)) {
     result.data.clear();
     return result;
   }
-  if (StandardCrc32(ByteView(result.data.data(), result.data.size())) != *unpackedCrc) {
+  if (StandardCrc32(tuvora::ByteView(result.data.data(), result.data.size())) != *unpacked_crc) {
     result.error = "aPLib: unpacked data CRC mismatch";
     result.data.clear();
   }

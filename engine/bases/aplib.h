@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/filetypes/byte_view.h"
+#include "common/byte_view.h"
 
 namespace zarnkit {
 
@@ -38,10 +38,10 @@ struct AplibBlock {
   std::string error;  // empty when the block was accepted
 };
 
-// Checks and unpacks one safe block; a declared unpacked size above `maxUnpacked` is refused.
-AplibBlock UnpackAplibBlock(ByteView block, uint32_t maxUnpacked);
+// Checks and unpacks one safe block; a declared unpacked size above `max_unpacked` is refused.
+AplibBlock UnpackAplibBlock(tuvora::ByteView block, uint32_t max_unpacked);
 
-// Unpacks a raw aPLib stream that must give exactly `unpackedSize` bytes.
-bool DepackAplib(ByteView packed, uint32_t unpackedSize, std::vector<uint8_t>& out, std::string& error);
+// Unpacks a raw aPLib stream that must give exactly `unpacked_size` bytes.
+bool DepackAplib(tuvora::ByteView packed, uint32_t unpacked_size, std::vector<uint8_t>& out, std::string& error);
 
 }  // namespace zarnkit

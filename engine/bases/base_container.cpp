@@ -35,25 +35,25 @@ std::string_view Field(std::string_view banner, size_t at, size_t length) {
 void ReadBanner(std::string_view banner, double now, BaseContainer& base) {
   if (const size_t at = banner.find(kVersionMark); at != std::string_view::npos)
     base.version = std::string(Field(banner, at + kVersionSkip, kVersionLength));
-  base.buildDate = now;
+  base.build_date = now;
   if (const size_t at = banner.find(kBuildMark); at != std::string_view::npos) {
     const double date = DateValue(Digits(Field(banner, at + kYearAt, 4)), Digits(Field(banner, at + kMonthAt, 2)),
                                   Digits(Field(banner, at + kDayAt, 2)));
-    if (date >= 0) base.buildDate = date;
+    if (date >= 0) base.build_date = date;
   }
 }
 
-void UnpackLzhufBody(ByteView body, BaseContainer& base) {
+void UnpackLzhufBody(tuvora::ByteView body, BaseContainer& base) {
   const auto size = body.Le32(0);
   if (!size) return base.SetError(kErrorReading);
   if (*size > limits::kMaxUnpackedBaseSize) return base.SetError(kErrorTooLarge);
   LzhufOutput out = DecodeLzhuf(body.Rest(4), *size);
   base.body = std::move(out.bytes);
-  if (out.inputExhausted) return base.SetError(kErrorReading);  // the stream was cut short
+  if (out.input_exhausted) return base.SetError(kErrorReading);  // the stream was cut short
   if (base.body.size() != *size) base.SetError(kErrorSizeMismatch);
 }
 
-void UnpackAplibBody(ByteView body, BaseContainer& base) {
+void UnpackAplibBody(tuvora::ByteView body, BaseContainer& base) {
   AplibBlock block = UnpackAplibBlock(body, limits::kMaxUnpackedBaseSize);
   if (!block.error.empty()) return base.SetError(block.error);
   base.body = std::move(block.data);
@@ -62,7 +62,7 @@ void UnpackAplibBody(ByteView body, BaseContainer& base) {
 }  // namespace
 
 void BaseContainer::SetError(const std::string& text) {
-  lastError = text;
+  last_error = text;
   errors.push_back(text);
   success = false;
 }
@@ -78,9 +78,9 @@ double DateValue(int year, int month, int day) {
   const int yoe = y - era * 400;
   const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
   const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const long daysSince1970 = static_cast<long>(era) * 146097 + doe - 719468;
+  const long days_since_1970 = static_cast<long>(era) * 146097 + doe - 719468;
   constexpr long k1899To1970 = 25569;
-  return static_cast<double>(daysSince1970 + k1899To1970);
+  return static_cast<double>(days_since_1970 + k1899To1970);
 }
 
 uint32_t DateValueToDos(double value) {
@@ -109,13 +109,13 @@ BaseBodyMethod MethodOfVersion(const std::string& version) {
   return version == "4.20" || version == "4.30" || version == "4.40" ? BaseBodyMethod::Aplib : BaseBodyMethod::Lzhuf;
 }
 
-BaseContainer DecompressBase(ByteView file, double now) {
+BaseContainer DecompressBase(tuvora::ByteView file, double now) {
   BaseContainer base;
-  const size_t bannerSize = file.size() < kBaseBannerSize ? file.size() : kBaseBannerSize;
-  if (bannerSize < kBaseBannerSize) base.SetError(kErrorReading);
-  ReadBanner(file.Slice(0, bannerSize)->AsText(), now, base);
+  const size_t banner_size = file.size() < kBaseBannerSize ? file.size() : kBaseBannerSize;
+  if (banner_size < kBaseBannerSize) base.SetError(kErrorReading);
+  ReadBanner(file.Slice(0, banner_size)->AsText(), now, base);
   base.method = MethodOfVersion(base.version);
-  const ByteView body = file.Rest(bannerSize);
+  const tuvora::ByteView body = file.Rest(banner_size);
   if (base.method == BaseBodyMethod::Lzhuf)
     UnpackLzhufBody(body, base);
   else

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/filetypes/byte_view.h"
+#include "common/byte_view.h"
 
 namespace zarnkit {
 
@@ -32,10 +32,10 @@ enum class BaseBodyMethod { Lzhuf, Aplib };
 
 struct BaseContainer {
   bool success = true;
-  std::string lastError;
+  std::string last_error;
   std::vector<std::string> errors;  // every recorded error, in order
   std::string version;              // the four characters after "Base version ", or empty
-  double buildDate = 0;             // days since 30 December 1899 (the time as the fraction)
+  double build_date = 0;             // days since 30 December 1899 (the time as the fraction)
   BaseBodyMethod method = BaseBodyMethod::Lzhuf;
   std::vector<uint8_t> body;
 
@@ -44,7 +44,7 @@ struct BaseContainer {
 
 // Reads a whole base file. `now` (local date and time, in the same day count)
 // becomes the build date when the banner has no valid one.
-BaseContainer DecompressBase(ByteView file, double now);
+BaseContainer DecompressBase(tuvora::ByteView file, double now);
 
 // The day count of a calendar date, or a negative value when the date is not valid.
 double DateValue(int year, int month, int day);

@@ -4,7 +4,7 @@
 #include "engine/api/limits.h"
 
 namespace zarnkit {
-std::vector<std::string> SplitListLines(ByteView text) {
+std::vector<std::string> SplitListLines(tuvora::ByteView text) {
   std::vector<std::string> lines;
   const std::string_view s = text.AsText();
   size_t start = 0;
@@ -18,7 +18,7 @@ std::vector<std::string> SplitListLines(ByteView text) {
   return lines;
 }
 
-std::vector<std::string> ReadBaseList(ByteView text) {
+std::vector<std::string> ReadBaseList(tuvora::ByteView text) {
   std::vector<std::string> names;
   for (std::string& line : SplitListLines(text)) {
     if (!line.empty() && (line[0] == ':' || line[0] == ';')) continue;
@@ -29,8 +29,8 @@ std::vector<std::string> ReadBaseList(ByteView text) {
   return names;
 }
 
-std::string BaseNameForLine(const std::string& listFolder, const std::string& line) {
-  return line.find_first_of("\\:") == std::string::npos ? listFolder + line : line;
+std::string BaseNameForLine(const std::string& list_folder, const std::string& line) {
+  return line.find_first_of("\\:") == std::string::npos ? list_folder + line : line;
 }
 
 }  // namespace zarnkit

@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/filetypes/byte_view.h"
+#include "common/byte_view.h"
 
 namespace zarnkit {
 
 // Every line of the text, without its line end (a final line end starts no line).
-std::vector<std::string> SplitListLines(ByteView text);
+std::vector<std::string> SplitListLines(tuvora::ByteView text);
 
 // The lines that name bases, comments dropped, at most limits::kMaxBaseListLines.
-std::vector<std::string> ReadBaseList(ByteView text);
+std::vector<std::string> ReadBaseList(tuvora::ByteView text);
 
-// The base file a line names: listFolder (ending in a backslash) in front of a line without a folder part.
-std::string BaseNameForLine(const std::string& listFolder, const std::string& line);
+// The base file a line names: list_folder (ending in a backslash) in front of a line without a folder part.
+std::string BaseNameForLine(const std::string& list_folder, const std::string& line);
 
 }  // namespace zarnkit

@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
-#include "engine/filetypes/byte_view.h"
+#include "common/byte_view.h"
 
 namespace zarnkit {
 
 class MsbBitReader {
  public:
-  explicit MsbBitReader(ByteView bytes) : bytes_(bytes) {}
+  explicit MsbBitReader(tuvora::ByteView bytes) : bytes_(bytes) {}
 
   unsigned Bit() {
     if (count_ == 0) Refill();
@@ -35,7 +35,7 @@ class MsbBitReader {
     count_ = 8;
   }
 
-  ByteView bytes_;
+  tuvora::ByteView bytes_;
   size_t next_ = 0;
   uint32_t buffer_ = 0;
   int count_ = 0;

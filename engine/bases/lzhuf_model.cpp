@@ -21,8 +21,8 @@ PositionCode MakePositions() {
       p.code[index] = static_cast<uint8_t>(next);
       const unsigned span = 1u << (8 - length);
       for (unsigned b = next; b < next + span; ++b) {
-        p.upperOfByte[b] = static_cast<uint8_t>(index);
-        p.lengthOfByte[b] = static_cast<uint8_t>(length);
+        p.upper_of_byte[b] = static_cast<uint8_t>(index);
+        p.length_of_byte[b] = static_cast<uint8_t>(length);
       }
       next += span;
     }

@@ -34,8 +34,8 @@ constexpr int MatchLength(int symbol) { return symbol - 255 + kThreshold; }
 struct PositionCode {
   std::array<uint8_t, 64> length;  // 3..8 bits
   std::array<uint8_t, 64> code;    // left-aligned in 8 bits
-  std::array<uint8_t, 256> upperOfByte;   // the upper bits an 8-bit prefix decodes to
-  std::array<uint8_t, 256> lengthOfByte;  // the code length of that prefix
+  std::array<uint8_t, 256> upper_of_byte;   // the upper bits an 8-bit prefix decodes to
+  std::array<uint8_t, 256> length_of_byte;  // the code length of that prefix
 };
 const PositionCode& Positions();
 
@@ -46,9 +46,9 @@ class AdaptiveHuffman {
 
   // Walks the tree from the root with one bit per step, then updates the model.
   template <class NextBit>
-  int Decode(NextBit&& nextBit) {
+  int Decode(NextBit&& next_bit) {
     int node = son_[kRoot];
-    while (node < kNodes) node = son_[node + nextBit()];
+    while (node < kNodes) node = son_[node + next_bit()];
     const int symbol = node - kNodes;
     Update(symbol);
     return symbol;

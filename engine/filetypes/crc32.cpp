@@ -19,7 +19,7 @@ constexpr std::array<uint32_t, 256> kTable = MakeTable();
 
 }  // namespace
 
-uint32_t UpdateCrc32(uint32_t crc, ByteView bytes) {
+uint32_t UpdateCrc32(uint32_t crc, tuvora::ByteView bytes) {
   const uint8_t* p = bytes.data();
   for (size_t i = 0; i < bytes.size(); ++i) crc = kTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
   return crc;

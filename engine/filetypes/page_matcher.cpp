@@ -19,7 +19,7 @@ size_t AreaOffset(uint8_t page, uint16_t offset) { return (page - 1) * kPageSize
 std::optional<uint32_t> CachedCrc(const PageCrcCache& cache, PageWindow window) {
   for (size_t n = 0; n < kCachedWindows.size(); ++n) {
     const PageWindow& w = kCachedWindows[n];
-    if ((cache.validMask >> n & 1) && w.page == window.page && w.offset == window.offset && w.length == window.length)
+    if ((cache.valid_mask >> n & 1) && w.page == window.page && w.offset == window.offset && w.length == window.length)
       return cache.crc[n];
   }
   return std::nullopt;
@@ -27,14 +27,14 @@ std::optional<uint32_t> CachedCrc(const PageCrcCache& cache, PageWindow window) 
 
 }  // namespace
 
-PageCrcCache ComputePageCrcCache(ByteView pageBytes, uint8_t typeCode) {
+PageCrcCache ComputePageCrcCache(tuvora::ByteView page_bytes, uint8_t file_type) {
   PageCrcCache cache;
-  const size_t count = typeCode == kWholePageCacheType ? kCachedWindows.size() : kAlwaysCachedWindows;
-  const PageArea uncached{pageBytes, nullptr};
+  const size_t count = file_type == kWholePageCacheType ? kCachedWindows.size() : kAlwaysCachedWindows;
+  const PageArea uncached{page_bytes, nullptr};
   for (size_t n = 0; n < count; ++n) {
     if (const auto crc = WindowCrc(uncached, kCachedWindows[n])) {
       cache.crc[n] = *crc;
-      cache.validMask |= static_cast<uint8_t>(1u << n);
+      cache.valid_mask |= static_cast<uint8_t>(1u << n);
     }
   }
   return cache;
@@ -62,9 +62,9 @@ int MatchSignature(const SignatureRecord& record, const PageArea& area) {
   if (!crc1 || *crc1 != record.crc1) return 0;
 
   const uint8_t page2 = record.page2;
-  const bool page2Allowed = page1 == kLastPage ? page2 == kLastPage : page2 >= kFirstPage && page2 <= kLastLowPage;
+  const bool page2_allowed = page1 == kLastPage ? page2 == kLastPage : page2 >= kFirstPage && page2 <= kLastLowPage;
   uint32_t crc2 = 0;
-  if (page2Allowed) {
+  if (page2_allowed) {
     const auto computed = WindowCrc(area, {page2, record.offset2, record.length2});
     if (!computed) return 0;
     crc2 = *computed;

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/filetypes/byte_view.h"
+#include "common/byte_view.h"
 #include "engine/filetypes/signature_record.h"
 
 namespace zarnkit {
@@ -37,17 +37,17 @@ inline constexpr uint8_t kWholePageCacheType = 2;
 
 struct PageCrcCache {
   std::array<uint32_t, kCachedWindows.size()> crc{};
-  uint8_t validMask = 0;  // bit n: crc[n] belongs to the current file
+  uint8_t valid_mask = 0;  // bit n: crc[n] belongs to the current file
 };
 
 // The pages of the current file and, when given, their cache.
 struct PageArea {
-  ByteView bytes;                        // normally kPageAreaSize bytes
+  tuvora::ByteView bytes;                        // normally kPageAreaSize bytes
   const PageCrcCache* cache = nullptr;  // nullptr: every CRC is computed
 };
 
 // Computes windows A..D, and E and F when the type code is 2.
-PageCrcCache ComputePageCrcCache(ByteView pageBytes, uint8_t typeCode);
+PageCrcCache ComputePageCrcCache(tuvora::ByteView page_bytes, uint8_t file_type);
 
 // The page CRC of a window; nothing when it reaches past the page area.
 std::optional<uint32_t> WindowCrc(const PageArea& area, PageWindow window);

@@ -5,14 +5,14 @@ namespace {
 
 constexpr uint8_t kExtraVerdictKind = 2;
 
-int32_t MatchOne(const SignatureRecord& record, const PageArea& area, const KernelRecordMatcher& kernelMatch,
-                 const MatchRunner& runMatch) {
+int32_t MatchOne(const SignatureRecord& record, const PageArea& area, const KernelRecordMatcher& kernel_match,
+                 const MatchRunner& run_match) {
   const RecordMatch match = [&]() -> int32_t {
     if (!RecordMatchedByKernel(record)) return MatchSignature(record, area);
-    return kernelMatch ? kernelMatch(record) : 0;
+    return kernel_match ? kernel_match(record) : 0;
   };
   try {
-    return runMatch ? runMatch(match) : match();
+    return run_match ? run_match(match) : match();
   } catch (...) {
     return status::kKernelException;
   }
@@ -20,14 +20,14 @@ int32_t MatchOne(const SignatureRecord& record, const PageArea& area, const Kern
 
 }  // namespace
 
-RecordScanResult ScanRecords(const std::vector<SignatureRecord>& records, const PageArea& area, bool extraVerdicts,
-                             const KernelRecordMatcher& kernelMatch, const MatchRunner& runMatch) {
+RecordScanResult ScanRecords(const std::vector<SignatureRecord>& records, const PageArea& area, bool extra_verdicts,
+                             const KernelRecordMatcher& kernel_match, const MatchRunner& run_match) {
   RecordScanResult result;
   std::optional<size_t> partial;
   for (size_t i = 0; i < records.size(); ++i) {
     const SignatureRecord record = records[i];
-    if (record.kind == kExtraVerdictKind && !extraVerdicts) continue;
-    result.status = MatchOne(record, area, kernelMatch, runMatch);
+    if (record.kind == kExtraVerdictKind && !extra_verdicts) continue;
+    result.status = MatchOne(record, area, kernel_match, run_match);
     if (result.status == 0) continue;
     result.record = i;
     if (result.status != status::kPartial) break;
@@ -41,8 +41,8 @@ RecordScanResult ScanRecords(const std::vector<SignatureRecord>& records, const 
   return result;
 }
 
-bool PlainDisinfectionAllowed(uint32_t containerFlags, int32_t status, const SignatureRecord& record) {
-  return containerFlags == 0 && (status == status::kFoundKind0 || status == status::kFoundKind1) && record.method != 0;
+bool PlainDisinfectionAllowed(uint32_t container_flags, int32_t status, const SignatureRecord& record) {
+  return container_flags == 0 && (status == status::kFoundKind0 || status == status::kFoundKind1) && record.method != 0;
 }
 
 }  // namespace zarnkit

@@ -33,14 +33,14 @@ using KernelRecordMatcher = std::function<uint16_t(const SignatureRecord&)>;
 using RecordMatch = std::function<int32_t()>;
 using MatchRunner = std::function<int32_t(const RecordMatch&)>;
 
-// `kernelMatch` serves records whose kernel data is set. An exception in a
+// `kernel_match` serves records whose kernel data is set. An exception in a
 // record's match gives 0xEEEE for that record.
-RecordScanResult ScanRecords(const std::vector<SignatureRecord>& records, const PageArea& area, bool extraVerdicts,
-                             const KernelRecordMatcher& kernelMatch, const MatchRunner& runMatch = {});
+RecordScanResult ScanRecords(const std::vector<SignatureRecord>& records, const PageArea& area, bool extra_verdicts,
+                             const KernelRecordMatcher& kernel_match, const MatchRunner& run_match = {});
 
 // A file of its own (container flags 0) with a verdict of kind 0 or 1 and a
 // record with a disinfection method may be disinfected by the kernel; anything
 // else answers "cannot disinfect" without a kernel call.
-bool PlainDisinfectionAllowed(uint32_t containerFlags, int32_t status, const SignatureRecord& record);
+bool PlainDisinfectionAllowed(uint32_t container_flags, int32_t status, const SignatureRecord& record);
 
 }  // namespace zarnkit

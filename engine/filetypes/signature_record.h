@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/api/zarnkit_records.h"
-#include "engine/filetypes/byte_view.h"
+#include "common/byte_view.h"
 
 namespace zarnkit {
 
@@ -19,10 +19,10 @@ namespace zarnkit {
 inline constexpr size_t kSignatureRecordSize = sizeof(SignatureRecord);
 
 // The first 103 bytes of the view, or nothing when it is shorter.
-std::optional<SignatureRecord> RecordFromBytes(ByteView bytes);
+std::optional<SignatureRecord> RecordFromBytes(tuvora::ByteView bytes);
 
 // Cuts an unpacked base body into records; a rest shorter than a record is dropped.
-std::vector<SignatureRecord> ParseSignatureRecords(ByteView body);
+std::vector<SignatureRecord> ParseSignatureRecords(tuvora::ByteView body);
 
 // Word1 read big-endian: the value of the page bytes at Offset1 read little-endian.
 inline uint16_t RecordWord1(const SignatureRecord& r) { return static_cast<uint16_t>(r.word1[0] << 8 | r.word1[1]); }
@@ -30,7 +30,7 @@ inline uint16_t RecordWord1(const SignatureRecord& r) { return static_cast<uint1
 // The fields of a record in readable form.
 struct SignatureFields {
   uint8_t kind = 0;
-  uint8_t typeCode = 0;
+  uint8_t type_code = 0;
   std::string name;  // cut to 29 characters
   uint8_t page1 = 0;
   uint16_t offset1 = 0;
@@ -42,7 +42,7 @@ struct SignatureFields {
   uint16_t length2 = 0;
   uint32_t crc2 = 0;
   uint8_t method = 0;
-  std::array<uint8_t, 36> kernelData{};  // bytes 52..87, for records the kernel matches
+  std::array<uint8_t, 36> kernel_data{};  // bytes 52..87, for records the kernel matches
 };
 
 SignatureRecord MakeSignatureRecord(const SignatureFields& fields);

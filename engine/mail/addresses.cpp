@@ -48,12 +48,12 @@ void TmIdEMailAddressItem::SetText(std::string_view text) {
     return;
   }
   std::string_view t = all;
-  bool inAddress = false, bracketed = false, inQuotes = false, atSeen = false;
+  bool inAddress = false, bracketed = false, in_quotes = false, atSeen = false;
   int depth = 0;
   for (;;) {
     std::string_view specials;
     if (depth > 0) specials = "()\\";
-    else if (inQuotes) specials = "\"\\";
+    else if (in_quotes) specials = "\"\\";
     else if (atSeen) specials = bracketed ? std::string_view(".>(") : std::string_view(".( ");
     else if (inAddress) specials = "\"(@>";
     else specials = "(\"< @\\\t";
@@ -72,13 +72,13 @@ void TmIdEMailAddressItem::SetText(std::string_view text) {
         }
         break;
       case '"':
-        if (inQuotes) {
+        if (in_quotes) {
           (bracketed ? Address : Name) += Trim(before);
           t.remove_prefix(p + 1);
-          inQuotes = false;
+          in_quotes = false;
         } else {
           // Text in front of an opening quote belongs to the name.
-          inQuotes = true;
+          in_quotes = true;
           if (p > 0) Name += before;
           t.remove_prefix(p + 1);
         }
@@ -132,7 +132,7 @@ void TmIdEMailAddressItem::SetText(std::string_view text) {
         break;
       case '\\': {
         const std::string_view literal = t.substr(p + 1, 1);
-        std::string& target = (inQuotes && inAddress) ? Address : Name;
+        std::string& target = (in_quotes && inAddress) ? Address : Name;
         target += before;
         target += literal;
         t.remove_prefix(std::min(t.size(), p + 2));
@@ -205,11 +205,11 @@ void ParseAddressList(TmIdEMailAddressList& list, std::string_view text) {
   std::string_view t = text;
   std::string c;
   int depth = 0;
-  bool inQuotes = false;
+  bool in_quotes = false;
   for (;;) {
     std::string_view specials;
     if (depth > 0) specials = "(\\)";
-    else if (inQuotes) specials = "\"\\";
+    else if (in_quotes) specials = "\"\\";
     else specials = ":;(\",\\ \t";
     const std::size_t p = t.find_first_of(specials);
     if (p == std::string_view::npos) break;
@@ -220,7 +220,7 @@ void ParseAddressList(TmIdEMailAddressList& list, std::string_view text) {
       case '(':
       case ')':
         c += t.substr(0, p + 1);
-        if (t[p] == '"') inQuotes = !inQuotes;
+        if (t[p] == '"') in_quotes = !in_quotes;
         if (t[p] == '(') ++depth;
         if (t[p] == ')') --depth;
         t.remove_prefix(p + 1);

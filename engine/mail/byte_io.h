@@ -98,12 +98,12 @@ class TempFileService {
   // Creates the folder with its missing parents; false when that fails.
   virtual bool EnsureFolder(const std::string& folder) = 0;
   // Creates `folder` + separator + `name` only when no such file exists
-  // (create-new); nullptr when it exists or cannot be made. `fullPath` gets
+  // (create-new); nullptr when it exists or cannot be made. `full_path` gets
   // the full name either way.
   virtual std::unique_ptr<ByteSink> CreateNew(const std::string& folder, const std::string& name,
-                                              std::string& fullPath) = 0;
-  virtual bool Exists(const std::string& fullPath) = 0;
-  virtual void Remove(const std::string& fullPath) = 0;
+                                              std::string& full_path) = 0;
+  virtual bool Exists(const std::string& full_path) = 0;
+  virtual void Remove(const std::string& full_path) = 0;
   // A number that differs between processes, mixed into temp names.
   virtual std::uint32_t UniqueSeed() = 0;
 };

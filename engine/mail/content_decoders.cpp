@@ -81,7 +81,7 @@ int HexDigit(char c) {
   return (c | 0x20) - 'a' + 10;
 }
 
-void DecodeLine(std::string_view line, const DecodeTable& table, char zeroChar, ByteSink& output) {
+void DecodeLine(std::string_view line, const DecodeTable& table, char zero_char, ByteSink& output) {
   if (line.empty()) return;
   auto value = [&table](char c) -> std::uint32_t {
     return table[static_cast<unsigned char>(c == ' ' ? '`' : c)];
@@ -93,7 +93,7 @@ void DecodeLine(std::string_view line, const DecodeTable& table, char zeroChar, 
   for (char& c : chars) {
     if (c == ' ') c = '`';
   }
-  chars.resize(length, zeroChar);
+  chars.resize(length, zero_char);
   if (n % 3 == 1) chars[length - 2] = kGroupFill;
   if (n % 3 != 0) chars[length - 1] = kGroupFill;
   std::string out;
@@ -153,7 +153,7 @@ void DecodeQuotedPrintable(std::string_view text, ByteSink& output) {
   std::string_view t = rest;
   std::string out;
   out.reserve(t.size());
-  auto dropLineBreaks = [&t]() {
+  auto drop_line_breaks = [&t]() {
     for (int k = 0; k < 2 && !t.empty() && (t[0] == '\r' || t[0] == '\n'); ++k) t.remove_prefix(1);
   };
   while (!t.empty()) {
@@ -172,12 +172,12 @@ void DecodeQuotedPrintable(std::string_view text, ByteSink& output) {
       ++digits;
     }
     if (digits == 0) {
-      dropLineBreaks();  // soft line break; '=' before anything else is dropped
+      drop_line_breaks();  // soft line break; '=' before anything else is dropped
       continue;
     }
     if (value == ' ' && !t.empty() && (t[0] == '\r' || t[0] == '\n')) {
       out += " \r\n";
-      dropLineBreaks();
+      drop_line_breaks();
     } else {
       out.push_back(static_cast<char>(value));
     }

@@ -57,8 +57,8 @@ std::string TmIdHeaderList::HeaderValue(std::string_view name) const {
 std::vector<std::string> FoldHeaderLine(std::string_view line) {
   std::vector<std::string> pieces;
   std::string current;
-  std::size_t lastBreak = std::string::npos;  // index in `current` of a blank to break at
-  bool inQuotes = false;
+  std::size_t last_break = std::string::npos;  // index in `current` of a blank to break at
+  bool in_quotes = false;
   auto flush = [&pieces](std::string_view piece) {
     const std::string_view trimmed = TrimRight(piece);
     if (!trimmed.empty()) pieces.emplace_back(trimmed);
@@ -69,25 +69,25 @@ std::vector<std::string> FoldHeaderLine(std::string_view line) {
       // A break already present.
       flush(current);
       current.clear();
-      lastBreak = std::string::npos;
+      last_break = std::string::npos;
       ++i;
       continue;
     }
-    if (c == '"') inQuotes = !inQuotes;
-    const bool blank = (c == ' ' || c == '\t') && !inQuotes;
+    if (c == '"') in_quotes = !in_quotes;
+    const bool blank = (c == ' ' || c == '\t') && !in_quotes;
     const bool afterBlank = !current.empty() && (current.back() == ' ' || current.back() == '\t');
-    if (blank && current.size() >= kHeaderFoldWidth && lastBreak == std::string::npos && !afterBlank) {
+    if (blank && current.size() >= kHeaderFoldWidth && last_break == std::string::npos && !afterBlank) {
       // No blank before the width: break at the first one after it.
       flush(current);
       current.assign(1, c);
       continue;
     }
-    if (blank && !afterBlank && !TrimLeft(current).empty()) lastBreak = current.size();
+    if (blank && !afterBlank && !TrimLeft(current).empty()) last_break = current.size();
     current.push_back(c);
-    if (current.size() > kHeaderFoldWidth && lastBreak != std::string::npos) {
-      flush(std::string_view(current).substr(0, lastBreak));
-      current.erase(0, lastBreak);
-      lastBreak = std::string::npos;
+    if (current.size() > kHeaderFoldWidth && last_break != std::string::npos) {
+      flush(std::string_view(current).substr(0, last_break));
+      current.erase(0, last_break);
+      last_break = std::string::npos;
     }
   }
   flush(current);
@@ -152,25 +152,25 @@ std::vector<std::string> SplitCommaList(std::string_view text) {
   return items;
 }
 
-ContentTypeParts SplitCharset(std::string_view contentType) {
-  ContentTypeParts out{std::string(contentType), std::string()};
-  const std::string lower = LowerCase(contentType);
+ContentTypeParts SplitCharset(std::string_view content_type) {
+  ContentTypeParts out{std::string(content_type), std::string()};
+  const std::string lower = LowerCase(content_type);
   constexpr std::string_view kWord = "charset";
-  auto isSep = [](char c) { return c == '\t' || c == ' ' || c == ';'; };
+  auto is_sep = [](char c) { return c == '\t' || c == ' ' || c == ';'; };
   std::size_t at = lower.find(kWord);
   while (at != std::string::npos) {
-    const bool startOk = at == 0 || isSep(lower[at - 1]);
+    const bool start_ok = at == 0 || is_sep(lower[at - 1]);
     const std::size_t after = at + kWord.size();
-    const bool endOk = after < lower.size() && (lower[after] == '\t' || lower[after] == ' ' || lower[after] == '=');
-    if (startOk && endOk) break;
+    const bool end_ok = after < lower.size() && (lower[after] == '\t' || lower[after] == ' ' || lower[after] == '=');
+    if (start_ok && end_ok) break;
     at = lower.find(kWord, at + 1);
   }
   if (at == std::string::npos) return out;
-  const std::size_t eq = contentType.find('=', at + kWord.size());
-  if (eq != std::string_view::npos) out.charset = std::string(Trim(contentType.substr(eq + 1)));
+  const std::size_t eq = content_type.find('=', at + kWord.size());
+  if (eq != std::string_view::npos) out.charset = std::string(Trim(content_type.substr(eq + 1)));
   std::size_t cut = at;
-  while (cut > 0 && isSep(contentType[cut - 1])) --cut;
-  out.contentType = std::string(contentType.substr(0, cut));
+  while (cut > 0 && is_sep(content_type[cut - 1])) --cut;
+  out.content_type = std::string(content_type.substr(0, cut));
   return out;
 }
 

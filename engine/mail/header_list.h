@@ -46,9 +46,9 @@ int ParsePriority(std::string_view text);
 std::vector<std::string> SplitCommaList(std::string_view text);
 
 struct ContentTypeParts {
-  std::string contentType;
+  std::string content_type;
   std::string charset;
 };
-ContentTypeParts SplitCharset(std::string_view contentType);
+ContentTypeParts SplitCharset(std::string_view content_type);
 
 }  // namespace tuvora::mail

@@ -70,22 +70,22 @@ class MemoFind {
  public:
   MemoFind(const std::string& text, std::string_view what) : text_(text), what_(what) {}
   std::size_t From(std::size_t from) {
-    if (from >= noneFrom_) return std::string::npos;
+    if (from >= none_from_) return std::string::npos;
     const std::size_t at = text_.find(what_, from);
-    if (at == std::string::npos) noneFrom_ = from;
+    if (at == std::string::npos) none_from_ = from;
     return at;
   }
   // The bytes before `end` changed (those before the scan position are
   // dead): a match may now start there, none can start at or after `end`
   // that was not there before.
   void Changed(std::size_t end) {
-    if (noneFrom_ != std::string::npos && noneFrom_ < end) noneFrom_ = end;
+    if (none_from_ != std::string::npos && none_from_ < end) none_from_ = end;
   }
 
  private:
   const std::string& text_;
   std::string_view what_;
-  std::size_t noneFrom_ = std::string::npos;
+  std::size_t none_from_ = std::string::npos;
 };
 
 }  // namespace
@@ -137,21 +137,21 @@ DecodedWords DecodeHeaderWords(std::string_view text) {
 std::string JisToShiftJis(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  bool twoByte = false;
+  bool two_byte = false;
   for (std::size_t i = 0; i < bytes.size();) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c == 0x1B) {
       if (i + 2 < bytes.size()) {
         const std::string_view pair = bytes.substr(i + 1, 2);
-        if (pair == "$B") twoByte = true;
-        if (pair == "(B") twoByte = false;
+        if (pair == "$B") two_byte = true;
+        if (pair == "(B") two_byte = false;
         i += 3;
       } else {
         i += 1;
       }
       continue;
     }
-    if (!twoByte) {
+    if (!two_byte) {
       out.push_back(static_cast<char>(c));
       ++i;
       continue;
@@ -181,13 +181,13 @@ void AppendPlainUtf8(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string DecodeHeaderToUtf8(std::string_view text, CodePageService& codePages) {
+std::string DecodeHeaderToUtf8(std::string_view text, CodePageService& code_pages) {
   std::string out;
   out.reserve(text.size());
   std::size_t pos = 0;
-  bool afterWord = false;
-  bool noClose = false;  // once no "?=" follows, no later word can end
-  while (pos < text.size() && !noClose) {
+  bool after_word = false;
+  bool no_close = false;  // once no "?=" follows, no later word can end
+  while (pos < text.size() && !no_close) {
     const std::size_t a = text.find("=?", pos);
     if (a == std::string_view::npos) break;
     const std::size_t q1 = text.find('?', a + 2);
@@ -195,16 +195,16 @@ std::string DecodeHeaderToUtf8(std::string_view text, CodePageService& codePages
     const bool shaped = q1 > a + 2 && q1 + 2 < text.size() && text[q1 + 2] == '?' &&
                         std::string_view("QqBb").find(text[q1 + 1]) != std::string_view::npos;
     const std::size_t close = shaped ? text.find("?=", q1 + 3) : std::string_view::npos;
-    if (shaped && close == std::string_view::npos) noClose = true;
+    if (shaped && close == std::string_view::npos) no_close = true;
     if (close == std::string_view::npos) {
       AppendPlainUtf8(out, text.substr(pos, a + 1 - pos));
-      afterWord = false;
+      after_word = false;
       pos = a + 1;
       continue;
     }
     const std::string_view between = text.substr(pos, a - pos);
-    const bool blankBetweenWords = afterWord && between.find_first_not_of(" \t\r\n") == std::string_view::npos;
-    if (!blankBetweenWords) AppendPlainUtf8(out, between);
+    const bool blank_between_words = after_word && between.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    if (!blank_between_words) AppendPlainUtf8(out, between);
     std::string charset(text.substr(a + 2, q1 - a - 2));
     charset.erase(std::min(charset.size(), charset.find('*')));
     const std::string_view payload = text.substr(q1 + 3, close - q1 - 3);
@@ -214,18 +214,18 @@ std::string DecodeHeaderToUtf8(std::string_view text, CodePageService& codePages
       charset = "SHIFT_JIS";
     }
     std::string utf8;
-    if (!codePages.ToUtf8(charset, bytes, utf8)) utf8 = Latin1ToUtf8(bytes);
+    if (!code_pages.ToUtf8(charset, bytes, utf8)) utf8 = Latin1ToUtf8(bytes);
     out += utf8;
-    afterWord = true;
+    after_word = true;
     pos = close + 2;
   }
   if (pos < text.size()) AppendPlainUtf8(out, text.substr(pos));
   return out;
 }
 
-std::string HeaderTextToUtf8(const DecodedWords& decoded, CodePageService& codePages) {
+std::string HeaderTextToUtf8(const DecodedWords& decoded, CodePageService& code_pages) {
   std::string utf8;
-  if (!decoded.charset.empty() && codePages.ToUtf8(decoded.charset, decoded.text, utf8)) return utf8;
+  if (!decoded.charset.empty() && code_pages.ToUtf8(decoded.charset, decoded.text, utf8)) return utf8;
   return Latin1ToUtf8(decoded.text);
 }
 

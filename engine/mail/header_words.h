@@ -22,14 +22,14 @@ DecodedWords DecodeHeaderWords(std::string_view text);
 // ISO-2022-JP (ESC $ B .. ESC ( B) to Shift_JIS bytes.
 std::string JisToShiftJis(std::string_view bytes);
 
-// Decoded header text in its charset -> UTF-8 through `codePages`; text with
+// Decoded header text in its charset -> UTF-8 through `code_pages`; text with
 // no charset, or one the service does not know, is taken as ISO-8859-1.
-std::string HeaderTextToUtf8(const DecodedWords& decoded, CodePageService& codePages);
+std::string HeaderTextToUtf8(const DecodedWords& decoded, CodePageService& code_pages);
 
 // A raw header value for display: each encoded word converted from its own
 // charset (a "*language" suffix ignored), blanks between adjacent encoded
 // words dropped, decoded text not searched again; text outside the words
 // kept when it is UTF-8, else read as ISO-8859-1.
-std::string DecodeHeaderToUtf8(std::string_view text, CodePageService& codePages);
+std::string DecodeHeaderToUtf8(std::string_view text, CodePageService& code_pages);
 
 }  // namespace tuvora::mail

@@ -71,25 +71,25 @@ MailDateTime ParseMailDate(std::string& text) {
   const std::size_t dash = text.find('-');
   const std::size_t space = text.find(' ');
   const char separator = (dash != std::string::npos && dash >= 1 && dash < space) ? '-' : ' ';
-  const std::size_t firstEnd = text.find(separator);
+  const std::size_t first_end = text.find(separator);
   int day, month;
-  if (MonthNumber(std::string_view(text).substr(0, firstEnd)) != 0) {
+  if (MonthNumber(std::string_view(text).substr(0, first_end)) != 0) {
     month = MonthNumber(TakeField(text, separator));
     day = IntegerOr(TakeField(text, separator), 1);
   } else {
     day = IntegerOr(TakeField(text, separator), 1);
     month = MonthNumber(TakeField(text, separator));
   }
-  std::string yearToken = TakeField(text, ' ');
-  int year = IntegerOr(yearToken, 1900);
+  std::string year_token = TakeField(text, ' ');
+  int year = IntegerOr(year_token, 1900);
   if (year == 1900) {
     // The time came before the year: the year is the rest, the time the token.
     year = IntegerOr(text, 1900);
-    text = yearToken;
+    text = year_token;
   }
-  const auto shortYear = static_cast<std::uint16_t>(year);
-  if (shortYear < 80) year = 2000 + shortYear;
-  else if (shortYear <= 99) year = 1900 + shortYear;
+  const auto short_year = static_cast<std::uint16_t>(year);
+  if (short_year < 80) year = 2000 + short_year;
+  else if (short_year <= 99) year = 1900 + short_year;
   MailDateTime date;
   if (!EncodeDate(year, month, day, date)) return 0;
   if (text.find(':') != std::string::npos) {
@@ -119,18 +119,18 @@ double ParseZoneOffset(std::string_view text) {
   return text[0] == '-' ? -span : span;
 }
 
-double LocalUtcOffset(TimeZoneService& timeZone) {
-  const int bias = timeZone.CurrentBiasMinutes();
+double LocalUtcOffset(TimeZoneService& time_zone) {
+  const int bias = time_zone.CurrentBiasMinutes();
   return -bias / 1440.0;
 }
 
-MailDateTime MailDateToLocal(std::string_view text, TimeZoneService& timeZone) {
+MailDateTime MailDateToLocal(std::string_view text, TimeZoneService& time_zone) {
   std::string rest(text);
   const MailDateTime date = ParseMailDate(rest);
   // No date stays no date: moving 0 by the local offset would invent one.
   if (date == 0) return 0;
   const double zone = rest.size() >= 5 ? ParseZoneOffset(rest) : 0;
-  return date - zone + LocalUtcOffset(timeZone);
+  return date - zone + LocalUtcOffset(time_zone);
 }
 
 }  // namespace tuvora::mail

@@ -19,9 +19,9 @@ MailDateTime ParseMailDate(std::string& text);
 // "+hhmm" / "-hhmm" as a span of days; zone names and anything else give 0.
 double ParseZoneOffset(std::string_view text);
 // Local time minus UTC, as a span of days, from the bias the system reports.
-double LocalUtcOffset(TimeZoneService& timeZone);
+double LocalUtcOffset(TimeZoneService& time_zone);
 // The Date header's value in local time; 0 when there is no readable date.
-MailDateTime MailDateToLocal(std::string_view text, TimeZoneService& timeZone);
+MailDateTime MailDateToLocal(std::string_view text, TimeZoneService& time_zone);
 
 // Calendar date -> date-time value; false when the date is not a real one.
 bool EncodeDate(int year, int month, int day, MailDateTime& out);

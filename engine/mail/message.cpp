@@ -59,7 +59,7 @@ TmIdAttachment::~TmIdAttachment() {
 }
 
 TmIdMessage::TmIdMessage(MailServices services) : services_(services) {
-  if (services_.tempFiles != nullptr) nameCounter_ = services_.tempFiles->UniqueSeed();
+  if (services_.temp_files != nullptr) name_counter_ = services_.temp_files->UniqueSeed();
   ResetMessage();
 }
 
@@ -97,11 +97,11 @@ void TmIdMessage::ResetMessage() {
   NextMessageOffset = -1;
   PartsCapped = false;
   TextCapped = false;
-  textBudget_ = kMaxMessageTextBytes;
-  partialMessage_ = false;
+  text_budget_ = kMaxMessageTextBytes;
+  partial_message_ = false;
 }
 
-int TmIdMessage::LoadMessageFile(const std::string& path, std::int64_t startOffset) {
+int TmIdMessage::LoadMessageFile(const std::string& path, std::int64_t start_offset) {
   std::unique_ptr<ByteSource> stream;
   try {
     if (services_.files != nullptr) stream = services_.files->OpenRead(path);
@@ -109,7 +109,7 @@ int TmIdMessage::LoadMessageFile(const std::string& path, std::int64_t startOffs
     stream.reset();
   }
   if (stream == nullptr) return kMailOpenFailed;
-  const int result = LoadMessageStream(*stream, startOffset);
+  const int result = LoadMessageStream(*stream, start_offset);
   try {
     stream.reset();
   } catch (...) {
@@ -118,14 +118,14 @@ int TmIdMessage::LoadMessageFile(const std::string& path, std::int64_t startOffs
   return result;
 }
 
-int TmIdMessage::LoadMessageStream(ByteSource& stream, std::int64_t startOffset) {
+int TmIdMessage::LoadMessageStream(ByteSource& stream, std::int64_t start_offset) {
   int result;
   try {
     ResetMessage();
-    if (startOffset > 0) {
-      stream.Seek(startOffset);
-      NextMessageOffset = startOffset;
-      Reader.MessageStart = startOffset;
+    if (start_offset > 0) {
+      stream.Seek(start_offset);
+      NextMessageOffset = start_offset;
+      Reader.MessageStart = start_offset;
     } else {
       NextMessageOffset = -1;
       Reader.MessageStart = -1;
@@ -164,11 +164,11 @@ int TmIdMessage::ReadHeaderLines() {
 }
 
 void TmIdMessage::ApplyHeaders() {
-  const std::string contentType = Headers.HeaderValue("Content-Type");
-  const ContentTypeParts split = SplitCharset(contentType);
-  ContentType = split.contentType;
+  const std::string content_type = Headers.HeaderValue("Content-Type");
+  const ContentTypeParts split = SplitCharset(content_type);
+  ContentType = split.content_type;
   CharSet = split.charset;
-  partialMessage_ = UpperCase(Trim(ContentType)).find("MESSAGE/PARTIAL") != std::string::npos;
+  partial_message_ = UpperCase(Trim(ContentType)).find("MESSAGE/PARTIAL") != std::string::npos;
   ContentTransferEncoding = Headers.HeaderValue("Content-Transfer-Encoding");
   ContentDisposition = Headers.HeaderValue("Content-Disposition");
   const DecodedWords subject = DecodeHeaderWords(Headers.HeaderValue("Subject"));
@@ -188,13 +188,13 @@ void TmIdMessage::ApplyHeaders() {
   if (ReceiptRecipient.Text().empty()) ReceiptRecipient.SetText(Headers.HeaderValue("Return-Receipt-To"));
   References = Headers.HeaderValue("References");
   ParseAddressList(ReplyTo, Headers.HeaderValue("Reply-To"));
-  Date = services_.timeZone != nullptr ? MailDateToLocal(Headers.HeaderValue("Date"), *services_.timeZone) : 0;
+  Date = services_.time_zone != nullptr ? MailDateToLocal(Headers.HeaderValue("Date"), *services_.time_zone) : 0;
   Sender.SetText(Headers.HeaderValue("Sender"));
   const std::string priority = Headers.HeaderValue("Priority");
   Priority = ParsePriority(priority.empty() ? Headers.HeaderValue("X-Priority") : priority);
   // The boundary is read from the whole value: a charset parameter in front
   // of it must not hide the multipart structure.
-  Boundaries.Push(BoundaryOfContentType(contentType));
+  Boundaries.Push(BoundaryOfContentType(content_type));
 }
 
 int TmIdMessage::ReadBody() {
@@ -215,41 +215,41 @@ int TmIdMessage::ReadBody() {
     while (decoder != nullptr) {
       decoder->LineReader = &Reader;
       decoder->ReadPartHeader();
-      int partResult = 0;
-      bool messageEnd = false;
+      int part_result = 0;
+      bool message_end = false;
       std::unique_ptr<TmIdMessageDecoder> next;
       if (MessageParts.size() >= kMaxPartsPerMessage) {
         PartsCapped = true;
-        next = SkipCappedPart(*decoder, partResult, messageEnd);
+        next = SkipCappedPart(*decoder, part_result, message_end);
       } else if (decoder->PartKind == kPartAttachment) {
-        next = StoreAttachmentPart(*decoder, partResult, messageEnd);
+        next = StoreAttachmentPart(*decoder, part_result, message_end);
       } else {
-        next = StoreTextPart(*decoder, partResult, messageEnd);
+        next = StoreTextPart(*decoder, part_result, message_end);
       }
-      result |= partResult;
-      if (result != 0 || messageEnd) done = true;
+      result |= part_result;
+      if (result != 0 || message_end) done = true;
       decoder = std::move(next);
     }
   }
   return result;
 }
 
-std::unique_ptr<TmIdMessageDecoder> TmIdMessage::StoreTextPart(TmIdMessageDecoder& decoder, int& partResult,
-                                                               bool& messageEnd) {
+std::unique_ptr<TmIdMessageDecoder> TmIdMessage::StoreTextPart(TmIdMessageDecoder& decoder, int& part_result,
+                                                               bool& message_end) {
   BudgetSink decoded([this](std::size_t bytes) {
     if (TakeTextBudget(bytes)) return bytes;
-    const std::size_t rest = textBudget_;
-    textBudget_ = 0;
+    const std::size_t rest = text_budget_;
+    text_budget_ = 0;
     return rest;
   });
   std::unique_ptr<TmIdMessageDecoder> next;
   try {
-    next = decoder.DecodePart(decoded, messageEnd);
+    next = decoder.DecodePart(decoded, message_end);
   } catch (const PartCancelled&) {
-    partResult = kMailCancelled;
+    part_result = kMailCancelled;
     return nullptr;
   } catch (...) {
-    partResult = kMailDecodePartFailed;
+    part_result = kMailDecodePartFailed;
     return nullptr;
   }
   try {
@@ -258,84 +258,84 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessage::StoreTextPart(TmIdMessageDecode
     text->Lines = SplitLines(decoded.Bytes());
     MessageParts.push_back(std::move(text));
   } catch (...) {
-    partResult = kMailStorePartFailed;
+    part_result = kMailStorePartFailed;
   }
   return next;
 }
 
-std::unique_ptr<TmIdMessageDecoder> TmIdMessage::StoreAttachmentPart(TmIdMessageDecoder& decoder, int& partResult,
-                                                                     bool& messageEnd) {
-  const DecodedWords fileName = DecodeHeaderWords(decoder.PartFileName);
+std::unique_ptr<TmIdMessageDecoder> TmIdMessage::StoreAttachmentPart(TmIdMessageDecoder& decoder, int& part_result,
+                                                                     bool& message_end) {
+  const DecodedWords file_name = DecodeHeaderWords(decoder.PartFileName);
   std::unique_ptr<ByteSink> file;
-  const std::string name = MakeTempFileName(fileName.text, file);  // a failure here ends the read: 256
+  const std::string name = MakeTempFileName(file_name.text, file);  // a failure here ends the read: 256
   std::unique_ptr<TmIdMessageDecoder> next;
   try {
-    next = decoder.DecodePart(*file, messageEnd);
+    next = decoder.DecodePart(*file, message_end);
     file->Close();
   } catch (const PartCancelled&) {
-    partResult = kMailCancelled;
+    part_result = kMailCancelled;
   } catch (...) {
-    partResult = kMailDecodePartFailed;
+    part_result = kMailDecodePartFailed;
   }
-  if (partResult == 0) {
+  if (part_result == 0) {
     try {
-      auto attachment = std::make_unique<TmIdAttachment>(services_.tempFiles);
+      auto attachment = std::make_unique<TmIdAttachment>(services_.temp_files);
       CopyPartHeaders(decoder, *attachment);
       attachment->Headers.SetHeaderValue("Content-Disposition", decoder.PartHeaderValue("Content-Disposition"));
       attachment->RawFileName = decoder.PartFileName;
-      attachment->DisplayFileName = fileName.text;
-      attachment->FileNameCharSet = fileName.charset;
+      attachment->DisplayFileName = file_name.text;
+      attachment->FileNameCharSet = file_name.charset;
       attachment->ExtraHeaders.SetHeaderValue("Content-ID", decoder.PartHeaderValue("Content-ID"));
       attachment->StoredPath = name;
       MessageParts.push_back(std::move(attachment));
     } catch (...) {
-      partResult = kMailStorePartFailed;
+      part_result = kMailStorePartFailed;
     }
   }
   file.reset();
-  if (partResult != 0) {
-    services_.tempFiles->Remove(name);
-    if (partResult != kMailStorePartFailed) return nullptr;
+  if (part_result != 0) {
+    services_.temp_files->Remove(name);
+    if (part_result != kMailStorePartFailed) return nullptr;
   }
   return next;
 }
 
-std::unique_ptr<TmIdMessageDecoder> TmIdMessage::SkipCappedPart(TmIdMessageDecoder& decoder, int& partResult,
-                                                                bool& messageEnd) {
+std::unique_ptr<TmIdMessageDecoder> TmIdMessage::SkipCappedPart(TmIdMessageDecoder& decoder, int& part_result,
+                                                                bool& message_end) {
   NullSink nothing;
   try {
-    return decoder.DecodePart(nothing, messageEnd);
+    return decoder.DecodePart(nothing, message_end);
   } catch (const PartCancelled&) {
-    partResult = kMailCancelled;
+    part_result = kMailCancelled;
   } catch (...) {
-    partResult = kMailDecodePartFailed;
+    part_result = kMailDecodePartFailed;
   }
   return nullptr;
 }
 
 bool TmIdMessage::TakeTextBudget(std::size_t bytes) {
-  if (bytes <= textBudget_) {
-    textBudget_ -= bytes;
+  if (bytes <= text_budget_) {
+    text_budget_ -= bytes;
     return true;
   }
   TextCapped = true;
   return false;
 }
 
-std::string TmIdMessage::MakeTempFileName(std::string_view nameHint, std::unique_ptr<ByteSink>& file) {
-  if (services_.tempFiles == nullptr) throw MailIoError("no temp-file service");
-  const std::string folder = services_.tempFiles->MailTempFolder();
-  if (!services_.tempFiles->EnsureFolder(folder)) throw MailIoError("file creating error " + folder);
-  const std::string safe = SanitizeAttachmentName(nameHint);
-  std::string fullPath;
+std::string TmIdMessage::MakeTempFileName(std::string_view name_hint, std::unique_ptr<ByteSink>& file) {
+  if (services_.temp_files == nullptr) throw MailIoError("no temp-file service");
+  const std::string folder = services_.temp_files->MailTempFolder();
+  if (!services_.temp_files->EnsureFolder(folder)) throw MailIoError("file creating error " + folder);
+  const std::string safe = SanitizeAttachmentName(name_hint);
+  std::string full_path;
   for (int attempt = 0; attempt < kMaxTempNameAttempts; ++attempt) {
     char unique[16];
-    std::snprintf(unique, sizeof unique, "%08X", static_cast<unsigned>(nameCounter_++));
+    std::snprintf(unique, sizeof unique, "%08X", static_cast<unsigned>(name_counter_++));
     const std::string name = "zarn" + std::string(unique) + (safe.empty() ? std::string(".tmp") : "_" + safe);
-    file = services_.tempFiles->CreateNew(folder, name, fullPath);
-    if (file != nullptr) return fullPath;
+    file = services_.temp_files->CreateNew(folder, name, full_path);
+    if (file != nullptr) return full_path;
   }
-  throw MailIoError("file creating error " + fullPath);
+  throw MailIoError("file creating error " + full_path);
 }
 
 }  // namespace tuvora::mail

@@ -74,8 +74,8 @@ using TmIdMessageParts = std::vector<std::unique_ptr<TmIdMessagePart>>;
 // The services a message needs; the caller keeps them alive.
 struct MailServices {
   FileOpener* files = nullptr;
-  TempFileService* tempFiles = nullptr;
-  TimeZoneService* timeZone = nullptr;
+  TempFileService* temp_files = nullptr;
+  TimeZoneService* time_zone = nullptr;
 };
 
 class TmIdMessage {
@@ -85,8 +85,8 @@ class TmIdMessage {
   TmIdMessage(const TmIdMessage&) = delete;
   TmIdMessage& operator=(const TmIdMessage&) = delete;
 
-  // Cancel query (sender, status, needCancel): answering 1 cancels the read.
-  std::function<void(const void* sender, int status, int& needCancel)> MessageCodeNotify;
+  // Cancel query (sender, status, need_cancel): answering 1 cancels the read.
+  std::function<void(const void* sender, int status, int& need_cancel)> MessageCodeNotify;
 
   TmIdEMailAddressList BccList;
   std::vector<std::string> Body;
@@ -123,32 +123,32 @@ class TmIdMessage {
   bool TextCapped = false;
 
   // The message's own Content-Type is message/partial (set with the headers).
-  bool IsPartialMessage() const { return partialMessage_; }
+  bool IsPartialMessage() const { return partial_message_; }
 
-  int LoadMessageFile(const std::string& path, std::int64_t startOffset);
-  int LoadMessageStream(ByteSource& stream, std::int64_t startOffset);
+  int LoadMessageFile(const std::string& path, std::int64_t start_offset);
+  int LoadMessageStream(ByteSource& stream, std::int64_t start_offset);
   void ResetMessage();
   // Creates a new empty file in the mail temp folder; its full name.
-  // `nameHint` (an attachment name) is sanitised before it becomes part of it.
-  std::string MakeTempFileName(std::string_view nameHint, std::unique_ptr<ByteSink>& file);
+  // `name_hint` (an attachment name) is sanitised before it becomes part of it.
+  std::string MakeTempFileName(std::string_view name_hint, std::unique_ptr<ByteSink>& file);
 
  private:
   int ReadHeaderLines();
   void ApplyHeaders();
   int ReadBody();
-  std::unique_ptr<TmIdMessageDecoder> StoreTextPart(TmIdMessageDecoder& decoder, int& partResult, bool& messageEnd);
-  std::unique_ptr<TmIdMessageDecoder> StoreAttachmentPart(TmIdMessageDecoder& decoder, int& partResult,
-                                                          bool& messageEnd);
-  std::unique_ptr<TmIdMessageDecoder> SkipCappedPart(TmIdMessageDecoder& decoder, int& partResult, bool& messageEnd);
+  std::unique_ptr<TmIdMessageDecoder> StoreTextPart(TmIdMessageDecoder& decoder, int& part_result, bool& message_end);
+  std::unique_ptr<TmIdMessageDecoder> StoreAttachmentPart(TmIdMessageDecoder& decoder, int& part_result,
+                                                          bool& message_end);
+  std::unique_ptr<TmIdMessageDecoder> SkipCappedPart(TmIdMessageDecoder& decoder, int& part_result, bool& message_end);
 
   // Takes `bytes` from the text budget; false (and TextCapped) when they do
   // not fit.
   bool TakeTextBudget(std::size_t bytes);
 
   MailServices services_;
-  std::size_t textBudget_ = 0;
-  std::uint32_t nameCounter_ = 0;
-  bool partialMessage_ = false;
+  std::size_t text_budget_ = 0;
+  std::uint32_t name_counter_ = 0;
+  bool partial_message_ = false;
 };
 
 }  // namespace tuvora::mail

@@ -21,10 +21,10 @@ bool IsBoundaryLine(std::string_view line, std::string_view boundary, bool closi
   return EqualsIgnoreCase(line.substr(2, boundary.size()), boundary);
 }
 
-std::unique_ptr<TmIdMessageDecoderMIME> NewMimeDecoder(TmIdMessage& message, bool singlePart) {
+std::unique_ptr<TmIdMessageDecoderMIME> NewMimeDecoder(TmIdMessage& message, bool single_part) {
   auto decoder = std::make_unique<TmIdMessageDecoderMIME>(message);
   decoder->Boundary = message.Boundaries.Top();
-  decoder->SinglePart = singlePart;
+  decoder->SinglePart = single_part;
   return decoder;
 }
 
@@ -96,8 +96,8 @@ const std::string& TmIdMIMEBoundary::Top() const {
   return stack_.empty() ? kNone : stack_.back();
 }
 
-std::string BoundaryOfContentType(std::string_view contentType) {
-  const std::string upper = UpperCase(contentType);
+std::string BoundaryOfContentType(std::string_view content_type) {
+  const std::string upper = UpperCase(content_type);
   constexpr std::string_view kKey = "BOUNDARY=";
   const std::size_t at = upper.find(kKey);
   if (at == std::string::npos) return std::string();
@@ -118,9 +118,9 @@ void TmIdMessageDecoder::CountForCancel(std::size_t bytes) {
   if (counted_ <= kCancelQueryBytes) return;
   counted_ = 0;
   if (!message_.MessageCodeNotify) return;
-  int needCancel = 0;
-  message_.MessageCodeNotify(this, 0, needCancel);
-  if (needCancel == 1) throw PartCancelled();
+  int need_cancel = 0;
+  message_.MessageCodeNotify(this, 0, need_cancel);
+  if (need_cancel == 1) throw PartCancelled();
 }
 
 void TmIdMessageDecoder::DecodeUUOrXXLine(std::string_view line, ByteSink& output) const {
@@ -128,8 +128,8 @@ void TmIdMessageDecoder::DecodeUUOrXXLine(std::string_view line, ByteSink& outpu
   if (BodyEncoding == kEncodingXX) DecodeXXLine(line, output);
 }
 
-std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderUUE::DecodePart(ByteSink& output, bool& messageEnd) {
-  messageEnd = false;
+std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderUUE::DecodePart(ByteSink& output, bool& message_end) {
+  message_end = false;
   std::string line = LineReader->ReadLine("\n");
   if (!line.empty()) {
     if (line[0] == 'M') BodyEncoding = kEncodingUU;
@@ -166,28 +166,28 @@ void TmIdMessageDecoderMIME::ReadPartHeader() {
     }
     PartHeaders.push_back(std::move(line));
   }
-  const std::string contentTypeValue = PartHeaderValue("Content-Type");
-  const std::string nested = BoundaryOfContentType(contentTypeValue);
+  const std::string content_type_value = PartHeaderValue("Content-Type");
+  const std::string nested = BoundaryOfContentType(content_type_value);
   if (!nested.empty()) {
     const std::size_t before = message_.Boundaries.Depth();
-    const bool sameAsTop = EqualsIgnoreCase(nested, message_.Boundaries.Top());
+    const bool same_as_top = EqualsIgnoreCase(nested, message_.Boundaries.Top());
     message_.Boundaries.Push(nested);
     // A boundary past the nesting cap is not tracked: its lines stay text.
-    if (sameAsTop || message_.Boundaries.Depth() > before) Boundary = nested;
+    if (same_as_top || message_.Boundaries.Depth() > before) Boundary = nested;
   }
-  std::string contentType = contentTypeValue;
-  if (IsBlank(contentType)) contentType = message_.ContentType;
-  if (UpperCase(Trim(contentType)).find("MESSAGE/PARTIAL") != std::string::npos) message_.Splitted = true;
+  std::string content_type = content_type_value;
+  if (IsBlank(content_type)) content_type = message_.ContentType;
+  if (UpperCase(Trim(content_type)).find("MESSAGE/PARTIAL") != std::string::npos) message_.Splitted = true;
   std::string disposition = PartHeaderValue("Content-Disposition");
   if (IsBlank(disposition)) disposition = message_.ContentDisposition;
-  ClassifyPart(contentType, disposition);
+  ClassifyPart(content_type, disposition);
 }
 
-void TmIdMessageDecoderMIME::ClassifyPart(std::string_view contentType, std::string_view disposition) {
+void TmIdMessageDecoderMIME::ClassifyPart(std::string_view content_type, std::string_view disposition) {
   const std::string_view d = disposition.substr(0, disposition.find(';'));
-  const std::string upperType = UpperCase(contentType);
-  if (!EqualsIgnoreCase(d, "attachment") && upperType.find("NAME") == std::string::npos) {
-    if (UpperCase(Trim(contentType)).find("MESSAGE/PARTIAL") != std::string::npos) {
+  const std::string upper_type = UpperCase(content_type);
+  if (!EqualsIgnoreCase(d, "attachment") && upper_type.find("NAME") == std::string::npos) {
+    if (UpperCase(Trim(content_type)).find("MESSAGE/PARTIAL") != std::string::npos) {
       PartKind = kPartPartial;
       message_.Splitted = true;
     } else if (message_.ContentTransferEncoding == "base64" && SinglePart) {
@@ -198,17 +198,17 @@ void TmIdMessageDecoderMIME::ClassifyPart(std::string_view contentType, std::str
     return;
   }
   PartKind = kPartAttachment;
-  const std::size_t fileName = UpperCase(disposition).find("FILENAME");
-  if (fileName != std::string::npos) {
-    PartFileName = NameParameter(disposition.substr(std::min(disposition.size(), fileName + 9)));
-  } else if (const std::size_t name = upperType.find("NAME"); name != std::string::npos) {
-    PartFileName = NameParameter(contentType.substr(std::min(contentType.size(), name + 5)));
+  const std::size_t file_name = UpperCase(disposition).find("FILENAME");
+  if (file_name != std::string::npos) {
+    PartFileName = NameParameter(disposition.substr(std::min(disposition.size(), file_name + 9)));
+  } else if (const std::size_t name = upper_type.find("NAME"); name != std::string::npos) {
+    PartFileName = NameParameter(content_type.substr(std::min(content_type.size(), name + 5)));
   } else {
     PartFileName.clear();
   }
 }
 
-std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink& output, bool& messageEnd) {
+std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink& output, bool& message_end) {
   std::string encoding = UpperCase(PartHeaderValue("Content-Transfer-Encoding"));
   if (IsBlank(encoding)) encoding = UpperCase(message_.ContentTransferEncoding);
   if (encoding == "BASE64") BodyEncoding = kEncodingBase64;
@@ -216,16 +216,16 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
   else if (encoding == "X-UUE" || encoding == "UUE") BodyEncoding = kEncodingUUEUnknown;
   else BodyEncoding = kEncodingPlain;
 
-  messageEnd = false;
+  message_end = false;
   std::string leftover;
-  bool beginSeen = false, endSeen = false;
+  bool begin_seen = false, end_seen = false;
   std::string line;
   for (;;) {
     if (!FirstLine.empty()) {
       line = std::move(FirstLine);
       FirstLine.clear();
     } else if (LineReader->AtEnd()) {
-      messageEnd = true;
+      message_end = true;
       return nullptr;
     } else {
       line = LineReader->ReadLine("\n");
@@ -249,18 +249,18 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
         DecodeQuotedPrintable(line, output);
         break;
       case kEncodingUUEUnknown:
-        if (beginSeen && !IsBlank(line) && line != "~") {
+        if (begin_seen && !IsBlank(line) && line != "~") {
           if (line[0] == 'M' || line[0] == '-' || line[0] == 'I') BodyEncoding = kEncodingUU;
           else if (line[0] == 'h') BodyEncoding = kEncodingXX;
           else throw PartDecodeError(std::string(kUnrecognizedUUE));
           DecodeUUOrXXLine(line, output);
         }
-        if (!beginSeen && line.find("begin") != std::string::npos) beginSeen = true;
+        if (!begin_seen && line.find("begin") != std::string::npos) begin_seen = true;
         break;
       case kEncodingUU:
       case kEncodingXX:
-        if (line.find("end") != std::string::npos) endSeen = true;
-        if (!IsBlank(line) && line != "~" && !endSeen) DecodeUUOrXXLine(line, output);
+        if (line.find("end") != std::string::npos) end_seen = true;
+        if (!IsBlank(line) && line != "~" && !end_seen) DecodeUUOrXXLine(line, output);
         break;
       case kEncodingBase64: {
         std::string text = std::move(leftover);

@@ -36,7 +36,7 @@ class TmIdMIMEBoundary {
 };
 
 // Boundary parameter of a Content-Type, upper-cased ("" when there is none).
-std::string BoundaryOfContentType(std::string_view contentType);
+std::string BoundaryOfContentType(std::string_view content_type);
 
 enum PartKind : unsigned char { kPartUnknown = 0, kPartText = 1, kPartAttachment = 2, kPartPartial = 3 };
 
@@ -72,8 +72,8 @@ class TmIdMessageDecoder {
   unsigned char BodyEncoding = kEncodingUnset;
 
   // Decodes the part into `output`; the decoder of the next part or nullptr.
-  // `messageEnd` is set when the data ended inside the part.
-  virtual std::unique_ptr<TmIdMessageDecoder> DecodePart(ByteSink& output, bool& messageEnd) = 0;
+  // `message_end` is set when the data ended inside the part.
+  virtual std::unique_ptr<TmIdMessageDecoder> DecodePart(ByteSink& output, bool& message_end) = 0;
   virtual void ReadPartHeader() {}
 
   // Value of `name` in PartHeaders, ignoring case; "" when absent.
@@ -93,7 +93,7 @@ class TmIdMessageDecoder {
 class TmIdMessageDecoderUUE final : public TmIdMessageDecoder {
  public:
   using TmIdMessageDecoder::TmIdMessageDecoder;
-  std::unique_ptr<TmIdMessageDecoder> DecodePart(ByteSink& output, bool& messageEnd) override;
+  std::unique_ptr<TmIdMessageDecoder> DecodePart(ByteSink& output, bool& message_end) override;
 };
 
 class TmIdMessageDecoderMIME final : public TmIdMessageDecoder {
@@ -103,9 +103,9 @@ class TmIdMessageDecoderMIME final : public TmIdMessageDecoder {
   bool SinglePart = false;
   std::string Boundary;
 
-  std::unique_ptr<TmIdMessageDecoder> DecodePart(ByteSink& output, bool& messageEnd) override;
+  std::unique_ptr<TmIdMessageDecoder> DecodePart(ByteSink& output, bool& message_end) override;
   void ReadPartHeader() override;
-  void ClassifyPart(std::string_view contentType, std::string_view disposition);
+  void ClassifyPart(std::string_view content_type, std::string_view disposition);
 };
 
 // One registered decoder: its name and the test of a body line.

@@ -13,20 +13,20 @@ class StreamFileSource final : public PositionedSource {
   }
   std::size_t Read(char* out, std::size_t count) override {
     if (position_ >= size_) return 0;
-    if (position_ != streamPosition_) {
+    if (position_ != stream_position_) {
       file_.clear();
       file_.seekg(position_);
     }
     file_.read(out, static_cast<std::streamsize>(count));
     const auto got = static_cast<std::size_t>(file_.gcount());
     position_ += static_cast<std::int64_t>(got);
-    streamPosition_ = file_ ? position_ : -1;
+    stream_position_ = file_ ? position_ : -1;
     if (got == 0 && !file_.eof()) throw MailIoError("file read failed");
     return got;
   }
  private:
   std::ifstream file_;
-  std::int64_t streamPosition_ = 0;  // where file_ stands; -1 after a short read
+  std::int64_t stream_position_ = 0;  // where file_ stands; -1 after a short read
 };
 
 class SharedStringSink final : public ByteSink {
@@ -50,14 +50,14 @@ std::unique_ptr<ByteSource> StreamFileOpener::OpenRead(const std::string& path) 
 }
 
 std::unique_ptr<ByteSink> MemoryTempFileService::CreateNew(const std::string& folder, const std::string& name,
-                                                           std::string& fullPath) {
-  fullPath = folder;
-  if (!fullPath.empty() && fullPath.back() != '\\' && fullPath.back() != '/') fullPath += '\\';
-  fullPath += name;
-  if (files_.count(fullPath) != 0) return nullptr;
+                                                           std::string& full_path) {
+  full_path = folder;
+  if (!full_path.empty() && full_path.back() != '\\' && full_path.back() != '/') full_path += '\\';
+  full_path += name;
+  if (files_.count(full_path) != 0) return nullptr;
   auto bytes = std::make_shared<std::string>();
-  files_[fullPath] = bytes;
-  return std::make_unique<SharedStringSink>(bytes, discardBytes);
+  files_[full_path] = bytes;
+  return std::make_unique<SharedStringSink>(bytes, discard_bytes);
 }
 
 }  // namespace tuvora::mail

@@ -23,18 +23,18 @@ class MemoryTempFileService final : public TempFileService {
  public:
   explicit MemoryTempFileService(std::string folder = "mem:\\temp\\") : folder_(std::move(folder)) {}
   std::string MailTempFolder() const override { return folder_; }
-  bool EnsureFolder(const std::string& folder) override { return !failFolders && !folder.empty(); }
+  bool EnsureFolder(const std::string& folder) override { return !fail_folders && !folder.empty(); }
   std::unique_ptr<ByteSink> CreateNew(const std::string& folder, const std::string& name,
-                                      std::string& fullPath) override;
-  bool Exists(const std::string& fullPath) override { return files_.count(fullPath) != 0; }
-  void Remove(const std::string& fullPath) override { files_.erase(fullPath); }
+                                      std::string& full_path) override;
+  bool Exists(const std::string& full_path) override { return files_.count(full_path) != 0; }
+  void Remove(const std::string& full_path) override { files_.erase(full_path); }
   std::uint32_t UniqueSeed() override { return 0; }
 
   // Names of the files that exist now, with their bytes.
   const std::map<std::string, std::shared_ptr<std::string>>& Files() const { return files_; }
   // Test switches: refuse the folder, or drop every write (benchmarks).
-  bool failFolders = false;
-  bool discardBytes = false;
+  bool fail_folders = false;
+  bool discard_bytes = false;
 
  private:
   std::string folder_;
@@ -43,7 +43,7 @@ class MemoryTempFileService final : public TempFileService {
 
 class FixedTimeZone final : public TimeZoneService {
  public:
-  explicit FixedTimeZone(int biasMinutes) : bias_(biasMinutes) {}
+  explicit FixedTimeZone(int bias_minutes) : bias_(bias_minutes) {}
   int CurrentBiasMinutes() override { return bias_; }
 
  private:

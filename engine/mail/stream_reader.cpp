@@ -48,7 +48,7 @@ std::size_t BytePos(std::string_view what, std::string_view range) {
 void TdataBuffer::Reset() {
   Buffer.Clear();
   carry_.clear();
-  carryOffset_ = 0;
+  carry_offset_ = 0;
 }
 
 long long TdataBuffer::FillBuffer() {
@@ -72,8 +72,8 @@ long long TdataBuffer::FillBuffer() {
     if (!block.empty() && MessageStart != -1) {
       // Search the carried tail of the previous block joined to the head of
       // this one (a separator across the two), then this block alone.
-      if (carryOffset_ + static_cast<std::int64_t>(carry_.size()) != position) carry_.clear();
-      const std::int64_t windowOffset = position - static_cast<std::int64_t>(carry_.size());
+      if (carry_offset_ + static_cast<std::int64_t>(carry_.size()) != position) carry_.clear();
+      const std::int64_t window_offset = position - static_cast<std::int64_t>(carry_.size());
       const std::string seam = carry_ + block.substr(0, kMessageSeparator.size() - 1);
       std::size_t at = seam.find(kMessageSeparator);
       if (at == std::string::npos) {
@@ -81,7 +81,7 @@ long long TdataBuffer::FillBuffer() {
         if (at != std::string::npos) at += carry_.size();
       }
       if (at != std::string::npos) {
-        const std::int64_t next = windowOffset + static_cast<std::int64_t>(at) + 2;
+        const std::int64_t next = window_offset + static_cast<std::int64_t>(at) + 2;
         MessageStart = next;
         const std::int64_t keep = next - position;
         if (keep >= 0) {
@@ -97,11 +97,11 @@ long long TdataBuffer::FillBuffer() {
       } else {
         // The last bytes before this block's end, some of them carried over
         // when the block is shorter than the separator.
-        const std::size_t keepBytes = kMessageSeparator.size() - 1;
-        std::string tail = block.size() >= keepBytes ? block.substr(block.size() - keepBytes) : carry_ + block;
-        if (tail.size() > keepBytes) tail.erase(0, tail.size() - keepBytes);
+        const std::size_t keep_bytes = kMessageSeparator.size() - 1;
+        std::string tail = block.size() >= keep_bytes ? block.substr(block.size() - keep_bytes) : carry_ + block;
+        if (tail.size() > keep_bytes) tail.erase(0, tail.size() - keep_bytes);
         carry_ = std::move(tail);
-        carryOffset_ = position + static_cast<std::int64_t>(block.size()) - static_cast<std::int64_t>(carry_.size());
+        carry_offset_ = position + static_cast<std::int64_t>(block.size()) - static_cast<std::int64_t>(carry_.size());
       }
     }
     Buffer.Append(block);
@@ -114,7 +114,7 @@ std::string TdataBuffer::ReadLine(std::string_view terminator, int /*limit*/) {
   if (terminator.empty()) terminator = "\n";
   std::size_t searched = 0;
   std::size_t hit = std::string_view::npos;
-  bool appendedTerminator = false;
+  bool appended_terminator = false;
   for (;;) {
     if (!Buffer.Empty()) {
       const std::string_view view = Buffer.View();
@@ -129,9 +129,9 @@ std::string TdataBuffer::ReadLine(std::string_view terminator, int /*limit*/) {
     }
     const long long got = FillBuffer();
     if (got > 0) continue;
-    if (Buffer.Empty() || appendedTerminator) return std::string();
+    if (Buffer.Empty() || appended_terminator) return std::string();
     Buffer.Append(terminator);
-    appendedTerminator = true;
+    appended_terminator = true;
   }
   std::string line = Buffer.ExtractFront(hit + terminator.size());
   line.resize(line.size() - terminator.size());

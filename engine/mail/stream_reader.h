@@ -63,9 +63,9 @@ class TdataBuffer {
 
  private:
   // Last bytes of the previous block, so that a separator split between two
-  // blocks is still found; `carryOffset_` is the file offset of carry_[0].
+  // blocks is still found; `carry_offset_` is the file offset of carry_[0].
   std::string carry_;
-  std::int64_t carryOffset_ = 0;
+  std::int64_t carry_offset_ = 0;
 };
 
 }  // namespace tuvora::mail

@@ -165,7 +165,7 @@ constexpr const char* kMailBaseNames[] = {"OpenBase", "CloseBase", "ReadNextMess
 // Outlook Express 5 bases have no SkipNextMessage.
 constexpr std::size_t kOeNameCount = 4;
 
-const ModuleSpec kModules[] = {
+const ModuleTraits kModules[] = {
     {"Kernel", L"kernel40.dll", false, &BindKernel, &KernelVersion, nullptr, nullptr},
     {"Signature Check", L"asc4.dll", true, &BindSignatureCheck, &SignatureCheckVersion, nullptr, nullptr},
     {"ProcessList", L"pl.dll", false, &BindProcessList, &PlugInFileVersion, &RegisterThisProcess,
@@ -200,19 +200,19 @@ std::vector<ZarnModule*>& LiveModules() {
 
 }  // namespace
 
-ZarnModule::ZarnModule(const ModuleSpec& spec, const std::wstring& folder, bool required)
-    : spec_(spec), required_(required), state_(module_state::kMissing) {
+ZarnModule::ZarnModule(const ModuleTraits& traits, const std::wstring& folder, bool required)
+    : traits_(traits), required_(required), state_(module_state::kMissing) {
   if (folder.empty()) {
-    file_name_ = spec.file;
+    file_name_ = traits.file;
   } else {
     file_name_ = folder;
     if (file_name_.back() != L'\\') file_name_ += L'\\';
-    file_name_ += spec.file;
+    file_name_ += traits.file;
   }
   file_name_ansi_ = WideToAnsi(file_name_);
   state_ = Load();
-  if (state_ != module_state::kMissing) spec_.bind(library_);
-  if (spec_.after_load) spec_.after_load(state_);
+  if (state_ != module_state::kMissing) traits_.bind(library_);
+  if (traits_.after_load) traits_.after_load(state_);
   LiveModules().push_back(this);
 }
 
@@ -231,7 +231,7 @@ void ZarnModule::UnloadAll() {
 
 std::int32_t ZarnModule::Load() {
   library_ = nullptr;
-  if (spec_.is_signature_check) {
+  if (traits_.is_signature_check) {
     library_ = LoadSelfVerified(file_name_);
     return library_ ? module_state::kLoaded : module_state::kMissing;
   }
@@ -241,8 +241,8 @@ std::int32_t ZarnModule::Load() {
 }
 
 void ZarnModule::Unload() {
-  if (spec_.before_unload) spec_.before_unload(state_);
-  spec_.bind(nullptr);
+  if (traits_.before_unload) traits_.before_unload(state_);
+  traits_.bind(nullptr);
   if (library_) FreeLibrary(library_);
   library_ = nullptr;
   state_ = module_state::kMissing;
@@ -250,7 +250,7 @@ void ZarnModule::Unload() {
 
 const char* STDMETHODCALLTYPE ZarnModule::GetVersion() {
   try {
-    version_ = state_ == module_state::kLoaded ? spec_.version(file_name_) : std::string();
+    version_ = state_ == module_state::kLoaded ? traits_.version(file_name_) : std::string();
   } catch (...) {  // a public method: nothing is thrown out of it
     version_.clear();
   }
@@ -262,7 +262,7 @@ void ZarnModule::RetestAfterCheck() {
   library_ = LoadVerified(file_name_);
   if (!library_) return;
   state_ = module_state::kLoaded;
-  spec_.bind(library_);
+  traits_.bind(library_);
 }
 
 void RegisterModules(const std::wstring& folder, IZarnModulesInternal& modules) {

@@ -21,7 +21,7 @@
 
 namespace zarnkit {
 
-struct ModuleSpec {
+struct ModuleTraits {
   const char* name;       // GetName
   const wchar_t* file;    // file name in the engine's folder
   bool is_signature_check;  // checked by the engine's own verifier, state 1 when that fails
@@ -35,10 +35,10 @@ struct ModuleSpec {
 
 class ZarnModule final : public Counted<IZarnModule> {
  public:
-  ZarnModule(const ModuleSpec& spec, const std::wstring& folder, bool required);
+  ZarnModule(const ModuleTraits& traits, const std::wstring& folder, bool required);
   ~ZarnModule() override;
 
-  const char* STDMETHODCALLTYPE GetName() override { return spec_.name; }
+  const char* STDMETHODCALLTYPE GetName() override { return traits_.name; }
   const char* STDMETHODCALLTYPE GetFileName() override { return file_name_ansi_.c_str(); }
   const char* STDMETHODCALLTYPE GetVersion() override;
   std::int32_t STDMETHODCALLTYPE GetState() override { return state_; }
@@ -56,7 +56,7 @@ class ZarnModule final : public Counted<IZarnModule> {
   std::int32_t Load();
   void Unload();
 
-  const ModuleSpec& spec_;
+  const ModuleTraits& traits_;
   bool required_;
   std::int32_t state_;
   std::wstring file_name_;

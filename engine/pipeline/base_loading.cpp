@@ -39,7 +39,7 @@ struct CheckedFile {
 
 bool SignatureAccepted(const PluginCalls& calls, const std::string& path) {
   try {
-    return calls.loadSign4 && (CallPlugIn(calls.loadSign4, path.c_str()) & 0xFF) != 0;
+    return calls.load_sign4 && (CallPlugIn(calls.load_sign4, path.c_str()) & 0xFF) != 0;
   } catch (...) {
     return false;  // a check that fails accepts nothing
   }
@@ -71,29 +71,29 @@ std::optional<std::string> ReadInstallFolder() {
       ERROR_SUCCESS)
     return std::string();
   const std::wstring text(folder);
-  const bool absoluteLocal = text.size() >= 3 && iswalpha(text[0]) && text[1] == L':' && text[2] == L'\\';
-  if (!absoluteLocal) return std::nullopt;
+  const bool absolute_local = text.size() >= 3 && iswalpha(text[0]) && text[1] == L':' && text[2] == L'\\';
+  if (!absolute_local) return std::nullopt;
   return WideToAnsi(text);
 }
 
 }  // namespace
 
-int32_t ZarnPipeline::LoadBase(const char* fileNameIn) {
-  const std::string fileName = fileNameIn ? fileNameIn : "";
-  if (!FileExists(fileName)) return answer::kBaseMissing;
-  const CheckedFile file = ReadChecked(context_.plugins(), fileName, limits::kMaxBaseFileSize);
+int32_t ZarnPipeline::LoadBase(const char* file_name_in) {
+  const std::string file_name = file_name_in ? file_name_in : "";
+  if (!FileExists(file_name)) return answer::kBaseMissing;
+  const CheckedFile file = ReadChecked(context_.plugins(), file_name, limits::kMaxBaseFileSize);
   if (file.outcome == CheckedRead::kRefused) return answer::kBaseSignatureFailed;
   if (file.outcome == CheckedRead::kUnreadable) return answer::kBaseInvalid;
-  const ByteView payload(file.bytes.data(), signing::SignedPayloadSize(file.bytes));
+  const tuvora::ByteView payload(file.bytes.data(), signing::SignedPayloadSize(file.bytes));
   const BaseContainer base = DecompressBase(payload, LocalNow());
   if (!base.success) return answer::kBaseInvalid;
   const int32_t records = static_cast<int32_t>(base.body.size() / kSignatureRecordSize);
-  services_.bases->Add(CreateZarnBase(fileName, base.version, records, DateValueToDos(base.buildDate)).Get());
-  AddBaseRecords(ByteView(base.body.data(), base.body.size()));
+  services_.bases->Add(CreateZarnBase(file_name, base.version, records, DateValueToDos(base.build_date)).Get());
+  AddBaseRecords(tuvora::ByteView(base.body.data(), base.body.size()));
   return answer::kBaseLoaded;
 }
 
-void ZarnPipeline::AddBaseRecords(ByteView body) {
+void ZarnPipeline::AddBaseRecords(tuvora::ByteView body) {
   for (size_t at = 0; body.Fits(at, kSignatureRecordSize); at += kSignatureRecordSize) {
     const SignatureRecord record = *RecordFromBytes(body.Rest(at));
     if (const Ref<IFileTypeInternal> category = registry_->InternalByCode(record.type_code))
@@ -101,18 +101,18 @@ void ZarnPipeline::AddBaseRecords(ByteView body) {
   }
 }
 
-int32_t ZarnPipeline::LoadBaseList(const char* listFileIn) {
+int32_t ZarnPipeline::LoadBaseList(const char* list_file_in) {
   wchar_t full[MAX_PATH + 1] = {};
-  const DWORD length = GetFullPathNameW(AnsiToWide(listFileIn ? listFileIn : "").c_str(), MAX_PATH, full, nullptr);
+  const DWORD length = GetFullPathNameW(AnsiToWide(list_file_in ? list_file_in : "").c_str(), MAX_PATH, full, nullptr);
   if (length == 0 || length > MAX_PATH) return 0;
-  const std::string listPath = WideToAnsi(full);
-  if (!FileExists(listPath)) return 0;
-  const CheckedFile list = ReadChecked(context_.plugins(), listPath, limits::kMaxBaseListFileSize);
+  const std::string list_path = WideToAnsi(full);
+  if (!FileExists(list_path)) return 0;
+  const CheckedFile list = ReadChecked(context_.plugins(), list_path, limits::kMaxBaseListFileSize);
   if (list.outcome != CheckedRead::kRead) return 0;
-  const std::string listFolder = listPath.substr(0, listPath.find_last_of('\\') + 1);
+  const std::string list_folder = list_path.substr(0, list_path.find_last_of('\\') + 1);
   int32_t loaded = 0;
-  for (const std::string& line : ReadBaseList(ByteView(list.bytes.data(), list.bytes.size())))
-    if (LoadBase(BaseNameForLine(listFolder, line).c_str()) == answer::kBaseLoaded) ++loaded;
+  for (const std::string& line : ReadBaseList(tuvora::ByteView(list.bytes.data(), list.bytes.size())))
+    if (LoadBase(BaseNameForLine(list_folder, line).c_str()) == answer::kBaseLoaded) ++loaded;
   return loaded;
 }
 

@@ -41,21 +41,21 @@ void FillFileFacts(IFileInfoInternal* object) {
   if (find == INVALID_HANDLE_VALUE) return;
   FindClose(find);
   FILETIME local;
-  WORD dosDate = 0, dosTime = 0;
-  if (FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) && FileTimeToDosDateTime(&local, &dosDate, &dosTime))
-    object->SetDateTime(static_cast<uint32_t>(dosDate) << 16 | dosTime);
+  WORD dos_date = 0, dos_time = 0;
+  if (FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) && FileTimeToDosDateTime(&local, &dos_date, &dos_time))
+    object->SetDateTime(static_cast<uint32_t>(dos_date) << 16 | dos_time);
   object->SetAttributes(found.dwFileAttributes);
   object->SetSize(static_cast<int64_t>(static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow));
 }
 
-std::string MakeTempPath(const std::string& tempFolder, const std::string& name, const std::string& prefix) {
+std::string MakeTempPath(const std::string& temp_folder, const std::string& name, const std::string& prefix) {
   const std::string item = LastPart(name);
   if (UsableItemName(item)) {
-    const std::string path = tempFolder + item;
+    const std::string path = temp_folder + item;
     if (GetFileAttributesW(AnsiToWide(path).c_str()) == INVALID_FILE_ATTRIBUTES) return path;
   }
   wchar_t made[MAX_PATH + 1] = {};
-  if (GetTempFileNameW(AnsiToWide(tempFolder).c_str(), AnsiToWide(prefix).c_str(), 0, made) == 0) return {};
+  if (GetTempFileNameW(AnsiToWide(temp_folder).c_str(), AnsiToWide(prefix).c_str(), 0, made) == 0) return {};
   return WideToAnsi(made);
 }
 

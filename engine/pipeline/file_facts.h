@@ -13,13 +13,13 @@ namespace zarnkit {
 // the object's path; left as they are when no file is found there.
 void FillFileFacts(IFileInfoInternal* object);
 
-// A path in `tempFolder` (used unchanged: it ends with a backslash). A usable
+// A path in `temp_folder` (used unchanged: it ends with a backslash). A usable
 // item name that names no file yet is taken as it is (the file is not made);
 // otherwise the system makes a new empty file named from `prefix`. Names are
 // cut to the part after the last '\', '/' or ':' and refused when they are
 // "." or "..", a device name, hold control or reserved characters, or are too
 // long. Empty when the system cannot make a name.
-std::string MakeTempPath(const std::string& tempFolder, const std::string& name, const std::string& prefix);
+std::string MakeTempPath(const std::string& temp_folder, const std::string& name, const std::string& prefix);
 
 // Does a file (not a folder) exist at the ANSI path?
 bool FileExists(const std::string& path);

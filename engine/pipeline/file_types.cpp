@@ -12,8 +12,8 @@ TFileType::TFileType(const CategoryInfo& info, ScanContext& context)
     : name_(info.name), codes_(info.codes), kind_(info.kind), context_(context) {}
 
 const char* TFileType::GetRecordName(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= recordNames_.size()) return "";
-  return recordNames_[index].c_str();
+  if (index < 0 || static_cast<size_t>(index) >= record_names_.size()) return "";
+  return record_names_[index].c_str();
 }
 
 void TFileType::GetRecord(int32_t index, SignatureRecord* result) {
@@ -23,28 +23,28 @@ void TFileType::GetRecord(int32_t index, SignatureRecord* result) {
 
 void TFileType::ClearRecords() {
   records_.Clear();
-  recordNames_.clear();
+  record_names_.clear();
 }
 
 void TFileType::AddRecord(SignatureRecord record) {
   records_.Add(record);
-  recordNames_.push_back(RecordDetectionName(record));
+  record_names_.push_back(RecordDetectionName(record));
 }
 
 void TFileType::Scan(IFileInfoInternal* object, uint8_t, IZarnNotifier*) {
   const PluginCalls calls = context_.plugins();
-  const KernelRecordMatcher kernelMatch = [&](const SignatureRecord& record) -> uint16_t {
-    if (!calls.getSeekOnBase) throw std::runtime_error("kernel matching is not available");
+  const KernelRecordMatcher kernel_match = [&](const SignatureRecord& record) -> uint16_t {
+    if (!calls.get_seek_on_base) throw std::runtime_error("kernel matching is not available");
     SignatureRecord copy = record;
     uint32_t reserved = 0;
     uint16_t status = 0;
-    calls.getSeekOnBase(&copy, &reserved, &status);
+    calls.get_seek_on_base(&copy, &reserved, &status);
     return status;
   };
   // Each record's match, the page matcher's or the kernel's, under the structured-exception guard.
   const MatchRunner guarded = [](const RecordMatch& match) { return CallGuarded(match); };
   const RecordScanResult result = ScanRecords(records_.All(), context_.Area(),
-                                              IsTrue(context_.settings->GetExtraVerdicts()), kernelMatch, guarded);
+                                              IsTrue(context_.settings->GetExtraVerdicts()), kernel_match, guarded);
   if (result.record) object->SetRecord(records_.At(*result.record));
   object->SetStatus(result.status);
 }
@@ -59,9 +59,9 @@ void TFileType::Disinfect(IFileInfoInternal* object, IZarnNotifier*) {
   int32_t answer = status::kKernelException;
   try {
     const PluginCalls calls = context_.plugins();
-    if (calls.execDisinfectMethod) {
+    if (calls.exec_disinfect_method) {
       uint16_t status = 0;
-      CallPlugIn(calls.execDisinfectMethod, object->GetName(), &record, &status);
+      CallPlugIn(calls.exec_disinfect_method, object->GetName(), &record, &status);
       answer = status;
     }
   } catch (...) {
@@ -96,28 +96,28 @@ void TFileTypes::Add(IFileType* category) {
   codes_.push_back(codes);
 }
 
-int32_t TFileTypes::IndexOfCode(uint8_t typeCode) { return zarnkit::IndexOfCode(codes_, typeCode); }
+int32_t TFileTypes::IndexOfCode(uint8_t file_type) { return zarnkit::IndexOfCode(codes_, file_type); }
 
-void TFileTypes::ByCode(uint8_t typeCode, IFileType** result) {
-  const int32_t index = IndexOfCode(typeCode);
+void TFileTypes::ByCode(uint8_t file_type, IFileType** result) {
+  const int32_t index = IndexOfCode(file_type);
   StoreResult(result, index >= 0 ? categories_[index].Get() : nullptr);
 }
 
-Ref<IFileTypeInternal> TFileTypes::InternalByCode(uint8_t typeCode) {
-  const int32_t index = IndexOfCode(typeCode);
+Ref<IFileTypeInternal> TFileTypes::InternalByCode(uint8_t file_type) {
+  const int32_t index = IndexOfCode(file_type);
   return index >= 0 ? internals_[index] : Ref<IFileTypeInternal>();
 }
 
-uint16_t TFileTypes::DetectFileType(const char* path, uint8_t* typeCode) {
+uint16_t TFileTypes::DetectFileType(const char* path, uint8_t* file_type) {
   try {
     const PluginCalls calls = context_.plugins();
-    if (!calls.getFileType4 || !calls.pagesToApi4) throw std::runtime_error("type detection is not available");
-    uint32_t sizeLow = 0;
+    if (!calls.get_file_type4 || !calls.pages_to_api4) throw std::runtime_error("type detection is not available");
+    uint32_t size_low = 0;
     uint8_t reserved = 0;
     uint16_t status = 0;
-    CallPlugIn(calls.getFileType4, path, 0, typeCode, &sizeLow, &reserved, &status);
-    CallPlugIn(calls.pagesToApi4, context_.pages.data());
-    context_.cache = ComputePageCrcCache(ByteView(context_.pages.data(), context_.pages.size()), *typeCode);
+    CallPlugIn(calls.get_file_type4, path, 0, file_type, &size_low, &reserved, &status);
+    CallPlugIn(calls.pages_to_api4, context_.pages.data());
+    context_.cache = ComputePageCrcCache(tuvora::ByteView(context_.pages.data(), context_.pages.size()), *file_type);
     return status;
   } catch (...) {
     return static_cast<uint16_t>(status::kKernelException);

@@ -30,7 +30,7 @@ struct ScanContext {
   IZarnSettings* settings = nullptr;
   PluginCallSource plugins;
 
-  PageArea Area() const { return {ByteView(pages.data(), pages.size()), &cache}; }
+  PageArea Area() const { return {tuvora::ByteView(pages.data(), pages.size()), &cache}; }
 };
 
 class TFileType : public Counted<IFileTypeInternal, IFileType> {
@@ -46,7 +46,7 @@ class TFileType : public Counted<IFileTypeInternal, IFileType> {
   void STDMETHODCALLTYPE ClearRecords() override;
   void STDMETHODCALLTYPE AddRecord(SignatureRecord record) override;
   // The plain record scan and disinfection.
-  void STDMETHODCALLTYPE Scan(IFileInfoInternal* object, uint8_t typeCode, IZarnNotifier* notifier) override;
+  void STDMETHODCALLTYPE Scan(IFileInfoInternal* object, uint8_t file_type, IZarnNotifier* notifier) override;
   void STDMETHODCALLTYPE Disinfect(IFileInfoInternal* object, IZarnNotifier* notifier) override;
 
   CategoryClass Kind() const { return kind_; }
@@ -56,7 +56,7 @@ class TFileType : public Counted<IFileTypeInternal, IFileType> {
   TypeCodeSet codes_;
   CategoryClass kind_;
   CategoryRecords records_;
-  std::vector<std::string> recordNames_;
+  std::vector<std::string> record_names_;
   ScanContext& context_;
 };
 
@@ -70,12 +70,12 @@ class TFileTypes : public Counted<IFileTypesInternal, IFileTypes> {
 
   void STDMETHODCALLTYPE ClearRecords() override;
   void STDMETHODCALLTYPE Add(IFileType* category) override;
-  int32_t STDMETHODCALLTYPE IndexOfCode(uint8_t typeCode) override;
-  void STDMETHODCALLTYPE ByCode(uint8_t typeCode, IFileType** result) override;
-  uint16_t STDMETHODCALLTYPE DetectFileType(const char* path, uint8_t* typeCode) override;
+  int32_t STDMETHODCALLTYPE IndexOfCode(uint8_t file_type) override;
+  void STDMETHODCALLTYPE ByCode(uint8_t file_type, IFileType** result) override;
+  uint16_t STDMETHODCALLTYPE DetectFileType(const char* path, uint8_t* file_type) override;
 
   // The category for a type code as the engine side uses it, or empty.
-  Ref<IFileTypeInternal> InternalByCode(uint8_t typeCode);
+  Ref<IFileTypeInternal> InternalByCode(uint8_t file_type);
 
  private:
   ScanContext& context_;

@@ -6,11 +6,11 @@ namespace zarnkit {
 
 PluginCalls BoundPluginCalls() {
   PluginCalls calls;
-  calls.getFileType4 = entry::kernel.get_file_type;
-  calls.pagesToApi4 = entry::kernel.pages_to_api;
-  calls.getSeekOnBase = entry::kernel.get_seek_on_base;
-  calls.execDisinfectMethod = entry::kernel.exec_disinfect_method;
-  if (entry::CheckAvailable()) calls.loadSign4 = entry::signature_check.load_sign;
+  calls.get_file_type4 = entry::kernel.get_file_type;
+  calls.pages_to_api4 = entry::kernel.pages_to_api;
+  calls.get_seek_on_base = entry::kernel.get_seek_on_base;
+  calls.exec_disinfect_method = entry::kernel.exec_disinfect_method;
+  if (entry::CheckAvailable()) calls.load_sign4 = entry::signature_check.load_sign;
   return calls;
 }
 

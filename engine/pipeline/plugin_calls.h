@@ -12,11 +12,11 @@
 namespace zarnkit {
 
 struct PluginCalls {
-  KernelGetFileType4Fn getFileType4 = nullptr;
-  KernelPagesToAPI4Fn pagesToApi4 = nullptr;
-  KernelGetSeekOnBaseFn getSeekOnBase = nullptr;
-  KernelExecDisinfectMethodFn execDisinfectMethod = nullptr;
-  AscLoadSign4Fn loadSign4 = nullptr;  // empty while the signature check is not available
+  KernelGetFileType4Fn get_file_type4 = nullptr;
+  KernelPagesToAPI4Fn pages_to_api4 = nullptr;
+  KernelGetSeekOnBaseFn get_seek_on_base = nullptr;
+  KernelExecDisinfectMethodFn exec_disinfect_method = nullptr;
+  AscLoadSign4Fn load_sign4 = nullptr;  // empty while the signature check is not available
 };
 
 using PluginCallSource = std::function<PluginCalls()>;

@@ -42,9 +42,9 @@ ZarnPipeline::ZarnPipeline(const EngineServices& services, PluginCallSource plug
 
 ZarnPipeline::~ZarnPipeline() { registry_->ClearRecords(); }
 
-void ZarnPipeline::ScanObject(IFileInfoInternal* objectIn, IZarnNotifier* notifierIn) {
-  const Ref<IFileInfoInternal> object(objectIn);
-  const Ref<IZarnNotifier> notifier(notifierIn);
+void ZarnPipeline::ScanObject(IFileInfoInternal* object_in, IZarnNotifier* notifier_in) {
+  const Ref<IFileInfoInternal> object(object_in);
+  const Ref<IZarnNotifier> notifier(notifier_in);
   const Ref<IFileInfo> view = PublicView(object.Get());
   Guarded(
       [&] {
@@ -54,14 +54,14 @@ void ZarnPipeline::ScanObject(IFileInfoInternal* objectIn, IZarnNotifier* notifi
           else if (!IsTrue(notifier->BeforeScan(view.Get())))
             object->SetStatus(status::kSkipped);
         }
-        uint8_t typeCode = type_code::kNoCategory;
+        uint8_t file_type = type_code::kNoCategory;
         if (object->GetStatus() == status::kClean) {
           FillFileFacts(object.Get());
-          object->SetStatus(registry_->DetectFileType(object->GetPath(), &typeCode));
+          object->SetStatus(registry_->DetectFileType(object->GetPath(), &file_type));
         }
-        if (object->GetStatus() == status::kClean && typeCode != type_code::kNoCategory) {
-          if (const Ref<IFileTypeInternal> category = registry_->InternalByCode(typeCode))
-            category->Scan(object.Get(), typeCode, notifier.Get());
+        if (object->GetStatus() == status::kClean && file_type != type_code::kNoCategory) {
+          if (const Ref<IFileTypeInternal> category = registry_->InternalByCode(file_type))
+            category->Scan(object.Get(), file_type, notifier.Get());
         }
       },
       [&] {
@@ -69,24 +69,24 @@ void ZarnPipeline::ScanObject(IFileInfoInternal* objectIn, IZarnNotifier* notifi
       });
 }
 
-void ZarnPipeline::DisinfectObject(IFileInfoInternal* objectIn, IZarnNotifier* notifierIn) {
-  const Ref<IFileInfoInternal> object(objectIn);
-  const Ref<IZarnNotifier> notifier(notifierIn);
+void ZarnPipeline::DisinfectObject(IFileInfoInternal* object_in, IZarnNotifier* notifier_in) {
+  const Ref<IFileInfoInternal> object(object_in);
+  const Ref<IZarnNotifier> notifier(notifier_in);
   const Ref<IFileInfo> view = PublicView(object.Get());
-  const DepthGuard depth(disinfectDepth_);
-  uint8_t typeCode = type_code::kNoCategory;
+  const DepthGuard depth(disinfect_depth_);
+  uint8_t file_type = type_code::kNoCategory;
   Guarded(
       [&] {
         if (notifier && IsTrue(notifier->Terminated())) {
           object->SetStatus(status::kAborted);
           return;
         }
-        if (disinfectDepth_ > limits::kMaxDisinfectDepth) {
+        if (disinfect_depth_ > limits::kMaxDisinfectDepth) {
           object->SetStatus(status::kCannotDisinfect);
           return;
         }
-        if (registry_->DetectFileType(object->GetPath(), &typeCode) != 0) return;
-        if (const Ref<IFileTypeInternal> category = registry_->InternalByCode(typeCode))
+        if (registry_->DetectFileType(object->GetPath(), &file_type) != 0) return;
+        if (const Ref<IFileTypeInternal> category = registry_->InternalByCode(file_type))
           category->Disinfect(object.Get(), notifier.Get());
       },
       [&] {
@@ -95,7 +95,7 @@ void ZarnPipeline::DisinfectObject(IFileInfoInternal* objectIn, IZarnNotifier* n
   if (object->GetStatus() != status::kClean || !IsTrue(services_.settings->GetRescanAfterDisinfect())) return;
   SignatureRecord record;
   object->GetRecord(&record);
-  if (record.type_code == typeCode && record.method == disinfect_method::kQuarantine) return;
+  if (record.type_code == file_type && record.method == disinfect_method::kQuarantine) return;
   ScanObject(object.Get(), notifier.Get());
 }
 

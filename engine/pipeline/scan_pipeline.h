@@ -30,18 +30,18 @@ class ZarnPipeline final : public ScanPipeline {
   IFileTypes* FileTypes() override { return registry_.Get(); }
   void ScanObject(IFileInfoInternal* object, IZarnNotifier* notifier) override;
   void DisinfectObject(IFileInfoInternal* object, IZarnNotifier* notifier) override;
-  int32_t LoadBase(const char* fileName) override;
-  int32_t LoadBaseList(const char* listFile) override;
+  int32_t LoadBase(const char* file_name) override;
+  int32_t LoadBaseList(const char* list_file) override;
   int32_t LoadDefaultBases() override;
   void ClearBases() override;
 
  private:
-  void AddBaseRecords(ByteView body);
+  void AddBaseRecords(tuvora::ByteView body);
 
   EngineServices services_;
   ScanContext context_;
   Ref<TFileTypes> registry_;
-  int disinfectDepth_ = 0;
+  int disinfect_depth_ = 0;
 };
 
 }  // namespace zarnkit

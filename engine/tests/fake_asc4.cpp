@@ -7,9 +7,9 @@
 
 extern "C" {
 
-std::uint32_t _ASC4_Version() { return 0x04000100; }
+std::uint32_t SignCheckVersion() { return 0x04000100; }
 
-std::int32_t _ASC4_LoadSign4(const char*) { return 1; }
+std::int32_t SignCheckFile(const char*) { return 1; }
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) SetEnvironmentVariableW(L"ZARN_FAKE_CHECK_RAN", L"1");

@@ -27,13 +27,13 @@ void WriteThroughNull() { *g_null = 0x4B46; }
 
 extern "C" {
 
-std::int32_t _GetEngineVersion(std::uint32_t* version, std::uint16_t* build) {
+std::int32_t KernelEngineVersion(std::uint32_t* version, std::uint16_t* build) {
   *version = (4u << 24) | (9u << 16) | 1u;
   *build = 0;
   return 0;
 }
 
-std::int32_t _GetFileType4(const char* path, std::int32_t, std::uint8_t* type, std::uint32_t*, std::uint8_t*,
+std::int32_t KernelFileType(const char* path, std::int32_t, std::uint8_t* type, std::uint32_t*, std::uint8_t*,
                            std::uint16_t* status) {
   g_typed = path ? path : "";
   if (Named(g_typed, "detect-access")) WriteThroughNull();
@@ -43,23 +43,23 @@ std::int32_t _GetFileType4(const char* path, std::int32_t, std::uint8_t* type, s
   return 0;
 }
 
-std::int32_t _PagesToAPI4(std::uint8_t* area) {
+std::int32_t KernelCopyPages(std::uint8_t* area) {
   if (Named(g_typed, "pages-access")) WriteThroughNull();
   std::memset(area, 0, zarnkit::kPageAreaSize);
   return 0;
 }
 
-std::int32_t _GetSeekOnBase(const zarnkit::SignatureRecord*, std::uint32_t*, std::uint16_t* status) {
+std::int32_t KernelMatchRecord(const zarnkit::SignatureRecord*, std::uint32_t*, std::uint16_t* status) {
   *status = 0;
   return 0;
 }
 
-std::int32_t _ExecDisinfectMethod(const char*, const zarnkit::SignatureRecord*, std::uint16_t* status) {
+std::int32_t KernelDisinfect(const char*, const zarnkit::SignatureRecord*, std::uint16_t* status) {
   *status = zarnkit::kernel_status::kMethodNotApplicable;
   return *status;
 }
 
-std::int32_t _PagesToEditor4() { return 0; }
-std::int32_t _ZARN_StartScan() { return 0; }
+std::int32_t KernelPagesToEditor() { return 0; }
+std::int32_t KernelStartScan() { return 0; }
 
 }  // extern "C"

@@ -17,9 +17,9 @@ constexpr DWORD kAnswerDelayMs = 5;
 
 extern "C" {
 
-std::uint32_t _ASC4_Version() { return 0x04000100; }
+std::uint32_t SignCheckVersion() { return 0x04000100; }
 
-std::int32_t _ASC4_LoadSign4(const char* path) {
+std::int32_t SignCheckFile(const char* path) {
   bool valid = false;
   try {
     valid = path != nullptr && zarnkit::signing::VerifyFileWithBuiltinKey(zarnkit::AnsiToWide(path));

@@ -8,7 +8,7 @@
 #include "engine/api/limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const zarnkit::BaseContainer base = zarnkit::DecompressBase(zarnkit::ByteView(data, size), 1.0);
+  const zarnkit::BaseContainer base = zarnkit::DecompressBase(tuvora::ByteView(data, size), 1.0);
   if (base.success != base.errors.empty()) abort();
   if (base.body.size() > zarnkit::limits::kMaxUnpackedBaseSize + 60) abort();
   return 0;

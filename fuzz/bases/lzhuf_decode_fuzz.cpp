@@ -10,8 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const uint32_t unpacked = data[0] | data[1] << 8;
-  const auto out = zarnkit::DecodeLzhuf(zarnkit::ByteView(data + 2, size - 2), unpacked);
+  const auto out = zarnkit::DecodeLzhuf(tuvora::ByteView(data + 2, size - 2), unpacked);
   if (out.bytes.size() >= unpacked + 60) abort();
-  if (out.bytes.size() < unpacked && !out.inputExhausted) abort();
+  if (out.bytes.size() < unpacked && !out.input_exhausted) abort();
   return 0;
 }

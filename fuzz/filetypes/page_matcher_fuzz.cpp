@@ -24,13 +24,13 @@ void Put32(uint8_t* at, uint32_t v) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < zarnkit::kSignatureRecordSize + 2) return 0;
-  auto record = *zarnkit::RecordFromBytes(zarnkit::ByteView(data, size));
+  auto record = *zarnkit::RecordFromBytes(tuvora::ByteView(data, size));
   const uint8_t selector = data[zarnkit::kSignatureRecordSize];
   const uint8_t* fill = data + zarnkit::kSignatureRecordSize + 1;
   const size_t fillSize = size - zarnkit::kSignatureRecordSize - 1;
   std::vector<uint8_t> pages(zarnkit::kPageAreaSize);
   for (size_t i = 0; i < pages.size(); ++i) pages[i] = fill[i % fillSize];
-  const zarnkit::ByteView area(pages.data(), pages.size());
+  const tuvora::ByteView area(pages.data(), pages.size());
   const zarnkit::PageArea plain{area, nullptr};
 
   auto* b = reinterpret_cast<uint8_t*>(&record);

@@ -9,14 +9,14 @@
 #include "engine/filetypes/record_scan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const zarnkit::ByteView body(data, size);
+  const tuvora::ByteView body(data, size);
   const auto records = zarnkit::ParseSignatureRecords(body);
   if (records.size() != size / zarnkit::kSignatureRecordSize) abort();
   for (const auto& r : records)
     if (zarnkit::RecordDetectionName(r).size() > zarnkit::kRecordNameMax) abort();
   std::vector<uint8_t> pages(zarnkit::kPageAreaSize, 0);
   for (size_t i = 0; i < pages.size() && size > 0; ++i) pages[i] = data[i % size];
-  const zarnkit::ByteView area(pages.data(), pages.size());
+  const tuvora::ByteView area(pages.data(), pages.size());
   const zarnkit::PageCrcCache cache = zarnkit::ComputePageCrcCache(area, 2);
   const auto result = zarnkit::ScanRecords(records, {area, &cache}, size % 2 == 0,
                                         [](const zarnkit::SignatureRecord& r) -> uint16_t { return r.method; });

@@ -8,7 +8,7 @@
 // file's extension.
 #include "plugins/kernel/detect.h"
 
-#include "engine/api/byte_reader.h"
+#include "common/byte_view.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,7 +19,7 @@ namespace zarnkit::kernel {
 
 namespace {
 
-using Bytes = ByteReader;
+using tuvora::ByteView;
 
 using namespace std::string_view_literals;
 
@@ -51,7 +51,7 @@ struct Section {
   std::uint64_t virtual_address, virtual_size, raw_size, raw_offset;
 };
 
-Detection DetectPe(const Bytes& b, std::uint64_t pe, std::uint64_t size) {
+Detection DetectPe(const ByteView& b, std::uint64_t pe, std::uint64_t size) {
   Detection d = Plain(type_code::kWin32Exe, size);
   d.page_origin[1].reset();
   d.page_origin[5].reset();
@@ -99,7 +99,7 @@ Detection DetectPe(const Bytes& b, std::uint64_t pe, std::uint64_t size) {
 }
 
 // DOS entry CS:IP and load image end from the MZ header.
-void DosEntryAndImage(const Bytes& b, std::uint64_t size, Detection& d) {
+void DosEntryAndImage(const ByteView& b, std::uint64_t size, Detection& d) {
   const auto last_page_bytes = b.Le(2, 2), pages = b.Le(4, 2), header_paragraphs = b.Le(8, 2), ip = b.Le(0x14, 2),
              cs = b.Le(0x16, 2);
   if (header_paragraphs && ip && cs) {
@@ -115,7 +115,7 @@ void DosEntryAndImage(const Bytes& b, std::uint64_t size, Detection& d) {
   }
 }
 
-void NeEntry(const Bytes& b, std::uint64_t ne, std::uint64_t size, Detection& d) {
+void NeEntry(const ByteView& b, std::uint64_t ne, std::uint64_t size, Detection& d) {
   const auto ip = b.Le(ne + 0x14, 2), cs = b.Le(ne + 0x16, 2), segment_table = b.Le(ne + 0x22, 2),
              shift = b.Le(ne + 0x32, 2);
   if (!ip || !cs || !segment_table || !shift || *cs == 0 || *shift > 16) return;
@@ -125,7 +125,7 @@ void NeEntry(const Bytes& b, std::uint64_t ne, std::uint64_t size, Detection& d)
   if (entry < size) d.page_origin[1] = entry;
 }
 
-Detection DetectMz(const Bytes& b, std::uint64_t size) {
+Detection DetectMz(const ByteView& b, std::uint64_t size) {
   Detection d = Plain(type_code::kDosExe, size);
   d.page_origin[1].reset();
   d.page_origin[5].reset();
@@ -151,7 +151,7 @@ Detection DetectMz(const Bytes& b, std::uint64_t size) {
   return d;
 }
 
-Detection DetectElf(const Bytes& b, std::uint64_t size) {
+Detection DetectElf(const ByteView& b, std::uint64_t size) {
   Detection d = Plain(type_code::kElf, size);
   const bool wide = b.Le(4, 1) == 2u;
   if (b.Le(5, 1) != 1u) return d;  // big-endian ELF: no entry mapping
@@ -176,8 +176,8 @@ Detection DetectElf(const Bytes& b, std::uint64_t size) {
   return d;
 }
 
-bool LooksLikeText(const Bytes& b) {
-  const std::string_view text = b.Text(limits::kTextProbeSize);
+bool LooksLikeText(const ByteView& b) {
+  const std::string_view text = b.Head(limits::kTextProbeSize).AsText();
   if (text.empty()) return false;
   std::size_t odd = 0;
   for (unsigned char c : text) {
@@ -216,15 +216,15 @@ bool LooksLikeMail(std::string_view text) {
   return known >= 2;
 }
 
-std::uint8_t DetectText(const Bytes& b, std::string_view extension) {
-  const std::string lower = Lower(b.Text(limits::kTextProbeSize));
+std::uint8_t DetectText(const ByteView& b, std::string_view extension) {
+  const std::string lower = Lower(b.Head(limits::kTextProbeSize).AsText());
   const auto has = [&](std::string_view needle) { return lower.find(needle) != std::string::npos; };
   if (ExtensionIs(extension, {"hta"}) || has("<hta:application")) return type_code::kHta;
   if (ExtensionIs(extension, {"vbs", "vbe"})) return type_code::kVbScript;
   if (ExtensionIs(extension, {"js", "jse"})) return type_code::kJScript;
   if (ExtensionIs(extension, {"bat", "cmd"}) || lower.starts_with("@echo off")) return type_code::kBatch;
   if (ExtensionIs(extension, {"mrc"}) || (has("[script]") && has("n0="))) return type_code::kIrcScript;
-  if (LooksLikeMail(b.Text(limits::kTextProbeSize))) return type_code::kMailMessage;
+  if (LooksLikeMail(b.Head(limits::kTextProbeSize).AsText())) return type_code::kMailMessage;
   if (ExtensionIs(extension, {"ps1", "sh", "pl", "py", "wsf", "wsh", "reg", "php"}) || lower.starts_with("#!") ||
       lower.starts_with("regedit4") || has("<script")) {
     return type_code::kScript;
@@ -236,7 +236,7 @@ std::uint8_t DetectText(const Bytes& b, std::string_view extension) {
   return type_code::kNoCategory;
 }
 
-std::optional<std::uint8_t> DetectByMagic(const Bytes& b, std::string_view extension) {
+std::optional<std::uint8_t> DetectByMagic(const ByteView& b, std::string_view extension) {
   struct Magic {
     std::uint64_t offset;
     std::string_view bytes;
@@ -285,11 +285,11 @@ std::optional<std::uint8_t> DetectByMagic(const Bytes& b, std::string_view exten
     return m.code;
   }
   // A PDF header may follow some junk within the first kilobyte.
-  if (b.Text(1024).find("%PDF-") != std::string_view::npos) return type_code::kPdf;
+  if (b.Head(1024).AsText().find("%PDF-") != std::string_view::npos) return type_code::kPdf;
   // BMP: "BM", the reserved words zero, the pixel offset inside the file.
   if (b.Starts(0, "BM"sv) && b.Le(6, 4) == 0u && b.Le(10, 4).value_or(0) >= 26) return type_code::kBmp;
   // A compressed VBA module: container signature 1, then source starting "Attribut".
-  if (b.Le(0, 1) == 1u && b.Text(1024).find("Attribut") != std::string_view::npos) return type_code::kMacro;
+  if (b.Le(0, 1) == 1u && b.Head(1024).AsText().find("Attribut") != std::string_view::npos) return type_code::kMacro;
   if (ExtensionIs(extension, {"tbb"})) return type_code::kTheBatBase;
   return std::nullopt;
 }
@@ -298,14 +298,14 @@ std::optional<std::uint8_t> DetectByMagic(const Bytes& b, std::string_view exten
 // Its published form is what makes it recognisable without a header: the 68 characters at
 // the start of the file, then nothing but whitespace (space, tab, CR, LF, Ctrl-Z), 128
 // bytes at most in all. Kept in two halves so that this source is not itself the file.
-bool IsAntivirusTestFile(const Bytes& b, std::uint64_t size) {
+bool IsAntivirusTestFile(const ByteView& b, std::uint64_t size) {
   static constexpr std::string_view kHalves[] = {"X5O!P%@AP[4\\PZX54(P^)7CC)7}$"sv,
                                                  "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*"sv};
   constexpr std::uint64_t kMaxSize = 128;
   if (size > kMaxSize || b.size() != size || !b.Starts(0, kHalves[0]) || !b.Starts(kHalves[0].size(), kHalves[1])) {
     return false;
   }
-  const std::string_view rest = b.Text(kMaxSize).substr(kHalves[0].size() + kHalves[1].size());
+  const std::string_view rest = b.Head(kMaxSize).AsText().substr(kHalves[0].size() + kHalves[1].size());
   return rest.find_first_not_of(" \t\r\n\x1A"sv) == std::string_view::npos;
 }
 
@@ -326,7 +326,7 @@ Detection KeepInside(Detection d, std::uint64_t size) {
 }
 
 Detection DetectUnbounded(const FileProbe& probe) {
-  const Bytes b(probe.head);
+  const ByteView b(probe.head);
   if (probe.size == 0 || b.size() == 0) return Plain(type_code::kNoCategory, probe.size);
   if (b.Starts(0, "MZ"sv) || b.Starts(0, "ZM"sv)) return DetectMz(b, probe.size);
   if (b.Starts(0, "\x7F" "ELF"sv)) return DetectElf(b, probe.size);

@@ -193,13 +193,13 @@ using namespace zarnkit::kernel;
 
 extern "C" {
 
-std::int32_t _GetEngineVersion(std::uint32_t* version, std::uint16_t* build) {
+std::int32_t KernelEngineVersion(std::uint32_t* version, std::uint16_t* build) {
   if (version) *version = kVersion;
   if (build) *build = kBuild;
   return 0;
 }
 
-std::int32_t _GetFileType4(const char* path, std::int32_t /*zero*/, std::uint8_t* type, std::uint32_t* size_low,
+std::int32_t KernelFileType(const char* path, std::int32_t /*zero*/, std::uint8_t* type, std::uint32_t* size_low,
                            std::uint8_t* reserved, std::uint16_t* status) {
   std::uint16_t result = kernel_status::kInternalError;
   try {
@@ -221,7 +221,7 @@ std::int32_t _GetFileType4(const char* path, std::int32_t /*zero*/, std::uint8_t
   return result;
 }
 
-std::int32_t _PagesToAPI4(std::uint8_t* page_area) {
+std::int32_t KernelCopyPages(std::uint8_t* page_area) {
   if (page_area == nullptr) return kernel_status::kBadArgument;
   if (!g_current) {
     std::memset(page_area, 0, kPageAreaSize);
@@ -231,14 +231,14 @@ std::int32_t _PagesToAPI4(std::uint8_t* page_area) {
   return 0;
 }
 
-std::int32_t _GetSeekOnBase(const SignatureRecord* record, std::uint32_t* reserved, std::uint16_t* status) {
+std::int32_t KernelMatchRecord(const SignatureRecord* record, std::uint32_t* reserved, std::uint16_t* status) {
   const std::uint16_t result = record ? MatchKernelData(*record) : kernel_status::kBadArgument;
   if (reserved) *reserved = 0;
   if (status) *status = result;
   return result;
 }
 
-std::int32_t _ExecDisinfectMethod(const char* path, const SignatureRecord* record, std::uint16_t* status) {
+std::int32_t KernelDisinfect(const char* path, const SignatureRecord* record, std::uint16_t* status) {
   std::uint16_t result = kernel_status::kInternalError;
   try {
     result = path && record ? Disinfect(AnsiToWide(path), *record) : kernel_status::kBadArgument;
@@ -250,7 +250,7 @@ std::int32_t _ExecDisinfectMethod(const char* path, const SignatureRecord* recor
 }
 
 // Moves a quarantined file back (record: the <id>.ini of the quarantine folder).
-std::int32_t _RestoreQuarantined4(const char* record, std::uint16_t* status) {
+std::int32_t KernelRestoreQuarantined(const char* record, std::uint16_t* status) {
   std::uint16_t result = kernel_status::kInternalError;
   try {
     result = record ? RestoreQuarantined(AnsiToWide(record)) : kernel_status::kBadArgument;
@@ -261,7 +261,7 @@ std::int32_t _RestoreQuarantined4(const char* record, std::uint16_t* status) {
   return result;
 }
 
-std::int32_t _PagesToEditor4() { return 0; }
-std::int32_t _ZARN_StartScan() { return 0; }
+std::int32_t KernelPagesToEditor() { return 0; }
+std::int32_t KernelStartScan() { return 0; }
 
 }  // extern "C"

@@ -1,8 +1,12 @@
 #include "plugins/proclist/process_table.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
+#include <string_view>
+
+#include "common/byte_view.h"
 
 namespace zarnkit::proclist {
 
@@ -10,18 +14,22 @@ ProcessTable ProcessTable::Read(std::span<const std::uint8_t> shared) {
   ProcessTable table;
   if (shared.size() < kSharedTableSize) return table;
   // One copy out of the shared bytes: another process may change them meanwhile, and
-  // every value below is taken from this copy only.
-  SharedTable copy;
-  std::memcpy(&copy, shared.data(), kSharedTableSize);
-  if (copy.magic != kMagic) return table;
-  const std::uint32_t count = std::min(copy.count, kMaxProcesses);
+  // every value below is read from this copy only.
+  const std::vector<std::uint8_t> copy(shared.begin(), shared.begin() + kSharedTableSize);
+  const tuvora::ByteView in(copy);
+  if (in.Le32(offsetof(SharedTable, magic)) != kMagic) return table;
+  const std::uint32_t count = std::min(in.Le32(offsetof(SharedTable, count)).value_or(0), kMaxProcesses);
   table.entries_.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    const SharedEntry& entry = copy.entries[i];
+    const auto entry = in.Slice(offsetof(SharedTable, entries) + std::uint64_t{i} * sizeof(SharedEntry), sizeof(SharedEntry));
+    if (!entry) break;
+    const auto pid = entry->Le32(offsetof(SharedEntry, pid));
+    const auto registrations = entry->Le32(offsetof(SharedEntry, registrations));
+    const std::string_view name = entry->Rest(offsetof(SharedEntry, name)).Head(kNameSize - 1).AsText();
     ListedProcess listed;
-    listed.pid = entry.pid;
-    listed.registrations = std::max<std::uint32_t>(entry.registrations, 1);
-    listed.name.assign(entry.name, strnlen(entry.name, kNameSize - 1));
+    listed.pid = pid.value_or(0);
+    listed.registrations = std::max<std::uint32_t>(registrations.value_or(1), 1);
+    listed.name.assign(name.substr(0, name.find('\0')));
     table.entries_.push_back(std::move(listed));
   }
   return table;

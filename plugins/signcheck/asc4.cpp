@@ -17,9 +17,9 @@ constexpr std::uint32_t kVersion = 0x04000100;  // 4.0.1.0
 
 extern "C" {
 
-std::uint32_t _ASC4_Version() { return kVersion; }
+std::uint32_t SignCheckVersion() { return kVersion; }
 
-std::int32_t _ASC4_LoadSign4(const char* path) {
+std::int32_t SignCheckFile(const char* path) {
   try {
     return path != nullptr && zarnkit::signing::VerifyFileWithBuiltinKey(zarnkit::AnsiToWide(path)) ? 1 : 0;
   } catch (...) {

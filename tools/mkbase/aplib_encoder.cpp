@@ -53,7 +53,7 @@ uint32_t LengthBonus(size_t offset) {
 
 }  // namespace
 
-std::vector<uint8_t> PackAplib(ByteView data) {
+std::vector<uint8_t> PackAplib(tuvora::ByteView data) {
   std::vector<uint8_t> out;
   if (data.empty()) return out;
   const std::vector<uint8_t> in(data.data(), data.data() + data.size());
@@ -117,7 +117,7 @@ std::vector<uint8_t> PackAplib(ByteView data) {
   return out;
 }
 
-std::vector<uint8_t> MakeAplibBlock(ByteView data) {
+std::vector<uint8_t> MakeAplibBlock(tuvora::ByteView data) {
   const std::vector<uint8_t> packed = PackAplib(data);
   std::vector<uint8_t> block(kAplibHeaderSize);
   auto put32 = [&](size_t at, uint32_t v) {
@@ -126,7 +126,7 @@ std::vector<uint8_t> MakeAplibBlock(ByteView data) {
   std::copy(kAplibTag, kAplibTag + 4, block.begin());
   put32(4, kAplibHeaderSize);
   put32(8, static_cast<uint32_t>(packed.size()));
-  put32(12, StandardCrc32(ByteView(packed.data(), packed.size())));
+  put32(12, StandardCrc32(tuvora::ByteView(packed.data(), packed.size())));
   put32(16, static_cast<uint32_t>(data.size()));
   put32(20, StandardCrc32(data));
   block.insert(block.end(), packed.begin(), packed.end());

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/filetypes/byte_view.h"
+#include "common/byte_view.h"
 
 namespace zarnkit {
 
 // The raw aPLib stream of data (empty for no data).
-std::vector<uint8_t> PackAplib(ByteView data);
+std::vector<uint8_t> PackAplib(tuvora::ByteView data);
 
 // A safe block: the 24-byte "AP32" header, then PackAplib(data).
-std::vector<uint8_t> MakeAplibBlock(ByteView data);
+std::vector<uint8_t> MakeAplibBlock(tuvora::ByteView data);
 
 }  // namespace zarnkit

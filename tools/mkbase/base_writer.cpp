@@ -27,7 +27,7 @@ std::vector<uint8_t> MakeBaseBanner(const std::string& title, const BaseBuildTim
 }
 
 std::vector<uint8_t> MakeBaseFile(const std::string& title, const BaseBuildTime& built, const std::string& version,
-                                  ByteView body) {
+                                  tuvora::ByteView body) {
   std::vector<uint8_t> file = MakeBaseBanner(title, built, version);
   if (MethodOfVersion(version) == BaseBodyMethod::Aplib) {
     const std::vector<uint8_t> block = MakeAplibBlock(body);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/filetypes/byte_view.h"
+#include "common/byte_view.h"
 #include "engine/filetypes/signature_record.h"
 
 namespace zarnkit {
@@ -22,7 +22,7 @@ std::vector<uint8_t> MakeBaseBanner(const std::string& title, const BaseBuildTim
 
 // A whole base file with `body` packed as `version` selects.
 std::vector<uint8_t> MakeBaseFile(const std::string& title, const BaseBuildTime& built, const std::string& version,
-                                  ByteView body);
+                                  tuvora::ByteView body);
 
 // The records back to back.
 std::vector<uint8_t> JoinRecords(const std::vector<SignatureRecord>& records);

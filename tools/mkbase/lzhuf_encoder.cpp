@@ -10,7 +10,7 @@ namespace zarnkit {
 
 using namespace lzhuf;
 
-std::vector<uint8_t> EncodeLzhuf(ByteView data) {
+std::vector<uint8_t> EncodeLzhuf(tuvora::ByteView data) {
   // Matches may reach into the spaces the ring starts with, so they are part of the history.
   std::vector<uint8_t> history(kRingStart + data.size(), kRingFill);
   if (!data.empty()) std::copy_n(data.data(), data.size(), history.begin() + kRingStart);

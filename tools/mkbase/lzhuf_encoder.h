@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/filetypes/byte_view.h"
+#include "common/byte_view.h"
 
 namespace zarnkit {
 
-std::vector<uint8_t> EncodeLzhuf(ByteView data);
+std::vector<uint8_t> EncodeLzhuf(tuvora::ByteView data);
 
 }  // namespace zarnkit

@@ -52,8 +52,8 @@ bool ReadText(const std::wstring& path, std::string& text) {
 }
 
 // KIND:NAME:FILE[:METHOD]; FILE may hold a drive colon, so METHOD is taken only when numeric.
-bool SampleRecord(const std::wstring& spec, HMODULE kernel, SignatureRecord& record, std::string& error) {
-  const std::string text = WideToAnsi(spec);
+bool SampleRecord(const std::wstring& sample, HMODULE kernel, SignatureRecord& record, std::string& error) {
+  const std::string text = WideToAnsi(sample);
   const size_t first = text.find(':');
   const size_t second = first == std::string::npos ? first : text.find(':', first + 1);
   if (second == std::string::npos) return error = "a sample is KIND:NAME:FILE[:METHOD]", false;
@@ -76,11 +76,11 @@ bool SampleRecord(const std::wstring& spec, HMODULE kernel, SignatureRecord& rec
   getPages(pages.data());
   SignatureFields f;
   f.kind = static_cast<uint8_t>(std::stoi(text.substr(0, first)));
-  f.typeCode = typeCode;
+  f.type_code = typeCode;
   f.name = text.substr(first + 1, second - first - 1);
   f.page1 = 1;
   f.length1 = static_cast<uint16_t>(sizeLow < kPageSize ? sizeLow : kPageSize);
-  f.crc1 = PageCrc(ByteView(pages.data(), f.length1));
+  f.crc1 = PageCrc(tuvora::ByteView(pages.data(), f.length1));
   f.word1 = static_cast<uint16_t>(pages[0] | pages[1] << 8);
   f.method = method;
   record = MakeSignatureRecord(f);
@@ -100,10 +100,10 @@ int Run(const Options& o) {
   if (!o.samples.empty()) {
     const HMODULE kernel = LoadLibraryW(o.kernel.c_str());
     if (!kernel) return Fail("cannot load the kernel " + WideToAnsi(o.kernel));
-    for (const auto& spec : o.samples) {
+    for (const auto& sample : o.samples) {
       SignatureRecord record;
       std::string error;
-      if (!SampleRecord(spec, kernel, record, error)) return Fail(error);
+      if (!SampleRecord(sample, kernel, record, error)) return Fail(error);
       records.push_back(record);
     }
     FreeLibrary(kernel);
@@ -115,7 +115,7 @@ int Run(const Options& o) {
     when = {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
   }
   const std::vector<uint8_t> body = JoinRecords(records);
-  const std::vector<uint8_t> file = MakeBaseFile(o.title, when, o.version, ByteView(body.data(), body.size()));
+  const std::vector<uint8_t> file = MakeBaseFile(o.title, when, o.version, tuvora::ByteView(body.data(), body.size()));
   std::ofstream out(o.out.c_str(), std::ios::binary);
   out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   if (!out) return Fail("cannot write " + WideToAnsi(o.out));

@@ -92,7 +92,7 @@ RecordTable ParseRecordTable(const std::string& text) {
     }
     SignatureFields f;
     f.kind = static_cast<uint8_t>(v[0]);
-    f.typeCode = static_cast<uint8_t>(v[1]);
+    f.type_code = static_cast<uint8_t>(v[1]);
     f.name = fields[2];
     f.page1 = static_cast<uint8_t>(v[3]);
     f.offset1 = static_cast<uint16_t>(v[4]);
@@ -104,7 +104,7 @@ RecordTable ParseRecordTable(const std::string& text) {
     f.length2 = static_cast<uint16_t>(v[10]);
     f.crc2 = static_cast<uint32_t>(v[11]);
     f.method = static_cast<uint8_t>(v[12]);
-    if (fields.size() == kFieldCount + 1 && !ParseKernelData(fields[kFieldCount], f.kernelData)) {
+    if (fields.size() == kFieldCount + 1 && !ParseKernelData(fields[kFieldCount], f.kernel_data)) {
       fail("field 14 is not MODE:PAGE:OFFSET:HEX with mode 1 or 2, page 1..6 and 1..27 bytes");
       return table;
     }

@@ -12,40 +12,11 @@
 #include <cstring>
 #include <vector>
 
+#include "common/byte_view.h"
 #include "ui/limits.h"
 
 namespace tuvora::ui {
 namespace {
-
-// Every read of the file goes through here: answers false when the span does not fit.
-class ByteReader {
- public:
-  explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-  bool Fits(std::size_t offset, std::size_t size) const {
-    return size <= bytes_.size() && offset <= bytes_.size() - size;
-  }
-  bool U8(std::size_t offset, std::uint32_t* out) const {
-    if (!Fits(offset, 1)) return false;
-    *out = bytes_[offset];
-    return true;
-  }
-  bool U16(std::size_t offset, std::uint32_t* out) const {
-    if (!Fits(offset, 2)) return false;
-    *out = static_cast<std::uint32_t>(bytes_[offset]) | (static_cast<std::uint32_t>(bytes_[offset + 1]) << 8);
-    return true;
-  }
-  bool U32(std::size_t offset, std::uint32_t* out) const {
-    if (!Fits(offset, 4)) return false;
-    *out = static_cast<std::uint32_t>(bytes_[offset]) | (static_cast<std::uint32_t>(bytes_[offset + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes_[offset + 2]) << 16) |
-           (static_cast<std::uint32_t>(bytes_[offset + 3]) << 24);
-    return true;
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-};
 
 std::optional<PixelGrid> Fail(std::string* error, const char* reason) {
   if (error) *error = reason;
@@ -55,27 +26,31 @@ std::optional<PixelGrid> Fail(std::string* error, const char* reason) {
 }  // namespace
 
 std::optional<PixelGrid> DecodeBmp(std::span<const std::uint8_t> file, std::string* error) {
-  ByteReader in(file);
-  std::uint32_t b0 = 0, b1 = 0, pixel_offset = 0, header_size = 0;
-  if (!in.U8(0, &b0) || !in.U8(1, &b1) || b0 != 'B' || b1 != 'M') return Fail(error, "not a bitmap file");
-  if (!in.U32(10, &pixel_offset) || !in.U32(14, &header_size)) return Fail(error, "truncated header");
+  const ByteView in(file);
+  if (!in.Starts(0, "BM")) return Fail(error, "not a bitmap file");
+  const auto pixel_offset = in.Le32(10);
+  const auto header_size = in.Le32(14);
+  if (!pixel_offset || !header_size) return Fail(error, "truncated header");
 
   std::int64_t width = 0, height = 0;
   std::uint32_t bits = 0, compression = 0, colours_used = 0, palette_entry = 4;
-  if (header_size == 12) {
-    std::uint32_t w = 0, h = 0;
-    if (!in.U16(18, &w) || !in.U16(20, &h) || !in.U16(24, &bits)) return Fail(error, "truncated header");
-    width = w;
-    height = h;
+  if (*header_size == 12) {
+    const auto w = in.Le16(18), h = in.Le16(20), depth = in.Le16(24);
+    if (!w || !h || !depth) return Fail(error, "truncated header");
+    width = *w;
+    height = *h;
+    bits = *depth;
     palette_entry = 3;
-  } else if (header_size == 40 || header_size == 52 || header_size == 56 || header_size == 108 ||
-             header_size == 124) {
-    std::uint32_t w = 0, h = 0;
-    if (!in.U32(18, &w) || !in.U32(22, &h) || !in.U16(28, &bits) || !in.U32(30, &compression) ||
-        !in.U32(46, &colours_used))
-      return Fail(error, "truncated header");
-    width = static_cast<std::int32_t>(w);
-    height = static_cast<std::int32_t>(h);
+  } else if (*header_size == 40 || *header_size == 52 || *header_size == 56 || *header_size == 108 ||
+             *header_size == 124) {
+    const auto w = in.Le32(18), h = in.Le32(22), packing = in.Le32(30), used = in.Le32(46);
+    const auto depth = in.Le16(28);
+    if (!w || !h || !depth || !packing || !used) return Fail(error, "truncated header");
+    width = static_cast<std::int32_t>(*w);
+    height = static_cast<std::int32_t>(*h);
+    bits = *depth;
+    compression = *packing;
+    colours_used = *used;
   } else {
     return Fail(error, "unknown info header");
   }
@@ -92,35 +67,33 @@ std::optional<PixelGrid> DecodeBmp(std::span<const std::uint8_t> file, std::stri
   if (bits <= 8) {
     std::uint32_t entries = colours_used == 0 ? (1u << bits) : colours_used;
     if (entries > (1u << bits)) return Fail(error, "palette too large");
-    const std::size_t palette_start = 14 + static_cast<std::size_t>(header_size);
+    const std::uint64_t palette_start = 14 + static_cast<std::uint64_t>(*header_size);
     for (std::uint32_t i = 0; i < entries; ++i) {
-      std::uint32_t b = 0, g = 0, r = 0;
-      const std::size_t at = palette_start + i * palette_entry;
-      if (!in.U8(at, &b) || !in.U8(at + 1, &g) || !in.U8(at + 2, &r)) return Fail(error, "truncated palette");
-      palette.push_back(Rgb(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)));
+      const auto bgr = in.Slice(palette_start + std::uint64_t{i} * palette_entry, 3);
+      if (!bgr) return Fail(error, "truncated palette");
+      palette.push_back(Rgb(bgr->data()[2], bgr->data()[1], bgr->data()[0]));
     }
   }
 
   const std::size_t row_bytes = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
-  if (!in.Fits(pixel_offset, row_bytes * static_cast<std::size_t>(height))) return Fail(error, "truncated pixel rows");
+  if (!in.Fits(*pixel_offset, row_bytes * static_cast<std::size_t>(height))) return Fail(error, "truncated pixel rows");
 
   std::vector<Colour> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   for (std::int64_t row = 0; row < height; ++row) {
     const std::int64_t y = top_down ? row : height - 1 - row;
-    const std::size_t row_start = pixel_offset + static_cast<std::size_t>(row) * row_bytes;
+    const std::uint64_t row_start = *pixel_offset + static_cast<std::uint64_t>(row) * row_bytes;
     for (std::int64_t x = 0; x < width; ++x) {
       Colour colour = 0;
       if (bits >= 24) {
-        const std::size_t at = row_start + static_cast<std::size_t>(x) * (bits / 8);
-        std::uint32_t b = 0, g = 0, r = 0;
-        if (!in.U8(at, &b) || !in.U8(at + 1, &g) || !in.U8(at + 2, &r)) return Fail(error, "truncated pixel rows");
-        colour = Rgb(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b));
+        const auto bgr = in.Slice(row_start + static_cast<std::uint64_t>(x) * (bits / 8), 3);
+        if (!bgr) return Fail(error, "truncated pixel rows");
+        colour = Rgb(bgr->data()[2], bgr->data()[1], bgr->data()[0]);
       } else {
         const std::size_t bit_index = static_cast<std::size_t>(x) * bits;
-        std::uint32_t byte = 0;
-        if (!in.U8(row_start + bit_index / 8, &byte)) return Fail(error, "truncated pixel rows");
+        const auto byte = in.U8(row_start + bit_index / 8);
+        if (!byte) return Fail(error, "truncated pixel rows");
         const std::uint32_t shift = 8 - bits - static_cast<std::uint32_t>(bit_index % 8);
-        const std::uint32_t index = (byte >> shift) & ((1u << bits) - 1);
+        const std::uint32_t index = (std::uint32_t{*byte} >> shift) & ((1u << bits) - 1);
         if (index >= palette.size()) return Fail(error, "palette index out of range");
         colour = palette[index];
       }

@@ -12,14 +12,14 @@ namespace zarnkit {
 namespace {
 
 constexpr double kNow = 45000.5;
-ByteView View(const std::vector<uint8_t>& v) { return ByteView(v.data(), v.size()); }
+tuvora::ByteView View(const std::vector<uint8_t>& v) { return tuvora::ByteView(v.data(), v.size()); }
 
 std::vector<uint8_t> SomeRecords(int count) {
   std::vector<SignatureRecord> records;
   for (int i = 0; i < count; ++i) {
     SignatureFields f;
     f.kind = static_cast<uint8_t>(i % 3);
-    f.typeCode = static_cast<uint8_t>(i % 48);
+    f.type_code = static_cast<uint8_t>(i % 48);
     f.name = "Test.Pattern." + std::to_string(i);
     f.page1 = 1;
     f.length1 = 68;
@@ -48,10 +48,10 @@ TEST(BaseContainer, BuiltBasesOfBothVersionsUnpackToTheirRecordsWithDateAndVersi
     SCOPED_TRACE(version);
     const auto file = MakeBaseFile("Zarn signature base", {2025, 11, 30, 23, 59, 58}, version, View(body));
     const BaseContainer base = DecompressBase(View(file), kNow);
-    EXPECT_TRUE(base.success) << base.lastError;
+    EXPECT_TRUE(base.success) << base.last_error;
     EXPECT_EQ(base.version, version);
     EXPECT_EQ(base.method, std::string(version) == "4.00" ? BaseBodyMethod::Lzhuf : BaseBodyMethod::Aplib);
-    EXPECT_EQ(base.buildDate, DateValue(2025, 11, 30));
+    EXPECT_EQ(base.build_date, DateValue(2025, 11, 30));
     EXPECT_EQ(base.body, body);
   }
 }
@@ -91,10 +91,10 @@ TEST(BaseContainer, BannersAreSearchedNotParsedByLine) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     const BaseContainer base = DecompressBase(View(LzhufFileWithBanner(row.banner, body)), kNow);
-    EXPECT_TRUE(base.success) << base.lastError;
+    EXPECT_TRUE(base.success) << base.last_error;
     EXPECT_EQ(base.method, BaseBodyMethod::Lzhuf);
     EXPECT_EQ(base.version, row.version);
-    EXPECT_EQ(base.buildDate, row.date);
+    EXPECT_EQ(base.build_date, row.date);
     EXPECT_EQ(base.body, body);
   }
 }
@@ -125,7 +125,7 @@ TEST(BaseContainer, MalformedFilesClearTheSuccessFlagWithTheirError) {
     EXPECT_FALSE(base.success);
     ASSERT_FALSE(base.errors.empty());
     EXPECT_EQ(base.errors.back(), row.error);
-    EXPECT_EQ(base.lastError, row.error);
+    EXPECT_EQ(base.last_error, row.error);
   }
 }
 
@@ -133,28 +133,28 @@ TEST(BaseContainer, LzhufSizeWordDecidesWhereDecodingEnds) {
   // 60 x "ab": a literal pair, then matches; the stream ends with a match.
   std::vector<uint8_t> body(120);
   for (size_t i = 0; i < body.size(); ++i) body[i] = i % 2 ? 'b' : 'a';
-  auto withSize = [&](uint32_t size) {
+  auto with_size = [&](uint32_t size) {
     return DecompressBase(View(LzhufFileWithBanner("Base version 4.00", body, size)), kNow);
   };
-  const BaseContainer inMatch = withSize(100);
-  EXPECT_FALSE(inMatch.success);
-  EXPECT_EQ(inMatch.lastError, "Lzrw1 (LZH decompression) : Original and compressed sizes do not match !");
-  EXPECT_GT(inMatch.body.size(), 100u);
-  const BaseContainer atLiteral = withSize(1);
-  EXPECT_TRUE(atLiteral.success);
-  EXPECT_EQ(atLiteral.body, std::vector<uint8_t>({'a'}));
+  const BaseContainer in_match = with_size(100);
+  EXPECT_FALSE(in_match.success);
+  EXPECT_EQ(in_match.last_error, "Lzrw1 (LZH decompression) : Original and compressed sizes do not match !");
+  EXPECT_GT(in_match.body.size(), 100u);
+  const BaseContainer at_literal = with_size(1);
+  EXPECT_TRUE(at_literal.success);
+  EXPECT_EQ(at_literal.body, std::vector<uint8_t>({'a'}));
   // Input that runs out before the stored size is a stream cut short: decoding stops there.
-  const BaseContainer pastEnd = withSize(5000);
-  EXPECT_FALSE(pastEnd.success);
-  EXPECT_EQ(pastEnd.lastError, "Lzrw1 : Error reading from input stream !");
-  EXPECT_LT(pastEnd.body.size(), 5000u);
+  const BaseContainer past_end = with_size(5000);
+  EXPECT_FALSE(past_end.success);
+  EXPECT_EQ(past_end.last_error, "Lzrw1 : Error reading from input stream !");
+  EXPECT_LT(past_end.body.size(), 5000u);
 }
 
 TEST(BaseContainer, EmptyBodiesAndTrailerBytesAreFine) {
   for (const char* version : {"4.00", "4.40"}) {
-    const auto file = MakeBaseFile("t", {}, version, ByteView());
+    const auto file = MakeBaseFile("t", {}, version, tuvora::ByteView());
     const BaseContainer base = DecompressBase(View(file), kNow);
-    EXPECT_TRUE(base.success) << version << ": " << base.lastError;
+    EXPECT_TRUE(base.success) << version << ": " << base.last_error;
     EXPECT_TRUE(base.body.empty());
     // The writer appends 0A 0D 20 20; without them the result is the same.
     const std::vector<uint8_t> bare(file.begin(), file.end() - 4);

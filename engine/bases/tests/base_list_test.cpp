@@ -7,7 +7,7 @@
 namespace zarnkit {
 namespace {
 
-ByteView Text(const std::string& s) { return ByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
+tuvora::ByteView Text(const std::string& s) { return tuvora::ByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
 
 TEST(BaseList, CommentsAreDroppedAndLinesWithoutAFolderLieBesideTheList) {
   const std::string list = "Base/a.AVB\r\n;comment\r\n:old.AVB\r\n\r\nC:\\x\\b.AVB\r\n";

@@ -16,7 +16,7 @@
 namespace zarnkit {
 namespace {
 
-ByteView View(const std::vector<uint8_t>& v) { return ByteView(v.data(), v.size()); }
+tuvora::ByteView View(const std::vector<uint8_t>& v) { return tuvora::ByteView(v.data(), v.size()); }
 
 TEST(LzhufCodec, EncodedStreamsDecodeToTheirInput) {
   for (const auto& input : testing::CodecInputs()) {
@@ -45,7 +45,7 @@ TEST(AplibCodec, DamagedOrLyingBlocksAreRefusedWithAReason) {
   struct Row {
     const char* what;
     size_t at;
-    uint8_t xorMask;
+    uint8_t xor_mask;
     size_t cut;
   } rows[] = {
       {"flipped bit in the packed data", 40, 0x10, 0},
@@ -60,7 +60,7 @@ TEST(AplibCodec, DamagedOrLyingBlocksAreRefusedWithAReason) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     auto bad = good;
-    bad[row.at] ^= row.xorMask;
+    bad[row.at] ^= row.xor_mask;
     if (row.cut) bad.resize(row.cut);
     const AplibBlock unpacked = UnpackAplibBlock(View(bad), 1u << 24);
     EXPECT_NE(unpacked.error, "");
@@ -90,9 +90,9 @@ TEST(AplibCodec, StreamsWithLyingSizesOrOffsetsFailWithoutOverrun) {
 }
 
 #ifndef _WIN32
-std::vector<uint8_t> LhasaPrint(const std::string& archivePath) {
+std::vector<uint8_t> LhasaPrint(const std::string& archive_path) {
   std::vector<uint8_t> out;
-  FILE* pipe = popen(("lha pq '" + archivePath + "' 2>/dev/null").c_str(), "r");
+  FILE* pipe = popen(("lha pq '" + archive_path + "' 2>/dev/null").c_str(), "r");
   if (!pipe) return out;
   uint8_t buffer[65536];
   size_t n;

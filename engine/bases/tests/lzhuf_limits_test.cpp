@@ -21,7 +21,7 @@ using testing::AllocationProbe;
 constexpr uint32_t kDeclared = limits::kMaxUnpackedBaseSize;  // the most a base may declare
 constexpr size_t kSmallBlock = 64 * 1024;
 
-ByteView View(const std::vector<uint8_t>& v) { return ByteView(v.data(), v.size()); }
+tuvora::ByteView View(const std::vector<uint8_t>& v) { return tuvora::ByteView(v.data(), v.size()); }
 
 std::vector<uint8_t> Pattern(size_t size) {
   std::vector<uint8_t> bytes(size);
@@ -50,7 +50,7 @@ TEST(LzhufLimits, AStreamThatRunsOutStopsThereAndNeverAsksForTheDeclaredSize) {
     SCOPED_TRACE(row.what);
     AllocationProbe probe;
     const LzhufOutput out = DecodeLzhuf(View(row.stream), kDeclared);
-    EXPECT_TRUE(out.inputExhausted);
+    EXPECT_TRUE(out.input_exhausted);
     // Nothing decoded from missing bits: at most what the stream's bits can code.
     EXPECT_LE(out.bytes.size(), row.stream.size() * 8 * static_cast<size_t>(lzhuf::kLongestMatch));
     EXPECT_LT(probe.largest(), kSmallBlock) << "bytes asked for in one block";
@@ -63,10 +63,10 @@ TEST(LzhufLimits, CompleteStreamsAreNotCutShortButOneByteLessIs) {
     SCOPED_TRACE(input.what);
     const auto stream = EncodeLzhuf(View(input.bytes));
     const LzhufOutput whole = DecodeLzhuf(View(stream), static_cast<uint32_t>(input.bytes.size()));
-    EXPECT_FALSE(whole.inputExhausted);
+    EXPECT_FALSE(whole.input_exhausted);
     EXPECT_EQ(whole.bytes, input.bytes);
     const std::vector<uint8_t> cut(stream.begin(), stream.end() - 1);
-    EXPECT_TRUE(DecodeLzhuf(View(cut), static_cast<uint32_t>(input.bytes.size())).inputExhausted);
+    EXPECT_TRUE(DecodeLzhuf(View(cut), static_cast<uint32_t>(input.bytes.size())).input_exhausted);
   }
 }
 
@@ -80,7 +80,7 @@ TEST(LzhufLimits, A270ByteBaseDeclaring64MiBIsRefusedWithoutTheMemory) {
   AllocationProbe probe;
   const BaseContainer base = DecompressBase(View(file), 45000.5);
   EXPECT_FALSE(base.success);
-  EXPECT_EQ(base.lastError, "Lzrw1 : Error reading from input stream !");
+  EXPECT_EQ(base.last_error, "Lzrw1 : Error reading from input stream !");
   EXPECT_LT(base.body.size(), kSmallBlock);
   EXPECT_LT(probe.largest(), kSmallBlock);
 }

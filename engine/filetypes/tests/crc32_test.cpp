@@ -7,7 +7,7 @@
 namespace zarnkit {
 namespace {
 
-ByteView Text(std::string_view s) { return ByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
+tuvora::ByteView Text(std::string_view s) { return tuvora::ByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
 
 TEST(Crc32, PageCrcHasNoInversionsAndStandardCrcMatchesZlib) {
   EXPECT_EQ(PageCrc(Text("123456789")), 0x2DFD2D88u);

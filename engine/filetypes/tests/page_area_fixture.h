@@ -20,7 +20,7 @@ inline std::vector<uint8_t> RandomPages(uint32_t seed = 12345) {
 }
 
 inline uint32_t CrcAt(const std::vector<uint8_t>& pages, uint8_t page, uint16_t offset, uint16_t length) {
-  return PageCrc(ByteView(pages.data() + (page - 1) * kPageSize + offset, length));
+  return PageCrc(tuvora::ByteView(pages.data() + (page - 1) * kPageSize + offset, length));
 }
 
 // A record whose two checks both hold for `pages` (check 2 left out when page2 is 0).
@@ -28,7 +28,7 @@ inline SignatureFields MatchingFields(const std::vector<uint8_t>& pages, uint8_t
                                       uint16_t length1, uint8_t page2 = 0, uint16_t offset2 = 0, uint16_t length2 = 0) {
   SignatureFields f;
   f.kind = kind;
-  f.typeCode = 2;
+  f.type_code = 2;
   f.name = "Test.Record";
   f.page1 = page1;
   f.offset1 = offset1;

@@ -128,12 +128,12 @@ const MatchCase kMatchCases[] = {
 TEST(MatchSignature, AnswersTheTabledStatusWithAndWithoutTheCache) {
   const auto pages = RandomPages();
   for (uint8_t type : {uint8_t{2}, uint8_t{36}}) {
-    const PageCrcCache cache = ComputePageCrcCache(ByteView(pages.data(), pages.size()), type);
+    const PageCrcCache cache = ComputePageCrcCache(tuvora::ByteView(pages.data(), pages.size()), type);
     for (const auto& c : kMatchCases) {
       SCOPED_TRACE(c.what);
       const SignatureRecord record = MakeSignatureRecord(c.make(pages));
-      EXPECT_EQ(MatchSignature(record, {ByteView(pages.data(), pages.size()), nullptr}), c.expected);
-      EXPECT_EQ(MatchSignature(record, {ByteView(pages.data(), pages.size()), &cache}), c.expected);
+      EXPECT_EQ(MatchSignature(record, {tuvora::ByteView(pages.data(), pages.size()), nullptr}), c.expected);
+      EXPECT_EQ(MatchSignature(record, {tuvora::ByteView(pages.data(), pages.size()), &cache}), c.expected);
     }
   }
 }
@@ -141,28 +141,28 @@ TEST(MatchSignature, AnswersTheTabledStatusWithAndWithoutTheCache) {
 TEST(MatchSignature, ShortOrMissingPageAreaGivesNoMatchWithoutReadingPastIt) {
   const auto pages = RandomPages();
   const SignatureRecord record = MakeSignatureRecord(MatchingFields(pages, 0, 1, 100, 40));
-  std::vector<uint8_t> shortArea(pages.begin(), pages.begin() + 120);
-  EXPECT_EQ(MatchSignature(record, {ByteView(shortArea.data(), shortArea.size()), nullptr}), 0);
-  EXPECT_EQ(MatchSignature(record, {ByteView(), nullptr}), 0);
+  std::vector<uint8_t> short_area(pages.begin(), pages.begin() + 120);
+  EXPECT_EQ(MatchSignature(record, {tuvora::ByteView(short_area.data(), short_area.size()), nullptr}), 0);
+  EXPECT_EQ(MatchSignature(record, {tuvora::ByteView(), nullptr}), 0);
 }
 
 TEST(PageCrcCache, HoldsWholePagesOnlyForTypeCode2) {
   const auto pages = RandomPages();
-  const ByteView area(pages.data(), pages.size());
+  const tuvora::ByteView area(pages.data(), pages.size());
   const PageCrcCache win32 = ComputePageCrcCache(area, 2);
-  const PageCrcCache zeroEp = ComputePageCrcCache(area, 36);
-  EXPECT_EQ(win32.validMask, 0x3F);
-  EXPECT_EQ(zeroEp.validMask, 0x0F);
+  const PageCrcCache zero_ep = ComputePageCrcCache(area, 36);
+  EXPECT_EQ(win32.valid_mask, 0x3F);
+  EXPECT_EQ(zero_ep.valid_mask, 0x0F);
   EXPECT_EQ(win32.crc[4], testing::CrcAt(pages, 1, 0, 10240));
   EXPECT_EQ(win32.crc[5], testing::CrcAt(pages, 2, 0, 10240));
   EXPECT_EQ(win32.crc[1], testing::CrcAt(pages, 1, 4096, 128));
-  EXPECT_EQ(zeroEp.crc[3], testing::CrcAt(pages, 2, 0, 240));
+  EXPECT_EQ(zero_ep.crc[3], testing::CrcAt(pages, 2, 0, 240));
 }
 
 TEST(PageCrcCache, ACachedValueIsWhatTheMatcherUses) {
   // A cache that disagrees with the pages shows that the cached value is taken.
   const auto pages = RandomPages();
-  const ByteView area(pages.data(), pages.size());
+  const tuvora::ByteView area(pages.data(), pages.size());
   PageCrcCache cache = ComputePageCrcCache(area, 36);
   auto fields = MatchingFields(pages, 0, 1, 2304, 16);
   cache.crc[0] = fields.crc1 ^ 1;

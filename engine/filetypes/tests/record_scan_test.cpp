@@ -30,7 +30,7 @@ class RecordScanTest : public ::testing::Test {
   }
   RecordScanResult Scan(const std::vector<SignatureRecord>& records, bool extra = false,
                         KernelRecordMatcher kernel = nullptr) {
-    return ScanRecords(records, {ByteView(pages_.data(), pages_.size()), nullptr}, extra, kernel);
+    return ScanRecords(records, {tuvora::ByteView(pages_.data(), pages_.size()), nullptr}, extra, kernel);
   }
 
   std::vector<uint8_t> pages_ = RandomPages();
@@ -62,12 +62,12 @@ TEST_F(RecordScanTest, TheFirstFullMatchWinsAndPartialsSurviveOnlyWithoutOne) {
 }
 
 TEST_F(RecordScanTest, AKind3MatchEndsTheScanAsCleanWithItsRecordAttached) {
-  int kernelCalls = 0;
+  int kernel_calls = 0;
   const auto result = Scan({Record(Outcome::None), Record(Outcome::Full, 3), KernelRecord()}, false,
-                           [&](const SignatureRecord&) -> uint16_t { return ++kernelCalls, 1; });
+                           [&](const SignatureRecord&) -> uint16_t { return ++kernel_calls, 1; });
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.record, 1u);
-  EXPECT_EQ(kernelCalls, 0);
+  EXPECT_EQ(kernel_calls, 0);
 }
 
 TEST_F(RecordScanTest, Kind2RecordsCountOnlyWithExtraVerdicts) {
@@ -92,7 +92,7 @@ TEST_F(RecordScanTest, KernelRecordsAreAnsweredByTheKernelAndItsExceptionsBecome
 
 TEST_F(RecordScanTest, EveryRecordsMatchGoesThroughTheRunnerAndItsExceptionsBecome0xEEEE) {
   const std::vector<SignatureRecord> records = {Record(Outcome::None), KernelRecord(), Record(Outcome::Full)};
-  const PageArea area{ByteView(pages_.data(), pages_.size()), nullptr};
+  const PageArea area{tuvora::ByteView(pages_.data(), pages_.size()), nullptr};
   const KernelRecordMatcher kernel = [](const SignatureRecord&) -> uint16_t { return 0; };
   int runs = 0;
   const MatchRunner counting = [&](const RecordMatch& match) {
@@ -109,15 +109,15 @@ TEST_F(RecordScanTest, EveryRecordsMatchGoesThroughTheRunnerAndItsExceptionsBeco
 }
 
 TEST_F(RecordScanTest, PlainDisinfectionNeedsAFileOfItsOwnAKind0Or1VerdictAndAMethod) {
-  SignatureRecord withMethod = Record(Outcome::Full);
-  withMethod.method = 1;
-  const SignatureRecord withoutMethod = Record(Outcome::Full);
-  EXPECT_TRUE(PlainDisinfectionAllowed(0, 1, withMethod));
-  EXPECT_TRUE(PlainDisinfectionAllowed(0, 2, withMethod));
-  EXPECT_FALSE(PlainDisinfectionAllowed(0, 3, withMethod));
-  EXPECT_FALSE(PlainDisinfectionAllowed(0, 5, withMethod));
-  EXPECT_FALSE(PlainDisinfectionAllowed(4, 1, withMethod));
-  EXPECT_FALSE(PlainDisinfectionAllowed(0, 1, withoutMethod));
+  SignatureRecord with_method = Record(Outcome::Full);
+  with_method.method = 1;
+  const SignatureRecord without_method = Record(Outcome::Full);
+  EXPECT_TRUE(PlainDisinfectionAllowed(0, 1, with_method));
+  EXPECT_TRUE(PlainDisinfectionAllowed(0, 2, with_method));
+  EXPECT_FALSE(PlainDisinfectionAllowed(0, 3, with_method));
+  EXPECT_FALSE(PlainDisinfectionAllowed(0, 5, with_method));
+  EXPECT_FALSE(PlainDisinfectionAllowed(4, 1, with_method));
+  EXPECT_FALSE(PlainDisinfectionAllowed(0, 1, without_method));
 }
 
 }  // namespace

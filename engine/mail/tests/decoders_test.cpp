@@ -81,9 +81,9 @@ TEST(MailContentDecoders, UULineLengthRules) {
   EXPECT_EQ(Uu("#8V%T"), "cat");
   EXPECT_EQ(Uu("\"8V$"), "ca");             // two of three bytes
   EXPECT_EQ(Uu("#8V%T extra"), "cat");      // characters past the announced length are ignored
-  const std::string shortLine = Uu("#8V");  // missing characters count as value 0
-  ASSERT_EQ(shortLine.size(), 3u);
-  EXPECT_EQ(shortLine[0], 'c');
+  const std::string short_line = Uu("#8V");  // missing characters count as value 0
+  ASSERT_EQ(short_line.size(), 3u);
+  EXPECT_EQ(short_line[0], 'c');
 }
 
 TEST(MailContentDecoders, XXLineUsesItsOwnAlphabet) {

@@ -68,15 +68,15 @@ TEST(MailHeaderWords, DecodesQAndBWordsWithTheirCharset) {
 }
 
 TEST(MailHeaderWords, ConvertsDecodedWordsToUtf8) {
-  BuiltinCodePages codePages;
-  EXPECT_EQ(HeaderTextToUtf8(DecodeHeaderWords("=?iso-8859-1?Q?Caf=E9?="), codePages), "Caf\xC3\xA9");
-  EXPECT_EQ(HeaderTextToUtf8(DecodeHeaderWords("=?KOI8-R?B?8NLJ18XU?="), codePages),
+  BuiltinCodePages code_pages;
+  EXPECT_EQ(HeaderTextToUtf8(DecodeHeaderWords("=?iso-8859-1?Q?Caf=E9?="), code_pages), "Caf\xC3\xA9");
+  EXPECT_EQ(HeaderTextToUtf8(DecodeHeaderWords("=?KOI8-R?B?8NLJ18XU?="), code_pages),
             "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");  // Привет
-  EXPECT_EQ(HeaderTextToUtf8(DecodeHeaderWords("plain"), codePages), "plain");
+  EXPECT_EQ(HeaderTextToUtf8(DecodeHeaderWords("plain"), code_pages), "plain");
 }
 
 TEST(MailHeaderWords, DisplayTextConvertsEachWordByItsOwnCharset) {
-  BuiltinCodePages codePages;
+  BuiltinCodePages code_pages;
   struct Row {
     std::string raw, utf8;
   } rows[] = {
@@ -89,7 +89,7 @@ TEST(MailHeaderWords, DisplayTextConvertsEachWordByItsOwnCharset) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.raw);
-    EXPECT_EQ(DecodeHeaderToUtf8(row.raw, codePages), row.utf8);
+    EXPECT_EQ(DecodeHeaderToUtf8(row.raw, code_pages), row.utf8);
   }
 }
 
@@ -127,8 +127,8 @@ TEST(MailDates, ParsesTheFormsOfTheDateHeaderToLocalTime) {
     SCOPED_TRACE(row.text);
     EXPECT_NEAR(MailDateToLocal(row.text, utc), row.expected, 1e-7);
   }
-  FixedTimeZone berlinSummer(-120);
-  EXPECT_NEAR(MailDateToLocal("Tue, 3 Jun 2003 08:15:00 +0200", berlinSummer), Utc(2003, 6, 3, 8, 15, 0), 1e-7);
+  FixedTimeZone berlin_summer(-120);
+  EXPECT_NEAR(MailDateToLocal("Tue, 3 Jun 2003 08:15:00 +0200", berlin_summer), Utc(2003, 6, 3, 8, 15, 0), 1e-7);
   EXPECT_NEAR(Utc(1899, 12, 30, 0, 0, 0), 0.0, 1e-9);
 }
 
@@ -152,10 +152,10 @@ TEST(MailHeaderValues, PrioritiesCommaListsAndCharsets) {
   EXPECT_EQ(SplitCommaList(" a, \"b, c\" ,,d "), (std::vector<std::string>{"a", "\"b, c\"", "d"}));
 
   const ContentTypeParts parts = SplitCharset("text/plain; charset=\"koi8-r\"; format=flowed");
-  EXPECT_EQ(parts.contentType, "text/plain");
+  EXPECT_EQ(parts.content_type, "text/plain");
   EXPECT_EQ(parts.charset, "\"koi8-r\"; format=flowed");
   EXPECT_EQ(SplitCharset("text/plain; xcharset=a").charset, "");
-  EXPECT_EQ(SplitCharset("text/plain; charset x").contentType, "text/plain");
+  EXPECT_EQ(SplitCharset("text/plain; charset x").content_type, "text/plain");
   EXPECT_EQ(SplitCharset("text/plain; charset x").charset, "");
 }
 

@@ -120,9 +120,9 @@ TEST(MailMessage, UnknownUuAlphabetFailsThePartAndLeavesNoFile) {
   EXPECT_TRUE(rig.temp.Files().empty());
 }
 
-std::string Multipart(const std::string& boundaryParam, const std::string& boundary, const Lines& parts,
+std::string Multipart(const std::string& boundary_param, const std::string& boundary, const Lines& parts,
                       const std::string& after = "") {
-  std::string m = "Subject: mp\nContent-Type: multipart/mixed; boundary=" + boundaryParam + "\n\npreamble\n";
+  std::string m = "Subject: mp\nContent-Type: multipart/mixed; boundary=" + boundary_param + "\n\npreamble\n";
   for (const std::string& part : parts) m += "--" + boundary + "\n" + part;
   return m + "--" + boundary + "--\n" + after;
 }
@@ -177,7 +177,7 @@ TEST(MailMessage, ClassifiesPartsAndTakesTheirFileNames) {
   struct Row {
     std::string headers;
     bool attachment;
-    std::string fileName;
+    std::string file_name;
   } rows[] = {
       {"Content-Disposition: attachment; filename=\"my file.txt\"\n", true, "my file.txt"},
       {"Content-Disposition: attachment\nContent-Type: text/plain\n", true, ""},
@@ -193,7 +193,7 @@ TEST(MailMessage, ClassifiesPartsAndTakesTheirFileNames) {
     const TmIdAttachment* a = rig.Attachment(0);
     EXPECT_EQ(a != nullptr, row.attachment);
     if (a != nullptr) {
-      EXPECT_EQ(a->DisplayFileName, row.fileName);
+      EXPECT_EQ(a->DisplayFileName, row.file_name);
       EXPECT_EQ(rig.Stored(*a), "content\r\n");
     }
   }
@@ -260,10 +260,10 @@ TEST(MailMessage, XUueMimePartPicksItsAlphabetFromTheFirstDataLine) {
 TEST(MailMessage, CancelMidPartLeavesNoFile) {
   MessageRig rig;
   int calls = 0;
-  rig.message.MessageCodeNotify = [&calls](const void*, int status, int& needCancel) {
+  rig.message.MessageCodeNotify = [&calls](const void*, int status, int& need_cancel) {
     EXPECT_EQ(status, 0);
     ++calls;
-    needCancel = 1;
+    need_cancel = 1;
   };
   const std::string data = Multipart("b", "b",
                                      {"Content-Type: text/plain\n\nkept\n",
@@ -331,7 +331,7 @@ TEST(MailMessage, AttachmentNamesAreSanitisedBeforeTheyNameTempFiles) {
 
 TEST(MailMessage, FailingTempFolderEndsTheReadWithTheUnexpectedError) {
   MessageRig rig;
-  rig.temp.failFolders = true;
+  rig.temp.fail_folders = true;
   EXPECT_EQ(rig.Load("Subject: a\n\nbegin 644 f\n" + UuLines("abc") + "end\n"), kMailUnexpectedError);
   EXPECT_TRUE(rig.temp.Files().empty());
 }

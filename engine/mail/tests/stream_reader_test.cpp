@@ -37,8 +37,8 @@ TEST(MailStreamReader, SplitsLinesAndCutsOneCarriageReturn) {
 }
 
 TEST(MailStreamReader, ReturnsLongLinesWhole) {
-  const std::string longLine(10000, 'q');
-  EXPECT_EQ(LinesOf(longLine + "\nend\n"), (Lines{longLine, "end"}));
+  const std::string long_line(10000, 'q');
+  EXPECT_EQ(LinesOf(long_line + "\nend\n"), (Lines{long_line, "end"}));
 }
 
 TEST(MailStreamReader, HandsOutLinesPastTheCapInPieces) {
@@ -85,13 +85,13 @@ TEST(MailStreamReader, FindsASeparatorThatStraddlesTwoBlocks) {
     SCOPED_TRACE(split);
     std::string data = "From a\nX: y\n";
     data.resize(kReadBlockBytes - split, 'p');
-    const std::size_t firstLf = data.size();
+    const std::size_t first_lf = data.size();
     data += "\n\nFrom b\nZ: w\n";
     MemorySource source(data);
     TdataBuffer reader;
     reader.Source = &source;
     const Lines lines = AllLines(reader);
-    EXPECT_EQ(reader.MessageStart, static_cast<std::int64_t>(firstLf + 2));
+    EXPECT_EQ(reader.MessageStart, static_cast<std::int64_t>(first_lf + 2));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "");
     for (const std::string& line : lines) EXPECT_EQ(line.find("From b"), std::string::npos);

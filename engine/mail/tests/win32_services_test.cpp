@@ -125,12 +125,12 @@ TEST_F(MailWin32Services, SystemCharsetConversionAgreesWithTheBuiltinTables) {
   for (int b = 0x80; b <= 0xFF; ++b) high += static_cast<char>(b);
   for (const char* charset : {"koi8-r", "cp866", "windows-1251", "iso-8859-5", "iso-8859-1"}) {
     SCOPED_TRACE(charset);
-    std::string fromSystem, fromBuiltin;
-    ASSERT_TRUE(system.ToUtf8(charset, high, fromSystem));
-    ASSERT_TRUE(builtin.ToUtf8(charset, high, fromBuiltin));
+    std::string from_system, from_builtin;
+    ASSERT_TRUE(system.ToUtf8(charset, high, from_system));
+    ASSERT_TRUE(builtin.ToUtf8(charset, high, from_builtin));
     // 0x98 has no character in Windows-1251; the builtin table gives U+FFFD there.
     if (std::string(charset) != "windows-1251") {
-      EXPECT_EQ(fromSystem, fromBuiltin);
+      EXPECT_EQ(from_system, from_builtin);
     }
   }
   std::string utf8;

@@ -113,19 +113,19 @@ bool Win32TempFileService::EnsureFolder(const std::string& folder) {
 }
 
 std::unique_ptr<ByteSink> Win32TempFileService::CreateNew(const std::string& folder, const std::string& name,
-                                                          std::string& fullPath) {
-  fullPath = WithSeparator(folder) + name;
-  HANDLE h = CreateFileW(Utf8ToWide(fullPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                                          std::string& full_path) {
+  full_path = WithSeparator(folder) + name;
+  HANDLE h = CreateFileW(Utf8ToWide(full_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<HandleSink>(h);
 }
 
-bool Win32TempFileService::Exists(const std::string& fullPath) {
-  return GetFileAttributesW(Utf8ToWide(fullPath).c_str()) != INVALID_FILE_ATTRIBUTES;
+bool Win32TempFileService::Exists(const std::string& full_path) {
+  return GetFileAttributesW(Utf8ToWide(full_path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void Win32TempFileService::Remove(const std::string& fullPath) { DeleteFileW(Utf8ToWide(fullPath).c_str()); }
+void Win32TempFileService::Remove(const std::string& full_path) { DeleteFileW(Utf8ToWide(full_path).c_str()); }
 
 std::uint32_t Win32TempFileService::UniqueSeed() {
   return (static_cast<std::uint32_t>(GetCurrentProcessId()) << 16) ^ static_cast<std::uint32_t>(GetTickCount());
@@ -149,7 +149,7 @@ unsigned Win32CodePages::CodePageOf(std::string_view charset) {
   const std::string name = NormalCharsetName(charset);
   struct Entry {
     std::string_view name;
-    unsigned codePage;
+    unsigned code_page;
   };
   static constexpr Entry kTable[] = {
       {"US-ASCII", 20127},     {"UTF-8", 65001},       {"KOI8-R", 20866},      {"KOI8-U", 21866},
@@ -163,21 +163,21 @@ unsigned Win32CodePages::CodePageOf(std::string_view charset) {
       {"KS_C_5601-1987", 949}, {"EUC-JP", 20932},
   };
   for (const Entry& e : kTable) {
-    if (e.name == name) return e.codePage;
+    if (e.name == name) return e.code_page;
   }
   return 0;
 }
 
 bool Win32CodePages::ToUtf8(std::string_view charset, std::string_view bytes, std::string& utf8) {
-  const unsigned codePage = CodePageOf(charset);
-  if (codePage == 0) return false;
+  const unsigned code_page = CodePageOf(charset);
+  if (code_page == 0) return false;
   utf8.clear();
   if (bytes.empty()) return true;
-  const DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
-  const int n = MultiByteToWideChar(codePage, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  const DWORD flags = code_page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+  const int n = MultiByteToWideChar(code_page, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   if (n <= 0) return false;
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(codePage, flags, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
+  MultiByteToWideChar(code_page, flags, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
   utf8 = WideToUtf8(wide);
   return true;
 }

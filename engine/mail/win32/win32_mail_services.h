@@ -25,9 +25,9 @@ class Win32TempFileService final : public TempFileService {
   std::string MailTempFolder() const override { return folder_; }
   bool EnsureFolder(const std::string& folder) override;
   std::unique_ptr<ByteSink> CreateNew(const std::string& folder, const std::string& name,
-                                      std::string& fullPath) override;
-  bool Exists(const std::string& fullPath) override;
-  void Remove(const std::string& fullPath) override;
+                                      std::string& full_path) override;
+  bool Exists(const std::string& full_path) override;
+  void Remove(const std::string& full_path) override;
   std::uint32_t UniqueSeed() override;
 
  private:

@@ -31,11 +31,11 @@ void WriteText(const std::string& path, const std::string& text) {
 }
 
 // A base whose records have these type codes, and `extra` bytes of a cut record.
-std::vector<uint8_t> BaseOf(const std::vector<uint8_t>& typeCodes, const std::string& version, size_t extra = 0) {
+std::vector<uint8_t> BaseOf(const std::vector<uint8_t>& file_types, const std::string& version, size_t extra = 0) {
   std::vector<SignatureRecord> records;
-  for (uint8_t code : typeCodes) {
+  for (uint8_t code : file_types) {
     SignatureFields f;
-    f.typeCode = code;
+    f.type_code = code;
     f.name = "Type" + std::to_string(code);
     f.page1 = 1;
     f.length1 = 20;
@@ -43,14 +43,14 @@ std::vector<uint8_t> BaseOf(const std::vector<uint8_t>& typeCodes, const std::st
   }
   std::vector<uint8_t> body = JoinRecords(records);
   body.resize(body.size() + extra, 0x5A);
-  return MakeBaseFile("Zarn test base", {2025, 6, 7, 8, 9, 10}, version, ByteView(body.data(), body.size()));
+  return MakeBaseFile("Zarn test base", {2025, 6, 7, 8, 9, 10}, version, tuvora::ByteView(body.data(), body.size()));
 }
 
 // A version 4.00 base of 270 bytes: banner, a size word declaring `declared` bytes, and 16
 // zero bytes of stream. Zero bits decode to 1,000,010 bytes exactly, so a decoder that went on
 // reading zero bits past the end would accept that declaration.
 std::vector<uint8_t> ShortLzhufBase(uint32_t declared) {
-  std::vector<uint8_t> file = MakeBaseFile("Zarn test base", {2025, 6, 7, 8, 9, 10}, "4.00", ByteView());
+  std::vector<uint8_t> file = MakeBaseFile("Zarn test base", {2025, 6, 7, 8, 9, 10}, "4.00", tuvora::ByteView());
   file.resize(kBaseBannerSize);
   for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(declared >> (8 * i)));
   file.resize(270, 0);
@@ -72,12 +72,12 @@ class BaseLoadingTest : public ::testing::Test {
     RemoveDirectoryW(AnsiToWide(folder + "Base").c_str());
     RemoveDirectoryW(AnsiToWide(folder).c_str());
   }
-  std::unique_ptr<ZarnPipeline> MakePipeline(bool withSignatureCheck) {
+  std::unique_ptr<ZarnPipeline> MakePipeline(bool with_signature_check) {
     EngineServices services;
     services.settings = settings.Get();
     services.bases = bases.Get();
     return std::make_unique<ZarnPipeline>(services,
-                                          [withSignatureCheck] { return testing::ScriptedPlugins(withSignatureCheck); });
+                                          [with_signature_check] { return testing::ScriptedPlugins(with_signature_check); });
   }
   int32_t CategoryRecords(const char* name) {
     IFileTypes* types = pipeline->FileTypes();
@@ -114,9 +114,9 @@ TEST_F(BaseLoadingTest, LoadBaseAnswersForMissingRefusedInvalidAndGoodFiles) {
   EXPECT_EQ(pipeline->LoadBase((folder + "missing.AVB").c_str()), answer::kBaseMissing);
   EXPECT_EQ(pipeline->LoadBase(folder.c_str()), answer::kBaseMissing) << "a folder is not a base";
   EXPECT_EQ(pipeline->LoadBase((folder + "bad.AVB").c_str()), answer::kBaseInvalid);
-  Kernel().signatureValid = false;
+  Kernel().signature_valid = false;
   EXPECT_EQ(pipeline->LoadBase((folder + "a.AVB").c_str()), answer::kBaseSignatureFailed);
-  Kernel().signatureValid = true;
+  Kernel().signature_valid = true;
   EXPECT_EQ(MakePipeline(false)->LoadBase((folder + "a.AVB").c_str()), answer::kBaseSignatureFailed);
   EXPECT_EQ(bases->GetCount(), 0);
   EXPECT_EQ(pipeline->LoadBase((folder + "a.AVB").c_str()), answer::kBaseLoaded);
@@ -203,7 +203,7 @@ TEST_F(BaseLoadingTest, AListLoadsItsLinesBesideItselfOrWhereTheyPoint) {
   EXPECT_EQ(AllRecords(), 3) << "the same records as the first load";
 
   pipeline->ClearBases();
-  Kernel().signatureValid = false;
+  Kernel().signature_valid = false;
   EXPECT_EQ(pipeline->LoadBaseList((folder + "zarn.set").c_str()), 0);
   EXPECT_EQ(pipeline->LoadBaseList((folder + "none.set").c_str()), 0);
   EXPECT_EQ(AllRecords(), 0);
@@ -219,10 +219,10 @@ TEST_F(BaseLoadingTest, DefaultBasesComeFromTheInstallFolderOrElseFromTheDriveRo
   wchar_t previous[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, previous);
   ASSERT_TRUE(SetCurrentDirectoryW(AnsiToWide(folder).c_str()));
-  const std::wstring rootList = AnsiToWide(folder.substr(0, 3)) + L"zarn.set";
-  DeleteFileW(rootList.c_str());
+  const std::wstring root_list = AnsiToWide(folder.substr(0, 3)) + L"zarn.set";
+  DeleteFileW(root_list.c_str());
   EXPECT_EQ(pipeline->LoadDefaultBases(), 0) << "no list at the drive root";
-  WriteText(WideToAnsi(rootList), folder + "a.AVB\r\n" + folder + "a.AVB\r\n");
+  WriteText(WideToAnsi(root_list), folder + "a.AVB\r\n" + folder + "a.AVB\r\n");
   EXPECT_EQ(pipeline->LoadDefaultBases(), 2);
   EXPECT_EQ(bases->GetCount(), 2);
   if (bases->GetCount() > 0) {
@@ -230,22 +230,22 @@ TEST_F(BaseLoadingTest, DefaultBasesComeFromTheInstallFolderOrElseFromTheDriveRo
   }
   pipeline->ClearBases();
   SetCurrentDirectoryW(previous);
-  DeleteFileW(rootList.c_str());
+  DeleteFileW(root_list.c_str());
 
   // The installation's key: its folder's list, with or without a trailing backslash.
   HKEY opened = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &opened, nullptr),
             ERROR_SUCCESS);
-  auto setPath = [&](const std::string& path) {
+  auto set_path = [&](const std::string& path) {
     const std::wstring value = AnsiToWide(path);
     RegSetValueExW(opened, L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   };
-  setPath("relative\\folder");
+  set_path("relative\\folder");
   EXPECT_EQ(pipeline->LoadDefaultBases(), 0) << "a folder that is not an absolute local path is not followed";
-  setPath(folder.substr(0, folder.size() - 1));  // without its trailing backslash
+  set_path(folder.substr(0, folder.size() - 1));  // without its trailing backslash
   EXPECT_EQ(pipeline->LoadDefaultBases(), 1);
-  setPath(folder);
+  set_path(folder);
   EXPECT_EQ(pipeline->LoadDefaultBases(), 1);
   RegCloseKey(opened);
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, key);

@@ -21,7 +21,7 @@ using kernel::samples::AntivirusTestFile;
 struct Verdict {
   int32_t status = -1;
   std::string name;
-  int afterScans = 0;
+  int after_scans = 0;
 };
 
 Verdict Scan(IZarnkit* engine, const std::wstring& path) {
@@ -30,7 +30,7 @@ Verdict Scan(IZarnkit* engine, const std::wstring& path) {
   notifier->on_after_scan = [&](IFileInfo* object) {
     verdict.status = object->GetStatus();
     verdict.name = object->GetMalwareName();
-    ++verdict.afterScans;
+    ++verdict.after_scans;
   };
   EXPECT_EQ(engine->ScanFile(Narrow(path).c_str(), notifier.Get()), answer::kDone);
   return verdict;
@@ -75,7 +75,7 @@ TEST_F(DefaultBaseTest, AFreshInstallReportsTheAntivirusTestFileAndOurTestPatter
   const Verdict eicar = Scan(engine.Get(), copy.Path(L"eicar.com"));
   EXPECT_EQ(eicar.status, status::kFoundKind0);
   EXPECT_EQ(eicar.name, "EICAR-Test-File");
-  EXPECT_EQ(eicar.afterScans, 1);
+  EXPECT_EQ(eicar.after_scans, 1);
   const Verdict pattern = Scan(engine.Get(), copy.Path(L"zarn-test.bat"));
   EXPECT_EQ(pattern.status, status::kFoundKind1);
   EXPECT_EQ(pattern.name, "Zarn-Test-Pattern");
@@ -111,7 +111,7 @@ TEST_F(DefaultBaseTest, TheAntivirusTestFileIsReportedUnderAnyName) {
     const Verdict verdict = Scan(engine.Get(), copy.Path(c.name));
     EXPECT_EQ(verdict.status, c.status);
     EXPECT_EQ(verdict.name, c.status == status::kClean ? "" : "EICAR-Test-File");
-    EXPECT_EQ(verdict.afterScans, 1);
+    EXPECT_EQ(verdict.after_scans, 1);
   }
 }
 

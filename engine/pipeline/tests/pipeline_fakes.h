@@ -56,9 +56,9 @@ class FakeFileInfo final : public Counted<IFileInfoInternal, IFileInfo> {
   explicit FakeFileInfo(std::string p) : path(p), name(std::move(p)) { std::memset(&record, 0, sizeof record); }
   void STDMETHODCALLTYPE SetStatus(int32_t s) override { status = s; }
   void STDMETHODCALLTYPE SetContainerFormat(const char*) override {}
-  void STDMETHODCALLTYPE SetContainerFlags(uint32_t f) override { containerFlags = f; }
+  void STDMETHODCALLTYPE SetContainerFlags(uint32_t f) override { container_flags = f; }
   void STDMETHODCALLTYPE SetAttributes(uint32_t a) override { attributes = a; }
-  void STDMETHODCALLTYPE SetDateTime(uint32_t d) override { dateTime = d; }
+  void STDMETHODCALLTYPE SetDateTime(uint32_t d) override { date_time = d; }
   void STDMETHODCALLTYPE SetSize(int64_t s) override { size = s; }
   void STDMETHODCALLTYPE SetName(const char* n) override { name = n ? n : ""; }
   void STDMETHODCALLTYPE SetItemFlags(uint32_t) override {}
@@ -66,9 +66,9 @@ class FakeFileInfo final : public Counted<IFileInfoInternal, IFileInfo> {
   void STDMETHODCALLTYPE SetRecord(SignatureRecord r) override { record = r; }
   const char* STDMETHODCALLTYPE GetName() override { return name.c_str(); }
   int64_t STDMETHODCALLTYPE GetSize() override { return size; }
-  uint32_t STDMETHODCALLTYPE GetDateTime() override { return dateTime; }
+  uint32_t STDMETHODCALLTYPE GetDateTime() override { return date_time; }
   uint32_t STDMETHODCALLTYPE GetAttributes() override { return attributes; }
-  uint32_t STDMETHODCALLTYPE GetContainerFlags() override { return containerFlags; }
+  uint32_t STDMETHODCALLTYPE GetContainerFlags() override { return container_flags; }
   const char* STDMETHODCALLTYPE GetContainerFormat() override { return ""; }
   int32_t STDMETHODCALLTYPE GetStatus() override { return status; }
   const char* STDMETHODCALLTYPE GetMalwareName() override { return ""; }
@@ -78,7 +78,7 @@ class FakeFileInfo final : public Counted<IFileInfoInternal, IFileInfo> {
 
   std::string path, name;
   int32_t status = 0;
-  uint32_t containerFlags = 0, attributes = 0, dateTime = 0;
+  uint32_t container_flags = 0, attributes = 0, date_time = 0;
   int64_t size = -1;
   SignatureRecord record;
 };
@@ -92,15 +92,15 @@ class ScriptedNotifier final : public Counted<IZarnNotifier> {
   }
   Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo*) override {
     log.push_back("BeforeScan");
-    if (throwInBeforeScan) throw std::runtime_error("notifier fault");
-    return goOn;
+    if (throw_in_before_scan) throw std::runtime_error("notifier fault");
+    return go_on;
   }
   void STDMETHODCALLTYPE ContainerOpened(IFileInfo*) override { log.push_back("ContainerOpened"); }
   Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo*) override { return kTrue; }
   void STDMETHODCALLTYPE AfterExtract(IFileInfo*) override {}
   void STDMETHODCALLTYPE AfterScan(IFileInfo* object) override {
     log.push_back("AfterScan:" + std::to_string(object->GetStatus()));
-    if (onAfterScan) onAfterScan(object);
+    if (on_after_scan) on_after_scan(object);
   }
   void STDMETHODCALLTYPE AfterDisinfect(IFileInfo* object) override {
     log.push_back("AfterDisinfect:" + std::to_string(object->GetStatus()));
@@ -108,9 +108,9 @@ class ScriptedNotifier final : public Counted<IZarnNotifier> {
 
   std::vector<std::string> log;
   Bool8 terminated = kFalse;
-  Bool8 goOn = kTrue;
-  bool throwInBeforeScan = false;
-  std::function<void(IFileInfo*)> onAfterScan;
+  Bool8 go_on = kTrue;
+  bool throw_in_before_scan = false;
+  std::function<void(IFileInfo*)> on_after_scan;
 };
 
 // A scripted kernel call that writes through a null pointer: a structured exception, not C++.
@@ -123,14 +123,14 @@ inline void FaultIf(KernelFault where, KernelFault call) {
 
 // What the scripted kernel answers, and what it was asked.
 struct KernelScript {
-  KernelFault accessViolationIn = KernelFault::kNone;
-  uint8_t typeCode = 2;
-  uint16_t detectStatus = 0;
-  bool throwInDetect = false;
+  KernelFault access_violation_in = KernelFault::kNone;
+  uint8_t file_type = 2;
+  uint16_t detect_status = 0;
+  bool throw_in_detect = false;
   std::vector<uint8_t> pages = std::vector<uint8_t>(kPageAreaSize, 0);
-  uint16_t seekStatus = 0;
-  uint16_t disinfectStatus = 0;
-  bool signatureValid = true;
+  uint16_t seek_status = 0;
+  uint16_t disinfect_status = 0;
+  bool signature_valid = true;
   int detections = 0;
   int disinfections = 0;
   int seeks = 0;
@@ -141,33 +141,33 @@ inline KernelScript& Kernel() {
   return script;
 }
 
-inline PluginCalls ScriptedPlugins(bool withSignatureCheck = true) {
+inline PluginCalls ScriptedPlugins(bool with_signature_check = true) {
   PluginCalls calls;
-  calls.getFileType4 = [](const char*, int32_t, uint8_t* type, uint32_t*, uint8_t*, uint16_t* status) -> int32_t {
+  calls.get_file_type4 = [](const char*, int32_t, uint8_t* type, uint32_t*, uint8_t*, uint16_t* status) -> int32_t {
     ++Kernel().detections;
-    FaultIf(Kernel().accessViolationIn, KernelFault::kDetect);
-    if (Kernel().throwInDetect) throw std::runtime_error("kernel fault");
-    *type = Kernel().typeCode;
-    *status = Kernel().detectStatus;
+    FaultIf(Kernel().access_violation_in, KernelFault::kDetect);
+    if (Kernel().throw_in_detect) throw std::runtime_error("kernel fault");
+    *type = Kernel().file_type;
+    *status = Kernel().detect_status;
     return *status;
   };
-  calls.pagesToApi4 = [](uint8_t* area) -> int32_t {
-    FaultIf(Kernel().accessViolationIn, KernelFault::kPages);
+  calls.pages_to_api4 = [](uint8_t* area) -> int32_t {
+    FaultIf(Kernel().access_violation_in, KernelFault::kPages);
     std::memcpy(area, Kernel().pages.data(), kPageAreaSize);
     return 0;
   };
-  calls.getSeekOnBase = [](const SignatureRecord*, uint32_t*, uint16_t* status) -> int32_t {
+  calls.get_seek_on_base = [](const SignatureRecord*, uint32_t*, uint16_t* status) -> int32_t {
     ++Kernel().seeks;
-    FaultIf(Kernel().accessViolationIn, KernelFault::kSeek);
-    return *status = Kernel().seekStatus;
+    FaultIf(Kernel().access_violation_in, KernelFault::kSeek);
+    return *status = Kernel().seek_status;
   };
-  calls.execDisinfectMethod = [](const char*, const SignatureRecord*, uint16_t* status) -> int32_t {
+  calls.exec_disinfect_method = [](const char*, const SignatureRecord*, uint16_t* status) -> int32_t {
     ++Kernel().disinfections;
-    FaultIf(Kernel().accessViolationIn, KernelFault::kDisinfect);
-    return *status = Kernel().disinfectStatus;
+    FaultIf(Kernel().access_violation_in, KernelFault::kDisinfect);
+    return *status = Kernel().disinfect_status;
   };
-  if (withSignatureCheck)
-    calls.loadSign4 = [](const char*) -> int32_t { return Kernel().signatureValid ? 1 : 0; };
+  if (with_signature_check)
+    calls.load_sign4 = [](const char*) -> int32_t { return Kernel().signature_valid ? 1 : 0; };
   return calls;
 }
 

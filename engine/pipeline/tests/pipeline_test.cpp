@@ -37,16 +37,16 @@ class PipelineTest : public ::testing::Test {
     pipeline = std::make_unique<ZarnPipeline>(services, [] { return testing::ScriptedPlugins(); });
   }
 
-  // A record of the category for `typeCode` that matches the scripted pages.
-  void AddMatchingRecord(uint8_t kind, uint8_t typeCode, uint8_t method = 0, uint16_t offset = 0) {
+  // A record of the category for `file_type` that matches the scripted pages.
+  void AddMatchingRecord(uint8_t kind, uint8_t file_type, uint8_t method = 0, uint16_t offset = 0) {
     SignatureFields f = zarnkit::testing::MatchingFields(Kernel().pages, kind, 1, offset, 64);
-    f.typeCode = typeCode;
+    f.type_code = file_type;
     f.method = method;
     f.name = "Test.Pattern." + std::to_string(kind);
     Ref<IFileType> category;
     pipeline->FileTypes()->GetItem(0, category.Put());
     Ref<IFileTypesInternal> registry = Ref<IFileTypes>(pipeline->FileTypes()).As<IFileTypesInternal>();
-    registry->ByCode(typeCode, category.Put());
+    registry->ByCode(file_type, category.Put());
     ASSERT_TRUE(category);
     category.As<IFileTypeInternal>()->AddRecord(MakeSignatureRecord(f));
   }
@@ -68,7 +68,7 @@ TEST_F(PipelineTest, TerminatedAndDeclinedScansEndBeforeAnythingIsRead) {
   EXPECT_EQ(notifier->log, (Log{"Terminated", "AfterScan:-20"}));
 
   notifier->terminated = kFalse;
-  notifier->goOn = kFalse;
+  notifier->go_on = kFalse;
   notifier->log.clear();
   object = Object();
   pipeline->ScanObject(object.Get(), notifier.Get());
@@ -79,9 +79,9 @@ TEST_F(PipelineTest, TerminatedAndDeclinedScansEndBeforeAnythingIsRead) {
 TEST_F(PipelineTest, TheDetectionAnswerAndTheCategoryDecideTheStatus) {
   struct Row {
     const char* what;
-    uint8_t typeCode;
-    uint16_t detectStatus;
-    bool throwInDetect;
+    uint8_t file_type;
+    uint16_t detect_status;
+    bool throw_in_detect;
     int32_t status;
   } rows[] = {
       {"a Win32 executable matching its record", 2, 0, false, 1},
@@ -94,9 +94,9 @@ TEST_F(PipelineTest, TheDetectionAnswerAndTheCategoryDecideTheStatus) {
   AddMatchingRecord(0, 2);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    Kernel().typeCode = row.typeCode;
-    Kernel().detectStatus = row.detectStatus;
-    Kernel().throwInDetect = row.throwInDetect;
+    Kernel().file_type = row.file_type;
+    Kernel().detect_status = row.detect_status;
+    Kernel().throw_in_detect = row.throw_in_detect;
     notifier->log.clear();
     auto object = Object();
     pipeline->ScanObject(object.Get(), notifier.Get());
@@ -104,9 +104,9 @@ TEST_F(PipelineTest, TheDetectionAnswerAndTheCategoryDecideTheStatus) {
     EXPECT_EQ(notifier->log, (Log{"Terminated", "BeforeScan", "AfterScan:" + std::to_string(row.status)}));
   }
   // Without a notifier nothing is asked and the verdict is still set.
-  Kernel().typeCode = 2;
-  Kernel().detectStatus = 0;
-  Kernel().throwInDetect = false;
+  Kernel().file_type = 2;
+  Kernel().detect_status = 0;
+  Kernel().throw_in_detect = false;
   auto object = Object();
   pipeline->ScanObject(object.Get(), nullptr);
   EXPECT_EQ(object->status, 1);
@@ -124,7 +124,7 @@ TEST_F(PipelineTest, ExtraVerdictsLetKind2RecordsCount) {
 }
 
 TEST_F(PipelineTest, ANotifierExceptionStillGetsItsAfterScanAndGoesOn) {
-  notifier->throwInBeforeScan = true;
+  notifier->throw_in_before_scan = true;
   auto object = Object();
   EXPECT_THROW(pipeline->ScanObject(object.Get(), notifier.Get()), std::runtime_error);
   EXPECT_EQ(notifier->log, (Log{"Terminated", "BeforeScan", "AfterScan:0"}));
@@ -137,15 +137,15 @@ TEST_F(PipelineTest, AStructuredExceptionInAKernelCallLeavesTheObjectAt0xEEEE) {
   Ref<IFileTypesInternal> registry = Ref<IFileTypes>(pipeline->FileTypes()).As<IFileTypesInternal>();
   Ref<IFileType> category;
   registry->ByCode(2, category.Put());
-  SignatureRecord kernelRecord{};
-  kernelRecord.type_code = 2;
-  kernelRecord.kernel_data[kKernelMarkerSecond] = 1;
+  SignatureRecord kernel_record{};
+  kernel_record.type_code = 2;
+  kernel_record.kernel_data[kKernelMarkerSecond] = 1;
   Ref<IFileTypeInternal> internal = category.As<IFileTypeInternal>();
-  SignatureRecord pageRecord;
-  internal->GetRecord(0, &pageRecord);
+  SignatureRecord page_record;
+  internal->GetRecord(0, &page_record);
   internal->ClearRecords();
-  internal->AddRecord(kernelRecord);
-  internal->AddRecord(pageRecord);
+  internal->AddRecord(kernel_record);
+  internal->AddRecord(page_record);
   const struct {
     const char* what;
     KernelFault fault;
@@ -159,7 +159,7 @@ TEST_F(PipelineTest, AStructuredExceptionInAKernelCallLeavesTheObjectAt0xEEEE) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    Kernel().accessViolationIn = row.fault;
+    Kernel().access_violation_in = row.fault;
     notifier->log.clear();
     auto object = Object();
     pipeline->ScanObject(object.Get(), notifier.Get());
@@ -168,12 +168,12 @@ TEST_F(PipelineTest, AStructuredExceptionInAKernelCallLeavesTheObjectAt0xEEEE) {
     EXPECT_EQ(notifier->log, row.log);
   }
   // The kernel's record stays attached when its own match faulted.
-  Kernel().accessViolationIn = KernelFault::kSeek;
+  Kernel().access_violation_in = KernelFault::kSeek;
   auto object = Object();
   pipeline->ScanObject(object.Get(), nullptr);
   EXPECT_EQ(object->record.kernel_data[kKernelMarkerSecond], 1);
   // And with the kernel behaving again, the page record matches as before.
-  Kernel().accessViolationIn = KernelFault::kNone;
+  Kernel().access_violation_in = KernelFault::kNone;
   object = Object();
   pipeline->ScanObject(object.Get(), nullptr);
   EXPECT_EQ(object->status, 1);
@@ -218,7 +218,7 @@ TEST_F(PipelineTest, PlainDisinfectionRefusesWhatItMayNotTouchWithoutAKernelCall
     const char* what;
     uint8_t kind;
     uint8_t method;
-    uint32_t containerFlags;
+    uint32_t container_flags;
   } rows[] = {
       {"a kind-2 verdict (status 3)", 2, 1, 0},
       {"a record without a method", 0, 0, 0},
@@ -231,7 +231,7 @@ TEST_F(PipelineTest, PlainDisinfectionRefusesWhatItMayNotTouchWithoutAKernelCall
     registry->ClearRecords();
     AddMatchingRecord(row.kind, 2, row.method);
     auto object = Object();
-    object->containerFlags = row.containerFlags;
+    object->container_flags = row.container_flags;
     pipeline->ScanObject(object.Get(), nullptr);
     pipeline->DisinfectObject(object.Get(), nullptr);
     EXPECT_EQ(object->status, status::kCannotDisinfect);
@@ -240,7 +240,7 @@ TEST_F(PipelineTest, PlainDisinfectionRefusesWhatItMayNotTouchWithoutAKernelCall
   // A kernel that cannot repair: its status, and no rescan.
   Ref<IFileTypesInternal>(Ref<IFileTypes>(pipeline->FileTypes()).As<IFileTypesInternal>())->ClearRecords();
   AddMatchingRecord(0, 2, 1);
-  Kernel().disinfectStatus = 0x0111;
+  Kernel().disinfect_status = 0x0111;
   auto object = Object();
   pipeline->ScanObject(object.Get(), nullptr);
   pipeline->DisinfectObject(object.Get(), notifier.Get());
@@ -252,7 +252,7 @@ TEST_F(PipelineTest, DisinfectingFromInsideAfterScanStopsAfterTwoNestedDisinfect
   // this would disinfect and rescan forever.
   AddMatchingRecord(0, 2, disinfect_method::kCutAppended);
   std::vector<int32_t> answers;
-  notifier->onAfterScan = [&](IFileInfo* view) {
+  notifier->on_after_scan = [&](IFileInfo* view) {
     if (!status::IsVerdict(view->GetStatus())) return;
     Ref<IFileInfoInternal> object = Ref<IFileInfo>(view).As<IFileInfoInternal>();
     pipeline->DisinfectObject(object.Get(), notifier.Get());
@@ -282,7 +282,7 @@ TEST_F(PipelineTest, FileFactsCarryTheFull64BitSize) {
   FillFileFacts(object.Get());
   DeleteFileW(AnsiToWide(path).c_str());
   EXPECT_EQ(object->size, (5LL << 30) + 7);
-  EXPECT_NE(object->dateTime, 0u);
+  EXPECT_NE(object->date_time, 0u);
   EXPECT_FALSE(object->attributes & FILE_ATTRIBUTE_DIRECTORY);
 
   auto missing = Object("C:\\no such folder\\x.bin");

@@ -107,7 +107,7 @@ class CheckContext : public WorkGate {
   virtual OpenKey OpenWritable(HKEY root, const std::wstring& keyPath) = 0;
 
   virtual const FileIndex& files() const = 0;
-  // The Windows folder with its final backslash (the page's WindowsDir).
+  // The Windows folder with its final backslash (WinDir).
   virtual const std::wstring& windowsDir() const = 0;
 
   // A language text (section, key, English default).

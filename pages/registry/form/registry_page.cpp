@@ -8,8 +8,6 @@
 
 namespace tuvora::pages {
 
-std::wstring WindowsDir;
-
 namespace {
 
 using registry::kBarFull;
@@ -138,7 +136,6 @@ void RegistryPage::ShowForm() {
   button(4).label->SetFontColour(kGrey);
   session_->Reset();
   stepResult_ = app::kStepShown;
-  WindowsDir = WinDir;
   StartBlink(kScanButton);
 }
 
@@ -170,7 +167,7 @@ void RegistryPage::Button3Click() {
     if (app::Confirm(Text(L"Messages", L"CancelOperation", L"Cancel operation?"))) session_->Cancel();
     return;
   }
-  session_->Begin(WindowsDir, UndoDir);
+  session_->Begin(WinDir, UndoDir);
   ResetView();
   ui::Label* info = Find<ui::Label>("InfoLabel");
   ui::Label* hint = Find<ui::Label>("HintLabel");

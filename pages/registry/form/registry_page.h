@@ -16,10 +16,6 @@
 
 namespace tuvora::pages {
 
-// The Windows folder with its final backslash, set each time the page is
-// shown; the undo manager and the disk cleaner read it too.
-extern std::wstring WindowsDir;
-
 class RegistryPage final : public ui::SkinForm, public app::WizardPage {
  public:
   // showUndoManager opens the undo manager modally.

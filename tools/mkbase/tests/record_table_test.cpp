@@ -16,7 +16,7 @@ TEST(RecordTable, ReadsRecordsAndSkipsCommentsAndBlankLines) {
   ASSERT_EQ(table.error, "");
   ASSERT_EQ(table.records.size(), 2u);
   const SignatureFields& a = table.records[0];
-  EXPECT_EQ(a.typeCode, 25);
+  EXPECT_EQ(a.type_code, 25);
   EXPECT_EQ(a.name, "EICAR Test File");
   EXPECT_EQ(a.length1, 68);
   EXPECT_EQ(a.crc1, 0x2DFD2D88u);
@@ -24,13 +24,13 @@ TEST(RecordTable, ReadsRecordsAndSkipsCommentsAndBlankLines) {
   EXPECT_EQ(a.method, 3);
   EXPECT_EQ(table.records[1].crc2, 0xFFFFFFFFu);
   EXPECT_EQ(table.records[1].length1, 32);
-  EXPECT_EQ(table.records[1].kernelData[0], 0);
+  EXPECT_EQ(table.records[1].kernel_data[0], 0);
 }
 
 TEST(RecordTable, AFourteenthFieldGivesKernelData) {
   const RecordTable table = ParseRecordTable("1|9|Kernel.Pattern|0|0|0|0|0|0|0|0|0|0|2:1:0x102:5A41524e");
   ASSERT_EQ(table.error, "");
-  const auto& k = table.records.at(0).kernelData;
+  const auto& k = table.records.at(0).kernel_data;
   const uint8_t expected[] = {2, 1, 0x02, 0x01, 4, 'Z', 'A', 'R', 'N', 0};
   EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), k.begin()));
 }

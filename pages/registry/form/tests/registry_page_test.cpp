@@ -59,7 +59,6 @@ TEST_F(RegistryPageTest, ScanShowsEachGroupsCountAndFixReportsWhatWasFixed) {
   page_->Show();
   EXPECT_EQ(page_->StepResult(), 0);
   EXPECT_EQ(label("HintLabel").caption(), L"Please click \"Scan\" button!");
-  EXPECT_EQ(WindowsDir, WinDir);
 
   // Fix before a scan asks for one.
   driver_.WhenModal(L"Information", [&](ui::Form& box) {
@@ -149,7 +148,7 @@ TEST_F(RegistryPageTest, AFixThatFailsSaysSoAndAddsNothingToTheWizardTotals) {
     SCOPED_TRACE(c.name);
     page_->Show();
     const std::wstring undoFolder = c.undoSaves ? UndoDir : fixture_.folder() + L"no\\such\\folder";
-    page_->session().Begin(WindowsDir, undoFolder);
+    page_->session().Begin(WinDir, undoFolder);
     ASSERT_TRUE(page_->session().Run([](registry::CheckContext& checks) { CheckStartup(checks, RegRoot::CurrentUser); }));
     ASSERT_EQ(page_->session().total(), 1);
     // As the end of a scan leaves them.
