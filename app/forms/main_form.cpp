@@ -11,6 +11,7 @@
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/undo_journal.h"
+#include "pages/kit/language_files.h"
 
 namespace tuvora::app {
 namespace {
@@ -121,7 +122,7 @@ void MainForm::CreateForm() {
   shared.supportMailUrl = SupportMailUrl(shared.addresses);
   shared.advertUrl = AdvertUrl(shared.addresses);
   // 9-10: the language file (a doubled separator after AppDir is accepted) and the texts.
-  shared.languageIni = std::make_unique<ui::IniTexts>(AppDir + L"\\" + std::wstring(LanguageFileName(start.languageId)));
+  shared.languageIni = std::make_unique<ui::IniTexts>(AppDir + L"\\" + std::wstring(kit::LanguageFileName(start.languageId)));
   ApplyTexts();
   // 11-13: the undo journal, the download list, the information box.
   UndoJournal.Clear();

@@ -57,7 +57,7 @@ std::shared_ptr<const ui::Bitmap> IconPicture(HICON icon) {
 
 }  // namespace
 
-TForm2b::TForm2b(StartupFormContext context) : SkinForm(DetailArgs(), false), context_(context), wizard_(*this, details_) {
+TForm2b::TForm2b(const kit::PageContext& context) : SkinForm(DetailArgs(), false), context_(context), wizard_(*this, details_) {
   AddSkin();
   AddTitle(16, 2, "ActionLabel");
   AddPicture(*this, "CloseButton", {474, 4, 15, 15}, L"CloseGlyph", "Button5Click");
@@ -198,13 +198,13 @@ void TForm2b::Button6Click() {
 }
 
 std::wstring TForm2b::Text(std::wstring_view section, std::wstring_view key, std::wstring_view englishDefault) {
-  return forms::ReadText(context_, section, key, englishDefault);
+  return context_.Text(section, key, englishDefault);
 }
 
-bool TForm2b::Confirm(const std::wstring& text) { return forms::AskYes(context_, text); }
+bool TForm2b::Confirm(const std::wstring& text) { return context_.Confirm(text); }
 
-void TForm2b::Inform(const std::wstring& text) { forms::Tell(context_, text); }
+void TForm2b::Inform(const std::wstring& text) { context_.Inform(text); }
 
-void TForm2b::OpenWithShell(const std::wstring& target) { forms::OpenShell(handle(), target); }
+void TForm2b::OpenWithShell(const std::wstring& target) { kit::OpenLink(handle(), target); }
 
 }  // namespace tuvora::startup

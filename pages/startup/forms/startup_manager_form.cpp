@@ -37,7 +37,7 @@ ui::TextFont Bold(ui::TextFont font) {
 
 }  // namespace
 
-TForm2a::TForm2a(StartupFormContext context, TForm2b& detail)
+TForm2a::TForm2a(const kit::PageContext& context, TForm2b& detail)
     : SkinForm(PageArgs()), context_(context), detail_(detail), page_(*this, detail.details()) {
   AddSkin();
   AddTitle(16, 2).SetCaption(L"Tuvora");
@@ -175,7 +175,7 @@ void TForm2a::FormKeyDown(ui::Component& sender, ui::KeyEvent& key) {
 
 void TForm2a::CloseButtonClick() {
   if (!page_.ConfirmSkip()) return;
-  context_.quitWizard = true;
+  context_.wizard.quitWizard = true;
   Close();
 }
 
@@ -185,14 +185,14 @@ std::optional<size_t> TForm2a::Selected() const {
 }
 
 std::wstring TForm2a::Text(std::wstring_view section, std::wstring_view key, std::wstring_view englishDefault) {
-  return forms::ReadText(context_, section, key, englishDefault);
+  return context_.Text(section, key, englishDefault);
 }
 
-bool TForm2a::Confirm(const std::wstring& text) { return forms::AskYes(context_, text); }
+bool TForm2a::Confirm(const std::wstring& text) { return context_.Confirm(text); }
 
-void TForm2a::Inform(const std::wstring& text) { forms::Tell(context_, text); }
+void TForm2a::Inform(const std::wstring& text) { context_.Inform(text); }
 
-void TForm2a::OpenWithShell(const std::wstring& target) { forms::OpenShell(handle(), target); }
+void TForm2a::OpenWithShell(const std::wstring& target) { kit::OpenLink(handle(), target); }
 
 void TForm2a::PumpMessages() { ui::Application::Instance().ProcessMessages(); }
 
