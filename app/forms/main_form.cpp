@@ -21,18 +21,9 @@ constexpr wchar_t kRunAsAdminLayer[] = L"RUNASADMIN ELEVATECREATEPROCESS";
 constexpr int kDragBandHeight = 40;
 
 ui::FormArgs MainArgs() {
-  ui::FormArgs args;
-  args.class_name = L"TForm1";
-  args.caption = L"Tuvora";
-  args.client_width = 594;
-  args.client_height = 590;
+  ui::FormArgs args = kit::WindowArgs(L"TForm1", L"Tuvora", 594, 590);
   args.position = ui::FormPosition::WorkAreaCentre;
   args.app_window = true;
-  args.on_create = "CreateForm";
-  args.on_show = "ShowForm";
-  args.on_close = "CloseForm";
-  args.on_key_down = "FormKeyDown";
-  args.messages = {{WM_NCHITTEST, "WMNCHitTest"}};
   return args;
 }
 

@@ -70,18 +70,23 @@ ui::Picture& AddClickablePicture(ui::Form& form, const std::string& name, ui::Bo
   return form.Add<ui::Picture>(args);
 }
 
-ui::FormArgs WizardPageArgs(const wchar_t* className, const wchar_t* caption, ui::TextFont font) {
+ui::FormArgs WindowArgs(const wchar_t* className, const wchar_t* caption, int clientWidth, int clientHeight) {
   ui::FormArgs f;
   f.class_name = className;
   f.caption = caption;
-  f.client_width = 500;
-  f.client_height = 500;
-  f.font = std::move(font);
+  f.client_width = clientWidth;
+  f.client_height = clientHeight;
   f.on_create = "CreateForm";
   f.on_show = "ShowForm";
   f.on_close = "CloseForm";
   f.on_key_down = "FormKeyDown";
   f.messages = {{WM_NCHITTEST, "WMNCHitTest"}};
+  return f;
+}
+
+ui::FormArgs WizardPageArgs(const wchar_t* className, const wchar_t* caption, ui::TextFont font) {
+  ui::FormArgs f = WindowArgs(className, caption, 500, 500);
+  f.font = std::move(font);
   return f;
 }
 

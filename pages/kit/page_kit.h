@@ -47,9 +47,10 @@ ui::Label& AddTextLabel(ui::Form& form, const std::string& name, ui::Bounds boun
 ui::Picture& AddClickablePicture(ui::Form& form, const std::string& name, ui::Bounds bounds, std::string onClick,
                                  std::string onMouseMove = "");
 
-// The window of a 500 by 500 wizard page after the first, with the handlers
-// every such page publishes: CreateForm, ShowForm, CloseForm, FormKeyDown
-// and WMNCHitTest.
+// A window of the given client size with the handlers the suite's skinned
+// windows publish: CreateForm, ShowForm, CloseForm, FormKeyDown and WMNCHitTest.
+ui::FormArgs WindowArgs(const wchar_t* className, const wchar_t* caption, int clientWidth, int clientHeight);
+// The window of a 500 by 500 wizard page after the first: WindowArgs in the page's font.
 ui::FormArgs WizardPageArgs(const wchar_t* className, const wchar_t* caption, ui::TextFont font);
 // The top of such a page: skin, title "Tuvora", the Help and Close glyphs,
 // TopLabel (teal bold, centred), ActionIcon and ActionHint (bold, centred,

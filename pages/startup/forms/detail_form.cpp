@@ -22,17 +22,8 @@ const ui::TextFont kText{L"MS Sans Serif", 12, false, false, false, ui::Rgb(0, 1
 const int kRowTops[] = {40, 64, 88, 112, 136};
 
 ui::FormArgs DetailArgs() {
-  ui::FormArgs f;
-  f.class_name = L"TForm2b";
-  f.caption = L"Detail info";
-  f.client_width = 500;
-  f.client_height = 270;
+  ui::FormArgs f = kit::WindowArgs(L"TForm2b", L"Detail info", 500, 270);
   f.position = ui::FormPosition::MainFormCentre;
-  f.on_create = "CreateForm";
-  f.on_show = "ShowForm";
-  f.on_close = "CloseForm";
-  f.on_key_down = "FormKeyDown";
-  f.messages = {{WM_NCHITTEST, "WMNCHitTest"}};
   return f;
 }
 

@@ -16,19 +16,7 @@ constexpr wchar_t kPage[] = L"Page1";
 constexpr int kBlinkTicks = 6;
 const ui::TextFont kText{L"Arial", 13, false, false, false, ui::kTextGrey};
 
-ui::FormArgs PageArgs() {
-  ui::FormArgs f;
-  f.class_name = L"TForm2a";
-  f.caption = L"Startup Manager";
-  f.client_width = 500;
-  f.client_height = 499;
-  f.on_create = "CreateForm";
-  f.on_show = "ShowForm";
-  f.on_close = "CloseForm";
-  f.on_key_down = "FormKeyDown";
-  f.messages = {{WM_NCHITTEST, "WMNCHitTest"}};
-  return f;
-}
+ui::FormArgs PageArgs() { return kit::WindowArgs(L"TForm2a", L"Startup Manager", 500, 499); }
 
 ui::TextFont Bold(ui::TextFont font) {
   font.bold = true;

@@ -18,18 +18,9 @@ void Pump() { ui::Application::Instance().ProcessMessages(); }
 
 UndoPage::UndoPage(const kit::PageContext& context)
     : SkinForm([] {
-        ui::FormArgs f;
-        f.class_name = L"TForm3b";
-        f.caption = L" Tuvora Undo";
-        f.client_width = 500;
-        f.client_height = 492;
+        ui::FormArgs f = kit::WindowArgs(L"TForm3b", L" Tuvora Undo", 500, 492);
         f.font = {L"Arial", 11, false, false, false, kText};
         f.position = ui::FormPosition::MainFormCentre;
-        f.on_create = "CreateForm";
-        f.on_show = "ShowForm";
-        f.on_close = "CloseForm";
-        f.on_key_down = "FormKeyDown";
-        f.messages = {{WM_NCHITTEST, "WMNCHitTest"}};
         return f;
       }(), /*captions_change_colour=*/false),
       context_(context) {
