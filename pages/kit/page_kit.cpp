@@ -115,6 +115,15 @@ void LoadPageHeader(ui::SkinForm& page, const std::wstring& topText, const std::
   page.Find<ui::Label>("ActionHint")->SetCaption(hintText);
 }
 
+void AnswerPageKey(ui::Form& page, ui::KeyEvent& key, const std::function<void()>& help) {
+  if (key.key == VK_F1) {
+    key.key = 0;
+    help();
+  } else if (key.key == VK_ESCAPE) {
+    page.Close();
+  }
+}
+
 void OpenLink(HWND owner, const std::wstring& address) {
   ShellExecuteW(owner, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }

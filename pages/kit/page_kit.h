@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,10 @@ void AddPageHeader(ui::SkinForm& page, ui::Colour text);
 // At CreateForm: the skin "Form1", the glyphs' and the icon's pictures and the
 // two header texts.
 void LoadPageHeader(ui::SkinForm& page, const std::wstring& topText, const std::wstring& hintText);
+
+// The pages' keys: F1 runs help (and is used up), Esc closes the page through
+// its normal close, so a busy page can still refuse.
+void AnswerPageKey(ui::Form& page, ui::KeyEvent& key, const std::function<void()>& help);
 
 // Opens a web or mail address (or any file) with the shell's "open" verb, the window as owner.
 void OpenLink(HWND owner, const std::wstring& address);

@@ -396,8 +396,8 @@ void CleanerPage::CloseButtonClick() {
 
 void CleanerPage::HelpButtonClick() { context_.ShowHelp(handle(), L"Help file not found !"); }
 
-void CleanerPage::FormKeyDown(ui::Component& sender, ui::KeyEvent& key) {
-  HelpOrCloseOnKey(sender, key, [this] { HelpButtonClick(); });
+void CleanerPage::FormKeyDown(ui::Component&, ui::KeyEvent& key) {
+  kit::AnswerPageKey(*this, key, [this] { HelpButtonClick(); });
 }
 
 void CleanerPage::CloseForm(ui::CloseAction& action) {

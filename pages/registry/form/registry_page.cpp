@@ -280,8 +280,8 @@ void RegistryPage::CloseButtonClick() {
 
 void RegistryPage::HelpButtonClick() { context_.ShowHelp(handle(), L"Help file not found!"); }
 
-void RegistryPage::FormKeyDown(ui::Component& sender, ui::KeyEvent& key) {
-  HelpOrCloseOnKey(sender, key, [this] { HelpButtonClick(); });
+void RegistryPage::FormKeyDown(ui::Component&, ui::KeyEvent& key) {
+  kit::AnswerPageKey(*this, key, [this] { HelpButtonClick(); });
 }
 
 void RegistryPage::CloseForm(ui::CloseAction& action) {

@@ -157,8 +157,8 @@ void TForm2a::CloseForm(ui::CloseAction& action) {
   if (!page_.Close()) action = ui::CloseAction::None;
 }
 
-void TForm2a::FormKeyDown(ui::Component& sender, ui::KeyEvent& key) {
-  HelpOrCloseOnKey(sender, key, [this] { page_.Help(); });
+void TForm2a::FormKeyDown(ui::Component&, ui::KeyEvent& key) {
+  kit::AnswerPageKey(*this, key, [this] { page_.Help(); });
 }
 
 void TForm2a::CloseButtonClick() {
