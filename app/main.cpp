@@ -1,17 +1,18 @@
 // Tuvora: the tune-up wizard. Refuses non-NT systems, runs once per session,
 // creates its forms in their fixed order (the main window first: its creation
 // opens the language file and makes what the other forms read) and runs the
-// message loop until the main window closes.
+// message loop until the main window closes. This is where the pages get
+// their context: nothing below reads the main program's globals.
 #include <windows.h>
 
 #include <memory>
 
-#include "app/core/wizard_state.h"
 #include "app/forms/main_form.h"
 #include "app/forms/shared.h"
 #include "app/forms/stand_in_pages.h"
 #include "app/win/program_entry.h"
 #include "pages/cleaner/form/cleaner_page.h"
+#include "pages/kit/page_kit.h"
 #include "pages/registry/form/registry_page.h"
 #include "pages/startup/forms/startup_forms.h"
 #include "pages/undo/form/undo_page.h"
@@ -33,23 +34,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   application.Initialize(instance);
   application.SetTitle(L"Tuvora");
 
-  bool& quit = SharedWizardState().quitWizard;
+  kit::WizardState& wizard = SharedWizardState();
   MainForm main;
   main.Create();
   ui::ConfirmBox confirm(Texts());
-  const startup::StartupFormContext startupContext{Texts(), *Shared().infoBox, confirm, quit, Shared().languageId};
-  startup::TForm2b detailWizard(startupContext);
-  startup::TForm2a startup(startupContext, detailWizard);
+  const kit::PageContext pageContext{Texts(), *Shared().infoBox, confirm, wizard, Shared().languageId};
+  startup::TForm2b detailWizard(pageContext);
+  startup::TForm2a startup(pageContext, detailWizard);
   // Stand-ins until the other pages land (each closes itself when shown).
-  auto confirmQuit = [] {
-    return Confirm(Texts().Read(L"Messages", L"CloseProgram", L"Are you sure to skip other steps ?"));
-  };
+  auto confirmQuit = [&pageContext] { return pageContext.ConfirmQuitWizard(); };
   StandInForm updateProgress(L"TForm2d", L"Update");
-  pages::UndoPage undoManager;
-  pages::RegistryPage registry([&undoManager] { undoManager.ShowModal(); });
-  pages::CleanerPage cleaner([&undoManager] { undoManager.ShowModal(); });
-  StandInPage tweaks({L"TForm5", L"Windows tweaks", true, true}, quit, confirmQuit);
-  StandInPage memory({L"TForm6", L"Boost Windows", true, false}, quit, confirmQuit);
+  pages::UndoPage undoManager(pageContext);
+  pages::RegistryPage registry(pageContext, [&undoManager] { undoManager.ShowModal(); });
+  pages::CleanerPage cleaner(pageContext, [&undoManager] { undoManager.ShowModal(); });
+  StandInPage tweaks({L"TForm5", L"Windows tweaks", true, true}, wizard.quitWizard, confirmQuit);
+  StandInPage memory({L"TForm6", L"Boost Windows", true, false}, wizard.quitWizard, confirmQuit);
   for (ui::Form* form : std::initializer_list<ui::Form*>{&detailWizard, &startup, &updateProgress, &registry,
                                                           &undoManager, &cleaner, &tweaks, &memory, &confirm}) {
     form->Create();
@@ -57,9 +56,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   Shared().confirmBox = &confirm;
 
   main.SetWizardPages({&startup, &registry, &cleaner, &tweaks, &memory});
-  main.SetScheduleDialog([&quit, &confirmQuit] {
+  main.SetScheduleDialog([&wizard, &confirmQuit] {
     // The schedule dialog TForm7 is made on demand; its stand-in closes itself too.
-    StandInPage schedule({L"TForm7", L"Schedule", false, false}, quit, confirmQuit);
+    StandInPage schedule({L"TForm7", L"Schedule", false, false}, wizard.quitWizard, confirmQuit);
     schedule.Create();
     schedule.ShowModal();
   });

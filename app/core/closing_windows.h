@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/language.h"
-#include "app/core/wizard_state.h"
+#include "pages/kit/wizard_contract.h"
+#include "ui/core/language.h"
 
 namespace tuvora::app {
+
+using kit::WizardTotals;
 
 inline constexpr wchar_t kProductVersionText[] = L"3.7";
 
@@ -25,10 +27,10 @@ struct ResultsTexts {
   std::wstring friendLink;
   std::wstring closeCaption;
 };
-ResultsTexts MakeResultsTexts(const TextSource& texts, const WizardTotals& totals);
+ResultsTexts MakeResultsTexts(const ui::Texts& texts, const WizardTotals& totals);
 
 // The recommend-to-a-friend letter, unencoded as mail programs expect it.
-std::wstring FriendLetterUrl(const TextSource& texts, std::wstring_view homePageUrl);
+std::wstring FriendLetterUrl(const ui::Texts& texts, std::wstring_view homePageUrl);
 
 struct AboutTexts {
   std::wstring version;        // "Version 3.7"
@@ -36,7 +38,7 @@ struct AboutTexts {
   std::wstring mailPrompt;     // "E-mail:"
   std::wstring closeCaption;
 };
-AboutTexts MakeAboutTexts(const TextSource& texts);
+AboutTexts MakeAboutTexts(const ui::Texts& texts);
 // The support link: with a subject when the address holds an at sign.
 std::wstring SupportMailTarget(std::wstring_view supportMailUrl);
 
@@ -47,7 +49,7 @@ struct AdvertTexts {
   std::wstring dontShowAgain;
   std::wstring closeCaption;
 };
-AdvertTexts MakeAdvertTexts(const TextSource& texts);
+AdvertTexts MakeAdvertTexts(const ui::Texts& texts);
 
 // Design positions of the advert's moving controls and their changes by
 // language; the product link follows the word "Try" but in German.

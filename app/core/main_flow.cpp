@@ -1,7 +1,6 @@
 #include "app/core/main_flow.h"
 
 #include "app/core/limits.h"
-#include "app/core/wizard_state.h"
 
 namespace tuvora::app {
 namespace {

@@ -7,16 +7,15 @@
 #include <array>
 #include <cstdint>
 
+#include "pages/kit/wizard_contract.h"
+
 namespace tuvora::app {
 
-// A wizard page as the loop sees it. ShowModal returns when the page has closed
-// itself; StepResult is read afterwards (the startup manager has none: 0).
-class WizardPage {
- public:
-  virtual ~WizardPage() = default;
-  virtual void ShowModal() = 0;
-  virtual std::int32_t StepResult() const = 0;
-};
+// The pages' side of the loop (ShowModal, StepResult and its values) is the page kit's.
+using kit::kStepBack;
+using kit::kStepNext;
+using kit::kStepShown;
+using kit::WizardPage;
 
 // The order of the pages: startup manager, registry fixer, disk cleaner,
 // tweaks, memory boost.

@@ -10,9 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "pages/kit/language_files.h"
+
 namespace tuvora::app {
 
-inline constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\Brivane Labs\\Tuvora";
+// The key is the page kit's: pages shown without the main window read their language there.
+using kit::kSettingsKey;
 
 namespace setting {
 inline constexpr wchar_t kDisplayName[] = L"DisplayName";

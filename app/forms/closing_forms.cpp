@@ -56,7 +56,7 @@ ResultsForm::ResultsForm(const ui::Texts& texts, const WizardTotals& totals, std
 
 void ResultsForm::CreateForm() {
   LoadSkin(L"Form7");
-  const ResultsTexts t = MakeResultsTexts(LayerTexts(texts_), totals_);
+  const ResultsTexts t = MakeResultsTexts(texts_, totals_);
   Find<ui::Label>("ActionLabel")->SetCaption(t.title);
   Find<ui::Label>("InfoLabel1")->SetCaption(t.fixedLine);
   Find<ui::Label>("InfoLabel2")->SetCaption(t.cleanedLine);
@@ -68,7 +68,7 @@ void ResultsForm::CreateForm() {
   button(1).label->SetCaption(t.closeCaption);
 }
 
-void ResultsForm::FriendLabel2Click() { OpenLink(handle(), FriendLetterUrl(LayerTexts(texts_), homePageUrl_)); }
+void ResultsForm::FriendLabel2Click() { OpenLink(handle(), FriendLetterUrl(texts_, homePageUrl_)); }
 
 // About -----------------------------------------------------------------------
 
@@ -106,7 +106,7 @@ AboutForm::AboutForm(const ui::Texts& texts, std::wstring homePageUrl, std::wstr
 void AboutForm::CreateForm() {
   LoadSkin(L"Form7");
   Find<ui::Picture>("LogoImage")->SetPicture(ui::Bitmap::FromResource(L"AboutLogo"));
-  const AboutTexts t = MakeAboutTexts(LayerTexts(texts_));
+  const AboutTexts t = MakeAboutTexts(texts_);
   Find<ui::Label>("VersionLabel")->SetCaption(t.version);
   Find<ui::Label>("InternetLabel1")->SetCaption(t.internetPrompt);
   Find<ui::Label>("MailLabel1")->SetCaption(t.mailPrompt);
@@ -166,7 +166,7 @@ AdvertForm::AdvertForm(const ui::Texts& texts, std::int32_t languageId, std::wst
 
 void AdvertForm::CreateForm() {
   LoadSkin(L"Form8b", ui::kSkinBand, L"AdvertButtonA", L"AdvertButtonB");
-  const AdvertTexts t = MakeAdvertTexts(LayerTexts(texts_));
+  const AdvertTexts t = MakeAdvertTexts(texts_);
   Find<ui::Label>("ActionLabel")->SetCaption(t.title);
   auto* tryWord = Find<ui::Label>("Label1a");
   tryWord->SetCaption(t.tryWord);

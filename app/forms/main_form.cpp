@@ -11,6 +11,7 @@
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/undo_journal.h"
+#include "pages/kit/language_files.h"
 
 namespace tuvora::app {
 namespace {
@@ -20,18 +21,9 @@ constexpr wchar_t kRunAsAdminLayer[] = L"RUNASADMIN ELEVATECREATEPROCESS";
 constexpr int kDragBandHeight = 40;
 
 ui::FormArgs MainArgs() {
-  ui::FormArgs args;
-  args.class_name = L"TForm1";
-  args.caption = L"Tuvora";
-  args.client_width = 594;
-  args.client_height = 590;
+  ui::FormArgs args = kit::WindowArgs(L"TForm1", L"Tuvora", 594, 590);
   args.position = ui::FormPosition::WorkAreaCentre;
   args.app_window = true;
-  args.on_create = "CreateForm";
-  args.on_show = "ShowForm";
-  args.on_close = "CloseForm";
-  args.on_key_down = "FormKeyDown";
-  args.messages = {{WM_NCHITTEST, "WMNCHitTest"}};
   return args;
 }
 
@@ -120,7 +112,7 @@ void MainForm::CreateForm() {
   shared.supportMailUrl = SupportMailUrl(shared.addresses);
   shared.advertUrl = AdvertUrl(shared.addresses);
   // The language file of the chosen language (a doubled separator after AppDir is accepted).
-  shared.languageIni = std::make_unique<ui::IniTexts>(AppDir + L"\\" + std::wstring(LanguageFileName(start.languageId)));
+  shared.languageIni = std::make_unique<ui::IniTexts>(AppDir + L"\\" + std::wstring(kit::LanguageFileName(start.languageId)));
   ApplyTexts();
   // Each run starts with an empty undo journal and download list.
   UndoJournal.Clear();

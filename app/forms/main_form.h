@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/core/main_flow.h"
-#include "app/core/wizard_state.h"
+#include "app/forms/shared.h"
 #include "ui/core/skin_form.h"
 #include "ui/core/timer.h"
 

@@ -1,14 +1,5 @@
 #include "app/forms/shared.h"
 
-#include <shellapi.h>
-
-#include "app/core/wizard_state.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/text_file.h"
-#include "ui/boxes/detail_list.h"
-#include "ui/core/bitmap.h"
-
 namespace tuvora::app {
 
 MainShared& Shared() {
@@ -22,134 +13,16 @@ const ui::Texts& Texts() {
   return ini ? static_cast<const ui::Texts&>(*ini) : english;
 }
 
-std::wstring LayerTexts::Text(std::wstring_view section, std::wstring_view key,
-                              std::wstring_view englishDefault) const {
-  return texts_.Read(std::wstring(section).c_str(), std::wstring(key).c_str(), std::wstring(englishDefault).c_str());
-}
-
-ui::Label& AddTextLabel(ui::Form& form, const std::string& name, ui::Bounds bounds, ui::TextFont font,
-                        ui::Alignment alignment, bool wrap, std::string onClick) {
-  ui::LabelArgs args;
-  args.name = name;
-  args.bounds = bounds;
-  args.font = std::move(font);
-  args.alignment = alignment;
-  args.word_wrap = wrap;
-  args.auto_size = bounds.width == 0;
-  if (!onClick.empty()) {
-    args.on_click = std::move(onClick);
-    args.cursor = ui::Cursor::Hand;
-  }
-  return form.Add<ui::Label>(args);
-}
-
-ui::Picture& AddClickablePicture(ui::Form& form, const std::string& name, ui::Bounds bounds, std::string onClick,
-                                 std::string onMouseMove) {
-  ui::PictureArgs args;
-  args.name = name;
-  args.bounds = bounds;
-  args.cursor = ui::Cursor::Hand;
-  args.transparent = true;
-  args.on_click = std::move(onClick);
-  args.on_mouse_move = std::move(onMouseMove);
-  return form.Add<ui::Picture>(args);
-}
-
-ui::FormArgs WizardPageArgs(const wchar_t* className, const wchar_t* caption, ui::TextFont font) {
-  ui::FormArgs f;
-  f.class_name = className;
-  f.caption = caption;
-  f.client_width = 500;
-  f.client_height = 500;
-  f.font = std::move(font);
-  f.on_create = "CreateForm";
-  f.on_show = "ShowForm";
-  f.on_close = "CloseForm";
-  f.on_key_down = "FormKeyDown";
-  f.messages = {{WM_NCHITTEST, "WMNCHitTest"}};
-  return f;
-}
-
-void AddPageHeader(ui::SkinForm& page, ui::Colour text) {
-  page.AddSkin();
-  page.AddTitle(16, 2).SetCaption(L"Tuvora");
-  AddClickablePicture(page, "HelpButton", {454, 4, 15, 15}, "HelpButtonClick");
-  AddClickablePicture(page, "CloseButton", {470, 4, 15, 15}, "CloseButtonClick");
-  AddTextLabel(page, "TopLabel", {8, 32, 480, 16}, {L"Arial", 13, true, false, false, ui::Rgb(0, 128, 128)},
-               ui::Alignment::Centre);
-  ui::PictureArgs icon;
-  icon.name = "ActionIcon";
-  icon.bounds = {8, 64, 64, 64};
-  icon.transparent = true;
-  page.Add<ui::Picture>(icon);
-  AddTextLabel(page, "ActionHint", {88, 64, 400, 64}, {L"Arial", 13, true, false, false, text}, ui::Alignment::Centre,
-               true);
-}
-
-void LoadPageHeader(ui::SkinForm& page, const std::wstring& topText, const std::wstring& hintText) {
-  page.LoadSkin(L"Form1");
-  page.Find<ui::Picture>("HelpButton")->SetPicture(ui::Bitmap::FromResource(L"HelpGlyph"));
-  page.Find<ui::Picture>("CloseButton")->SetPicture(ui::Bitmap::FromResource(L"CloseGlyph"));
-  page.Find<ui::Picture>("ActionIcon")->SetPicture(ui::Bitmap::FromResource(L"InfoGlyph"));
-  page.Find<ui::Label>("TopLabel")->SetCaption(topText);
-  page.Find<ui::Label>("ActionHint")->SetCaption(hintText);
-}
-
-void OpenLink(HWND owner, const std::wstring& address) {
-  ShellExecuteW(owner, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
-
-void StartWithoutMainWindow(HINSTANCE instance) {
-  ui::Application& application = ui::Application::Instance();
-  application.Initialize(instance);
-  application.SetTitle(L"Tuvora");
-  InitPaths();
-  // The texts of the Language setting, as the main window reads them.
-  MainShared& shared = Shared();
-  shared.languageId = RegReadInt(HKEY_CURRENT_USER, kSettingsKey, L"Language");
-  shared.languageIni = std::make_unique<ui::IniTexts>(AppDir + std::wstring(LanguageFileName(shared.languageId)));
-  Shared().infoBox = std::make_unique<ui::InfoBox>(Texts());
-  Shared().infoBox->Create();
-  static ui::ConfirmBox confirm(Texts());
-  confirm.Create();
-  Shared().confirmBox = &confirm;
-}
-
-bool OpenHelpFile(HWND owner) {
-  const std::wstring help = AppDir + L"Tuvora.chm";
-  if (!FileExists(help)) return false;
-  ShellExecuteW(owner, L"open", help.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  return true;
+kit::WizardState& SharedWizardState() {
+  static kit::WizardState state;
+  return state;
 }
 
 void ShowHelp(HWND owner, const wchar_t* notFoundEnglish) {
-  if (!OpenHelpFile(owner)) Inform(Texts().Read(L"Messages", L"HelpNotFound", notFoundEnglish));
-}
-
-void Inform(const std::wstring& text) {
+  if (kit::OpenHelpFile(owner)) return;
   ui::InfoBox& box = *Shared().infoBox;
-  box.SetMessage(text);
+  box.SetMessage(Texts().Read(L"Messages", L"HelpNotFound", notFoundEnglish));
   box.ShowModal();
-}
-
-bool Confirm(const std::wstring& text) {
-  ui::ConfirmBox& box = *Shared().confirmBox;
-  box.SetMessage(text);
-  box.ShowModal();
-  return box.Answer() == ui::ConfirmBox::kYes;
-}
-
-bool ConfirmQuitWizard() {
-  if (!Confirm(Texts().Read(L"Messages", L"CloseProgram", L"Are you sure to skip other steps ?"))) return false;
-  SharedWizardState().quitWizard = true;
-  return true;
-}
-
-void ShowDetailList(const std::vector<std::wstring>& lines) {
-  ui::DetailList list(Texts());
-  list.Create();
-  list.AddLines(lines);
-  list.ShowModal();
 }
 
 }  // namespace tuvora::app

@@ -1,6 +1,5 @@
 #include "app/forms/stand_in_pages.h"
 
-#include "app/core/wizard_state.h"
 #include "app/forms/shared.h"
 
 namespace tuvora::app {

@@ -8,12 +8,12 @@ namespace tuvora::app {
 namespace {
 
 // A language file as a map; missing keys answer the default.
-class MapTexts final : public TextSource {
+class MapTexts final : public ui::Texts {
  public:
   std::map<std::wstring, std::wstring> texts;  // "Section/Key" -> text
-  std::wstring Text(std::wstring_view section, std::wstring_view key, std::wstring_view def) const override {
-    auto it = texts.find(std::wstring(section) + L"/" + std::wstring(key));
-    return it == texts.end() ? std::wstring(def) : it->second;
+  std::wstring Read(const wchar_t* section, const wchar_t* key, const wchar_t* english) const override {
+    auto it = texts.find(std::wstring(section) + L"/" + key);
+    return it == texts.end() ? std::wstring(english) : it->second;
   }
 };
 
@@ -37,7 +37,7 @@ TEST(ResultsWindow, SizePartSwitchesFromKbToMbAtOneMebibyteAndCountsPast2GiB) {
 }
 
 TEST(ResultsWindow, AllZeroTotalsReadAsTheEnglishSentences) {
-  const ResultsTexts r = MakeResultsTexts(EnglishDefaults{}, WizardTotals{});
+  const ResultsTexts r = MakeResultsTexts(ui::EnglishTexts{}, WizardTotals{});
   EXPECT_EQ(r.title, L"Results");
   EXPECT_EQ(r.fixedLine, L"You have successfully fixed 0 items.");
   EXPECT_EQ(r.cleanedLine, L"0 files (0 Kb) cleaned.");
@@ -59,13 +59,13 @@ TEST(ResultsWindow, TotalsAndTranslatedWordsFillTheLines) {
 }
 
 TEST(ResultsWindow, FriendLetterCarriesSubjectBodyAndHomePageUnencoded) {
-  EXPECT_EQ(FriendLetterUrl(EnglishDefaults{}, L"https://www.brivanelabs.com/tuvora/index.html"),
+  EXPECT_EQ(FriendLetterUrl(ui::EnglishTexts{}, L"https://www.brivanelabs.com/tuvora/index.html"),
             L"mailto:?subject=Your PC is slow in boot-up and operation? &body=Speed up your PC in 5 simple steps! "
             L"https://www.brivanelabs.com/tuvora/index.html");
 }
 
 TEST(AboutWindow, TextsAndTheSupportLinkSubject) {
-  const AboutTexts a = MakeAboutTexts(EnglishDefaults{});
+  const AboutTexts a = MakeAboutTexts(ui::EnglishTexts{});
   EXPECT_EQ(a.version, L"Version 3.7");
   EXPECT_EQ(a.internetPrompt, L"Internet:");
   EXPECT_EQ(a.mailPrompt, L"E-mail:");
@@ -96,7 +96,7 @@ TEST(AdvertWindow, LayoutMovesByLanguageAndTheLinkFollowsTheWordTry) {
     EXPECT_EQ(l.checkLeft, c.expected.checkLeft);
     EXPECT_EQ(l.checkWidth, c.expected.checkWidth);
   }
-  const AdvertTexts t = MakeAdvertTexts(EnglishDefaults{});
+  const AdvertTexts t = MakeAdvertTexts(ui::EnglishTexts{});
   EXPECT_EQ(t.title, L"Want more performance?");
   EXPECT_EQ(t.tryWord, L"Try");
   EXPECT_EQ(t.dontShowAgain, L"Do not show this window again");

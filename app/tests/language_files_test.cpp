@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/core/closing_windows.h"
-#include "app/core/language.h"
 #include "app/tests/test_paths.h"
+#include "pages/kit/language_files.h"
 #include "app/forms/shared.h"
 #include "ui/core/language.h"
 
@@ -64,8 +64,8 @@ TEST(LanguageFiles, AccentedTextsReadWholeThroughGetPrivateProfileStringW) {
       {1, L"Page2", L"Message1", L"Please click \"Scan\" button!"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::wstring(c.section) + L"/" + c.key + L" in " + std::wstring(LanguageFileName(c.language)));
-    const ui::IniTexts texts(LangDir() + std::wstring(LanguageFileName(c.language)));
+    SCOPED_TRACE(std::wstring(c.section) + L"/" + c.key + L" in " + std::wstring(kit::LanguageFileName(c.language)));
+    const ui::IniTexts texts(LangDir() + std::wstring(kit::LanguageFileName(c.language)));
     EXPECT_EQ(texts.Read(c.section, c.key, L"<default>"), c.expected);
   }
 }
@@ -78,7 +78,7 @@ TEST(LanguageFiles, MissingFileSectionOrKeyGivesTheEnglishDefault) {
   EXPECT_EQ(missing.Read(L"Page0", L"Hint3", L"Do not accumulate temporary files!"),
             L"Do not accumulate temporary files!");
   // A missing file leaves the results window in English, whole.
-  const ResultsTexts r = MakeResultsTexts(LayerTexts(missing), WizardTotals{});
+  const ResultsTexts r = MakeResultsTexts(missing, WizardTotals{});
   EXPECT_EQ(r.fixedLine, L"You have successfully fixed 0 items.");
   EXPECT_EQ(r.memoryLine, L"0  % memory released !");
 }
@@ -87,7 +87,7 @@ TEST(LanguageFiles, EveryFileIsUtf16WithBomAndHoldsExactlyTheKeysOfEnglish) {
   const std::set<std::wstring> english = KeysOf(LangDir() + L"English.ini");
   ASSERT_GT(english.size(), 150u);
   for (std::int32_t id = 1; id <= 6; ++id) {
-    const std::wstring name(LanguageFileName(id));
+    const std::wstring name(kit::LanguageFileName(id));
     SCOPED_TRACE(name);
     const std::string bytes = testing::ReadAll(LangDir() + name);
     ASSERT_GE(bytes.size(), 4u);
@@ -104,7 +104,7 @@ TEST(LanguageFiles, TranslatedTextsDifferFromEnglishWhereAWordMustChange) {
   const ui::IniTexts english(LangDir() + L"English.ini");
   for (std::int32_t id = 2; id <= 6; ++id) {
     SCOPED_TRACE(id);
-    const ui::IniTexts other(LangDir() + std::wstring(LanguageFileName(id)));
+    const ui::IniTexts other(LangDir() + std::wstring(kit::LanguageFileName(id)));
     for (const wchar_t* key : {L"Close", L"Next", L"Yes", L"Back", L"Delete"}) {
       EXPECT_NE(other.Read(L"Buttons", key, L""), english.Read(L"Buttons", key, L"")) << key;
     }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/core/main_flow.h"
-#include "app/core/wizard_state.h"
 
 namespace tuvora::app {
 namespace {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/core/settings_table.h"
-#include "app/core/wizard_state.h"
 #include "app/forms/closing_forms.h"
 #include "app/forms/main_form.h"
 #include "app/forms/shared.h"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "app/core/date_time.h"
-#include "app/core/language.h"
+#include "pages/kit/language_files.h"
 #include "app/core/settings_table.h"
 #include "app/tests/fake_settings.h"
 
@@ -82,7 +82,7 @@ TEST(SettingsWalk, LanguageKeepsItsNumberAndChoosesItsFile) {
     store.values[L"Language"] = c.stored;
     const StartupSettings s = WalkStartupSettings(store, kToday, kTimeOfDay);
     EXPECT_EQ(s.languageId, c.id);
-    EXPECT_EQ(LanguageFileName(s.languageId), c.file);
+    EXPECT_EQ(kit::LanguageFileName(s.languageId), c.file);
     EXPECT_EQ(std::get<std::uint32_t>(store.values[L"Language"]), c.stored) << "a present Language is never rewritten";
   }
 }

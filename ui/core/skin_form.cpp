@@ -77,15 +77,6 @@ void SkinForm::CloseOnEscape(Component&, KeyEvent& key) {
   if (key.key == VK_ESCAPE) Close();
 }
 
-void SkinForm::HelpOrCloseOnKey(Component& sender, KeyEvent& key, const std::function<void()>& help) {
-  if (key.key == VK_F1) {
-    key.key = 0;
-    help();
-    return;
-  }
-  CloseOnEscape(sender, key);
-}
-
 void SkinForm::ResetButtons() {
   for (const auto& entry : buttons_) ResetButton(entry.first);
 }

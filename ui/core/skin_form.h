@@ -57,8 +57,6 @@ class SkinForm : public Form {
   // Handlers every skinned window may publish as its own: Esc closes the window
   // through its normal close (so a busy window can still refuse); the top 40 pixels drag it.
   void CloseOnEscape(Component& sender, KeyEvent& key);
-  // The pages' keys: F1 runs help, Esc closes as CloseOnEscape does.
-  void HelpOrCloseOnKey(Component& sender, KeyEvent& key, const std::function<void()>& help);
   void DragByTopBand(Message& message) { DragBandHitTest(message, kDragBand); }
   // The wizard pages' band: the top 40 pixels left of the Help image
   // ("HelpButton") less 8 pixels, so the Help and Close images right of it

@@ -6,15 +6,15 @@
 
 #include <string>
 
-#include "app/forms/shared.h"
 #include "common/win32/folders.h"
 #include "common/win32/text_file.h"
 #include "pages/cleaner/form/cleaner_page.h"
+#include "pages/kit/standalone_kit.h"
 
 using namespace tuvora;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  app::StartWithoutMainWindow(instance);
+  const kit::StandaloneKit kit(instance);
 
   const std::wstring cache = L"C:\\TuvoraGallery\\Temporary Internet Files\\";
   EnsureFolder(cache + L"Content.IE5\\K3P9XQ2A\\");
@@ -26,7 +26,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                {L"banner[1].gif", 9216}};
   for (const auto& file : files) WriteFileBytes(cache + file.name, std::string(file.size, 'x'), WriteMode::Replace);
 
-  pages::CleanerPage page([] {}, [&cache](cleaner::CleanMode mode) {
+  pages::CleanerPage page(kit.context(), [] {}, [&cache](cleaner::CleanMode mode) {
     return pages::PageCleanerSteps(mode, cache, cleaner::ReadFixedUserSid());
   });
   page.Create();

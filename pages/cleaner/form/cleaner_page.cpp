@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/core/wizard_state.h"
-#include "app/forms/shared.h"
 #include "common/win32/fix_script.h"
 #include "common/win32/folders.h"
 #include "common/win32/text_file.h"
@@ -29,12 +27,6 @@ constexpr int kCountRight = 250;
 // The player's position on the animation's last picture (Tuvora.avi has 38).
 constexpr long kAviLastPosition = 37;
 constexpr wchar_t kAnimationFile[] = L"Tuvora.avi";
-
-std::wstring Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) {
-  return app::Texts().Read(section, key, english);
-}
-
-std::wstring PleaseScan() { return Text(L"Page2", L"Message1", L"Please click \"Scan\" button!"); }
 
 std::int32_t AddSaturated(std::int32_t total, std::int64_t more) {
   const std::int64_t sum = static_cast<std::int64_t>(total) + more;
@@ -82,14 +74,15 @@ CleanerSteps PageCleanerSteps(CleanMode mode, const std::wstring& cacheFolder, c
   return steps;
 }
 
-CleanerPage::CleanerPage(std::function<void()> showUndoManager, StepsFor steps)
-    : SkinForm(app::WizardPageArgs(L"TForm4a", L"Clean your PC", kInfoRegular)),
+CleanerPage::CleanerPage(const kit::PageContext& context, std::function<void()> showUndoManager, StepsFor steps)
+    : SkinForm(kit::WizardPageArgs(L"TForm4a", L"Clean your PC", kInfoRegular)),
+      context_(context),
       showUndoManager_(std::move(showUndoManager)),
       steps_(std::move(steps)) {
   if (!steps_) {
     steps_ = [](CleanMode mode) { return PageCleanerSteps(mode, InternetCacheDir, cleaner::ReadFixedUserSid()); };
   }
-  app::AddPageHeader(*this, kText);
+  kit::AddPageHeader(*this, kText);
   ui::PanelArgs panel;
   panel.name = "AviPanel";
   panel.bounds = {130, 160, 252, 102};
@@ -97,14 +90,14 @@ CleanerPage::CleanerPage(std::function<void()> showUndoManager, StepsFor steps)
   player_ = std::make_unique<ui::AviPlayer>(Add<ui::Panel>(panel));
   for (const auto& [row, top] : {std::pair{"1", 296}, std::pair{"2", 328}}) {
     const std::string n = row;
-    app::AddTextLabel(*this, "Label" + n + "a", {0, top, 0, 16}, kInfoRegular, ui::Alignment::Right);
-    app::AddTextLabel(*this, "Label" + n + "b", {264, top, 64, 16}, {L"Arial", 13, true, false, false, kText},
+    kit::AddTextLabel(*this, "Label" + n + "a", {0, top, 0, 16}, kInfoRegular, ui::Alignment::Right);
+    kit::AddTextLabel(*this, "Label" + n + "b", {264, top, 64, 16}, {L"Arial", 13, true, false, false, kText},
                       ui::Alignment::Centre);
-    app::AddTextLabel(*this, "Label" + n + "c", {336, top, 0, 16}, {L"Arial", 12, false, false, true, kText},
+    kit::AddTextLabel(*this, "Label" + n + "c", {336, top, 0, 16}, {L"Arial", 12, false, false, true, kText},
                       ui::Alignment::Left, false, "Label" + n + "cClick");
   }
-  app::AddTextLabel(*this, "InfoLabel", {20, 368, 460, 16}, kInfoRegular, ui::Alignment::Centre);
-  app::AddTextLabel(*this, "HintLabel", {20, 392, 460, 16}, kInfoRegular, ui::Alignment::Centre);
+  kit::AddTextLabel(*this, "InfoLabel", {20, 368, 460, 16}, kInfoRegular, ui::Alignment::Centre);
+  kit::AddTextLabel(*this, "HintLabel", {20, 392, 460, 16}, kInfoRegular, ui::Alignment::Centre);
   AddImageButton(kUndoButton, 64, 418);
   AddImageButton(kScanButton, 192, 418);
   AddImageButton(kCleanButton, 320, 418);
@@ -148,7 +141,7 @@ CleanerPage::CleanerPage(std::function<void()> showUndoManager, StepsFor steps)
 CleanerPage::~CleanerPage() = default;
 
 void CleanerPage::CreateForm() {
-  app::LoadPageHeader(*this, Text(L"Page3", L"CleanYourPC", L"Clean your PC"),
+  kit::LoadPageHeader(*this, Text(L"Page3", L"CleanYourPC", L"Clean your PC"),
                       Text(L"Page0", L"Hint3", L"Do not accumulate temporary files!") + L"\r" +
                           Text(L"Page3", L"Item0",
                                L"Tuvora cleans Temporary Internet Files and removes temporary registry values."));
@@ -177,7 +170,7 @@ void CleanerPage::ShowForm() {
   Find<ui::Label>("InfoLabel")->SetCaption(L"");
   Find<ui::Label>("HintLabel")->SetCaption(PleaseScan());
   button(kCleanButton).label->SetFontColour(kGrey);
-  stepResult_ = app::kStepShown;
+  stepResult_ = kit::kStepShown;
   cleanerBusy_ = false;
   scanDone_ = false;
   const std::wstring animation = AppDir + kAnimationFile;
@@ -282,7 +275,7 @@ void CleanerPage::CountsChanged() {
 }
 
 void CleanerPage::OfferCancel() {
-  if (app::Confirm(Text(L"Messages", L"CancelOperation", L"Cancel operation?"))) cleanerBusy_ = false;
+  if (context_.Confirm(Text(L"Messages", L"CancelOperation", L"Cancel operation?"))) cleanerBusy_ = false;
 }
 
 // ---- Scan and Clean
@@ -316,14 +309,14 @@ void CleanerPage::Button3Click() {
 void CleanerPage::Button4Click() {
   if (tempFileCount_ + registryItemCount_ == 0) return;
   if (!scanDone_) {
-    app::Inform(PleaseScan());
+    context_.Inform(PleaseScan());
     return;
   }
   if (cleanerBusy_) {
     OfferCancel();
     return;
   }
-  if (!app::Confirm(Text(L"Page3", L"Message2",
+  if (!context_.Confirm(Text(L"Page3", L"Message2",
                          L"Are you sure to wipe all displayed information from all locations ?"))) {
     return;
   }
@@ -343,7 +336,7 @@ void CleanerPage::Button4Click() {
   tempFileBytes_ = cleaned.tempBytes;
   registryItemCount_ = cleaned.registryItems;
   ShowCounts();
-  app::WizardTotals& totals = app::SharedWizardState().totals;
+  kit::WizardTotals& totals = context_.wizard.totals;
   totals.cleanedItems = AddSaturated(totals.cleanedItems, cleaned.total());
   totals.cleanedBytes += static_cast<std::int64_t>(
       std::min<std::uint64_t>(cleaned.tempBytes, std::numeric_limits<std::int64_t>::max()));
@@ -362,7 +355,7 @@ void CleanerPage::Button4Click() {
   scanDone_ = false;
   StartBlink(kNextButton);
   if (!journalSaved) {
-    app::Inform(Text(L"Messages", L"UndoNotSaved",
+    context_.Inform(Text(L"Messages", L"UndoNotSaved",
                      L"The undo file could not be saved: nothing was removed from the registry."));
   }
 }
@@ -377,34 +370,34 @@ void CleanerPage::Button2Click() {
 
 void CleanerPage::Button1Click() {
   if (cleanerBusy_) return;
-  stepResult_ = app::kStepBack;
+  stepResult_ = kit::kStepBack;
   Close();
 }
 
 void CleanerPage::Button5Click() {
   if (cleanerBusy_) return;
-  stepResult_ = app::kStepNext;
+  stepResult_ = kit::kStepNext;
   Close();
 }
 
 void CleanerPage::ShowDetails(const std::vector<std::wstring>& lines) {
   if (cleanerBusy_) return;
   if (lines.empty()) {
-    app::Inform(Text(L"Page3", L"Message1", L"You have nothing to view !"));
+    context_.Inform(Text(L"Page3", L"Message1", L"You have nothing to view !"));
     return;
   }
-  app::ShowDetailList(lines);
+  context_.ShowDetailList(lines);
 }
 
 void CleanerPage::CloseButtonClick() {
   if (cleanerBusy_) return;
-  if (app::ConfirmQuitWizard()) Close();
+  if (context_.ConfirmQuitWizard()) Close();
 }
 
-void CleanerPage::HelpButtonClick() { app::ShowHelp(handle(), L"Help file not found !"); }
+void CleanerPage::HelpButtonClick() { context_.ShowHelp(handle(), L"Help file not found !"); }
 
-void CleanerPage::FormKeyDown(ui::Component& sender, ui::KeyEvent& key) {
-  HelpOrCloseOnKey(sender, key, [this] { HelpButtonClick(); });
+void CleanerPage::FormKeyDown(ui::Component&, ui::KeyEvent& key) {
+  kit::AnswerPageKey(*this, key, [this] { HelpButtonClick(); });
 }
 
 void CleanerPage::CloseForm(ui::CloseAction& action) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/main_flow.h"
 #include "pages/cleaner/steps/cleaning_steps.h"
+#include "pages/kit/page_kit.h"
 #include "ui/controls/common_controls.h"
 #include "ui/core/skin_form.h"
 #include "ui/core/timer.h"
@@ -42,13 +42,13 @@ CleanerStep StaleValuesStep(std::wstring hint, RegRoot root, std::wstring key);
 CleanerSteps PageCleanerSteps(cleaner::CleanMode mode, const std::wstring& cacheFolder,
                               const std::wstring& fixedUserSid);
 
-class CleanerPage final : public ui::SkinForm, public app::WizardPage, private cleaner::CleanerHost {
+class CleanerPage final : public ui::SkinForm, public kit::WizardPage, private cleaner::CleanerHost {
  public:
   using StepsFor = std::function<CleanerSteps(cleaner::CleanMode)>;
   // showUndoManager opens the undo manager modally. steps gives each run its
   // steps; by default PageCleanerSteps over InternetCacheDir and the
   // FixedUserSid setting (tests give scratch keys instead).
-  explicit CleanerPage(std::function<void()> showUndoManager, StepsFor steps = {});
+  CleanerPage(const kit::PageContext& context, std::function<void()> showUndoManager, StepsFor steps = {});
   ~CleanerPage() override;
 
   void ShowModal() override { ui::SkinForm::ShowModal(); }
@@ -108,6 +108,12 @@ class CleanerPage final : public ui::SkinForm, public app::WizardPage, private c
   void OfferCancel();
   void ShowDetails(const std::vector<std::wstring>& lines);
 
+  std::wstring Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) const {
+    return context_.Text(section, key, english);
+  }
+  std::wstring PleaseScan() const { return Text(L"Page2", L"Message1", L"Please click \"Scan\" button!"); }
+
+  kit::PageContext context_;
   std::function<void()> showUndoManager_;
   StepsFor steps_;
   std::unique_ptr<cleaner::CleanRun> run_;

@@ -5,17 +5,16 @@
 
 #include <string>
 
-#include "app/forms/shared.h"
 #include "common/win32/folders.h"
 #include "common/win32/text_file.h"
+#include "pages/kit/standalone_kit.h"
 #include "pages/registry/form/registry_page.h"
 #include "pages/undo/form/undo_page.h"
-#include "ui/boxes/message_boxes.h"
 
 using namespace tuvora;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
-  app::StartWithoutMainWindow(instance);
+  const kit::StandaloneKit kit(instance);
   ui::Application& application = ui::Application::Instance();
 
   if (std::wstring(commandLine ? commandLine : L"") == L"undo") {
@@ -27,11 +26,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
         L"\"\u041f\u043e\u043c\u043e\u0449\u043d\u0438\u043a\"=\"C:\\\\Tools\\\\helper.exe /tray\"", L""};
     SaveUtf16Lines(UndoDir + L"\\Undo 26-12-14-01.reg", journal, WriteMode::Replace);
     SaveUtf16Lines(UndoDir + L"\\Undo 26-12-15-01.reg", journal, WriteMode::Replace);
-    pages::UndoPage undo;
+    pages::UndoPage undo(kit.context());
     undo.Create();
     return application.Run(undo);
   }
-  pages::RegistryPage page([] {});
+  pages::RegistryPage page(kit.context(), [] {});
   page.Create();
   page.Show();
   page.button(3).label->Click();  // Scan

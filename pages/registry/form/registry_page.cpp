@@ -1,9 +1,8 @@
 #include "pages/registry/form/registry_page.h"
 
-#include "app/core/wizard_state.h"
-#include "app/forms/shared.h"
 #include "common/win32/fix_script.h"
 #include "common/win32/folders.h"
+#include "ui/core/application.h"
 #include "ui/core/bitmap.h"
 
 namespace tuvora::pages {
@@ -28,24 +27,21 @@ std::string Numbered(const char* prefix, int group, const char* suffix) {
   return prefix + std::to_string(group) + suffix;
 }
 
-std::wstring Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) {
-  return app::Texts().Read(section, key, english);
-}
-
 }  // namespace
 
-RegistryPage::RegistryPage(std::function<void()> showUndoManager)
-    : SkinForm(app::WizardPageArgs(L"TForm3a", L"Fix registry errors", {L"Arial", 13, false, false, false, kText})),
+RegistryPage::RegistryPage(const kit::PageContext& context, std::function<void()> showUndoManager)
+    : SkinForm(kit::WizardPageArgs(L"TForm3a", L"Fix registry errors", {L"Arial", 13, false, false, false, kText})),
+      context_(context),
       showUndoManager_(std::move(showUndoManager)),
       session_(std::make_unique<registry::CheckSession>(registry::CheckVariant::Page,
                                                         [] { ui::Application::Instance().ProcessMessages(); })) {
-  app::AddPageHeader(*this, kText);
+  kit::AddPageHeader(*this, kText);
   for (int group = 1; group <= kGroupCount; ++group) {
     const int top = kGroupTop[group];
-    app::AddTextLabel(*this, Numbered("label", group, "a"), {62, top, 0, 16}, {L"Arial", 13, false, false, false, kText});
-    app::AddTextLabel(*this, Numbered("Label", group, "b"), {kLinkLeft - 8, top, 0, 16},
+    kit::AddTextLabel(*this, Numbered("label", group, "a"), {62, top, 0, 16}, {L"Arial", 13, false, false, false, kText});
+    kit::AddTextLabel(*this, Numbered("Label", group, "b"), {kLinkLeft - 8, top, 0, 16},
                       {L"Arial", 13, false, false, false, kText}, ui::Alignment::Right);
-    app::AddTextLabel(*this, Numbered("Label", group, "c"), {kLinkLeft, top, 0, 16},
+    kit::AddTextLabel(*this, Numbered("Label", group, "c"), {kLinkLeft, top, 0, 16},
                       {L"Arial", 12, false, false, true, kText}, ui::Alignment::Left, false, "DetailLabelClick");
     for (const char* part : {"A", "B"}) {
       ui::PictureArgs bar;
@@ -54,9 +50,9 @@ RegistryPage::RegistryPage(std::function<void()> showUndoManager)
       Add<ui::Picture>(bar);
     }
   }
-  app::AddTextLabel(*this, "InfoLabel", {20, 368, 460, 16}, {L"Arial", 13, false, false, false, kText},
+  kit::AddTextLabel(*this, "InfoLabel", {20, 368, 460, 16}, {L"Arial", 13, false, false, false, kText},
                     ui::Alignment::Centre);
-  app::AddTextLabel(*this, "HintLabel", {20, 392, 460, 16}, {L"Arial", 13, false, false, false, kText},
+  kit::AddTextLabel(*this, "HintLabel", {20, 392, 460, 16}, {L"Arial", 13, false, false, false, kText},
                     ui::Alignment::Centre);
   AddImageButton(2, 64, 418);
   AddImageButton(3, 192, 418);
@@ -94,13 +90,13 @@ RegistryPage::RegistryPage(std::function<void()> showUndoManager)
   session_->onBar = [this](int group, int width) { SetBarWidth(group, width); };
   session_->onItem = [this](const std::wstring& item) { Find<ui::Label>("InfoLabel")->SetPathCaption(item); };
   session_->onFolder = [this](const std::wstring& folder) { Find<ui::Label>("HintLabel")->SetPathCaption(folder); };
-  session_->onText = [](const wchar_t* section, const wchar_t* key, const wchar_t* english) {
+  session_->onText = [this](const wchar_t* section, const wchar_t* key, const wchar_t* english) {
     return Text(section, key, english);
   };
 }
 
 void RegistryPage::CreateForm() {
-  app::LoadPageHeader(
+  kit::LoadPageHeader(
       *this, Text(L"Page2", L"FixProblems", L"Fix PC problems"),
       Text(L"Page0", L"Hint2", L"PC operation causes errors, which get accumulated and influence PC efficiency."));
   static const wchar_t* const kGroupKeys[] = {L"", L"Item1", L"Item2", L"Item3", L"Item4", L"Item5"};
@@ -135,7 +131,7 @@ void RegistryPage::ShowForm() {
   Find<ui::Label>("HintLabel")->SetCaption(Text(L"Page2", L"Message1", L"Please click \"Scan\" button!"));
   button(4).label->SetFontColour(kGrey);
   session_->Reset();
-  stepResult_ = app::kStepShown;
+  stepResult_ = kit::kStepShown;
   StartBlink(kScanButton);
 }
 
@@ -164,7 +160,7 @@ void RegistryPage::StartBlink(int button) {
 
 void RegistryPage::Button3Click() {
   if (session_->busy()) {
-    if (app::Confirm(Text(L"Messages", L"CancelOperation", L"Cancel operation?"))) session_->Cancel();
+    if (context_.Confirm(Text(L"Messages", L"CancelOperation", L"Cancel operation?"))) session_->Cancel();
     return;
   }
   session_->Begin(WinDir, UndoDir);
@@ -211,14 +207,14 @@ void RegistryPage::Button4Click() {
   const registry::FixOutcome outcome = session_->Fix();
   switch (outcome.status) {
     case registry::FixOutcome::Status::NeedScan:
-      app::Inform(Text(L"Page2", L"Message1", L"Please click \"Scan\" button!"));
+      context_.Inform(Text(L"Page2", L"Message1", L"Please click \"Scan\" button!"));
       return;
     case registry::FixOutcome::Status::NothingFound:
-      app::Inform(L"0 " + Text(L"Page2", L"ErrorsFound", L"errors found") + L" !");
+      context_.Inform(L"0 " + Text(L"Page2", L"ErrorsFound", L"errors found") + L" !");
       return;
     case registry::FixOutcome::Status::NotSaved:
       // Nothing was changed: the scan's findings stand and Fix may be tried again.
-      app::Inform(Text(L"Messages", L"UndoNotSaved",
+      context_.Inform(Text(L"Messages", L"UndoNotSaved",
                        L"The undo file could not be saved: nothing was removed from the registry."));
       return;
     case registry::FixOutcome::Status::Fixed:
@@ -231,7 +227,7 @@ void RegistryPage::Button4Click() {
     ShowGroupResult(group, outcome.fixed[group], L"ErrorsFixed", L"errors fixed");
   }
   const int fixed = outcome.totalFixed();
-  app::SharedWizardState().totals.fixedItems += fixed;
+  context_.wizard.totals.fixedItems += fixed;
   Find<ui::Label>("InfoLabel")
       ->SetCaption(Text(L"Page2", L"Summary", L"Summary") + L": " + std::to_wstring(fixed) + L" " +
                    Text(L"Page2", L"ErrorsFixed", L"errors fixed") + L" !");
@@ -244,7 +240,7 @@ void RegistryPage::Button4Click() {
                                   Text(L"Page2", L"NotFixed", L"errors could not be fixed.")
                             : std::wstring();
   Find<ui::Label>("HintLabel")->SetCaption(notFixed);
-  if (!notFixed.empty()) app::Inform(notFixed);
+  if (!notFixed.empty()) context_.Inform(notFixed);
 }
 
 void RegistryPage::Button2Click() {
@@ -255,13 +251,13 @@ void RegistryPage::Button2Click() {
 
 void RegistryPage::Button1Click() {
   if (session_->busy()) return;
-  stepResult_ = app::kStepBack;
+  stepResult_ = kit::kStepBack;
   Close();
 }
 
 void RegistryPage::Button5Click() {
   if (session_->busy()) return;
-  stepResult_ = app::kStepNext;
+  stepResult_ = kit::kStepNext;
   Close();
 }
 
@@ -271,18 +267,18 @@ void RegistryPage::DetailLabelClick(ui::Component& sender) {
   if (name.size() < 7) return;
   const int group = name[5] - '0';
   if (group < 1 || group > kGroupCount) return;
-  app::ShowDetailList(session_->details(group));
+  context_.ShowDetailList(session_->details(group));
 }
 
 void RegistryPage::CloseButtonClick() {
   if (session_->busy()) return;
-  if (app::ConfirmQuitWizard()) Close();
+  if (context_.ConfirmQuitWizard()) Close();
 }
 
-void RegistryPage::HelpButtonClick() { app::ShowHelp(handle(), L"Help file not found!"); }
+void RegistryPage::HelpButtonClick() { context_.ShowHelp(handle(), L"Help file not found!"); }
 
-void RegistryPage::FormKeyDown(ui::Component& sender, ui::KeyEvent& key) {
-  HelpOrCloseOnKey(sender, key, [this] { HelpButtonClick(); });
+void RegistryPage::FormKeyDown(ui::Component&, ui::KeyEvent& key) {
+  kit::AnswerPageKey(*this, key, [this] { HelpButtonClick(); });
 }
 
 void RegistryPage::CloseForm(ui::CloseAction& action) {

@@ -9,17 +9,17 @@
 #include <memory>
 #include <string>
 
-#include "app/core/main_flow.h"
+#include "pages/kit/page_kit.h"
 #include "pages/registry/checks/check_session.h"
 #include "ui/core/skin_form.h"
 #include "ui/core/timer.h"
 
 namespace tuvora::pages {
 
-class RegistryPage final : public ui::SkinForm, public app::WizardPage {
+class RegistryPage final : public ui::SkinForm, public kit::WizardPage {
  public:
   // showUndoManager opens the undo manager modally.
-  explicit RegistryPage(std::function<void()> showUndoManager);
+  RegistryPage(const kit::PageContext& context, std::function<void()> showUndoManager);
 
   void ShowModal() override { ui::SkinForm::ShowModal(); }
   std::int32_t StepResult() const override { return stepResult_; }
@@ -58,6 +58,11 @@ class RegistryPage final : public ui::SkinForm, public app::WizardPage {
   void StartBlink(int button);
   void EndScan();
 
+  std::wstring Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) const {
+    return context_.Text(section, key, english);
+  }
+
+  kit::PageContext context_;
   std::function<void()> showUndoManager_;
   std::unique_ptr<registry::CheckSession> session_;
   ui::Timer* timer1_ = nullptr;

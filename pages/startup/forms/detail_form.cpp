@@ -22,17 +22,8 @@ const ui::TextFont kText{L"MS Sans Serif", 12, false, false, false, ui::Rgb(0, 1
 const int kRowTops[] = {40, 64, 88, 112, 136};
 
 ui::FormArgs DetailArgs() {
-  ui::FormArgs f;
-  f.class_name = L"TForm2b";
-  f.caption = L"Detail info";
-  f.client_width = 500;
-  f.client_height = 270;
+  ui::FormArgs f = kit::WindowArgs(L"TForm2b", L"Detail info", 500, 270);
   f.position = ui::FormPosition::MainFormCentre;
-  f.on_create = "CreateForm";
-  f.on_show = "ShowForm";
-  f.on_close = "CloseForm";
-  f.on_key_down = "FormKeyDown";
-  f.messages = {{WM_NCHITTEST, "WMNCHitTest"}};
   return f;
 }
 
@@ -57,7 +48,7 @@ std::shared_ptr<const ui::Bitmap> IconPicture(HICON icon) {
 
 }  // namespace
 
-TForm2b::TForm2b(StartupFormContext context) : SkinForm(DetailArgs(), false), context_(context), wizard_(*this, details_) {
+TForm2b::TForm2b(const kit::PageContext& context) : SkinForm(DetailArgs(), false), context_(context), wizard_(*this, details_) {
   AddSkin();
   AddTitle(16, 2, "ActionLabel");
   AddPicture(*this, "CloseButton", {474, 4, 15, 15}, L"CloseGlyph", "Button5Click");
@@ -198,13 +189,13 @@ void TForm2b::Button6Click() {
 }
 
 std::wstring TForm2b::Text(std::wstring_view section, std::wstring_view key, std::wstring_view englishDefault) {
-  return forms::ReadText(context_, section, key, englishDefault);
+  return context_.Text(section, key, englishDefault);
 }
 
-bool TForm2b::Confirm(const std::wstring& text) { return forms::AskYes(context_, text); }
+bool TForm2b::Confirm(const std::wstring& text) { return context_.Confirm(text); }
 
-void TForm2b::Inform(const std::wstring& text) { forms::Tell(context_, text); }
+void TForm2b::Inform(const std::wstring& text) { context_.Inform(text); }
 
-void TForm2b::OpenWithShell(const std::wstring& target) { forms::OpenShell(handle(), target); }
+void TForm2b::OpenWithShell(const std::wstring& target) { kit::OpenLink(handle(), target); }
 
 }  // namespace tuvora::startup

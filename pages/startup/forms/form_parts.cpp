@@ -1,7 +1,5 @@
 #include "pages/startup/forms/form_parts.h"
 
-#include <shellapi.h>
-
 namespace tuvora::startup::forms {
 
 ui::Picture& AddPicture(ui::Form& form, const std::string& name, ui::Bounds bounds, const wchar_t* resource,
@@ -19,23 +17,6 @@ ui::Picture& AddPicture(ui::Form& form, const std::string& name, ui::Bounds boun
   return form.Add<ui::Picture>(args);
 }
 
-std::wstring ReadText(const StartupFormContext& context, std::wstring_view section, std::wstring_view key,
-                      std::wstring_view englishDefault) {
-  return context.texts.Read(std::wstring(section).c_str(), std::wstring(key).c_str(),
-                            std::wstring(englishDefault).c_str());
-}
-
-bool AskYes(const StartupFormContext& context, const std::wstring& text) {
-  context.confirmBox.SetMessage(text);
-  context.confirmBox.ShowModal();
-  return context.confirmBox.Answer() == ui::ConfirmBox::kYes;
-}
-
-void Tell(const StartupFormContext& context, const std::wstring& text) {
-  context.infoBox.SetMessage(text);
-  context.infoBox.ShowModal();
-}
-
 void HighlightButtonOf(ui::SkinForm& form, const ui::Component& sender) {
   for (const auto& [number, imageButton] : form.buttons()) {
     if (&sender == imageButton.a || &sender == imageButton.b || &sender == imageButton.label) {
@@ -43,10 +24,6 @@ void HighlightButtonOf(ui::SkinForm& form, const ui::Component& sender) {
       return;
     }
   }
-}
-
-void OpenShell(HWND owner, const std::wstring& target) {
-  ShellExecuteW(owner, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 }  // namespace tuvora::startup::forms

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/core/main_flow.h"
+#include "pages/kit/page_kit.h"
 #include "pages/startup/logic/detail_list.h"
 #include "pages/startup/win32/startup_page.h"
 #include "ui/boxes/message_boxes.h"
@@ -24,18 +24,9 @@ namespace forms {
 void HighlightButtonOf(ui::SkinForm& form, const ui::Component& sender);
 }  // namespace forms
 
-// What the main program lends both windows for their lifetime.
-struct StartupFormContext {
-  const ui::Texts& texts;
-  ui::InfoBox& infoBox;
-  ui::ConfirmBox& confirmBox;
-  bool& quitWizard;
-  int32_t languageId = 1;
-};
-
 class TForm2b final : public ui::SkinForm, private WindowHost {
  public:
-  explicit TForm2b(StartupFormContext context);
+  explicit TForm2b(const kit::PageContext& context);
 
   DetailList& details() { return details_; }
   DetailWizard& wizard() { return wizard_; }
@@ -65,7 +56,7 @@ class TForm2b final : public ui::SkinForm, private WindowHost {
   void ShowView(const DetailView& view);
   void ShowIcon(const std::wstring& file);
 
-  StartupFormContext context_;
+  kit::PageContext context_;
   DetailList details_;
   DetailWizard wizard_;
   ui::Picture* icon_ = nullptr;
@@ -73,9 +64,9 @@ class TForm2b final : public ui::SkinForm, private WindowHost {
   ui::Label* values_[5] = {};
 };
 
-class TForm2a final : public ui::SkinForm, public app::WizardPage, private StartupPageHost {
+class TForm2a final : public ui::SkinForm, public kit::WizardPage, private StartupPageHost {
  public:
-  TForm2a(StartupFormContext context, TForm2b& detail);
+  TForm2a(const kit::PageContext& context, TForm2b& detail);
 
   // The wizard loop shows the page modally; it leaves no step result.
   void ShowModal() override { ui::SkinForm::ShowModal(); }
@@ -117,7 +108,7 @@ class TForm2a final : public ui::SkinForm, public app::WizardPage, private Start
   std::optional<size_t> Selected() const;
   std::wstring PageText(const wchar_t* key, const wchar_t* englishDefault) const;
 
-  StartupFormContext context_;
+  kit::PageContext context_;
   TForm2b& detail_;
   StartupPage page_;
   ui::ImageList marks_{16, 16};

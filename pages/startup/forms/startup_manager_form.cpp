@@ -16,19 +16,7 @@ constexpr wchar_t kPage[] = L"Page1";
 constexpr int kBlinkTicks = 6;
 const ui::TextFont kText{L"Arial", 13, false, false, false, ui::kTextGrey};
 
-ui::FormArgs PageArgs() {
-  ui::FormArgs f;
-  f.class_name = L"TForm2a";
-  f.caption = L"Startup Manager";
-  f.client_width = 500;
-  f.client_height = 499;
-  f.on_create = "CreateForm";
-  f.on_show = "ShowForm";
-  f.on_close = "CloseForm";
-  f.on_key_down = "FormKeyDown";
-  f.messages = {{WM_NCHITTEST, "WMNCHitTest"}};
-  return f;
-}
+ui::FormArgs PageArgs() { return kit::WindowArgs(L"TForm2a", L"Startup Manager", 500, 499); }
 
 ui::TextFont Bold(ui::TextFont font) {
   font.bold = true;
@@ -37,7 +25,7 @@ ui::TextFont Bold(ui::TextFont font) {
 
 }  // namespace
 
-TForm2a::TForm2a(StartupFormContext context, TForm2b& detail)
+TForm2a::TForm2a(const kit::PageContext& context, TForm2b& detail)
     : SkinForm(PageArgs()), context_(context), detail_(detail), page_(*this, detail.details()) {
   AddSkin();
   AddTitle(16, 2).SetCaption(L"Tuvora");
@@ -169,13 +157,13 @@ void TForm2a::CloseForm(ui::CloseAction& action) {
   if (!page_.Close()) action = ui::CloseAction::None;
 }
 
-void TForm2a::FormKeyDown(ui::Component& sender, ui::KeyEvent& key) {
-  HelpOrCloseOnKey(sender, key, [this] { page_.Help(); });
+void TForm2a::FormKeyDown(ui::Component&, ui::KeyEvent& key) {
+  kit::AnswerPageKey(*this, key, [this] { page_.Help(); });
 }
 
 void TForm2a::CloseButtonClick() {
   if (!page_.ConfirmSkip()) return;
-  context_.quitWizard = true;
+  context_.wizard.quitWizard = true;
   Close();
 }
 
@@ -185,14 +173,14 @@ std::optional<size_t> TForm2a::Selected() const {
 }
 
 std::wstring TForm2a::Text(std::wstring_view section, std::wstring_view key, std::wstring_view englishDefault) {
-  return forms::ReadText(context_, section, key, englishDefault);
+  return context_.Text(section, key, englishDefault);
 }
 
-bool TForm2a::Confirm(const std::wstring& text) { return forms::AskYes(context_, text); }
+bool TForm2a::Confirm(const std::wstring& text) { return context_.Confirm(text); }
 
-void TForm2a::Inform(const std::wstring& text) { forms::Tell(context_, text); }
+void TForm2a::Inform(const std::wstring& text) { context_.Inform(text); }
 
-void TForm2a::OpenWithShell(const std::wstring& target) { forms::OpenShell(handle(), target); }
+void TForm2a::OpenWithShell(const std::wstring& target) { kit::OpenLink(handle(), target); }
 
 void TForm2a::PumpMessages() { ui::Application::Instance().ProcessMessages(); }
 

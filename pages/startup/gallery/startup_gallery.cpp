@@ -9,20 +9,15 @@
 
 #include <string>
 
-#include "app/forms/shared.h"
+#include "pages/kit/standalone_kit.h"
 #include "pages/startup/forms/startup_forms.h"
-#include "ui/boxes/message_boxes.h"
 
 using namespace tuvora;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
-  app::StartWithoutMainWindow(instance);
-
-  bool quit = false;
-  const startup::StartupFormContext context{app::Texts(), *app::Shared().infoBox, *app::Shared().confirmBox, quit,
-                                            app::Shared().languageId};
-  startup::TForm2b detail(context);
-  startup::TForm2a page(context, detail);
+  const kit::StandaloneKit kit(instance);
+  startup::TForm2b detail(kit.context());
+  startup::TForm2a page(kit.context(), detail);
   detail.Create();
   page.Create();
   if (std::wstring(commandLine ? commandLine : L"") == L"detail") {

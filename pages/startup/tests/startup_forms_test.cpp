@@ -53,8 +53,8 @@ class StartupFormsTest : public testing::Test {
   ui::EnglishTexts texts_;
   ui::InfoBox info_{texts_};
   ui::ConfirmBox confirm_{texts_};
-  bool quit_ = false;
-  StartupFormContext context_{texts_, info_, confirm_, quit_, 1};
+  kit::WizardState wizard_;
+  kit::PageContext context_{texts_, info_, confirm_, wizard_, 1};
   TForm2b detail_{context_};
   TForm2a page_{context_, detail_};
   ui::testing::FormDriver driver_;
@@ -93,7 +93,7 @@ TEST_F(StartupFormsTest, PageShowsEveryMarkAndAnsweringNoKeepsTheRow) {
   }
   EXPECT_FALSE(page_.Visible());
   EXPECT_TRUE(checked);
-  EXPECT_FALSE(quit_);
+  EXPECT_FALSE(wizard_.quitWizard);
 }
 
 TEST_F(StartupFormsTest, DetailWizardWrapsWithBackAndNextAndShowsTheEntry) {
@@ -134,12 +134,12 @@ TEST_F(StartupFormsTest, CloseGlyphSetsTheQuitFlagOnlyOnYes) {
       driver_.Click(*static_cast<ui::ConfirmBox&>(box).button(2).a);
     });
     driver_.Click(*page_.Find<ui::Picture>("CloseButton"));
-    EXPECT_FALSE(quit_);
+    EXPECT_FALSE(wizard_.quitWizard);
     driver_.WhenModal(L"Confirmation",
                       [&](ui::Form& box) { driver_.Click(*static_cast<ui::ConfirmBox&>(box).button(1).a); });
     driver_.Click(*page_.Find<ui::Picture>("CloseButton"));
   }
-  EXPECT_TRUE(quit_);
+  EXPECT_TRUE(wizard_.quitWizard);
   EXPECT_FALSE(page_.Visible());
 }
 
@@ -192,10 +192,10 @@ TEST(StartupDetailLayoutTest, NoFieldRunsIntoItsCaptionInAnyLanguage) {
   LongCaptions texts;
   ui::InfoBox info{texts};
   ui::ConfirmBox confirm{texts};
-  bool quit = false;
+  kit::WizardState wizard;
   for (int32_t language = 1; language <= 6; ++language) {
     SCOPED_TRACE(language);
-    const StartupFormContext context{texts, info, confirm, quit, language};
+    const kit::PageContext context{texts, info, confirm, wizard, language};
     TForm2b detail{context};
     detail.Create();
     for (int row = 1; row <= 5; ++row) {

@@ -1,9 +1,7 @@
 #include "pages/undo/form/undo_page.h"
 
 #include <commdlg.h>
-#include <shellapi.h>
 
-#include "app/forms/shared.h"
 #include "common/win32/folders.h"
 #include "pages/undo/undo_manager.h"
 #include "ui/boxes/message_boxes.h"
@@ -14,36 +12,24 @@ namespace {
 
 constexpr ui::Colour kText = ui::Rgb(102, 102, 102);
 
-std::wstring Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) {
-  return app::Texts().Read(section, key, english);
-}
-
 void Pump() { ui::Application::Instance().ProcessMessages(); }
 
 }  // namespace
 
-UndoPage::UndoPage()
+UndoPage::UndoPage(const kit::PageContext& context)
     : SkinForm([] {
-        ui::FormArgs f;
-        f.class_name = L"TForm3b";
-        f.caption = L" Tuvora Undo";
-        f.client_width = 500;
-        f.client_height = 492;
+        ui::FormArgs f = kit::WindowArgs(L"TForm3b", L" Tuvora Undo", 500, 492);
         f.font = {L"Arial", 11, false, false, false, kText};
         f.position = ui::FormPosition::MainFormCentre;
-        f.on_create = "CreateForm";
-        f.on_show = "ShowForm";
-        f.on_close = "CloseForm";
-        f.on_key_down = "FormKeyDown";
-        f.messages = {{WM_NCHITTEST, "WMNCHitTest"}};
         return f;
-      }(), /*captions_change_colour=*/false) {
+      }(), /*captions_change_colour=*/false),
+      context_(context) {
   AddSkin();
-  app::AddTextLabel(*this, "ActionLabel", {20, 32, 0, 20}, {L"Arial", 16, true, false, false, ui::kTitleColour});
-  app::AddTextLabel(*this, "Label1", {20, 56, 0, 16}, {L"Arial", 11, false, false, false, kText});
-  app::AddTextLabel(*this, "Label2", {20, 72, 461, 36}, {L"Arial", 11, false, false, false, kText},
+  kit::AddTextLabel(*this, "ActionLabel", {20, 32, 0, 20}, {L"Arial", 16, true, false, false, ui::kTitleColour});
+  kit::AddTextLabel(*this, "Label1", {20, 56, 0, 16}, {L"Arial", 11, false, false, false, kText});
+  kit::AddTextLabel(*this, "Label2", {20, 72, 461, 36}, {L"Arial", 11, false, false, false, kText},
                     ui::Alignment::Left, true);
-  app::AddTextLabel(*this, "Label3", {476, 96, 0, 16}, {L"Arial", 11, false, false, true, kText}, ui::Alignment::Right,
+  kit::AddTextLabel(*this, "Label3", {476, 96, 0, 16}, {L"Arial", 11, false, false, true, kText}, ui::Alignment::Right,
                     false, "Label3Click");
   ui::CheckListBoxArgs list;
   list.name = "FList";
@@ -60,9 +46,9 @@ UndoPage::UndoPage()
   memo.font = {L"Arial", 11, false, false, false, kText};
   memo.on_key_down = "FormKeyDown";
   preview_ = &Add<ui::Memo>(memo);
-  app::AddTextLabel(*this, "CheckLabel", {20, 384, 0, 16}, {L"Arial", 11, false, false, true, kText},
+  kit::AddTextLabel(*this, "CheckLabel", {20, 384, 0, 16}, {L"Arial", 11, false, false, true, kText},
                     ui::Alignment::Left, false, "CheckOnClick");
-  app::AddTextLabel(*this, "UnCheckLabel", {120, 384, 0, 16}, {L"Arial", 11, false, false, true, kText},
+  kit::AddTextLabel(*this, "UnCheckLabel", {120, 384, 0, 16}, {L"Arial", 11, false, false, true, kText},
                     ui::Alignment::Left, false, "CheckOffClick");
   AddImageButton(2, 136, 404);
   AddImageButton(3, 264, 404);
@@ -160,7 +146,7 @@ void UndoPage::TickAll(bool on) {
   for (int row = 0; row < flist_->Count(); ++row) flist_->SetChecked(row, on);
 }
 
-void UndoPage::Label3Click() { ShellExecuteW(handle(), L"open", UndoDir.c_str(), nullptr, nullptr, SW_SHOWNORMAL); }
+void UndoPage::Label3Click() { kit::OpenLink(handle(), UndoDir); }
 
 std::wstring UndoPage::AskSaveFile() {
   if (chooseSaveFile) return chooseSaveFile();
@@ -182,10 +168,7 @@ void UndoPage::Button1Click() {
 }
 
 bool UndoPage::AskAbout(const wchar_t* key, const wchar_t* english) {
-  ui::ConfirmBox& box = *app::Shared().confirmBox;
-  box.SetMessage(Text(L"Undo", key, english));
-  box.ShowModal();
-  return box.Answer() == ui::ConfirmBox::kYes;
+  return context_.Confirm(Text(L"Undo", key, english));
 }
 
 void UndoPage::Report(int done, const wchar_t* key, const wchar_t* english, int failed, const std::wstring& failure) {
@@ -193,7 +176,7 @@ void UndoPage::Report(int done, const wchar_t* key, const wchar_t* english, int 
   std::wstring text;
   if (done > 0 || failed == 0) text = std::to_wstring(done) + L" " + Text(L"Undo", key, english);
   if (failed > 0) text += (text.empty() ? L"" : L" ") + failure;
-  app::Inform(text);
+  context_.Inform(text);
 }
 
 void UndoPage::Button2Click() {

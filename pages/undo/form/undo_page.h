@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/kit/page_kit.h"
 #include "pages/undo/undo_list.h"
 #include "ui/controls/common_controls.h"
 #include "ui/core/skin_form.h"
@@ -13,7 +14,7 @@ namespace tuvora::pages {
 
 class UndoPage final : public ui::SkinForm {
  public:
-  UndoPage();
+  explicit UndoPage(const kit::PageContext& context);
 
   ui::CheckListBox& list() { return *flist_; }
   ui::Memo& preview() { return *preview_; }
@@ -50,7 +51,11 @@ class UndoPage final : public ui::SkinForm {
   // failure text when some failed.
   void Report(int done, const wchar_t* key, const wchar_t* english, int failed, const std::wstring& failure);
   std::wstring AskSaveFile();
+  std::wstring Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) const {
+    return context_.Text(section, key, english);
+  }
 
+  kit::PageContext context_;
   ui::CheckListBox* flist_ = nullptr;
   ui::Memo* preview_ = nullptr;
   undo::UndoList model_;

@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/core/wizard_state.h"
-#include "app/forms/shared.h"
 #include "common/tests/test_registry.h"
 #include "common/win32/fix_script.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/text_file.h"
 #include "common/win32/undo_journal.h"
+#include "pages/kit/testing/test_kit.h"
 #include "ui/boxes/detail_list.h"
 #include "ui/boxes/message_boxes.h"
 #include "ui/core/text.h"
@@ -62,21 +61,12 @@ class CleanerPageTest : public testing::Test {
     ASSERT_TRUE(CreateDirectoryW((cache_ + L"\\Content.IE5").c_str(), nullptr));
     WriteBytes(cache_ + L"\\desktop.ini", 10);  // the shell's own: never counted
     key_.SetDword(L"\\Full\\Deep", L"Count", 1);  // a tree with a value: never empty
-    auto info = std::make_unique<ui::InfoBox>(app::Texts());
-    info->Create();
-    app::Shared().infoBox = std::move(info);
-    confirm_ = std::make_unique<ui::ConfirmBox>(app::Texts());
-    confirm_->Create();
-    app::Shared().confirmBox = confirm_.get();
     savedUndoDir_ = UndoDir;
-    page_ = std::make_unique<CleanerPage>([this] { ++undoShown_; }, [this](CleanMode mode) { return Steps(mode); });
+    page_ = std::make_unique<CleanerPage>(kit_.context(), [this] { ++undoShown_; }, [this](CleanMode mode) { return Steps(mode); });
     page_->Create();
   }
   void TearDown() override {
     page_.reset();
-    app::Shared().confirmBox = nullptr;
-    app::Shared().infoBox.reset();
-    confirm_.reset();
     UndoDir = savedUndoDir_;
   }
 
@@ -165,7 +155,7 @@ class CleanerPageTest : public testing::Test {
   ScratchFolder undo_{L"CleanerPageUndo"};
   ScratchKey key_{L"CleanerPage"};
   FormDriver driver_{std::chrono::seconds(30)};
-  std::unique_ptr<ui::ConfirmBox> confirm_;
+  kit::testing::TestKit kit_;
   std::unique_ptr<CleanerPage> page_;
   std::wstring savedUndoDir_;
   int undoShown_ = 0;
@@ -277,7 +267,7 @@ TEST_P(CleanerPageCleanTest, CleanRemovesWhatItFindsAfterItsUndoFileAndTheTotals
     held = CreateFileW(filePath(0).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
   }
-  const app::WizardTotals before = app::SharedWizardState().totals;
+  const kit::WizardTotals before = kit_.wizard().totals;
   Answer(kWipe, kYes);
   Click(kClean);
   ASSERT_TRUE(driver_.PumpUntil([&] { return driver_.AllModalsMet() && !page_->busy(); }, std::chrono::seconds(60)));
@@ -288,7 +278,7 @@ TEST_P(CleanerPageCleanTest, CleanRemovesWhatItFindsAfterItsUndoFileAndTheTotals
   EXPECT_EQ(caption("Label2b"), std::to_wstring(registry));
   EXPECT_EQ(caption("InfoLabel"), row.summary);
   EXPECT_EQ(caption("HintLabel"), row.hint);
-  const app::WizardTotals& after = app::SharedWizardState().totals;
+  const kit::WizardTotals& after = kit_.wizard().totals;
   EXPECT_EQ(after.cleanedItems - before.cleanedItems, std::stoi(row.label1b) + registry);
   EXPECT_EQ(after.cleanedBytes - before.cleanedBytes, row.bytesGone);
 
@@ -340,8 +330,8 @@ TEST_P(CleanerPageCleanTest, CleanRemovesWhatItFindsAfterItsUndoFileAndTheTotals
   EXPECT_TRUE(page_->tempFileList().empty());
   EXPECT_TRUE(page_->registryItemList().empty());
   EXPECT_FALSE(page_->scanDone());
-  EXPECT_EQ(app::SharedWizardState().totals.cleanedItems, after.cleanedItems);
-  EXPECT_EQ(app::SharedWizardState().totals.cleanedBytes, after.cleanedBytes);
+  EXPECT_EQ(kit_.wizard().totals.cleanedItems, after.cleanedItems);
+  EXPECT_EQ(kit_.wizard().totals.cleanedBytes, after.cleanedBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -482,10 +472,10 @@ TEST_P(CleanerPageLeaveTest, EachWayOutLeavesItsStepResultAndEmptiesTheDetailLis
   }
   ASSERT_TRUE(driver_.PumpUntil([&] { return driver_.AllModalsMet() && !FormDriver::IsShowing(*page_); }));
   EXPECT_EQ(page_->StepResult(), row.stepResult);
-  EXPECT_EQ(app::SharedWizardState().quitWizard, row.quits);
+  EXPECT_EQ(kit_.wizard().quitWizard, row.quits);
   EXPECT_TRUE(page_->tempFileList().empty());
   EXPECT_TRUE(page_->registryItemList().empty());
-  app::SharedWizardState().quitWizard = false;
+  kit_.wizard().quitWizard = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CleanerPageLeaveTest,
@@ -578,7 +568,7 @@ TEST_F(CleanerPageTest, AScanOfTheRealSoftwareKeysListsTheirFindingsWithTheScanS
             ERROR_SUCCESS);
   RegCloseKey(made);
   Add({{}, 1, 0});
-  CleanerPage real([] {});
+  CleanerPage real(kit_.context(), [] {});
   real.Create();
   real.Show();
   driver_.Click(*real.button(kScan).label);

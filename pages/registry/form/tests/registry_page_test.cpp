@@ -2,13 +2,12 @@
 // one broken Run value.
 #include <gtest/gtest.h>
 
-#include "app/core/wizard_state.h"
-#include "app/forms/shared.h"
 #include "common/tests/test_registry.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
+#include "pages/kit/testing/test_kit.h"
 #include "pages/registry/checks/checks.h"
 #include "pages/registry/checks/tests/check_fixture.h"
 #include "pages/registry/form/registry_page.h"
@@ -23,23 +22,14 @@ using ui::testing::FormDriver;
 class RegistryPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    info_ = std::make_unique<ui::InfoBox>(app::Texts());
-    info_->Create();
-    confirm_ = std::make_unique<ui::ConfirmBox>(app::Texts());
-    confirm_->Create();
-    app::Shared().infoBox = std::move(info_);
-    app::Shared().confirmBox = confirm_.get();
     savedUndoDir_ = UndoDir;
     UndoDir = fixture_.folder() + L"undo";
     CreateDirectoryW(UndoDir.c_str(), nullptr);
-    page_ = std::make_unique<RegistryPage>([this] { ++undoShown_; });
+    page_ = std::make_unique<RegistryPage>(kit_.context(), [this] { ++undoShown_; });
     page_->Create();
   }
   void TearDown() override {
     page_.reset();
-    app::Shared().confirmBox = nullptr;
-    app::Shared().infoBox.reset();
-    confirm_.reset();
     UndoDir = savedUndoDir_;
   }
   ui::Label& label(const char* name) { return *page_->Find<ui::Label>(name); }
@@ -47,8 +37,7 @@ class RegistryPageTest : public ::testing::Test {
 
   registry::test::Fixture fixture_;
   FormDriver driver_{std::chrono::seconds(120)};
-  std::unique_ptr<ui::InfoBox> info_;
-  std::unique_ptr<ui::ConfirmBox> confirm_;
+  kit::testing::TestKit kit_;
   std::unique_ptr<RegistryPage> page_;
   std::wstring savedUndoDir_;
   int undoShown_ = 0;
@@ -84,14 +73,14 @@ TEST_F(RegistryPageTest, ScanShowsEachGroupsCountAndFixReportsWhatWasFixed) {
   EXPECT_EQ(page_->hintButton(), 4);
   EXPECT_EQ(page_->button(3).label->caption(), L"Scan");
 
-  const int fixedBefore = app::SharedWizardState().totals.fixedItems;
+  const int fixedBefore = kit_.wizard().totals.fixedItems;
   ClickButton(4);
   ASSERT_TRUE(driver_.PumpUntil([&] { return label("Label5b").caption().find(L"fixed") != std::wstring::npos; },
                                 std::chrono::seconds(60)));
   EXPECT_EQ(label("Label1b").caption(), L"0 errors fixed");
   EXPECT_EQ(label("Label5b").caption(), std::to_wstring(group5) + L" errors fixed");
   EXPECT_EQ(label("InfoLabel").caption(), L"Summary: " + std::to_wstring(total) + L" errors fixed !");
-  EXPECT_EQ(app::SharedWizardState().totals.fixedItems, fixedBefore + total);
+  EXPECT_EQ(kit_.wizard().totals.fixedItems, fixedBefore + total);
   EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, registry::kStartupKey, L"TuvoraTestPage"));
   EXPECT_TRUE(label("Label5c").Enabled());
   // Put the prefix back as it was (the scan also fixed its reviewed findings).
@@ -154,7 +143,7 @@ TEST_F(RegistryPageTest, AFixThatFailsSaysSoAndAddsNothingToTheWizardTotals) {
     // As the end of a scan leaves them.
     label("HintLabel").SetCaption(L"Click \"Fix\" button to fix the errors.");
     page_->button(4).label->SetFontColour(ui::kCaptionRest);
-    const int fixedBefore = app::SharedWizardState().totals.fixedItems;
+    const int fixedBefore = kit_.wizard().totals.fixedItems;
     std::wstring shown;
     driver_.WhenModal(L"Information", [&](ui::Form& box) {
       shown = dynamic_cast<ui::InfoBox&>(box).message();
@@ -168,7 +157,7 @@ TEST_F(RegistryPageTest, AFixThatFailsSaysSoAndAddsNothingToTheWizardTotals) {
     EXPECT_EQ(shown, c.message);
     EXPECT_EQ(label("HintLabel").caption(), c.hint);
     EXPECT_EQ(label("InfoLabel").caption().find(L"1 errors fixed"), std::wstring::npos);
-    EXPECT_EQ(app::SharedWizardState().totals.fixedItems, fixedBefore);
+    EXPECT_EQ(kit_.wizard().totals.fixedItems, fixedBefore);
     EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, run, L"TuvoraTestPageFails"));
     EXPECT_FALSE(test::HungRegeditRuns());
     EXPECT_TRUE(test::AnotherThreadGetsRegFileLock());
@@ -207,9 +196,9 @@ TEST_F(RegistryPageTest, TheCloseGlyphAsksAndQuitsTheWizardOnYes) {
   });
   driver_.Click(*page_->Find<ui::Picture>("CloseButton"));
   ASSERT_TRUE(driver_.PumpUntil([&] { return driver_.AllModalsMet() && !FormDriver::IsShowing(*page_); }));
-  EXPECT_TRUE(app::SharedWizardState().quitWizard);
+  EXPECT_TRUE(kit_.wizard().quitWizard);
   EXPECT_EQ(page_->StepResult(), 0);
-  app::SharedWizardState().quitWizard = false;
+  kit_.wizard().quitWizard = false;
 }
 
 }  // namespace

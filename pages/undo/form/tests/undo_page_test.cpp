@@ -1,12 +1,12 @@
 // The undo manager window driven as a user would, over a scratch undo folder.
 #include <gtest/gtest.h>
 
-#include "app/forms/shared.h"
 #include "common/tests/test_registry.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
+#include "pages/kit/testing/test_kit.h"
 #include "pages/undo/form/undo_page.h"
 #include "ui/boxes/message_boxes.h"
 #include "ui/testing/form_driver.h"
@@ -23,21 +23,13 @@ class UndoPageTest : public ::testing::Test {
   void SetUp() override {
     test::UseSystemWindowsFolder();
     RegDeleteTreeW(HKEY_CURRENT_USER, RegApiPath(kKey).c_str());
-    auto info = std::make_unique<ui::InfoBox>(app::Texts());
-    info->Create();
-    app::Shared().infoBox = std::move(info);
-    confirm_ = std::make_unique<ui::ConfirmBox>(app::Texts());
-    confirm_->Create();
-    app::Shared().confirmBox = confirm_.get();
     savedUndoDir_ = UndoDir;
     UndoDir = folder_.path();
-    page_ = std::make_unique<UndoPage>();
+    page_ = std::make_unique<UndoPage>(kit_.context());
     page_->Create();
   }
   void TearDown() override {
     page_.reset();
-    app::Shared().confirmBox = nullptr;
-    app::Shared().infoBox.reset();
     UndoDir = savedUndoDir_;
     RegDeleteTreeW(HKEY_CURRENT_USER, RegApiPath(kKey).c_str());
   }
@@ -63,7 +55,7 @@ class UndoPageTest : public ::testing::Test {
 
   test::ScratchFolder folder_{L"UndoPage"};
   FormDriver driver_{std::chrono::seconds(60)};
-  std::unique_ptr<ui::ConfirmBox> confirm_;
+  kit::testing::TestKit kit_;
   std::unique_ptr<UndoPage> page_;
   std::wstring savedUndoDir_;
 };

@@ -1,11 +1,11 @@
-// What the wizard pages share through the main program's loop: the totals the
+// What every wizard page shares with the loop that shows it: the totals the
 // results window shows (pages only add to them), the quit flag a confirmed
 // Close sets, and the step result of the pages that can go back.
 #pragma once
 
 #include <cstdint>
 
-namespace tuvora::app {
+namespace tuvora::kit {
 
 struct WizardTotals {
   std::int32_t fixedItems = 0;             // registry problems fixed
@@ -23,7 +23,13 @@ struct WizardState {
   bool quitWizard = false;  // never reset once set: it always leads to the end
 };
 
-// The one instance of the running program.
-WizardState& SharedWizardState();
+// A wizard page as the loop sees it. ShowModal returns when the page has closed
+// itself; StepResult is read afterwards (the startup manager has none: 0).
+class WizardPage {
+ public:
+  virtual ~WizardPage() = default;
+  virtual void ShowModal() = 0;
+  virtual std::int32_t StepResult() const = 0;
+};
 
-}  // namespace tuvora::app
+}  // namespace tuvora::kit

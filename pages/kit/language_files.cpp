@@ -1,6 +1,6 @@
-#include "app/core/language.h"
+#include "pages/kit/language_files.h"
 
-namespace tuvora::app {
+namespace tuvora::kit {
 
 std::wstring_view LanguageFileName(std::int32_t languageId) {
   switch (languageId) {
@@ -13,4 +13,4 @@ std::wstring_view LanguageFileName(std::int32_t languageId) {
   }
 }
 
-}  // namespace tuvora::app
+}  // namespace tuvora::kit

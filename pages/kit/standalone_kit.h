@@ -1,0 +1,30 @@
+// For the picture programs that show a page without the main window: the
+// application, the folders, the texts of the Language setting (the language
+// files in the program folder) and the two message boxes, made as the main
+// window makes them, and the page context over them.
+#pragma once
+
+#include <windows.h>
+
+#include "pages/kit/page_kit.h"
+
+namespace tuvora::kit {
+
+class StandaloneKit {
+ public:
+  explicit StandaloneKit(HINSTANCE instance);
+  StandaloneKit(const StandaloneKit&) = delete;
+  StandaloneKit& operator=(const StandaloneKit&) = delete;
+
+  const PageContext& context() const { return context_; }
+
+ private:
+  std::int32_t languageId_;
+  ui::IniTexts texts_;
+  ui::InfoBox infoBox_;
+  ui::ConfirmBox confirmBox_;
+  WizardState wizard_;
+  PageContext context_;
+};
+
+}  // namespace tuvora::kit
