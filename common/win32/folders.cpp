@@ -105,10 +105,11 @@ std::wstring UpperCaseSystem(const std::wstring& text) {
   return upper;
 }
 
-bool SystemFileExists(const std::wstring& path, const std::wstring& windowsDir) {
-  if (FileExists(path)) return true;
+bool SystemFileExists(const std::wstring& path, const std::wstring& windowsDir,
+                      bool (*fileExists)(const std::wstring& path)) {
+  if (fileExists(path)) return true;
   const std::wstring redirected = Wow64SystemPath(path, windowsDir);
-  return !redirected.empty() && FileExists(redirected);
+  return !redirected.empty() && fileExists(redirected);
 }
 
 std::wstring ExpandPathVariables(const std::wstring& text) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "common/path_text.h"
+#include "common/win32/text_file.h"
 
 namespace tuvora {
 
@@ -60,8 +61,10 @@ std::wstring UpperCaseSystem(const std::wstring& text);
 // Sysnative, whether it exists where a 32-bit program finds it
 // (Wow64SystemPath): 32-bit programs name their SysWOW64 files as System32
 // ones and the native System32 as Sysnative, so such a reference is missing
-// only when it is missing in both folders.
-bool SystemFileExists(const std::wstring& path, const std::wstring& windowsDir);
+// only when it is missing in both folders. fileExists answers for one path
+// (a caller that judges many references may remember its answers).
+bool SystemFileExists(const std::wstring& path, const std::wstring& windowsDir,
+                      bool (*fileExists)(const std::wstring& path) = FileExists);
 
 // The path utilities over the folder globals.
 std::wstring ExpandPathVariables(const std::wstring& text);

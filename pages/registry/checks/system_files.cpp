@@ -228,12 +228,12 @@ PathState JudgeFolder(const std::wstring& path) {
 
 PathState JudgeInSystemFolders(const std::wstring& path, const std::wstring& windowsDir, bool joinWhole) {
   if (!IsJudgeablePath(path)) return PathState::NotJudged;
-  if (SystemFileExists(path, windowsDir)) return PathState::Present;
+  if (SystemFileExists(path, windowsDir, FileFound)) return PathState::Present;
   if (windowsDir.empty()) return PathState::Missing;
   const std::wstring name = joinWhole ? path : FileNameOf(path);
   if (name.empty()) return PathState::Missing;
   for (const wchar_t* sub : {L"", L"System\\", L"System32\\"}) {
-    if (SystemFileExists(windowsDir + sub + name, windowsDir)) return PathState::Present;
+    if (SystemFileExists(windowsDir + sub + name, windowsDir, FileFound)) return PathState::Present;
   }
   return PathState::Missing;
 }
