@@ -10,7 +10,6 @@
 #include "engine/api/limits.h"
 #include "engine/api/locked_file.h"
 #include "engine/api/seh_guard.h"
-#include "engine/api/win_handle.h"
 #include "engine/api/win_text.h"
 #include "engine/modules/entry_points.h"
 
@@ -211,7 +210,7 @@ ZarnModule::ZarnModule(const ModuleSpec& spec, const std::wstring& folder, bool 
   }
   file_name_ansi_ = WideToAnsi(file_name_);
   state_ = Load();
-  if (state_ != module_state::kMissing) spec_.bind(library_);
+  if (state_ != module_state::kMissing) spec_.bind(library_.get());
   if (spec_.after_load) spec_.after_load(state_);
   LiveModules().push_back(this);
 }
@@ -230,21 +229,20 @@ void ZarnModule::UnloadAll() {
 }
 
 std::int32_t ZarnModule::Load() {
-  library_ = nullptr;
+  library_.reset();
   if (spec_.is_signature_check) {
-    library_ = LoadSelfVerified(file_name_);
+    library_.reset(LoadSelfVerified(file_name_));
     return library_ ? module_state::kLoaded : module_state::kMissing;
   }
   if (!FileExists(file_name_)) return module_state::kMissing;
-  library_ = LoadVerified(file_name_);
+  library_.reset(LoadVerified(file_name_));
   return library_ ? module_state::kLoaded : module_state::kNotInUse;
 }
 
 void ZarnModule::Unload() {
   if (spec_.before_unload) spec_.before_unload(state_);
   spec_.bind(nullptr);
-  if (library_) FreeLibrary(library_);
-  library_ = nullptr;
+  library_.reset();
   state_ = module_state::kMissing;
 }
 
@@ -259,10 +257,10 @@ const char* STDMETHODCALLTYPE ZarnModule::GetVersion() {
 
 void ZarnModule::RetestAfterCheck() {
   if (state_ != module_state::kNotInUse || !entry::CheckAvailable()) return;
-  library_ = LoadVerified(file_name_);
+  library_.reset(LoadVerified(file_name_));
   if (!library_) return;
   state_ = module_state::kLoaded;
-  spec_.bind(library_);
+  spec_.bind(library_.get());
 }
 
 void RegisterModules(const std::wstring& folder, IZarnModulesInternal& modules) {

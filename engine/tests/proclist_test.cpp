@@ -8,7 +8,7 @@
 
 #include "common/win32/proc_address.h"
 #include "engine/api/plugin_abi.h"
-#include "engine/api/win_handle.h"
+#include "common/win32/owned_handle.h"
 #include "engine/tests/win_test_support.h"
 #include "plugins/proclist/process_table.h"
 
@@ -75,7 +75,7 @@ TEST_F(ProcessListPlugIn, DropsProcessesThatEndedWithoutUnregistering) {
   wchar_t command[] = L"cmd.exe /c exit 0";
   ASSERT_TRUE(CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
                              &startup, &info));
-  WinHandle process(info.hProcess), thread(info.hThread);
+  tuvora::win32::KernelHandle process(info.hProcess), thread(info.hThread);
   const std::uint32_t child = info.dwProcessId;
   EXPECT_EQ(register_(child), 0);
   EXPECT_GE(Find(child), 0);  // reading the list sweeps nothing
@@ -120,8 +120,8 @@ class PlantedTable {
   }
 
  private:
-  WinHandle lock_;
-  WinHandle section_;
+  tuvora::win32::KernelHandle lock_;
+  tuvora::win32::KernelHandle section_;
   proclist::SharedTable* view_ = nullptr;
 };
 

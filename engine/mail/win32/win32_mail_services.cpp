@@ -2,14 +2,14 @@
 
 #include <windows.h>
 
-#include "common/win32/file_handle.h"
+#include "common/win32/owned_handle.h"
 #include "engine/mail/code_pages.h"
 
 namespace tuvora::mail {
 
 namespace {
 
-using tuvora::FileHandle;
+using tuvora::win32::KernelHandle;
 
 class HandleSource final : public PositionedSource {
  public:
@@ -30,7 +30,7 @@ class HandleSource final : public PositionedSource {
     return got;
   }
  private:
-  FileHandle file_;
+  KernelHandle file_;
 };
 
 class HandleSink final : public ByteSink {
@@ -51,7 +51,7 @@ class HandleSink final : public ByteSink {
   }
 
  private:
-  FileHandle file_;
+  KernelHandle file_;
 };
 
 std::string WithSeparator(std::string folder) {
