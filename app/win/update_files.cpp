@@ -8,22 +8,10 @@
 
 #include <algorithm>
 
+#include "common/win32/owned_handle.h"
+
 namespace tuvora::app {
 namespace {
-
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE h) : h_(h) {}
-  ~FindHandle() {
-    if (h_ != INVALID_HANDLE_VALUE) FindClose(h_);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
 
 std::optional<Sha256> Sha256Of(const BYTE* data, DWORD size) {
   BCRYPT_ALG_HANDLE alg = nullptr;
@@ -48,8 +36,9 @@ bool WindowsUpdateFiles::List(const std::wstring& folder, std::vector<UpdateEntr
   entries.clear();
   WIN32_FIND_DATAW data{};
   const std::wstring pattern = folder + L"*.*";
-  FindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
-  if (find.get() == INVALID_HANDLE_VALUE) return false;
+  const win32::FindHandle find(
+      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+  if (!find) return false;
   do {
     entries.push_back({data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
   } while (FindNextFileW(find.get(), &data));
