@@ -76,23 +76,6 @@ struct RegKeyTraits {
   static bool Close(Raw raw) { return RegCloseKey(raw) == ERROR_SUCCESS; }
 };
 
-// Loaded libraries. Free what the library made before its owner goes (declare the owner
-// first among the members, so it is destroyed last).
-struct ModuleTraits {
-  using Raw = HMODULE;
-  static Raw None() { return nullptr; }
-  static bool IsOpen(Raw raw) { return raw != nullptr; }
-  static bool Close(Raw raw) { return FreeLibrary(raw) != FALSE; }
-};
-
-// Views from MapViewOfFile.
-struct MappedViewTraits {
-  using Raw = void*;
-  static Raw None() { return nullptr; }
-  static bool IsOpen(Raw raw) { return raw != nullptr; }
-  static bool Close(Raw raw) { return UnmapViewOfFile(raw) != FALSE; }
-};
-
 // Memory the system handed out with LocalAlloc (ConvertSidToStringSidW, FormatMessageW).
 struct LocalMemoryTraits {
   using Raw = HLOCAL;
@@ -101,11 +84,32 @@ struct LocalMemoryTraits {
   static bool Close(Raw raw) { return LocalFree(raw) == nullptr; }
 };
 
+// The kinds whose "none" is null and whose close call answers nonzero when it worked.
+template <typename Handle, auto CloseCall>
+struct NullIsNoneTraits {
+  using Raw = Handle;
+  static Raw None() { return nullptr; }
+  static bool IsOpen(Raw raw) { return raw != nullptr; }
+  static bool Close(Raw raw) { return CloseCall(raw) != FALSE; }
+};
+
 using KernelHandle = Owned<KernelHandleTraits>;
 using FindHandle = Owned<FindHandleTraits>;
 using RegKey = Owned<RegKeyTraits>;
-using Module = Owned<ModuleTraits>;
-using MappedView = Owned<MappedViewTraits>;
 using LocalMemory = Owned<LocalMemoryTraits>;
+// Loaded libraries. Free what the library made before its owner goes (declare the owner
+// first among the members, so it is destroyed last).
+using Module = Owned<NullIsNoneTraits<HMODULE, &FreeLibrary>>;
+// Views from MapViewOfFile.
+using MappedView = Owned<NullIsNoneTraits<void*, &UnmapViewOfFile>>;
+// GDI objects: regions, fonts, brushes, bitmaps (never one still selected into a DC).
+template <typename Handle>
+using GdiObject = Owned<NullIsNoneTraits<Handle, &DeleteObject>>;
+// Device contexts from CreateCompatibleDC.
+using MemoryDc = Owned<NullIsNoneTraits<HDC, &DeleteDC>>;
+// Icons from ExtractIconW or CreateIconIndirect.
+using Icon = Owned<NullIsNoneTraits<HICON, &DestroyIcon>>;
+// Menus not attached to a window (CreatePopupMenu).
+using Menu = Owned<NullIsNoneTraits<HMENU, &DestroyMenu>>;
 
 }  // namespace tuvora::win32
