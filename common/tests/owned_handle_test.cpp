@@ -105,8 +105,8 @@ TEST(OwnedHandleKinds, AFileOpenedAloneCanBeOpenedAgainOnceItsOwnerCloses) {
   const test::ScratchFolder folder(L"OwnedHandle");
   const std::wstring path = folder.path() + L"\\alone.bin";
   auto openAlone = [&] {
-    return KernelHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr));
+    return KernelHandle(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   };
   KernelHandle first = openAlone();
   ASSERT_TRUE(first.valid());

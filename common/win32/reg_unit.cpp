@@ -100,8 +100,8 @@ win32::RegKey OpenRegKey(HKEY root, const std::wstring& keyPath, REGSAM access) 
 
 win32::RegKey CreateRegKey(HKEY root, const std::wstring& keyPath, REGSAM access) {
   HKEY key = nullptr;
-  if (RegCreateKeyExW(root, RegApiPath(keyPath).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyExW(root, RegApiPath(keyPath).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
     return {};
   }
   return win32::RegKey(key);
@@ -186,9 +186,7 @@ bool RegWriteFloat(HKEY root, const std::wstring& keyPath, const std::wstring& n
   return WriteValue(root, keyPath, name, REG_BINARY, &value, sizeof value);
 }
 
-bool RegKeyExists(HKEY root, const std::wstring& keyPath) {
-  return OpenRegKey(root, keyPath, KEY_READ).valid();
-}
+bool RegKeyExists(HKEY root, const std::wstring& keyPath) { return OpenRegKey(root, keyPath, KEY_READ).valid(); }
 
 bool RegHasSubKeys(HKEY root, const std::wstring& keyPath) {
   const win32::RegKey key = OpenRegKey(root, keyPath, KEY_READ);
@@ -201,14 +199,12 @@ bool RegHasSubKeys(HKEY root, const std::wstring& keyPath) {
 
 bool RegValueExists(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
   const win32::RegKey key = OpenRegKey(root, keyPath, KEY_READ);
-  return key &&
-         RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  return key && RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 bool RegDeleteValue(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
   const win32::RegKey key = OpenRegKey(root, keyPath, KEY_ALL_ACCESS);
-  return key &&
-         RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+  return key && RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
          ::RegDeleteValueW(key.get(), name.c_str()) == ERROR_SUCCESS;
 }
 

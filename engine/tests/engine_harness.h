@@ -57,9 +57,7 @@ class EngineCopy {
     return engine;
   }
   // Frees the library; every interface must be released first.
-  void Unload() {
-    library_.reset();
-  }
+  void Unload() { library_.reset(); }
   HMODULE library() const { return library_.get(); }
   bool IsLoaded(const std::wstring& name) const { return GetModuleHandleW(Path(name).c_str()) != nullptr; }
 

@@ -31,7 +31,6 @@ constexpr wchar_t kMutexName[] = L"Local\\ZarnkitProcessListLock";
 // The mapped section, opened on first use and held until this library is unloaded.
 class SharedList {
  public:
-
   // Runs use(table) on a private copy of the table under the lock and stores the copy
   // back; answers kUnavailable when the list cannot be had.
   template <typename Use>

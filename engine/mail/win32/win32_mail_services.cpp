@@ -81,7 +81,7 @@ std::string WideToUtf8(const std::wstring& wide) {
 
 std::unique_ptr<ByteSource> Win32FileOpener::OpenRead(const std::string& path) {
   KernelHandle file(CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return nullptr;
   return std::make_unique<HandleSource>(std::move(file));
 }
@@ -118,7 +118,7 @@ std::unique_ptr<ByteSink> Win32TempFileService::CreateNew(const std::string& fol
                                                           std::string& fullPath) {
   fullPath = WithSeparator(folder) + name;
   KernelHandle file(CreateFileW(Utf8ToWide(fullPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return nullptr;
   return std::make_unique<HandleSink>(std::move(file));
 }
