@@ -6,6 +6,7 @@
 
 #include "app/tests/test_paths.h"
 #include "app/win/program_entry.h"
+#include "common/win32/owned_handle.h"
 
 namespace tuvora::app {
 namespace {
@@ -19,12 +20,14 @@ class Process {
     std::wstring command = L"\"" + exe + L"\"";
     started_ = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si,
                               &info_) != 0;
+    if (started_) {
+      process_.reset(info_.hProcess);
+      thread_.reset(info_.hThread);
+    }
   }
+  // A program left running is ended; the owners close its handles after.
   ~Process() {
-    if (!started_) return;
-    if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 1);
-    CloseHandle(info_.hThread);
-    CloseHandle(info_.hProcess);
+    if (started_ && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 1);
   }
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -41,6 +44,8 @@ class Process {
 
  private:
   PROCESS_INFORMATION info_{};
+  win32::KernelHandle process_;
+  win32::KernelHandle thread_;
   bool started_ = false;
 };
 

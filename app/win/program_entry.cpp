@@ -26,13 +26,9 @@ void RestrictDllSearch() {
 }
 
 SingleInstance::SingleInstance(const wchar_t* name) {
-  mutex_ = CreateMutexW(nullptr, FALSE, name);
+  mutex_.reset(CreateMutexW(nullptr, FALSE, name));
   const DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) first_ = false;
-}
-
-SingleInstance::~SingleInstance() {
-  if (mutex_) CloseHandle(mutex_);
 }
 
 }  // namespace tuvora::app

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "common/win32/owned_handle.h"
+
 namespace tuvora::app {
 
 inline constexpr wchar_t kMainMutexName[] = L"Tuvora";
@@ -20,7 +22,6 @@ void RestrictDllSearch();
 class SingleInstance {
  public:
   explicit SingleInstance(const wchar_t* name);
-  ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
@@ -29,7 +30,7 @@ class SingleInstance {
   bool first() const { return first_; }
 
  private:
-  HANDLE mutex_ = nullptr;
+  win32::KernelHandle mutex_;
   bool first_ = true;
 };
 

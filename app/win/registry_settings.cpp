@@ -5,6 +5,7 @@
 
 #include "app/core/date_time.h"
 #include "app/core/limits.h"
+#include "common/win32/reg_unit.h"
 
 namespace tuvora::app {
 namespace {
@@ -17,31 +18,22 @@ CivilDateTime LocalNow() {
 
 }  // namespace
 
-RegistrySettings::RegistrySettings(HKEY root, const std::wstring& path) {
-  std::wstring relative = path;
-  if (!relative.empty() && relative.front() == L'\\') relative.erase(0, 1);
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(root, relative.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) ==
-      ERROR_SUCCESS) {
-    key_ = key;
-  }
-}
+RegistrySettings::RegistrySettings(HKEY root, const std::wstring& path)
+    : key_(CreateRegKey(root, path, KEY_READ | KEY_WRITE)) {}
 
-RegistrySettings::~RegistrySettings() {
-  if (key_) RegCloseKey(key_);
-}
+RegistrySettings::~RegistrySettings() = default;
 
 std::optional<std::wstring> RegistrySettings::ReadString(std::wstring_view name) {
   if (!key_) return std::nullopt;
   const std::wstring n(name);
   DWORD type = 0, bytes = 0;
-  if (RegQueryValueExW(key_, n.c_str(), nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ ||
+  if (RegQueryValueExW(key_.get(), n.c_str(), nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ ||
       bytes > limits::kMaxSettingStringBytes) {
     return std::nullopt;
   }
   std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
   DWORD got = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-  if (RegQueryValueExW(key_, n.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &got) !=
+  if (RegQueryValueExW(key_.get(), n.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &got) !=
           ERROR_SUCCESS ||
       type != REG_SZ) {
     return std::nullopt;
@@ -57,7 +49,7 @@ std::optional<std::uint32_t> RegistrySettings::ReadDword(std::wstring_view name)
   if (!key_) return std::nullopt;
   const std::wstring n(name);
   DWORD type = 0, value = 0, bytes = sizeof(value);
-  if (RegQueryValueExW(key_, n.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes) !=
+  if (RegQueryValueExW(key_.get(), n.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes) !=
           ERROR_SUCCESS ||
       type != REG_DWORD || bytes != sizeof(value)) {
     return std::nullopt;
@@ -71,7 +63,7 @@ std::optional<double> RegistrySettings::ReadDateTime(std::wstring_view name) {
   DWORD type = 0;
   BYTE raw[sizeof(double)] = {};
   DWORD bytes = sizeof(raw);
-  if (RegQueryValueExW(key_, n.c_str(), nullptr, &type, raw, &bytes) != ERROR_SUCCESS || type != REG_BINARY ||
+  if (RegQueryValueExW(key_.get(), n.c_str(), nullptr, &type, raw, &bytes) != ERROR_SUCCESS || type != REG_BINARY ||
       bytes != sizeof(raw)) {
     return std::nullopt;
   }
@@ -83,7 +75,7 @@ std::optional<double> RegistrySettings::ReadDateTime(std::wstring_view name) {
 void RegistrySettings::WriteString(std::wstring_view name, std::wstring_view value) {
   if (!key_) return;
   const std::wstring n(name), v(value);
-  RegSetValueExW(key_, n.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
+  RegSetValueExW(key_.get(), n.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
                  static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
 }
 
@@ -91,7 +83,7 @@ void RegistrySettings::WriteDword(std::wstring_view name, std::uint32_t value) {
   if (!key_) return;
   const std::wstring n(name);
   const DWORD v = value;
-  RegSetValueExW(key_, n.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof(v));
+  RegSetValueExW(key_.get(), n.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof(v));
 }
 
 void RegistrySettings::WriteDateTime(std::wstring_view name, double value) {
@@ -99,7 +91,7 @@ void RegistrySettings::WriteDateTime(std::wstring_view name, double value) {
   const std::wstring n(name);
   BYTE raw[sizeof(double)];
   std::memcpy(raw, &value, sizeof(raw));
-  RegSetValueExW(key_, n.c_str(), 0, REG_BINARY, raw, sizeof(raw));
+  RegSetValueExW(key_.get(), n.c_str(), 0, REG_BINARY, raw, sizeof(raw));
 }
 
 SettingsClock LocalSettingsClock() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/core/settings_table.h"
+#include "common/win32/owned_handle.h"
 
 namespace tuvora::app {
 
@@ -21,7 +22,7 @@ class RegistrySettings final : public SettingsStore {
   RegistrySettings(const RegistrySettings&) = delete;
   RegistrySettings& operator=(const RegistrySettings&) = delete;
 
-  bool IsOpen() const { return key_ != nullptr; }
+  bool IsOpen() const { return key_.valid(); }
 
   std::optional<std::wstring> ReadString(std::wstring_view name) override;
   std::optional<std::uint32_t> ReadDword(std::wstring_view name) override;
@@ -31,7 +32,7 @@ class RegistrySettings final : public SettingsStore {
   void WriteDateTime(std::wstring_view name, double value) override;
 
  private:
-  HKEY key_ = nullptr;
+  win32::RegKey key_;
 };
 
 // Today's date and the present time of day in the settings' date-time form,

@@ -8,38 +8,23 @@
 
 #include <algorithm>
 
+#include "common/win32/bcrypt_handles.h"
+#include "common/win32/owned_handle.h"
+
 namespace tuvora::app {
 namespace {
 
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE h) : h_(h) {}
-  ~FindHandle() {
-    if (h_ != INVALID_HANDLE_VALUE) FindClose(h_);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
-
 std::optional<Sha256> Sha256Of(const BYTE* data, DWORD size) {
-  BCRYPT_ALG_HANDLE alg = nullptr;
-  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return std::nullopt;
-  std::optional<Sha256> result;
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  if (BCRYPT_SUCCESS(BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0))) {
-    Sha256 digest{};
-    if (BCRYPT_SUCCESS(BCryptHashData(hash, const_cast<PUCHAR>(data), size, 0)) &&
-        BCRYPT_SUCCESS(BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0))) {
-      result = digest;
-    }
-    BCryptDestroyHash(hash);
+  const win32::BcryptAlgorithm alg = win32::OpenBcryptAlgorithm(BCRYPT_SHA256_ALGORITHM);
+  if (!alg) return std::nullopt;
+  win32::BcryptHash hash;
+  if (!BCRYPT_SUCCESS(BCryptCreateHash(alg.get(), hash.put(), nullptr, 0, nullptr, 0, 0))) return std::nullopt;
+  Sha256 digest{};
+  if (!BCRYPT_SUCCESS(BCryptHashData(hash.get(), const_cast<PUCHAR>(data), size, 0)) ||
+      !BCRYPT_SUCCESS(BCryptFinishHash(hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0))) {
+    return std::nullopt;
   }
-  BCryptCloseAlgorithmProvider(alg, 0);
-  return result;
+  return digest;
 }
 
 }  // namespace
@@ -48,8 +33,9 @@ bool WindowsUpdateFiles::List(const std::wstring& folder, std::vector<UpdateEntr
   entries.clear();
   WIN32_FIND_DATAW data{};
   const std::wstring pattern = folder + L"*.*";
-  FindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
-  if (find.get() == INVALID_HANDLE_VALUE) return false;
+  const win32::FindHandle find(
+      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+  if (!find) return false;
   do {
     entries.push_back({data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
   } while (FindNextFileW(find.get(), &data));

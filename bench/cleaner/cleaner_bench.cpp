@@ -72,26 +72,6 @@ std::wstring Numbered(const wchar_t* stem, int n, int digits) {
   return text;
 }
 
-// A key created (or opened) below an open parent, closed on every path.
-class MadeKey {
- public:
-  MadeKey(HKEY parent, const std::wstring& name) {
-    if (RegCreateKeyExW(parent, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) !=
-        ERROR_SUCCESS) {
-      key_ = nullptr;
-    }
-  }
-  ~MadeKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  MadeKey(const MadeKey&) = delete;
-  MadeKey& operator=(const MadeKey&) = delete;
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
 void SetString(HKEY key, const wchar_t* name, const std::wstring& data, DWORD type = REG_SZ) {
   RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(data.c_str()),
                  static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
@@ -110,9 +90,9 @@ void WriteStaleValues(HKEY vendorKey, int vendor, TreeCounts& counts) {
     return;
   }
   if (KindOf(vendor) != VendorKind::StaleSettings) return;
-  MadeKey product(vendorKey, Numbered(L"Product", kProducts, 1));
+  const win32::RegKey product = CreateRegKey(vendorKey, Numbered(L"Product", kProducts, 1));
   for (int s = 1; s <= kSettings; ++s) {
-    MadeKey setting(product.get(), Numbered(L"Setting", s, 2));
+    const win32::RegKey setting = CreateRegKey(product.get(), Numbered(L"Setting", s, 2));
     const std::wstring file = missing + Numbered(L"tool", s, 2) + L".exe";
     if (s % 3 == 0) SetString(setting.get(), L"Path", L"\"" + file + L"\" /run");
     if (s % 3 == 1) SetString(setting.get(), L"Path", file, REG_EXPAND_SZ);
@@ -125,7 +105,7 @@ void WriteStaleValues(HKEY vendorKey, int vendor, TreeCounts& counts) {
 // that made about 15,000 keys/s, the same as creating each from the root;
 // importing a .reg file of the same keys made about 11,000 keys/s.
 void MakeVendor(HKEY parent, int vendor, const std::vector<std::wstring>& existing, TreeCounts& counts) {
-  MadeKey vendorKey(parent, Numbered(L"Vendor", vendor, 5));
+  const win32::RegKey vendorKey = CreateRegKey(parent, Numbered(L"Vendor", vendor, 5));
   const VendorKind kind = KindOf(vendor);
   ++counts.vendors;
   counts.keys += kKeysPerVendor;
@@ -137,9 +117,9 @@ void MakeVendor(HKEY parent, int vendor, const std::vector<std::wstring>& existi
                    sizeof version);
   }
   for (int p = 1; p <= kProducts; ++p) {
-    MadeKey product(vendorKey.get(), Numbered(L"Product", p, 1));
+    const win32::RegKey product = CreateRegKey(vendorKey.get(), Numbered(L"Product", p, 1));
     for (int s = 1; s <= kSettings; ++s) {
-      MadeKey setting(product.get(), Numbered(L"Setting", s, 2));
+      const win32::RegKey setting = CreateRegKey(product.get(), Numbered(L"Setting", s, 2));
       if (kind == VendorKind::ExistingSettings) {
         SetString(setting.get(), L"Path", existing[(vendor + p + s) % existing.size()]);
         ++counts.existingValues;
@@ -151,17 +131,17 @@ void MakeVendor(HKEY parent, int vendor, const std::vector<std::wstring>& existi
 
 TreeCounts MakeTree(const std::wstring& key, int vendors, const std::vector<std::wstring>& existing) {
   TreeCounts counts;
-  MadeKey root(HKEY_CURRENT_USER, RegApiPath(key));
+  const win32::RegKey root = CreateRegKey(HKEY_CURRENT_USER, RegApiPath(key));
   for (int v = 0; v < vendors; ++v) MakeVendor(root.get(), v, existing, counts);
   return counts;
 }
 
 void RestoreStaleValues(const std::wstring& key, int vendors) {
   TreeCounts ignored;
-  MadeKey root(HKEY_CURRENT_USER, RegApiPath(key));
+  const win32::RegKey root = CreateRegKey(HKEY_CURRENT_USER, RegApiPath(key));
   for (int v = 0; v < vendors; ++v) {
     if (KindOf(v) == VendorKind::Empty || KindOf(v) == VendorKind::ExistingSettings) continue;
-    MadeKey vendorKey(root.get(), Numbered(L"Vendor", v, 5));
+    const win32::RegKey vendorKey = CreateRegKey(root.get(), Numbered(L"Vendor", v, 5));
     WriteStaleValues(vendorKey.get(), v, ignored);
   }
 }

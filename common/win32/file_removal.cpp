@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/path_text.h"
-#include "common/win32/file_handle.h"
+#include "common/win32/owned_handle.h"
 
 namespace tuvora {
 namespace {
@@ -63,9 +63,9 @@ bool IsTheFileNamed(HANDLE file, const std::wstring& path) {
 
 FileRemoval DeleteFoundFile(const std::wstring& path) {
   if (path.empty()) return FileRemoval::Missing;
-  FileHandle file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  win32::KernelHandle file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file.valid()) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileRemoval::Missing

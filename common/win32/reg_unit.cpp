@@ -8,29 +8,6 @@
 namespace tuvora {
 namespace {
 
-// An open registry key, closed when it goes.
-class RegKey {
- public:
-  RegKey() = default;
-  ~RegKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  RegKey(const RegKey&) = delete;
-  RegKey& operator=(const RegKey&) = delete;
-
-  bool Open(HKEY root, const std::wstring& keyPath, REGSAM access) {
-    return RegOpenKeyExW(root, RegApiPath(keyPath).c_str(), 0, access, &key_) == ERROR_SUCCESS;
-  }
-  bool Create(HKEY root, const std::wstring& keyPath) {
-    return RegCreateKeyExW(root, RegApiPath(keyPath).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                           KEY_ALL_ACCESS, nullptr, &key_, nullptr) == ERROR_SUCCESS;
-  }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
 RegLookup ReadRaw(HKEY key, const std::wstring& name, size_t maxBytes, RegRawValue& value) {
   // The value may grow between the size query and the read: try again then.
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -57,8 +34,8 @@ std::optional<RegRawValue> ReadRawAt(HKEY root, const std::wstring& keyPath, con
 
 bool WriteValue(HKEY root, const std::wstring& keyPath, const std::wstring& name, DWORD type,
                 const void* data, size_t size) {
-  RegKey key;
-  if (!key.Create(root, keyPath)) return false;
+  const win32::RegKey key = CreateRegKey(root, keyPath);
+  if (!key) return false;
   return RegSetValueExW(key.get(), name.c_str(), 0, type, static_cast<const BYTE*>(data),
                         static_cast<DWORD>(size)) == ERROR_SUCCESS;
 }
@@ -67,8 +44,8 @@ enum class NameKind { SubKeys, Values };
 
 size_t GetNames(HKEY root, const std::wstring& keyPath, std::vector<std::wstring>& names, NameKind kind) {
   names.clear();
-  RegKey key;
-  if (!key.Open(root, keyPath, KEY_ALL_ACCESS)) return 0;
+  const win32::RegKey key = OpenRegKey(root, keyPath, KEY_ALL_ACCESS);
+  if (!key) return 0;
   std::vector<wchar_t> buffer(limits::kMaxRegNameChars + 1);
   for (DWORD index = 0;; ++index) {
     DWORD length = static_cast<DWORD>(buffer.size());
@@ -115,6 +92,21 @@ std::wstring RegApiPath(const std::wstring& keyPath) {
   return keyPath.starts_with(L'\\') ? keyPath.substr(1) : keyPath;
 }
 
+win32::RegKey OpenRegKey(HKEY root, const std::wstring& keyPath, REGSAM access) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, RegApiPath(keyPath).c_str(), 0, access, &key) != ERROR_SUCCESS) return {};
+  return win32::RegKey(key);
+}
+
+win32::RegKey CreateRegKey(HKEY root, const std::wstring& keyPath, REGSAM access) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(root, RegApiPath(keyPath).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
+    return {};
+  }
+  return win32::RegKey(key);
+}
+
 size_t RegGetKeyNames(HKEY root, const std::wstring& keyPath, std::vector<std::wstring>& names) {
   return GetNames(root, keyPath, names, NameKind::SubKeys);
 }
@@ -125,8 +117,8 @@ size_t RegGetValueNames(HKEY root, const std::wstring& keyPath, std::vector<std:
 
 RegLookup RegLookupValue(HKEY root, const std::wstring& keyPath, const std::wstring& name, size_t maxBytes,
                          RegRawValue& value) {
-  RegKey key;
-  if (!key.Open(root, keyPath, KEY_READ)) return RegLookup::KeyMissing;
+  const win32::RegKey key = OpenRegKey(root, keyPath, KEY_READ);
+  if (!key) return RegLookup::KeyMissing;
   return ReadRaw(key.get(), name, maxBytes, value);
 }
 
@@ -194,14 +186,11 @@ bool RegWriteFloat(HKEY root, const std::wstring& keyPath, const std::wstring& n
   return WriteValue(root, keyPath, name, REG_BINARY, &value, sizeof value);
 }
 
-bool RegKeyExists(HKEY root, const std::wstring& keyPath) {
-  RegKey key;
-  return key.Open(root, keyPath, KEY_READ);
-}
+bool RegKeyExists(HKEY root, const std::wstring& keyPath) { return OpenRegKey(root, keyPath, KEY_READ).valid(); }
 
 bool RegHasSubKeys(HKEY root, const std::wstring& keyPath) {
-  RegKey key;
-  if (!key.Open(root, keyPath, KEY_READ)) return false;
+  const win32::RegKey key = OpenRegKey(root, keyPath, KEY_READ);
+  if (!key) return false;
   DWORD subKeys = 0;
   return RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
                           nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
@@ -209,21 +198,18 @@ bool RegHasSubKeys(HKEY root, const std::wstring& keyPath) {
 }
 
 bool RegValueExists(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
-  RegKey key;
-  return key.Open(root, keyPath, KEY_READ) &&
-         RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  const win32::RegKey key = OpenRegKey(root, keyPath, KEY_READ);
+  return key && RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 bool RegDeleteValue(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
-  RegKey key;
-  return key.Open(root, keyPath, KEY_ALL_ACCESS) &&
-         RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+  const win32::RegKey key = OpenRegKey(root, keyPath, KEY_ALL_ACCESS);
+  return key && RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
          ::RegDeleteValueW(key.get(), name.c_str()) == ERROR_SUCCESS;
 }
 
 bool RegKeyWritable(HKEY root, const std::wstring& keyPath) {
-  RegKey key;
-  return key.Open(root, keyPath, KEY_ALL_ACCESS);
+  return OpenRegKey(root, keyPath, KEY_ALL_ACCESS).valid();
 }
 
 std::wstring ExecutableFolder() {
@@ -241,8 +227,8 @@ std::wstring ExecutableFolder() {
 }
 
 void SetScheduleAutostart(bool on) {
-  RegKey key;
-  if (!key.Open(HKEY_CURRENT_USER, kRunKey, KEY_ALL_ACCESS)) return;
+  const win32::RegKey key = OpenRegKey(HKEY_CURRENT_USER, kRunKey, KEY_ALL_ACCESS);
+  if (!key) return;
   if (on) {
     const std::wstring folder = ExecutableFolder();
     if (folder.empty()) return;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/reg_script.h"
+#include "common/win32/owned_handle.h"
 
 namespace tuvora {
 
@@ -32,6 +33,12 @@ std::optional<RegRoot> RegRootOf(HKEY root);
 
 // Key path without its one leading backslash (RegOpenKeyEx refuses it).
 std::wstring RegApiPath(const std::wstring& keyPath);
+
+// The key opened with the access asked (a view flag such as KEY_WOW64_32KEY may be added);
+// empty when it does not open.
+win32::RegKey OpenRegKey(HKEY root, const std::wstring& keyPath, REGSAM access);
+// The key opened, made first when it is missing; empty when neither works.
+win32::RegKey CreateRegKey(HKEY root, const std::wstring& keyPath, REGSAM access = KEY_ALL_ACCESS);
 
 // Empties names; fills it with the sub-key names (full access); answers the count.
 size_t RegGetKeyNames(HKEY root, const std::wstring& keyPath, std::vector<std::wstring>& names);

@@ -58,12 +58,12 @@ bool RunRegedit(const std::wstring& commandLine, DWORD waitMs, const std::functi
                       DETACHED_PROCESS | HIGH_PRIORITY_CLASS, nullptr, nullptr, &startup, &process)) {
     return false;
   }
-  CloseHandle(process.hThread);
-  const bool ended = WaitFor(process.hProcess, waitMs, pump);
-  if (!ended && TerminateProcess(process.hProcess, ERROR_TIMEOUT)) {
-    WaitForSingleObject(process.hProcess, limits::kRegeditEndWaitMs);
+  win32::KernelHandle(process.hThread).reset();
+  const win32::KernelHandle editor(process.hProcess);  // closed even when pump throws
+  const bool ended = WaitFor(editor.get(), waitMs, pump);
+  if (!ended && TerminateProcess(editor.get(), ERROR_TIMEOUT)) {
+    WaitForSingleObject(editor.get(), limits::kRegeditEndWaitMs);
   }
-  CloseHandle(process.hProcess);
   return ended;
 }
 
@@ -102,16 +102,15 @@ bool ExportRegKey(RegRoot root, const std::wstring& keyPath, const std::wstring&
 }
 
 RegFileLock::RegFileLock(DWORD waitMs) {
-  mutex_ = CreateMutexW(nullptr, FALSE, kRegFileMutexName);
+  mutex_.reset(CreateMutexW(nullptr, FALSE, kRegFileMutexName));
   if (!mutex_) return;
-  const DWORD wait = WaitForSingleObject(mutex_, waitMs);
+  const DWORD wait = WaitForSingleObject(mutex_.get(), waitMs);
   // An abandoned mutex is ours now: the other program ended mid-way.
   held_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
 }
 
 RegFileLock::~RegFileLock() {
-  if (held_) ReleaseMutex(mutex_);
-  if (mutex_) CloseHandle(mutex_);
+  if (held_) ReleaseMutex(mutex_.get());
 }
 
 }  // namespace tuvora

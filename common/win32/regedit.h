@@ -13,6 +13,7 @@
 
 #include "common/limits.h"
 #include "common/reg_script.h"
+#include "common/win32/owned_handle.h"
 
 namespace tuvora {
 
@@ -67,7 +68,7 @@ class RegFileLock {
   bool held() const { return held_; }
 
  private:
-  HANDLE mutex_ = nullptr;
+  win32::KernelHandle mutex_;
   bool held_ = false;
 };
 

@@ -1,7 +1,7 @@
 #include "common/win32/text_file.h"
 
 #include "common/reg_script.h"
-#include "common/win32/file_handle.h"
+#include "common/win32/owned_handle.h"
 #include "common/win32/file_removal.h"
 
 #include <algorithm>
@@ -9,8 +9,8 @@
 namespace tuvora {
 
 std::optional<std::string> ReadFileBytes(const std::wstring& path, size_t maxBytes) {
-  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  win32::KernelHandle file(
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return std::nullopt;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
@@ -33,9 +33,9 @@ std::optional<std::string> ReadFileBytes(const std::wstring& path, size_t maxByt
 DWORD WriteFileBytes(const std::wstring& path, std::string_view bytes, WriteMode mode) {
   DWORD error = ERROR_SUCCESS;
   {
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                                mode == WriteMode::CreateNew ? CREATE_NEW : CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    win32::KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                         mode == WriteMode::CreateNew ? CREATE_NEW : CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return GetLastError();
     size_t done = 0;
     while (done < bytes.size() && error == ERROR_SUCCESS) {

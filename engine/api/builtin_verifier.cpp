@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/win32/bcrypt_handles.h"
 #include "engine/api/limits.h"
 #include "engine/api/locked_file.h"
 #include "engine/api/signature_trailer.h"
@@ -16,47 +17,19 @@ namespace zarnkit::signing {
 
 namespace {
 
-class AlgorithmProvider {
- public:
-  explicit AlgorithmProvider(const wchar_t* id) {
-    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&h_, id, nullptr, 0))) h_ = nullptr;
-  }
-  AlgorithmProvider(const AlgorithmProvider&) = delete;
-  AlgorithmProvider& operator=(const AlgorithmProvider&) = delete;
-  ~AlgorithmProvider() {
-    if (h_) BCryptCloseAlgorithmProvider(h_, 0);
-  }
-  BCRYPT_ALG_HANDLE get() const { return h_; }
-
- private:
-  BCRYPT_ALG_HANDLE h_ = nullptr;
-};
-
-class Key {
- public:
-  Key() = default;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (h_) BCryptDestroyKey(h_);
-  }
-  BCRYPT_KEY_HANDLE* put() { return &h_; }
-  BCRYPT_KEY_HANDLE get() const { return h_; }
-
- private:
-  BCRYPT_KEY_HANDLE h_ = nullptr;
-};
+using tuvora::win32::BcryptHash;
+using tuvora::win32::BcryptKey;
+using tuvora::win32::OpenBcryptAlgorithm;
 
 std::optional<std::vector<std::uint8_t>> Sha256(const std::vector<std::uint8_t>& message) {
-  AlgorithmProvider sha(BCRYPT_SHA256_ALGORITHM);
-  if (!sha.get()) return std::nullopt;
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  if (!BCRYPT_SUCCESS(BCryptCreateHash(sha.get(), &hash, nullptr, 0, nullptr, 0, 0))) return std::nullopt;
+  const auto sha = OpenBcryptAlgorithm(BCRYPT_SHA256_ALGORITHM);
+  if (!sha) return std::nullopt;
+  BcryptHash hash;
+  if (!BCRYPT_SUCCESS(BCryptCreateHash(sha.get(), hash.put(), nullptr, 0, nullptr, 0, 0))) return std::nullopt;
   std::vector<std::uint8_t> digest(32);
-  const bool ok =
-      BCRYPT_SUCCESS(BCryptHashData(hash, const_cast<PUCHAR>(message.data()), static_cast<ULONG>(message.size()), 0)) &&
-      BCRYPT_SUCCESS(BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0));
-  BCryptDestroyHash(hash);
+  const bool ok = BCRYPT_SUCCESS(BCryptHashData(hash.get(), const_cast<PUCHAR>(message.data()),
+                                                static_cast<ULONG>(message.size()), 0)) &&
+                  BCRYPT_SUCCESS(BCryptFinishHash(hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0));
   if (!ok) return std::nullopt;
   return digest;
 }
@@ -85,9 +58,9 @@ bool VerifyMessage(const SignedMessage& signed_message) {
   blob.insert(blob.end(), exponent + skip, exponent + sizeof(exponent));
   blob.insert(blob.end(), std::begin(builtin::kModulus), std::end(builtin::kModulus));
 
-  AlgorithmProvider rsa(BCRYPT_RSA_ALGORITHM);
-  if (!rsa.get()) return false;
-  Key key;
+  const auto rsa = OpenBcryptAlgorithm(BCRYPT_RSA_ALGORITHM);
+  if (!rsa) return false;
+  BcryptKey key;
   if (!BCRYPT_SUCCESS(BCryptImportKeyPair(rsa.get(), nullptr, BCRYPT_RSAPUBLIC_BLOB, key.put(), blob.data(),
                                           static_cast<ULONG>(blob.size()), 0))) {
     return false;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/win_handle.h"
+#include "common/win32/owned_handle.h"
 
 namespace zarnkit {
 
@@ -26,7 +26,7 @@ class ReadLockedFile {
   std::optional<std::vector<std::uint8_t>> ReadAll(std::size_t limit) const;
 
  private:
-  WinHandle handle_;
+  tuvora::win32::KernelHandle handle_;
 };
 
 }  // namespace zarnkit

@@ -10,7 +10,6 @@
 #include "engine/api/limits.h"
 #include "engine/api/locked_file.h"
 #include "engine/api/seh_guard.h"
-#include "engine/api/win_handle.h"
 #include "engine/api/win_text.h"
 #include "engine/modules/entry_points.h"
 
@@ -211,7 +210,7 @@ ZarnModule::ZarnModule(const ModuleTraits& traits, const std::wstring& folder, b
   }
   file_name_ansi_ = WideToAnsi(file_name_);
   state_ = Load();
-  if (state_ != module_state::kMissing) traits_.bind(library_);
+  if (state_ != module_state::kMissing) traits_.bind(library_.get());
   if (traits_.after_load) traits_.after_load(state_);
   LiveModules().push_back(this);
 }
@@ -230,21 +229,20 @@ void ZarnModule::UnloadAll() {
 }
 
 std::int32_t ZarnModule::Load() {
-  library_ = nullptr;
+  library_.reset();
   if (traits_.is_signature_check) {
-    library_ = LoadSelfVerified(file_name_);
+    library_.reset(LoadSelfVerified(file_name_));
     return library_ ? module_state::kLoaded : module_state::kMissing;
   }
   if (!FileExists(file_name_)) return module_state::kMissing;
-  library_ = LoadVerified(file_name_);
+  library_.reset(LoadVerified(file_name_));
   return library_ ? module_state::kLoaded : module_state::kNotInUse;
 }
 
 void ZarnModule::Unload() {
   if (traits_.before_unload) traits_.before_unload(state_);
   traits_.bind(nullptr);
-  if (library_) FreeLibrary(library_);
-  library_ = nullptr;
+  library_.reset();
   state_ = module_state::kMissing;
 }
 
@@ -259,10 +257,10 @@ const char* STDMETHODCALLTYPE ZarnModule::GetVersion() {
 
 void ZarnModule::RetestAfterCheck() {
   if (state_ != module_state::kNotInUse || !entry::CheckAvailable()) return;
-  library_ = LoadVerified(file_name_);
+  library_.reset(LoadVerified(file_name_));
   if (!library_) return;
   state_ = module_state::kLoaded;
-  traits_.bind(library_);
+  traits_.bind(library_.get());
 }
 
 void RegisterModules(const std::wstring& folder, IZarnModulesInternal& modules) {

@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "common/win32/owned_handle.h"
 #include "engine/api/counted.h"
 #include "engine/api/zarnkit.h"
 
@@ -56,12 +57,13 @@ class ZarnModule final : public Counted<IZarnModule> {
   std::int32_t Load();
   void Unload();
 
+  // First, so it is freed last: nothing of the library outlives it.
+  tuvora::win32::Module library_;
   const ModuleTraits& traits_;
   bool required_;
   std::int32_t state_;
   std::wstring file_name_;
   std::string file_name_ansi_;
-  HMODULE library_ = nullptr;
   std::string version_;
 };
 

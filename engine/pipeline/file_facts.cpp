@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 
+#include "common/win32/owned_handle.h"
 #include "engine/api/win_text.h"
 
 namespace zarnkit {
@@ -37,9 +38,8 @@ std::string LastPart(const std::string& name) {
 
 void FillFileFacts(IFileInfoInternal* object) {
   WIN32_FIND_DATAW found;
-  const HANDLE find = FindFirstFileW(AnsiToWide(object->GetPath()).c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return;
-  FindClose(find);
+  // Only the entry is wanted: the search closes at once.
+  if (!tuvora::win32::FindHandle(FindFirstFileW(AnsiToWide(object->GetPath()).c_str(), &found)).valid()) return;
   FILETIME local;
   WORD dos_date = 0, dos_time = 0;
   if (FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) && FileTimeToDosDateTime(&local, &dos_date, &dos_time))

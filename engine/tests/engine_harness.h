@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/win32/owned_handle.h"
 #include "common/win32/proc_address.h"
 #include "engine/api/counted.h"
 #include "engine/api/zarnkit.h"
@@ -46,26 +47,23 @@ class EngineCopy {
 
   // Loads the library and takes the engine through GetZarnkit.
   Ref<IZarnkit> Load() {
-    library_ = LoadLibraryW(Path(L"Zarnkit4.dll").c_str());
-    EXPECT_NE(library_, nullptr) << GetLastError();
+    library_.reset(LoadLibraryW(Path(L"Zarnkit4.dll").c_str()));
+    EXPECT_TRUE(library_.valid()) << GetLastError();
     if (!library_) return {};
-    auto get = tuvora::ProcAddress<GetZarnkitFn>(library_, "GetZarnkit");
+    auto get = tuvora::ProcAddress<GetZarnkitFn>(library_.get(), "GetZarnkit");
     EXPECT_NE(get, nullptr);
     Ref<IZarnkit> engine;
     if (get) get(engine.Put());
     return engine;
   }
   // Frees the library; every interface must be released first.
-  void Unload() {
-    if (library_) FreeLibrary(library_);
-    library_ = nullptr;
-  }
-  HMODULE library() const { return library_; }
+  void Unload() { library_.reset(); }
+  HMODULE library() const { return library_.get(); }
   bool IsLoaded(const std::wstring& name) const { return GetModuleHandleW(Path(name).c_str()) != nullptr; }
 
  private:
-  ScratchFolder folder_;
-  HMODULE library_ = nullptr;
+  ScratchFolder folder_;  // first: removed after the library is freed
+  tuvora::win32::Module library_;
 };
 
 // Module states by name, in list order.

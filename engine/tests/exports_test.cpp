@@ -281,14 +281,13 @@ TEST(ScannedObjectRecord, StartsEmptyKeepsWideSizesAndTranslatesCodedNames) {
 class ProcessListReader {
  public:
   explicit ProcessListReader(const EngineCopy& copy) : list_(LoadLibraryW(copy.Path(L"pl.dll").c_str())) {
-    EXPECT_NE(list_, nullptr);
-    count_ = tuvora::ProcAddress<PlGetProcessCountFn>(list_, "GetProcessCount");
-    id_ = tuvora::ProcAddress<PlGetProcessIdFn>(list_, "GetProcessId");
+    EXPECT_TRUE(list_.valid());
+    count_ = tuvora::ProcAddress<PlGetProcessCountFn>(list_.get(), "GetProcessCount");
+    id_ = tuvora::ProcAddress<PlGetProcessIdFn>(list_.get(), "GetProcessId");
     EXPECT_TRUE(count_ && id_);
   }
   ProcessListReader(const ProcessListReader&) = delete;
   ProcessListReader& operator=(const ProcessListReader&) = delete;
-  ~ProcessListReader() { FreeLibrary(list_); }
 
   int TimesListed() const {
     int times = 0;
@@ -297,7 +296,7 @@ class ProcessListReader {
   }
 
  private:
-  HMODULE list_;
+  tuvora::win32::Module list_;
   PlGetProcessCountFn count_ = nullptr;
   PlGetProcessIdFn id_ = nullptr;
 };

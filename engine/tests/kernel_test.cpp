@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/win32/owned_handle.h"
 #include "common/win32/proc_address.h"
 #include "engine/api/plugin_abi.h"
 #include "engine/tests/win_test_support.h"
@@ -26,17 +27,17 @@ class Kernel : public ::testing::Test {
  protected:
   void SetUp() override {
     SetEnvironmentVariableW(L"ZARNKIT_QUARANTINE_DIR", (scratch_.path() + L"quarantine").c_str());
-    library_ = LoadLibraryW((test::ModuleFolder() + L"kernel40.dll").c_str());
-    ASSERT_NE(library_, nullptr);
-    type_ = tuvora::ProcAddress<KernelGetFileType4Fn>(library_, "_GetFileType4");
-    pages_ = tuvora::ProcAddress<KernelPagesToAPI4Fn>(library_, "_PagesToAPI4");
-    seek_ = tuvora::ProcAddress<KernelGetSeekOnBaseFn>(library_, "_GetSeekOnBase");
-    disinfect_ = tuvora::ProcAddress<KernelExecDisinfectMethodFn>(library_, "_ExecDisinfectMethod");
-    restore_ = tuvora::ProcAddress<RestoreFn>(library_, "_RestoreQuarantined4");
+    library_.reset(LoadLibraryW((test::ModuleFolder() + L"kernel40.dll").c_str()));
+    ASSERT_TRUE(library_.valid());
+    type_ = tuvora::ProcAddress<KernelGetFileType4Fn>(library_.get(), "_GetFileType4");
+    pages_ = tuvora::ProcAddress<KernelPagesToAPI4Fn>(library_.get(), "_PagesToAPI4");
+    seek_ = tuvora::ProcAddress<KernelGetSeekOnBaseFn>(library_.get(), "_GetSeekOnBase");
+    disinfect_ = tuvora::ProcAddress<KernelExecDisinfectMethodFn>(library_.get(), "_ExecDisinfectMethod");
+    restore_ = tuvora::ProcAddress<RestoreFn>(library_.get(), "_RestoreQuarantined4");
     ASSERT_TRUE(type_ && pages_ && seek_ && disinfect_ && restore_);
   }
   void TearDown() override {
-    FreeLibrary(library_);
+    library_.reset();
     SetEnvironmentVariableW(L"ZARNKIT_QUARANTINE_DIR", nullptr);
   }
 
@@ -66,7 +67,7 @@ class Kernel : public ::testing::Test {
   static bool Deletable(const std::wstring& path) { return DeleteFileW(path.c_str()) != 0; }
 
   test::ScratchFolder scratch_{L"kernel"};
-  HMODULE library_ = nullptr;
+  tuvora::win32::Module library_;
   KernelGetFileType4Fn type_ = nullptr;
   KernelPagesToAPI4Fn pages_ = nullptr;
   KernelGetSeekOnBaseFn seek_ = nullptr;

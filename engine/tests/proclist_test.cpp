@@ -6,9 +6,9 @@
 
 #include <cstring>
 
+#include "common/win32/owned_handle.h"
 #include "common/win32/proc_address.h"
 #include "engine/api/plugin_abi.h"
-#include "engine/api/win_handle.h"
 #include "engine/tests/win_test_support.h"
 #include "plugins/proclist/process_table.h"
 
@@ -18,16 +18,16 @@ namespace {
 class ProcessListPlugIn : public ::testing::Test {
  protected:
   void SetUp() override {
-    library_ = LoadLibraryW((test::ModuleFolder() + L"pl.dll").c_str());
-    ASSERT_NE(library_, nullptr);
-    register_ = tuvora::ProcAddress<PlRegisterProcessFn>(library_, "RegisterProcess");
-    unregister_ = tuvora::ProcAddress<PlUnregisterProcessFn>(library_, "UnregisterProcess");
-    count_ = tuvora::ProcAddress<PlGetProcessCountFn>(library_, "GetProcessCount");
-    id_ = tuvora::ProcAddress<PlGetProcessIdFn>(library_, "GetProcessId");
-    name_ = tuvora::ProcAddress<PlGetProcessNameFn>(library_, "GetProcessName");
+    library_.reset(LoadLibraryW((test::ModuleFolder() + L"pl.dll").c_str()));
+    ASSERT_TRUE(library_.valid());
+    register_ = tuvora::ProcAddress<PlRegisterProcessFn>(library_.get(), "RegisterProcess");
+    unregister_ = tuvora::ProcAddress<PlUnregisterProcessFn>(library_.get(), "UnregisterProcess");
+    count_ = tuvora::ProcAddress<PlGetProcessCountFn>(library_.get(), "GetProcessCount");
+    id_ = tuvora::ProcAddress<PlGetProcessIdFn>(library_.get(), "GetProcessId");
+    name_ = tuvora::ProcAddress<PlGetProcessNameFn>(library_.get(), "GetProcessName");
     ASSERT_TRUE(register_ && unregister_ && count_ && id_ && name_);
   }
-  void TearDown() override { FreeLibrary(library_); }
+  void TearDown() override { library_.reset(); }
 
   // Index of pid in the list, or -1.
   std::int32_t Find(std::uint32_t pid) {
@@ -37,7 +37,7 @@ class ProcessListPlugIn : public ::testing::Test {
     return -1;
   }
 
-  HMODULE library_ = nullptr;
+  tuvora::win32::Module library_;
   PlRegisterProcessFn register_ = nullptr;
   PlUnregisterProcessFn unregister_ = nullptr;
   PlGetProcessCountFn count_ = nullptr;
@@ -75,7 +75,7 @@ TEST_F(ProcessListPlugIn, DropsProcessesThatEndedWithoutUnregistering) {
   wchar_t command[] = L"cmd.exe /c exit 0";
   ASSERT_TRUE(CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
                              &startup, &info));
-  WinHandle process(info.hProcess), thread(info.hThread);
+  tuvora::win32::KernelHandle process(info.hProcess), thread(info.hThread);
   const std::uint32_t child = info.dwProcessId;
   EXPECT_EQ(register_(child), 0);
   EXPECT_GE(Find(child), 0);  // reading the list sweeps nothing
@@ -96,33 +96,29 @@ class PlantedTable {
         section_(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                     static_cast<DWORD>(proclist::kSharedTableSize), L"Local\\ZarnkitProcessList")) {
     if (section_.valid()) {
-      view_ = static_cast<proclist::SharedTable*>(MapViewOfFile(section_.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+      view_.reset(MapViewOfFile(section_.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
     }
   }
-  PlantedTable(const PlantedTable&) = delete;
-  PlantedTable& operator=(const PlantedTable&) = delete;
-  ~PlantedTable() {
-    if (view_) UnmapViewOfFile(view_);
-  }
-  bool valid() const { return lock_.valid() && view_ != nullptr; }
+  bool valid() const { return lock_.valid() && view_.valid(); }
 
   // Fills the table under the list's lock: the magic, the count, and this process as its
   // first entry (the other entries name no process, pid 0).
   void Plant(std::uint32_t magic, std::uint32_t count) {
     WaitForSingleObject(lock_.get(), INFINITE);
-    std::memset(view_, 0, proclist::kSharedTableSize);
-    view_->magic = magic;
-    view_->count = count;
-    view_->entries[0].pid = GetCurrentProcessId();
-    view_->entries[0].registrations = 1;
-    std::strcpy(view_->entries[0].name, "planted.exe");
+    auto* table = static_cast<proclist::SharedTable*>(view_.get());
+    std::memset(table, 0, proclist::kSharedTableSize);
+    table->magic = magic;
+    table->count = count;
+    table->entries[0].pid = GetCurrentProcessId();
+    table->entries[0].registrations = 1;
+    std::strcpy(table->entries[0].name, "planted.exe");
     ReleaseMutex(lock_.get());
   }
 
  private:
-  WinHandle lock_;
-  WinHandle section_;
-  proclist::SharedTable* view_ = nullptr;
+  tuvora::win32::KernelHandle lock_;
+  tuvora::win32::KernelHandle section_;
+  tuvora::win32::MappedView view_;
 };
 
 TEST_F(ProcessListPlugIn, ATableWrittenByAnotherProcessIsClampedOrNotReadAtAll) {

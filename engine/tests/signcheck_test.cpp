@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/win32/owned_handle.h"
 #include "common/win32/proc_address.h"
 #include "engine/api/plugin_abi.h"
 #include "engine/tests/win_test_support.h"
@@ -18,17 +19,17 @@ using test::WriteBytes;
 class SignatureCheck : public ::testing::Test {
  protected:
   void SetUp() override {
-    library_ = LoadLibraryW((ModuleFolder() + L"asc4.dll").c_str());
-    ASSERT_NE(library_, nullptr);
-    check_ = tuvora::ProcAddress<AscLoadSign4Fn>(library_, "_ASC4_LoadSign4");
-    version_ = tuvora::ProcAddress<AscVersionFn>(library_, "_ASC4_Version");
+    library_.reset(LoadLibraryW((ModuleFolder() + L"asc4.dll").c_str()));
+    ASSERT_TRUE(library_.valid());
+    check_ = tuvora::ProcAddress<AscLoadSign4Fn>(library_.get(), "_ASC4_LoadSign4");
+    version_ = tuvora::ProcAddress<AscVersionFn>(library_.get(), "_ASC4_Version");
     ASSERT_NE(check_, nullptr);
     ASSERT_NE(version_, nullptr);
   }
-  void TearDown() override { FreeLibrary(library_); }
+  void TearDown() override { library_.reset(); }
   bool Accepts(const std::wstring& path) { return (check_(Narrow(path).c_str()) & 0xFF) != 0; }
 
-  HMODULE library_ = nullptr;
+  tuvora::win32::Module library_;
   AscLoadSign4Fn check_ = nullptr;
   AscVersionFn version_ = nullptr;
   test::ScratchFolder scratch_{L"signcheck"};

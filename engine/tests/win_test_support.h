@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/win_handle.h"
+#include "common/win32/owned_handle.h"
 
 namespace zarnkit::test {
 
@@ -105,7 +105,7 @@ inline ProgramRun RunZarnctl(const std::wstring& arguments) {
   HANDLE read_end = nullptr, write_end = nullptr;
   ProgramRun run;
   if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return run;
-  WinHandle reader(read_end), writer(write_end);
+  tuvora::win32::KernelHandle reader(read_end), writer(write_end);
   SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
@@ -120,7 +120,7 @@ inline ProgramRun RunZarnctl(const std::wstring& arguments) {
                       &startup, &process)) {
     return run;
   }
-  WinHandle process_handle(process.hProcess), thread_handle(process.hThread);
+  tuvora::win32::KernelHandle process_handle(process.hProcess), thread_handle(process.hThread);
   writer.Close();
   char buffer[4096];
   DWORD got = 0;

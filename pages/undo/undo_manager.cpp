@@ -5,6 +5,7 @@
 #include "common/limits.h"
 #include "common/path_text.h"
 #include "common/win32/file_removal.h"
+#include "common/win32/owned_handle.h"
 #include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
 #include "pages/undo/undo_list.h"
@@ -15,13 +16,12 @@ std::vector<std::wstring> ListUndoFolder(const std::wstring& undoDir, const std:
   std::vector<std::wstring> names;
   if (undoDir.empty() || !FolderExists(undoDir)) return names;
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(JoinPath(undoDir, L"*.reg").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
+  const win32::FindHandle search(FindFirstFileW(JoinPath(undoDir, L"*.reg").c_str(), &found));
+  if (!search) return names;
   do {
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
     if (pump) pump();
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  } while (FindNextFileW(search.get(), &found));
   return UndoFileNames(std::move(names));
 }
 

@@ -16,7 +16,7 @@
 
 #include "engine/api/malware_name.h"
 #include "engine/api/plugin_abi.h"
-#include "engine/api/win_handle.h"
+#include "common/win32/owned_handle.h"
 #include "engine/api/win_text.h"
 #include "plugins/kernel/detect.h"
 #include "plugins/kernel/quarantine.h"
@@ -55,8 +55,9 @@ std::optional<std::size_t> ReadAt(HANDLE file, std::uint64_t offset, std::uint8_
 
 // Opens, detects and reads the pages of one file; nullopt with a kernel status on failure.
 std::optional<TypedFile> TypeFile(const std::wstring& path, std::uint16_t& status) {
-  WinHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  tuvora::win32::KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
     const DWORD error = GetLastError();
     status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
@@ -125,9 +126,10 @@ std::uint16_t RewriteFile(const std::wstring& path, std::uint64_t keep, std::uin
   if (GetTempFileNameW(folder.c_str(), L"zk", 0, temp) == 0) return kernel_status::kWriteError;
   bool ok = false;
   {
-    WinHandle source(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    WinHandle target(CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    tuvora::win32::KernelHandle source(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    tuvora::win32::KernelHandle target(
+        CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (source.valid() && target.valid()) {
       std::vector<std::uint8_t> buffer(64 * 1024);
       ok = true;

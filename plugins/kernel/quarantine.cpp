@@ -7,7 +7,7 @@
 
 #include "engine/api/plugin_abi.h"
 #include "engine/api/limits.h"
-#include "engine/api/win_handle.h"
+#include "common/win32/owned_handle.h"
 #include "engine/api/win_text.h"
 
 namespace zarnkit::kernel {
@@ -65,7 +65,8 @@ std::uint16_t QuarantineFile(const std::wstring& path, const std::string& detect
   for (int attempt = 0; attempt < limits::kMaxQuarantineNameAttempts; ++attempt) {
     const std::wstring id = folder + stamp + L"-" + std::to_wstring(attempt);
     const std::wstring record = id + L".ini", body = id + L".qnt";
-    WinHandle claim(CreateFileW(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    tuvora::win32::KernelHandle claim(
+        CreateFileW(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!claim.valid()) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return kernel_status::kQuarantineFailed;

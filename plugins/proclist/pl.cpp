@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/win32/owned_handle.h"
 #include "engine/api/limits.h"
 #include "plugins/proclist/process_table.h"
 
@@ -30,71 +31,61 @@ constexpr wchar_t kMutexName[] = L"Local\\ZarnkitProcessListLock";
 // The mapped section, opened on first use and held until this library is unloaded.
 class SharedList {
  public:
-  SharedList() = default;
-  SharedList(const SharedList&) = delete;
-  SharedList& operator=(const SharedList&) = delete;
-  ~SharedList() {
-    if (view_) UnmapViewOfFile(view_);
-    if (section_) CloseHandle(section_);
-    if (mutex_) CloseHandle(mutex_);
-  }
-
   // Runs use(table) on a private copy of the table under the lock and stores the copy
   // back; answers kUnavailable when the list cannot be had.
   template <typename Use>
   std::int32_t Locked(Use use) {
     if (!Open()) return kUnavailable;
-    const DWORD wait = WaitForSingleObject(mutex_, zarnkit::limits::kProcessListLockMs);
+    const DWORD wait = WaitForSingleObject(mutex_.get(), zarnkit::limits::kProcessListLockMs);
     if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) return kUnavailable;
-    const std::span<std::uint8_t> shared(view_, kSharedTableSize);
+    const std::span<std::uint8_t> shared(static_cast<std::uint8_t*>(view_.get()), kSharedTableSize);
     ProcessTable table = ProcessTable::Read(shared);
     const std::int32_t result = use(table);
     table.Write(shared);
-    ReleaseMutex(mutex_);
+    ReleaseMutex(mutex_.get());
     return result;
   }
 
  private:
   bool Open() {
     if (view_) return true;
-    if (!mutex_) mutex_ = CreateMutexW(nullptr, FALSE, kMutexName);
+    if (!mutex_) mutex_.reset(CreateMutexW(nullptr, FALSE, kMutexName));
     if (!mutex_) return false;
     if (!section_) {
-      section_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSharedTableSize, kSectionName);
+      section_.reset(
+          CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSharedTableSize, kSectionName));
     }
     if (!section_) return false;
     // A section made smaller by another build cannot be mapped at this size: no list.
-    view_ = static_cast<std::uint8_t*>(MapViewOfFile(section_, FILE_MAP_ALL_ACCESS, 0, 0, kSharedTableSize));
-    return view_ != nullptr;
+    view_.reset(MapViewOfFile(section_.get(), FILE_MAP_ALL_ACCESS, 0, 0, kSharedTableSize));
+    return view_.valid();
   }
 
-  HANDLE mutex_ = nullptr;
-  HANDLE section_ = nullptr;
-  std::uint8_t* view_ = nullptr;
+  // Declared so the view goes first, then the section, then the lock.
+  tuvora::win32::KernelHandle mutex_;
+  tuvora::win32::KernelHandle section_;
+  tuvora::win32::MappedView view_;
 };
 
 SharedList g_list;
 
 bool ProcessRuns(std::uint32_t pid) {
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  const tuvora::win32::KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!process) return GetLastError() == ERROR_ACCESS_DENIED;  // exists, but not ours to open
   DWORD code = 0;
-  const bool runs = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-  CloseHandle(process);
-  return runs;
+  return GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE;
 }
 
 std::string ImageName(std::uint32_t pid) {
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  const tuvora::win32::KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!process) return {};
   char path[MAX_PATH];
   DWORD size = MAX_PATH;
   std::string name;
-  if (QueryFullProcessImageNameA(process, 0, path, &size)) {
+  if (QueryFullProcessImageNameA(process.get(), 0, path, &size)) {
     const char* slash = std::strrchr(path, '\\');
     name = slash ? slash + 1 : path;
   }
-  CloseHandle(process);
   return name;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/win32/owned_handle.h"
 #include "engine/api/plugin_abi.h"
 #include "engine/api/win_text.h"
 #include "engine/filetypes/crc32.h"
@@ -98,15 +99,14 @@ int Run(const Options& o) {
     for (const auto& f : table.records) records.push_back(MakeSignatureRecord(f));
   }
   if (!o.samples.empty()) {
-    const HMODULE kernel = LoadLibraryW(o.kernel.c_str());
+    const tuvora::win32::Module kernel(LoadLibraryW(o.kernel.c_str()));
     if (!kernel) return Fail("cannot load the kernel " + WideToAnsi(o.kernel));
     for (const auto& sample : o.samples) {
       SignatureRecord record;
       std::string error;
-      if (!SampleRecord(sample, kernel, record, error)) return Fail(error);
+      if (!SampleRecord(sample, kernel.get(), record, error)) return Fail(error);
       records.push_back(record);
     }
-    FreeLibrary(kernel);
   }
   BaseBuildTime when = o.date;
   if (!o.dateGiven) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/win32/owned_handle.h"
 #include "common/win32/proc_address.h"
 #include "engine/api/counted.h"
 #include "engine/api/win_text.h"
@@ -200,21 +201,21 @@ int Run(const std::vector<std::wstring>& args) {
                          "[--base FILE] [--base-list FILE] [--disinfect] FILE...\n");
     return kExitUsage;
   }
-  HMODULE library = LoadLibraryExW((OwnFolder() + L"Zarnkit4.dll").c_str(), nullptr, 0);
+  // Declared before the engine's interfaces, so every one is released before the library goes.
+  const tuvora::win32::Module library(LoadLibraryExW((OwnFolder() + L"Zarnkit4.dll").c_str(), nullptr, 0));
   if (!library) {
     std::fprintf(stderr, "zarnctl: Zarnkit4.dll not found beside zarnctl.exe\n");
     return kExitNoEngine;
   }
   int exit_code = kExitNoEngine;
-  if (auto get = tuvora::ProcAddress<GetZarnkitFn>(library, "GetZarnkit")) {
+  if (auto get = tuvora::ProcAddress<GetZarnkitFn>(library.get(), "GetZarnkit")) {
     Ref<IZarnkit> engine;
     get(engine.Put());
     if (engine) {
       exit_code = command == L"info" ? (PrintInfo(engine.Get()), kExitDone)
                                      : Scan(engine.Get(), std::vector<std::wstring>(args.begin() + 1, args.end()));
     }
-  }  // every interface is released before the library goes
-  FreeLibrary(library);
+  }
   return exit_code;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "common/win32/owned_handle.h"
 #include "ui/core/application.h"
 #include "ui/core/form.h"
 
@@ -369,13 +370,15 @@ void MenuItem::Click() {
 }
 
 void PopupMenu::Popup(HWND owner, int x, int y) {
-  HMENU menu = CreatePopupMenu();
-  if (!menu) return;
-  for (std::size_t i = 0; i < items_.size(); ++i)
-    AppendMenuW(menu, MF_STRING, i + 1, items_[i]->caption().c_str());
-  const int chosen = static_cast<int>(
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, 0, owner, nullptr));
-  DestroyMenu(menu);
+  int chosen = 0;
+  {
+    const win32::Menu menu(CreatePopupMenu());
+    if (!menu) return;
+    for (std::size_t i = 0; i < items_.size(); ++i)
+      AppendMenuW(menu.get(), MF_STRING, i + 1, items_[i]->caption().c_str());
+    chosen = static_cast<int>(
+        TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, 0, owner, nullptr));
+  }  // the menu goes before the chosen item runs, as it did
   if (chosen > 0 && chosen <= static_cast<int>(items_.size())) items_[static_cast<std::size_t>(chosen - 1)]->Click();
 }
 

@@ -18,7 +18,7 @@ BitmapHandle CreateTopDownDib(int width, int height, void** bits) {
   info.bmiHeader.biCompression = BI_RGB;
   *bits = nullptr;
   BitmapHandle dib(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0));
-  if (!*bits) dib.Reset();
+  if (!*bits) dib.reset();
   return dib;
 }
 

@@ -172,7 +172,7 @@ void Form::SetPosition(int left, int top) {
 void Form::SetClientSize(int width, int height) {
   args_.client_width = width;
   args_.client_height = height;
-  back_buffer_.Reset();
+  back_buffer_.reset();
   if (handle_) SetWindowPos(handle_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -396,7 +396,7 @@ bool Form::SetCursorFor(LPARAM) {
 void Form::Paint() {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(handle_, &paint);
-  if (!back_buffer_) back_buffer_.Reset(CreateCompatibleBitmap(dc, args_.client_width, args_.client_height));
+  if (!back_buffer_) back_buffer_.reset(CreateCompatibleBitmap(dc, args_.client_width, args_.client_height));
   {
     MemoryDc buffer(dc);
     buffer.Select(back_buffer_.get());

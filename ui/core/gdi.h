@@ -1,38 +1,14 @@
-// Owning wrappers of GDI handles: one owner each, no copies.
+// The window layer's names for the GDI owners of common/win32/owned_handle.h.
 #pragma once
 
 #include <windows.h>
 
-#include <utility>
+#include "common/win32/owned_handle.h"
 
 namespace tuvora::ui {
 
 template <typename Handle>
-class GdiObject {
- public:
-  GdiObject() = default;
-  explicit GdiObject(Handle handle) : handle_(handle) {}
-  GdiObject(const GdiObject&) = delete;
-  GdiObject& operator=(const GdiObject&) = delete;
-  GdiObject(GdiObject&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  GdiObject& operator=(GdiObject&& other) noexcept {
-    if (this != &other) Reset(std::exchange(other.handle_, nullptr));
-    return *this;
-  }
-  ~GdiObject() { Reset(); }
-
-  Handle get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-  // Gives the handle away (the system takes a window region over, for instance).
-  Handle release() { return std::exchange(handle_, nullptr); }
-  void Reset(Handle handle = nullptr) {
-    if (handle_) DeleteObject(handle_);
-    handle_ = handle;
-  }
-
- private:
-  Handle handle_ = nullptr;
-};
+using GdiObject = win32::GdiObject<Handle>;
 
 using Region = GdiObject<HRGN>;
 using Font = GdiObject<HFONT>;
@@ -46,17 +22,16 @@ class MemoryDc {
   MemoryDc(const MemoryDc&) = delete;
   MemoryDc& operator=(const MemoryDc&) = delete;
   ~MemoryDc() {
-    if (old_) SelectObject(dc_, old_);
-    if (dc_) DeleteDC(dc_);
+    if (old_) SelectObject(dc_.get(), old_);
   }
-  HDC get() const { return dc_; }
+  HDC get() const { return dc_.get(); }
   void Select(HBITMAP bitmap) {
-    HGDIOBJ previous = SelectObject(dc_, bitmap);
+    HGDIOBJ previous = SelectObject(dc_.get(), bitmap);
     if (!old_) old_ = previous;
   }
 
  private:
-  HDC dc_;
+  win32::MemoryDc dc_;
   HGDIOBJ old_ = nullptr;
 };
 

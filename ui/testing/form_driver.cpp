@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ui/core/gdi.h"
 #include "ui/core/text.h"
 
 namespace tuvora::ui::testing {
@@ -198,11 +199,9 @@ LRESULT FormDriver::HitTest(const Form& form, int x, int y) {
 }
 
 bool FormDriver::RegionContains(const Form& form, int x, int y) {
-  HRGN region = CreateRectRgn(0, 0, 0, 0);
-  const int kind = GetWindowRgn(form.handle(), region);
-  const bool inside = kind == ERROR ? true : PtInRegion(region, x, y) != FALSE;
-  DeleteObject(region);
-  return inside;
+  const Region region(CreateRectRgn(0, 0, 0, 0));
+  const int kind = GetWindowRgn(form.handle(), region.get());
+  return kind == ERROR ? true : PtInRegion(region.get(), x, y) != FALSE;
 }
 
 }  // namespace tuvora::ui::testing

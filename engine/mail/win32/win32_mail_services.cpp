@@ -2,18 +2,20 @@
 
 #include <windows.h>
 
-#include "common/win32/file_handle.h"
+#include <utility>
+
+#include "common/win32/owned_handle.h"
 #include "engine/mail/code_pages.h"
 
 namespace tuvora::mail {
 
 namespace {
 
-using tuvora::FileHandle;
+using tuvora::win32::KernelHandle;
 
 class HandleSource final : public PositionedSource {
  public:
-  explicit HandleSource(HANDLE handle) : file_(handle) {
+  explicit HandleSource(KernelHandle file) : file_(std::move(file)) {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file_.get(), &size)) throw MailIoError("file size unknown");
     size_ = size.QuadPart;
@@ -30,12 +32,12 @@ class HandleSource final : public PositionedSource {
     return got;
   }
  private:
-  FileHandle file_;
+  KernelHandle file_;
 };
 
 class HandleSink final : public ByteSink {
  public:
-  explicit HandleSink(HANDLE handle) : file_(handle) {}
+  explicit HandleSink(KernelHandle file) : file_(std::move(file)) {}
   void Write(std::string_view bytes) override {
     while (!bytes.empty()) {
       const DWORD want = static_cast<DWORD>(bytes.size() > 0x10000000 ? 0x10000000 : bytes.size());
@@ -51,7 +53,7 @@ class HandleSink final : public ByteSink {
   }
 
  private:
-  FileHandle file_;
+  KernelHandle file_;
 };
 
 std::string WithSeparator(std::string folder) {
@@ -78,10 +80,10 @@ std::string WideToUtf8(const std::wstring& wide) {
 }
 
 std::unique_ptr<ByteSource> Win32FileOpener::OpenRead(const std::string& path) {
-  HANDLE h = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<HandleSource>(h);
+  KernelHandle file(CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return nullptr;
+  return std::make_unique<HandleSource>(std::move(file));
 }
 
 Win32TempFileService::Win32TempFileService(std::string folder) {
@@ -115,10 +117,10 @@ bool Win32TempFileService::EnsureFolder(const std::string& folder) {
 std::unique_ptr<ByteSink> Win32TempFileService::CreateNew(const std::string& folder, const std::string& name,
                                                           std::string& full_path) {
   full_path = WithSeparator(folder) + name;
-  HANDLE h = CreateFileW(Utf8ToWide(full_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<HandleSink>(h);
+  KernelHandle file(CreateFileW(Utf8ToWide(full_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return nullptr;
+  return std::make_unique<HandleSink>(std::move(file));
 }
 
 bool Win32TempFileService::Exists(const std::string& full_path) {

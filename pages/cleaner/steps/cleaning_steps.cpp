@@ -9,6 +9,7 @@
 #include "common/path_text.h"
 #include "common/win32/file_removal.h"
 #include "common/win32/folders.h"
+#include "common/win32/owned_handle.h"
 #include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
 #include "common/win32/undo_journal.h"
@@ -20,21 +21,6 @@ namespace {
 
 bool SameValue(const RegRawValue& a, const RegRawValue& b) { return a.type == b.type && a.data == b.data; }
 
-// A search handle closed on every path.
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE handle) : handle_(handle) {}
-  ~FindHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
 }  // namespace
 
 SoftwareTree CurrentUserSoftware() { return {RegRoot::CurrentUser, L"\\Software\\", L"\\SOFTWARE\\"}; }
@@ -45,21 +31,20 @@ SoftwareTree UsersSoftware(const std::wstring& sid) {
 std::wstring UsersSoftwareKey(const std::wstring& sid) { return L"\\" + sid + L"\\SOFTWARE\\"; }
 
 std::wstring CurrentUserSid() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::wstring();
+  win32::KernelHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return std::wstring();
   std::wstring text;
   DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
   if (size > 0) {
     std::unique_ptr<BYTE[]> buffer(new BYTE[size]);
     wchar_t* sidText = nullptr;
-    if (GetTokenInformation(token, TokenUser, buffer.get(), size, &size) &&
+    if (GetTokenInformation(token.get(), TokenUser, buffer.get(), size, &size) &&
         ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid, &sidText)) {
+      const win32::LocalMemory sidMemory(sidText);
       text = sidText;
-      LocalFree(sidText);
     }
   }
-  CloseHandle(token);
   return text;
 }
 
@@ -90,9 +75,9 @@ void CleanRun::SweepFolder(const std::wstring& folder, int depth) {
   if (depth > limits::kMaxFolderDepth) return;
   if (variant_ == CleanVariant::Scheduler) host_.ShowFolder(folder);
   WIN32_FIND_DATAW entry;
-  FindHandle search(FindFirstFileExW((folder + L"*.*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                     nullptr, FIND_FIRST_EX_LARGE_FETCH));
-  if (search.get() == INVALID_HANDLE_VALUE) return;
+  const win32::FindHandle search(FindFirstFileExW((folder + L"*.*").c_str(), FindExInfoBasic, &entry,
+                                                  FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  if (!search) return;
   do {
     host_.Pump();
     if (!host_.Running()) return;

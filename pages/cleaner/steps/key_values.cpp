@@ -10,29 +10,12 @@
 namespace tuvora::cleaner {
 namespace {
 
-// A key opened read-only, closed on every path.
-class ReadKey {
- public:
-  ReadKey(HKEY root, const std::wstring& key) {
-    if (RegOpenKeyExW(root, RegApiPath(key).c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) key_ = nullptr;
-  }
-  ~ReadKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  ReadKey(const ReadKey&) = delete;
-  ReadKey& operator=(const ReadKey&) = delete;
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
 // The sub-key names of a key that holds no value; false when the key does
 // not open, holds a value or a sub-key cannot be named. The key is closed
 // before the walk goes down, so no handle stays open over the walk's depth.
 bool ReadSubKeyNames(HKEY root, const std::wstring& key, std::vector<std::wstring>& names) {
-  ReadKey open(root, key);
-  if (!open.get()) return false;
+  const win32::RegKey open = OpenRegKey(root, key, KEY_READ);
+  if (!open) return false;
   DWORD values = 0;
   if (RegQueryInfoKeyW(open.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
                        nullptr, nullptr, nullptr) != ERROR_SUCCESS ||

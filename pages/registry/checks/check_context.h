@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/reg_script.h"
+#include "common/win32/owned_handle.h"
 #include "pages/registry/checks/file_index.h"
 
 namespace tuvora::registry {
@@ -75,21 +76,7 @@ class WorkGate {
 
 // A registry key a check holds open while it judges one item, closed when
 // it goes; empty when the key did not open.
-class OpenKey {
- public:
-  OpenKey() = default;
-  explicit OpenKey(HKEY key) : key_(key) {}
-  ~OpenKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  OpenKey(OpenKey&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
-  OpenKey& operator=(OpenKey&&) = delete;
-  HKEY get() const { return key_; }
-  explicit operator bool() const { return key_ != nullptr; }
-
- private:
-  HKEY key_ = nullptr;
-};
+using OpenKey = win32::RegKey;
 
 class CheckContext : public WorkGate {
  public:

@@ -176,12 +176,7 @@ bool CheckSession::Writable(HKEY root, const std::wstring& keyPath) {
 OpenKey CheckSession::OpenWritable(HKEY root, const std::wstring& keyPath) {
   // A replaced gate decides alone; the key is then read as anyone may.
   if (writable && !writable(root, keyPath)) return OpenKey();
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, RegApiPath(keyPath).c_str(), 0, writable ? KEY_READ : KEY_ALL_ACCESS, &key) !=
-      ERROR_SUCCESS) {
-    return OpenKey();
-  }
-  return OpenKey(key);
+  return OpenRegKey(root, keyPath, writable ? KEY_READ : KEY_ALL_ACCESS);
 }
 
 std::wstring CheckSession::Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) {

@@ -14,44 +14,20 @@ namespace tuvora::registry {
 
 namespace {
 
-// A FindFirstFile search, closed on every path.
+// A FindFirstFile search with the entry it stands on.
 class FileSearch {
  public:
   explicit FileSearch(const std::wstring& pattern)
       : handle_(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found_, FindExSearchNameMatch, nullptr,
                                  FIND_FIRST_EX_LARGE_FETCH)) {}
-  ~FileSearch() {
-    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
-  }
-  FileSearch(const FileSearch&) = delete;
-  FileSearch& operator=(const FileSearch&) = delete;
 
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool valid() const { return handle_.valid(); }
   const WIN32_FIND_DATAW& entry() const { return found_; }
-  bool Next() { return FindNextFileW(handle_, &found_) != FALSE; }
+  bool Next() { return FindNextFileW(handle_.get(), &found_) != FALSE; }
 
  private:
   WIN32_FIND_DATAW found_ = {};
-  HANDLE handle_;
-};
-
-// A registry key opened read-only, closed on every path.
-class ReadKey {
- public:
-  ReadKey(HKEY root, const std::wstring& keyPath, REGSAM view = 0) {
-    if (RegOpenKeyExW(root, RegApiPath(keyPath).c_str(), 0, KEY_READ | view, &key_) != ERROR_SUCCESS) {
-      key_ = nullptr;
-    }
-  }
-  ~ReadKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  ReadKey(const ReadKey&) = delete;
-  ReadKey& operator=(const ReadKey&) = delete;
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
+  win32::FindHandle handle_;
 };
 
 bool WalkFolder(const std::wstring& folder, FileIndex& index, WorkGate& gate,
@@ -130,8 +106,8 @@ KeyTree CountOpenKey(HKEY key, WorkGate& gate, int depth, DWORD* subKeysOut = nu
 KeyTree CountValues(HKEY root, const std::wstring& keyPath, WorkGate& gate, int depth) {
   if (!gate.KeepGoing()) return KeyTree::Cancelled;
   if (depth > limits::kMaxKeyDepth) return KeyTree::Empty;
-  ReadKey key(root, keyPath);
-  if (!key.get()) return KeyTree::Empty;
+  const win32::RegKey key = OpenRegKey(root, keyPath, KEY_READ);
+  if (!key) return KeyTree::Empty;
   return CountOpenKey(key.get(), gate, depth);
 }
 
@@ -147,18 +123,18 @@ KeyTree CountKeyValues(HKEY key, WorkGate& gate, DWORD* subKeys) {
 }
 
 std::wstring ReadStrAt(HKEY key, const std::wstring& subKey, const std::wstring& name, bool* opened) {
-  std::optional<ReadKey> sub;
+  win32::RegKey sub;
   if (!RegApiPath(subKey).empty()) {
-    sub.emplace(key, subKey);
-    if (opened) *opened = sub->get() != nullptr;
-    if (!sub->get()) return std::wstring();
+    sub = OpenRegKey(key, subKey, KEY_READ);
+    if (opened) *opened = sub.valid();
+    if (!sub) return std::wstring();
   } else if (opened) {
     *opened = true;
   }
   // Most data fit this buffer: one read instead of a size query and a read.
   uint8_t buffer[512];
   DWORD type = REG_NONE, size = sizeof buffer;
-  const LONG status = RegQueryValueExW(sub ? sub->get() : key, name.c_str(), nullptr, &type, buffer, &size);
+  const LONG status = RegQueryValueExW(sub ? sub.get() : key, name.c_str(), nullptr, &type, buffer, &size);
   if (status == ERROR_MORE_DATA) return RegReadStr(key, subKey, name);
   if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::wstring();
   return UpperAsciiLetters(RegStringData(std::vector<uint8_t>(buffer, buffer + size)));
@@ -203,8 +179,7 @@ bool ClassKeyExists(HKEY root, const std::wstring& keyPath) {
   const std::wstring what = std::to_wstring(reinterpret_cast<uintptr_t>(root)) + L":" + keyPath;
   return Remembered(classKeysSeen, what, [&] {
     if (RegKeyExists(root, keyPath)) return true;
-    ReadKey other(root, keyPath, KEY_WOW64_32KEY);
-    return other.get() != nullptr;
+    return OpenRegKey(root, keyPath, KEY_READ | KEY_WOW64_32KEY).valid();
   });
 }
 

@@ -5,9 +5,11 @@
 
 #include <vector>
 
+#include "common/win32/owned_handle.h"
 #include "pages/startup/forms/form_parts.h"
 #include "pages/startup/forms/startup_forms.h"
 #include "ui/core/application.h"
+#include "ui/core/gdi.h"
 
 namespace tuvora::startup {
 
@@ -35,12 +37,12 @@ std::shared_ptr<const ui::Bitmap> IconPicture(HICON icon) {
   if (dib.get() && bits) {
     auto* target = static_cast<ui::Colour*>(bits);
     std::fill(target, target + pixels.size(), ui::kFormColour);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, dib.get());
-    if (icon) DrawIconEx(dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
-    GdiFlush();
-    SelectObject(dc, old);
-    DeleteDC(dc);
+    {
+      ui::MemoryDc dc;
+      dc.Select(dib.get());
+      if (icon) DrawIconEx(dc.get(), 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+      GdiFlush();
+    }  // the bitmap is put back out of the DC before its bits are read
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = target[i] & 0x00FFFFFFu;
   }
   return ui::Bitmap::FromGrid(ui::PixelGrid(kIconSize, kIconSize, std::move(pixels)));
@@ -161,14 +163,15 @@ void TForm2b::ShowView(const DetailView& view) {
 
 void TForm2b::ShowIcon(const std::wstring& file) {
   HINSTANCE instance = ui::Application::Instance().instance();
-  HICON icon = nullptr;
-  if (!file.empty() && GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    icon = ExtractIconW(instance, file.c_str(), 0);
-  }
-  if (icon == nullptr || icon == reinterpret_cast<HICON>(1)) icon = ExtractIconW(instance, L"shell32.dll", 2);
-  if (icon == reinterpret_cast<HICON>(1)) icon = nullptr;
-  icon_->SetPicture(IconPicture(icon));
-  if (icon) DestroyIcon(icon);
+  // ExtractIconW answers 1 for a file that is not an executable, icon or library: no icon.
+  const auto extract = [&](const wchar_t* from, UINT index) {
+    const HICON icon = ExtractIconW(instance, from, index);
+    return win32::Icon(icon == reinterpret_cast<HICON>(1) ? nullptr : icon);
+  };
+  win32::Icon icon;
+  if (!file.empty() && GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) icon = extract(file.c_str(), 0);
+  if (!icon) icon = extract(L"shell32.dll", 2);
+  icon_->SetPicture(IconPicture(icon.get()));
 }
 
 void TForm2b::CloseForm(ui::CloseAction&) {}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/win32/folders.h"
+#include "common/win32/owned_handle.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/text_file.h"
 #include "pages/startup/limits.h"
@@ -34,15 +35,14 @@ void ReadStartupFolder(StartupList& list, const std::wstring& folder, const std:
   if (folder.empty() || !FolderExists(folder)) return;
   ShortcutReader reader;
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"*.lnk").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
+  const win32::FindHandle search(FindFirstFileW((folder + L"*.lnk").c_str(), &found));
+  if (!search) return;
   do {
     pump();
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     const std::wstring name = found.cFileName;
     list.Add({user, name, reader.Target(folder + name), folder, name});
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  } while (FindNextFileW(search.get(), &found));
 }
 
 void ReadDisabledEntries(StartupList& list, const SourceTexts& texts, const std::function<void()>& pump) {

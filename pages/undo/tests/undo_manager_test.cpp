@@ -1,6 +1,8 @@
 // The undo manager's file operations over a scratch undo folder.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "common/tests/test_registry.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
@@ -131,6 +133,18 @@ TEST_F(UndoFolder, DeleteNeverRemovesAnUndoFileThatIsALinkNorWhatItLeadsTo) {
   EXPECT_EQ(DeleteUndoFiles(folder_.path(), list.TickedNames()), 1);
   EXPECT_EQ(ReadFileBytes(precious, 4096), before);
   EXPECT_EQ(ListUndoFolder(folder_.path()), std::vector<std::wstring>{L"Undo 26-12-15-09.reg"});
+}
+
+TEST_F(UndoFolder, AListingCutShortByAnExceptionLeavesNoSearchOpenOnTheFolder) {
+  const std::wstring inner = path(L"Listed");
+  ASSERT_TRUE(CreateDirectoryW(inner.c_str(), nullptr));
+  WriteRegedit4(inner + L"\\Undo 26-12-15-01.reg", L"1");
+  WriteRegedit4(inner + L"\\Undo 26-12-15-02.reg", L"2");
+  EXPECT_THROW(ListUndoFolder(inner, [] { throw std::runtime_error("window closed"); }), std::runtime_error);
+  ASSERT_TRUE(DeleteFileW((inner + L"\\Undo 26-12-15-01.reg").c_str()));
+  ASSERT_TRUE(DeleteFileW((inner + L"\\Undo 26-12-15-02.reg").c_str()));
+  // A search still open on the folder keeps it (sharing violation).
+  EXPECT_TRUE(RemoveDirectoryW(inner.c_str())) << GetLastError();
 }
 
 TEST_F(UndoFolder, AMissingFolderListsNothing) {
