@@ -12,22 +12,6 @@
 #include "common/win32/owned_handle.h"
 
 namespace tuvora::app {
-namespace {
-
-std::optional<Sha256> Sha256Of(const BYTE* data, DWORD size) {
-  const win32::BcryptAlgorithm alg = win32::OpenBcryptAlgorithm(BCRYPT_SHA256_ALGORITHM);
-  if (!alg) return std::nullopt;
-  win32::BcryptHash hash;
-  if (!BCRYPT_SUCCESS(BCryptCreateHash(alg.get(), hash.put(), nullptr, 0, nullptr, 0, 0))) return std::nullopt;
-  Sha256 digest{};
-  if (!BCRYPT_SUCCESS(BCryptHashData(hash.get(), const_cast<PUCHAR>(data), size, 0)) ||
-      !BCRYPT_SUCCESS(BCryptFinishHash(hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0))) {
-    return std::nullopt;
-  }
-  return digest;
-}
-
-}  // namespace
 
 bool WindowsUpdateFiles::List(const std::wstring& folder, std::vector<UpdateEntry>& entries) {
   entries.clear();
@@ -73,7 +57,7 @@ std::optional<Sha256> VerifiedSignerHash(const std::wstring& path) {
     CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
     CRYPT_PROVIDER_CERT* cert = signer ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
     if (cert && cert->pCert && cert->pCert->pbCertEncoded) {
-      result = Sha256Of(cert->pCert->pbCertEncoded, cert->pCert->cbCertEncoded);
+      result = win32::Sha256Digest(cert->pCert->pbCertEncoded, cert->pCert->cbCertEncoded);
     }
   }
   trust.dwStateAction = WTD_STATEACTION_CLOSE;

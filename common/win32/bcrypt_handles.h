@@ -5,6 +5,11 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
 #include "common/win32/owned_handle.h"
 
 namespace tuvora::win32 {
@@ -34,6 +39,21 @@ inline BcryptAlgorithm OpenBcryptAlgorithm(const wchar_t* id) {
   BcryptAlgorithm algorithm;
   if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(algorithm.put(), id, nullptr, 0))) algorithm.release();
   return algorithm;
+}
+
+// The SHA-256 digest of size bytes at data; empty when CNG fails.
+inline std::optional<std::array<std::uint8_t, 32>> Sha256Digest(const void* data, std::size_t size) {
+  const BcryptAlgorithm sha = OpenBcryptAlgorithm(BCRYPT_SHA256_ALGORITHM);
+  if (!sha) return std::nullopt;
+  BcryptHash hash;
+  if (!BCRYPT_SUCCESS(BCryptCreateHash(sha.get(), hash.put(), nullptr, 0, nullptr, 0, 0))) return std::nullopt;
+  std::array<std::uint8_t, 32> digest{};
+  if (!BCRYPT_SUCCESS(BCryptHashData(hash.get(), static_cast<PUCHAR>(const_cast<void*>(data)),
+                                     static_cast<ULONG>(size), 0)) ||
+      !BCRYPT_SUCCESS(BCryptFinishHash(hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0))) {
+    return std::nullopt;
+  }
+  return digest;
 }
 
 }  // namespace tuvora::win32

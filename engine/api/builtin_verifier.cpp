@@ -17,28 +17,14 @@ namespace zarnkit::signing {
 
 namespace {
 
-using tuvora::win32::BcryptHash;
 using tuvora::win32::BcryptKey;
 using tuvora::win32::OpenBcryptAlgorithm;
-
-std::optional<std::vector<std::uint8_t>> Sha256(const std::vector<std::uint8_t>& message) {
-  const auto sha = OpenBcryptAlgorithm(BCRYPT_SHA256_ALGORITHM);
-  if (!sha) return std::nullopt;
-  BcryptHash hash;
-  if (!BCRYPT_SUCCESS(BCryptCreateHash(sha.get(), hash.put(), nullptr, 0, nullptr, 0, 0))) return std::nullopt;
-  std::vector<std::uint8_t> digest(32);
-  const bool ok = BCRYPT_SUCCESS(BCryptHashData(hash.get(), const_cast<PUCHAR>(message.data()),
-                                                static_cast<ULONG>(message.size()), 0)) &&
-                  BCRYPT_SUCCESS(BCryptFinishHash(hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0));
-  if (!ok) return std::nullopt;
-  return digest;
-}
 
 bool VerifyMessage(const SignedMessage& signed_message) {
   if (!std::equal(signed_message.key_id.begin(), signed_message.key_id.end(), std::begin(builtin::kKeyId))) {
     return false;  // signed by another key
   }
-  const auto digest = Sha256(signed_message.message);
+  const auto digest = tuvora::win32::Sha256Digest(signed_message.message.data(), signed_message.message.size());
   if (!digest) return false;
 
   // BCRYPT_RSAPUBLIC_BLOB: header, then exponent and modulus, both big-endian.
