@@ -4,7 +4,6 @@
 // then set On on the page only (nothing is written), and the mouse rests on
 // row 3's caption so its hint shows.
 #include <windows.h>
-#include <windowsx.h>
 
 #include "pages/kit/standalone_kit.h"
 #include "pages/tweaks/form/tweaks_page.h"
@@ -20,8 +19,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ui::Picture* picture = page.Find<ui::Picture>(off);
     if (picture->Visible()) picture->Click();
   }
+  // The pointer itself, so that no later move of it takes the hint away.
   const ui::Label& caption = *page.Find<ui::Label>("Label3b");
-  PostMessageW(page.handle(), WM_MOUSEMOVE, 0,
-               MAKELPARAM(caption.Left() + caption.Width() / 2, caption.Top() + caption.Height() / 2));
+  POINT over{caption.Left() + caption.Width() / 2, caption.Top() + caption.Height() / 2};
+  ClientToScreen(page.handle(), &over);
+  SetCursorPos(over.x, over.y);
   return ui::Application::Instance().Run(page);
 }
