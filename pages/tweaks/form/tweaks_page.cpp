@@ -92,12 +92,7 @@ TweaksPage::TweaksPage(const kit::PageContext& context)
   AddImageButton(kBackButton, 24, 458);
   AddImageButton(kApplyButton, 232, 458);
   AddImageButton(kNextButton, 360, 458);
-  ui::TimerArgs timer;
-  timer.name = "Timer1";
-  timer.interval = 200;
-  timer.enabled = false;
-  timer.on_timer = "TimerEvent";
-  timer1_ = &Add<ui::Timer>(timer);
+  timer1_ = &Add<ui::Timer>(ui::TimerArgs{"Timer1", 200, false, "TimerEvent"});  // on while the link blinks
 
   Publish("CreateForm", &TweaksPage::CreateForm);
   Publish("ShowForm", &TweaksPage::ShowForm);
