@@ -16,6 +16,7 @@
 #include "common/win32/fix_script.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
+#include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
 #include "pages/kit/testing/test_kit.h"
 #include "ui/boxes/message_boxes.h"
@@ -350,6 +351,37 @@ TEST_F(TweaksPageTest, ARowTheRegistryEditorCannotWriteIsNamedAndShowsWhatTheReg
     page_->Close();
     driver_.Pump();
   }
+}
+
+// While Apply waits for the registry editor the page handles messages, but
+// the clicks and keys that arrive then change nothing and do not close it;
+// an editor that hangs is ended at its bound and no row counts as saved.
+TEST_F(TweaksPageTest, WhileApplyWaitsThePageTakesNoClickAndAHungEditorSavesNoRow) {
+  const RegeditStandIn hung(test::HungRegeditPath(), 1500);
+  page_->Show();
+  driver_.Click(label("Label7a"));
+  driver_.Pump();
+  static decltype(this) self = nullptr;
+  static int clicksWhileApplying = 0;
+  self = this;
+  clicksWhileApplying = 0;
+  const UINT_PTR meddler = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (!self->page_->applying()) return;
+    ++clicksWhileApplying;
+    self->driver_.Click(self->picture(0, "a"));
+    self->driver_.Click(*self->page_->button(kNext).label);
+    self->driver_.PressKey(*self->page_, VK_ESCAPE);
+  });
+  const std::wstring report = Apply();
+  KillTimer(nullptr, meddler);
+  EXPECT_GE(clicksWhileApplying, 2);
+  EXPECT_EQ(report, std::wstring(kNotSaved) + L" 1, 2, 3, 4, 5, 6");
+  EXPECT_TRUE(FormDriver::IsShowing(*page_));
+  EXPECT_EQ(page_->StepResult(), 0);
+  ExpectRowsShow({false, false, false, false, false, false});
+  EXPECT_FALSE(test::HungRegeditRuns());
+  EXPECT_TRUE(test::AnotherThreadGetsRegFileLock());
+  page_->Close();
 }
 
 TEST_F(TweaksPageTest, TheLinkBlinksThreeTimesAndHintsFollowTheMouse) {
