@@ -15,6 +15,7 @@
 #include "pages/kit/page_kit.h"
 #include "pages/registry/form/registry_page.h"
 #include "pages/startup/forms/startup_forms.h"
+#include "pages/tweaks/form/tweaks_page.h"
 #include "pages/undo/form/undo_page.h"
 #include "ui/boxes/message_boxes.h"
 
@@ -47,7 +48,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   pages::UndoPage undoManager(pageContext);
   pages::RegistryPage registry(pageContext, [&undoManager] { undoManager.ShowModal(); });
   pages::CleanerPage cleaner(pageContext, [&undoManager] { undoManager.ShowModal(); });
-  StandInPage tweaks({L"TForm5", L"Windows tweaks", true, true}, wizard.quitWizard, confirmQuit);
+  pages::TweaksPage tweaks(pageContext);
   StandInPage memory({L"TForm6", L"Boost Windows", true, false}, wizard.quitWizard, confirmQuit);
   for (ui::Form* form : std::initializer_list<ui::Form*>{&detailWizard, &startup, &updateProgress, &registry,
                                                           &undoManager, &cleaner, &tweaks, &memory, &confirm}) {

@@ -354,6 +354,17 @@ bool RegScript::Add(const RegBlock& block) {
   return true;
 }
 
+bool RegScript::AddSeparated(std::span<const RegBlock> blocks) {
+  for (const RegBlock& block : blocks) {
+    if (!Accepts(block)) return false;
+  }
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (i > 0) lines_.emplace_back();
+    lines_.insert(lines_.end(), blocks[i].lines().begin(), blocks[i].lines().end());
+  }
+  return true;
+}
+
 bool RegScript::DeleteKey(RegRoot root, std::wstring_view keyPath) {
   const std::wstring path = RegFileKeyPath(keyPath);
   if (!IsSafeRegKeyPath(keyPath) || path.empty()) return false;

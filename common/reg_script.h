@@ -103,6 +103,10 @@ class RegScript {
   // Adds the block and an empty line; false (and nothing added) when the
   // block or one of its lines is refused.
   bool Add(const RegBlock& block);
+  // Adds the blocks with an empty line between each two and none after the
+  // last (a file whose blocks are separated rather than ended); all or
+  // none: false and nothing added when one of them is refused.
+  bool AddSeparated(std::span<const RegBlock> blocks);
   // "[-root\key]" and an empty line; refused for a root itself.
   bool DeleteKey(RegRoot root, std::wstring_view keyPath);
   // Shortcuts for one-line blocks.

@@ -109,6 +109,33 @@ TEST(RegScript, AddsBlocksWithAnEmptyLineAndRefusesRootsAndUnencodableLines) {
   EXPECT_FALSE(script.HasChanges());
 }
 
+TEST(RegScript, AddsSeparatedBlocksWithEmptyLinesOnlyBetweenThemAndAllOrNone) {
+  RegScript script(kRegedit4Header, Latin1Only);
+  RegBlock first(RegRoot::LocalMachine, L"SOFTWARE\\A");
+  first.SetDword(L"One", 1);
+  RegBlock second(RegRoot::CurrentUser, L"\\SOFTWARE\\B\\");
+  second.SetString(L"Two", L"3000");
+  const RegBlock both[] = {first, second};
+  EXPECT_TRUE(script.AddSeparated(both));
+  EXPECT_EQ(script.lines(), (Lines{L"REGEDIT4", L"", L"[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]", L"\"One\"=dword:00000001",
+                                   L"", L"[HKEY_CURRENT_USER\\SOFTWARE\\B]", L"\"Two\"=\"3000\""}));
+
+  // One refused block (a line the file's encoding cannot carry, a broken
+  // name) leaves every block out.
+  RegBlock unencodable(RegRoot::CurrentUser, L"\\C");
+  unencodable.SetDword(L"\u4e00", 1);
+  RegBlock broken(RegRoot::CurrentUser, L"\\C");
+  broken.SetDword(L"a\r\nb", 1);
+  for (const RegBlock& refused : {unencodable, broken}) {
+    script.Clear();
+    const RegBlock mixed[] = {first, refused};
+    EXPECT_FALSE(script.AddSeparated(mixed));
+    EXPECT_EQ(script.lines(), (Lines{L"REGEDIT4", L""}));
+  }
+  EXPECT_TRUE(script.AddSeparated({}));
+  EXPECT_FALSE(script.HasChanges());
+}
+
 TEST(IsRegeditExportOf, AcceptsTheEditorsOwnLinesOnlyUnderTheExportedKey) {
   const Lines good = {
       L"[HKEY_CURRENT_USER\\Software\\T]",
