@@ -151,7 +151,7 @@ std::string NextVolumeName(const std::string& path, bool new_numbering) {
     std::size_t digit = dot;
     while (digit > base && !IsDigit(name[digit - 1])) --digit;
     if (digit == base) {  // no number at all: start one
-      name.insert(dot, "2");
+      name = name.substr(0, dot) + "2" + name.substr(dot);
     } else {
       std::size_t at = digit - 1;
       for (;;) {
@@ -161,7 +161,7 @@ std::string NextVolumeName(const std::string& path, bool new_numbering) {
         }
         name[at] = '0';
         if (at == base || !IsDigit(name[at - 1])) {
-          name.insert(at, "1");
+          name = name.substr(0, at) + "1" + name.substr(at);
           ++dot;
           break;
         }
@@ -169,18 +169,15 @@ std::string NextVolumeName(const std::string& path, bool new_numbering) {
       }
     }
     dot = name.rfind('.');
-    if (dot != std::string::npos && dot >= base && lower_ext(dot) != ".rar") name.replace(dot, std::string::npos, ".rar");
+    if (dot != std::string::npos && dot >= base && lower_ext(dot) != ".rar") name = name.substr(0, dot) + ".rar";
     return name;
   }
   const std::string ext = dot < name.size() ? lower_ext(dot) : std::string();
   if (ext.empty() || ext == ".exe" || ext == ".sfx") {
-    name.replace(dot, std::string::npos, ".rar");
-    return name;
+    return name.substr(0, dot) + ".rar";
   }
   if (ext.size() < 4 || !IsDigit(ext[2]) || !IsDigit(ext[3])) {
-    name.resize(dot + 2);
-    name += "00";
-    return name;
+    return name.substr(0, dot + 2) + "00";
   }
   for (std::size_t at = dot + 3;; --at) {
     if (++name[at] != '9' + 1) break;

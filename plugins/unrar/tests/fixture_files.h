@@ -2,7 +2,10 @@
 // the reader over plain files (and over bytes in memory).
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
+#include <dirent.h>
+#include <utility>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -95,5 +98,66 @@ class CollectingSink : public ByteSink {
   }
   std::vector<std::uint8_t> bytes;
 };
+
+inline std::string Slashed(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+// Manifest rows that are not this reader's truth, and why.
+struct ManifestException {
+  const char* archive;
+  const char* member;
+  const char* why;
+};
+inline constexpr ManifestException kNotOurs[] = {
+    {"rar5_multiarchive.part01.rar", "home/antek/temp/build/unrar5/libarchive/bin/bsdcat_test",
+     "continues into part02, which bsdtar was not given: it wrote zeros; ours passes the member's CRC"},
+    {"rar5_zip_in_rar.rar", "THIS_IS_INSIDE_THE_ZIP.txt", "a member of the ZIP inside, not of the RAR"},
+    {"rar_unbound_staticdata.rar", "poc_b76.txt",
+     "its only filter refuses its own parameters: bsdtar writes the filter's blank memory, we answer bad data"},
+};
+
+// Members packed with PPMd, which this reader does not decode: they answer "unknown format".
+inline constexpr std::pair<const char*, const char*> kPpmdMembers[] = {
+    {"rar_compress_best.rar", "LibarchiveAddingTest.html"},
+    {"rar_compress_best.rar", "testdir/LibarchiveAddingTest.html"},
+    {"rar_compress_best.rar", "testdir/test.txt"},
+    {"rar_ppmd_lzss_conversion.rar", "ppmd_lzss_conversion_test.txt"},
+    {"rar_multivolume.part0001.rar", "ppmd_lzss_conversion_test.txt"},
+};
+
+inline bool IsPpmd(const std::string& archive, const std::string& member) {
+  for (const auto& [a, m] : kPpmdMembers) {
+    if (archive == a && member == m) return true;
+  }
+  return false;
+}
+
+inline bool IsException(const std::string& archive, const std::string& member) {
+  for (const auto& e : kNotOurs) {
+    if (archive == e.archive && member == e.member) return true;
+  }
+  return false;
+}
+
+// bsdtar shows a member's file-version record as ";N" after its name; the stored name has none.
+inline std::string StoredName(const std::string& manifest_name) {
+  const std::size_t semicolon = manifest_name.rfind(';');
+  return semicolon == std::string::npos ? manifest_name : manifest_name.substr(0, semicolon);
+}
+
+inline std::vector<std::string> RarFixtures() {
+  std::vector<std::string> names;
+  DIR* dir = opendir(FixtureDir().c_str());
+  if (!dir) return names;
+  while (dirent* d = readdir(dir)) {
+    const std::string name = d->d_name;
+    if (name.rfind("rar", 0) == 0) names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 }  // namespace zarnkit::rar::test

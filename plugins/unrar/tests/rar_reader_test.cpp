@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <dirent.h>
 #include <set>
 
 #include "plugins/unrar/rar_archive.h"
@@ -16,6 +15,11 @@ namespace {
 using test::CollectingSink;
 using test::FixtureDir;
 using test::StdioFileSystem;
+using test::IsException;
+using test::IsPpmd;
+using test::RarFixtures;
+using test::Slashed;
+using test::StoredName;
 
 struct Member {
   Entry entry;
@@ -48,67 +52,6 @@ Walk WalkArchive(const std::string& path, int operation = operation::kExtract, V
     walk.members.push_back(std::move(m));
   }
   return walk;
-}
-
-std::string Slashed(std::string name) {
-  std::replace(name.begin(), name.end(), '\\', '/');
-  return name;
-}
-
-// Manifest rows that are not this reader's truth, and why.
-struct ManifestException {
-  const char* archive;
-  const char* member;
-  const char* why;
-};
-constexpr ManifestException kNotOurs[] = {
-    {"rar5_multiarchive.part01.rar", "home/antek/temp/build/unrar5/libarchive/bin/bsdcat_test",
-     "continues into part02, which bsdtar was not given: it wrote zeros; ours passes the member's CRC"},
-    {"rar5_zip_in_rar.rar", "THIS_IS_INSIDE_THE_ZIP.txt", "a member of the ZIP inside, not of the RAR"},
-    {"rar_unbound_staticdata.rar", "poc_b76.txt",
-     "its only filter refuses its own parameters: bsdtar writes the filter's blank memory, we answer bad data"},
-};
-
-// Members packed with PPMd, which this reader does not decode: they answer "unknown format".
-constexpr std::pair<const char*, const char*> kPpmdMembers[] = {
-    {"rar_compress_best.rar", "LibarchiveAddingTest.html"},
-    {"rar_compress_best.rar", "testdir/LibarchiveAddingTest.html"},
-    {"rar_compress_best.rar", "testdir/test.txt"},
-    {"rar_ppmd_lzss_conversion.rar", "ppmd_lzss_conversion_test.txt"},
-    {"rar_multivolume.part0001.rar", "ppmd_lzss_conversion_test.txt"},
-};
-
-bool IsPpmd(const std::string& archive, const std::string& member) {
-  for (const auto& [a, m] : kPpmdMembers) {
-    if (archive == a && member == m) return true;
-  }
-  return false;
-}
-
-bool IsException(const std::string& archive, const std::string& member) {
-  for (const auto& e : kNotOurs) {
-    if (archive == e.archive && member == e.member) return true;
-  }
-  return false;
-}
-
-// bsdtar shows a member's file-version record as ";N" after its name; the stored name has none.
-std::string StoredName(const std::string& manifest_name) {
-  const std::size_t semicolon = manifest_name.rfind(';');
-  return semicolon == std::string::npos ? manifest_name : manifest_name.substr(0, semicolon);
-}
-
-std::vector<std::string> RarFixtures() {
-  std::vector<std::string> names;
-  DIR* dir = opendir(FixtureDir().c_str());
-  if (!dir) return names;
-  while (dirent* d = readdir(dir)) {
-    const std::string name = d->d_name;
-    if (name.rfind("rar", 0) == 0) names.push_back(name);
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Every member bsdtar extracted cleanly is here with the same size and bytes; every file
