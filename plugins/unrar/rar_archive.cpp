@@ -498,15 +498,22 @@ int Archive::Open(const std::string& path, std::uint32_t open_mode) {
 }
 
 int Archive::OpenNextVolume() {
-  std::string name = NextVolumeName(volume_->path, volume_->new_numbering);
+  const std::string wanted = NextVolumeName(volume_->path, volume_->new_numbering);
+  if (wanted == given_up_volume_) return code::kOpenError;
+  std::string name = wanted;
   for (int asks = 0;;) {
     if (fs_.Exists(name)) {
-      if (volume_callback_ && volume_callback_(name, volume_mode::kNotify) <= 0) return code::kOpenError;
-      break;
+      if (volume_callback_ && volume_callback_(name, volume_mode::kNotify) <= 0) break;
+      given_up_volume_.clear();
+      return OpenVolumeNamed(name);
     }
-    if (!volume_callback_ || ++asks > kMaxVolumeAsks) return code::kOpenError;
-    if (volume_callback_(name, volume_mode::kAsk) <= 0) return code::kOpenError;
+    if (!volume_callback_ || ++asks > kMaxVolumeAsks || volume_callback_(name, volume_mode::kAsk) <= 0) break;
   }
+  given_up_volume_ = wanted;
+  return code::kOpenError;
+}
+
+int Archive::OpenVolumeNamed(const std::string& name) {
   std::unique_ptr<Volume> next;
   const int rc = OpenVolume(name, next);
   if (rc != code::kSuccess) return rc == code::kMissingPassword ? rc : code::kOpenError;

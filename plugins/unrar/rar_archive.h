@@ -108,6 +108,7 @@ class Archive {
   int ReadBlock4(Volume& volume, std::uint64_t offset, Block& block);
   int ReadBlock5(Volume& volume, std::uint64_t offset, Block& block);
   int OpenNextVolume();
+  int OpenVolumeNamed(const std::string& name);
   int NextPart();  // moves the current member on to its part in the next volume
   int SkipData();
   int Decode(int operation, ByteSink* sink);
@@ -120,6 +121,7 @@ class Archive {
   std::uint32_t flags_ = 0;
   std::uint32_t open_mode_ = 0;
   VolumeCallback volume_callback_;
+  std::string given_up_volume_;  // not asked for again once given up
   Entry current_;
   bool have_current_ = false;
   std::uint64_t part_offset_ = 0;  // the current member's data in the current volume

@@ -12,8 +12,8 @@
 
 #include "common/win32/proc_address.h"
 #include "engine/api/unrar_abi.h"
-#include "engine/filetypes/crc32.h"
 #include "plugins/unrar/tests/fixture_files.h"
+#include "plugins/unrar/tests/rar4_builder.h"
 #include "plugins/unrar/tests/sha256.h"
 
 namespace zarnkit::unrar {
@@ -251,46 +251,11 @@ TEST(UnrarPlugin, SkippingInASolidArchiveStillDecodes) {
   EXPECT_EQ(t::Sha256Hex(walk.members[1].bytes), "7d89f86f9f69d744ffff3fc043e15bf89fc3ffc134ffcbb31d164a99bb8b67b0");
 }
 
-// A RAR 4 archive with one stored member of size 0 whose name has OEM letters above 127.
-std::vector<std::uint8_t> EmptyMemberArchive(const std::string& name) {
-  std::vector<std::uint8_t> a = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
-  auto put16 = [](std::vector<std::uint8_t>& v, std::uint32_t x) {
-    v.push_back(std::uint8_t(x));
-    v.push_back(std::uint8_t(x >> 8));
-  };
-  auto put32 = [&](std::vector<std::uint8_t>& v, std::uint32_t x) {
-    put16(v, x & 0xFFFF);
-    put16(v, x >> 16);
-  };
-  auto block = [&](std::vector<std::uint8_t> body) {  // body from the type byte on
-    const std::uint16_t size = std::uint16_t(body.size() + 4);  // with the CRC and the size itself
-    body.insert(body.begin() + 3, {std::uint8_t(size), std::uint8_t(size >> 8)});
-    const std::uint32_t crc = StandardCrc32(tuvora::ByteView(body.data(), body.size()));
-    put16(a, crc & 0xFFFF);
-    a.insert(a.end(), body.begin(), body.end());
-  };
-  block({0x73, 0x00, 0x00, 0, 0, 0, 0, 0, 0});
-  std::vector<std::uint8_t> file = {0x74, 0x00, 0x80};  // flags: long block
-  put32(file, 0);       // packed size
-  put32(file, 0);       // unpacked size
-  file.push_back(2);    // Windows
-  put32(file, 0);       // CRC-32 of nothing
-  put32(file, 0x5A2E6000);
-  file.push_back(29);
-  file.push_back(0x30);  // stored
-  put16(file, static_cast<std::uint32_t>(name.size()));
-  put32(file, 0x20);
-  file.insert(file.end(), name.begin(), name.end());
-  block(file);
-  block({0x7B, 0x00, 0x40});
-  return a;
-}
-
 TEST(UnrarPlugin, EmptyMemberWithAnOemNameArrivesAsStored) {
   const std::string oem_name = "\x8E\x84\x94.txt";  // letters above 127 in the OEM code page
   const std::string path = TempFile();
   {
-    const auto bytes = EmptyMemberArchive(oem_name);
+    const auto bytes = t::Rar4Archive({{oem_name, "", 0, 0}});
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
