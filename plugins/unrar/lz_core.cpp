@@ -8,7 +8,8 @@ namespace zarnkit::rar {
 void BitInput::Reset(PackedSource* source) {
   source_ = source;
   source_done_ = source == nullptr;
-  buf_.assign(kChunk + kPad, 0);
+  if (buf_.size() != kChunk + kPad) buf_.assign(kChunk + kPad, 0);
+  std::memset(buf_.data(), 0, kPad);
   size_ = 0;
   pos_ = 0;
   base_bits_ = 0;
@@ -27,7 +28,7 @@ void BitInput::Refill() {
     if (got == 0) source_done_ = true;
     size_ += got;
   }
-  std::memset(buf_.data() + size_, 0, buf_.size() - size_);
+  std::memset(buf_.data() + size_, 0, kPad);  // what peeks past the data may see
 }
 
 void HuffmanTable::Build(const std::uint8_t* lengths, unsigned count) {
