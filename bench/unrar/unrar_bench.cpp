@@ -11,19 +11,6 @@
 
 #include "plugins/unrar/memory_files.h"
 
-namespace {
-
-class CountingSink : public zarnkit::rar::ByteSink {
- public:
-  bool Put(const std::uint8_t*, std::size_t size) override {
-    total += size;
-    return true;
-  }
-  std::uint64_t total = 0;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   using namespace zarnkit::rar;
   if (argc < 3) {

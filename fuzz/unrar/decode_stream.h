@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "plugins/unrar/lz_core.h"
+#include "plugins/unrar/memory_files.h"
 #include "plugins/unrar/unpack.h"
 
 namespace zarnkit::rar::fuzz {
@@ -27,15 +28,6 @@ class BytesSource : public PackedSource {
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t pos_ = 0;
-};
-
-class CountingSink : public ByteSink {
- public:
-  bool Put(const std::uint8_t*, std::size_t size) override {
-    total += size;
-    return true;
-  }
-  std::uint64_t total = 0;
 };
 
 template <typename Decoder>

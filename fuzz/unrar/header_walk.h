@@ -11,15 +11,6 @@
 
 namespace zarnkit::rar::fuzz {
 
-class CountingSink : public ByteSink {
- public:
-  bool Put(const std::uint8_t*, std::size_t size) override {
-    total += size;
-    return true;
-  }
-  std::uint64_t total = 0;
-};
-
 inline void WalkHeaders(const std::vector<std::uint8_t>& signature, const std::uint8_t* data, std::size_t size) {
   MemoryFileSystem fs;
   auto& bytes = fs.files["a.rar"];

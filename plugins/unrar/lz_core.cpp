@@ -83,6 +83,58 @@ unsigned HuffmanTable::DecodeSlow(BitInput& in, std::uint32_t bits) const {
   return idx < used_ ? sorted_[idx] : 0;
 }
 
+bool ReadCodeLengths(BitInput& in, std::uint8_t* lengths, unsigned count, const std::uint8_t* previous) {
+  in.Fill();
+  std::uint8_t pre_lengths[20];
+  for (unsigned i = 0; i < 20;) {
+    const std::uint8_t len = std::uint8_t(in.Bits(4));
+    if (len == 15) {
+      unsigned zeros = in.Bits(4);
+      if (zeros == 0) {
+        pre_lengths[i++] = 15;
+      } else {
+        for (zeros += 2; zeros > 0 && i < 20; --zeros) pre_lengths[i++] = 0;
+      }
+    } else {
+      pre_lengths[i++] = len;
+    }
+  }
+  HuffmanTable pre;
+  pre.Build(pre_lengths, 20);
+  for (unsigned i = 0; i < count;) {
+    if (in.Overrun()) return false;
+    const unsigned n = pre.Decode(in);
+    if (n < 16) {
+      lengths[i] = std::uint8_t(previous ? (n + previous[i]) & 15 : n);
+      ++i;
+    } else if (n < 18) {
+      if (i == 0) return false;
+      unsigned repeat = n == 16 ? in.Bits(3) + 3 : in.Bits(7) + 11;
+      for (; repeat > 0 && i < count; --repeat, ++i) lengths[i] = lengths[i - 1];
+    } else {
+      unsigned zeros = n == 18 ? in.Bits(3) + 3 : in.Bits(7) + 11;
+      for (; zeros > 0 && i < count; --zeros) lengths[i++] = 0;
+    }
+  }
+  return !in.Overrun();
+}
+
+void UndoX86Addresses(std::uint8_t* data, std::uint32_t size, std::uint32_t file_offset, bool e9, bool wrap_offset) {
+  constexpr std::uint32_t kFileSize = 0x1000000;
+  for (std::uint32_t pos = 0; pos + 4 < size;) {
+    const std::uint8_t b = data[pos++];
+    if (b != 0xE8 && !(e9 && b == 0xE9)) continue;
+    const std::uint32_t offset = wrap_offset ? (pos + file_offset) % kFileSize : pos + file_offset;
+    const std::uint32_t addr = Get32Le(data + pos);
+    if (addr & 0x80000000u) {
+      if (((addr + offset) & 0x80000000u) == 0) Put32Le(data + pos, addr + kFileSize);
+    } else if ((addr - kFileSize) & 0x80000000u) {
+      Put32Le(data + pos, addr - offset);
+    }
+    pos += 4;
+  }
+}
+
 std::size_t WindowSizeFor(std::uint64_t value, std::size_t minimum, std::size_t maximum) {
   std::size_t size = minimum;
   while (size < value && size < maximum) size <<= 1;

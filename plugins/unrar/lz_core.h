@@ -110,6 +110,38 @@ class HuffmanTable {
   Quick quick_[1 << kQuickBits] = {};
 };
 
+// The four tables of an LZ block: literals and lengths, distance slots, low distance bits,
+// repeat lengths, built from one run of code lengths in that order.
+struct LzTables {
+  HuffmanTable literals, distances, low_distances, repeats;
+  void Build(const std::uint8_t* lengths, unsigned main, unsigned distance, unsigned low, unsigned repeat) {
+    literals.Build(lengths, main);
+    distances.Build(lengths + main, distance);
+    low_distances.Build(lengths + main + distance, low);
+    repeats.Build(lengths + main + distance + low, repeat);
+  }
+};
+
+// Reads the code lengths of both formats: twenty 4-bit pre-code lengths (15 then a zero-run
+// count), then count lengths in that pre-code with repeat (16, 17) and zero-run (18, 19)
+// codes. A plain length n is n itself, or (n + previous[i]) & 15 when previous is given.
+// false on a damaged table or a stream that ran out.
+bool ReadCodeLengths(BitInput& in, std::uint8_t* lengths, unsigned count, const std::uint8_t* previous);
+
+inline std::uint32_t Get32Le(const std::uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+}
+inline void Put32Le(std::uint8_t* p, std::uint32_t v) {
+  p[0] = std::uint8_t(v);
+  p[1] = std::uint8_t(v >> 8);
+  p[2] = std::uint8_t(v >> 16);
+  p[3] = std::uint8_t(v >> 24);
+}
+
+// The x86 call (E8) and jump (E9, when e9) fix-up both formats use: absolute addresses
+// back to relative ones. wrap_offset: positions count modulo 16 MiB (RAR 5).
+void UndoX86Addresses(std::uint8_t* data, std::uint32_t size, std::uint32_t file_offset, bool e9, bool wrap_offset);
+
 // A filter block waiting in the window: [start, start + length) in stream positions.
 struct PendingFilter {
   std::uint64_t start = 0;

@@ -37,4 +37,14 @@ class MemoryFileSystem : public FileSystem {
   bool Exists(const std::string& path) override { return files.count(path) != 0; }
 };
 
+// Counts what would be written (fuzz targets, benchmarks).
+class CountingSink : public ByteSink {
+ public:
+  bool Put(const std::uint8_t*, std::size_t size) override {
+    total += size;
+    return true;
+  }
+  std::uint64_t total = 0;
+};
+
 }  // namespace zarnkit::rar

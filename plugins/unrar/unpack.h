@@ -26,7 +26,7 @@ class Unpack29 {
   void InsertOldDistance(std::uint32_t distance);
   void ResetState();
 
-  HuffmanTable literals_, distances_, low_distances_, repeats_;
+  LzTables tables_;
   std::uint8_t old_lengths_[404] = {};
   bool tables_read_ = false;
   std::uint32_t old_distance_[4] = {};
@@ -56,7 +56,7 @@ class Unpack50 {
   bool ReadTables(BitInput& in);
   bool ReadFilter(BitInput& in, Window& window);
 
-  HuffmanTable literals_, distances_, low_distances_, repeats_;
+  LzTables tables_;
   bool tables_read_ = false;
   std::uint64_t old_distance_[4] = {};
   std::uint32_t last_length_ = 0;

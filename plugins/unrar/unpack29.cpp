@@ -46,14 +46,6 @@ constexpr DistanceSlots MakeDistanceSlots() {
 }
 constexpr DistanceSlots kDistances = MakeDistanceSlots();
 
-std::uint32_t Get32Le(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
-void Put32Le(std::uint8_t* p, std::uint32_t v) {
-  p[0] = std::uint8_t(v);
-  p[1] = std::uint8_t(v >> 8);
-  p[2] = std::uint8_t(v >> 16);
-  p[3] = std::uint8_t(v >> 24);
-}
-
 // Bit fields of a 128-bit Itanium bundle.
 std::uint32_t BundleBits(const std::uint8_t* data, unsigned pos, unsigned count) {
   const unsigned at = pos / 8;
@@ -69,24 +61,6 @@ void SetBundleBits(std::uint8_t* data, std::uint32_t value, unsigned pos, unsign
     keep = (keep >> 8) | 0xFF000000u;
     value >>= 8;
   }
-}
-
-const std::uint8_t* X86Filter(std::uint8_t* data, std::uint32_t size, std::uint32_t file_offset, bool e9) {
-  constexpr std::uint32_t kFileSize = 0x1000000;
-  if (size < 4) return data;
-  for (std::uint32_t pos = 0; pos < size - 4;) {
-    const std::uint8_t b = data[pos++];
-    if (b != 0xE8 && !(e9 && b == 0xE9)) continue;
-    const std::uint32_t offset = pos + file_offset;
-    const std::uint32_t addr = Get32Le(data + pos);
-    if (addr & 0x80000000u) {
-      if (((addr + offset) & 0x80000000u) == 0) Put32Le(data + pos, addr + kFileSize);
-    } else if ((addr - kFileSize) & 0x80000000u) {
-      Put32Le(data + pos, addr - offset);
-    }
-    pos += 4;
-  }
-  return data;
 }
 
 const std::uint8_t* ItaniumFilter(std::uint8_t* data, std::uint32_t size, std::uint32_t file_offset) {
@@ -214,8 +188,10 @@ const std::uint8_t* ApplyFilter29(const PendingFilter& filter, std::uint8_t* dat
                                   std::uint32_t file_offset, std::vector<std::uint8_t>& out) {
   if (size > kMaxFilterData) return nullptr;
   switch (filter.type) {
-    case kFilterE8: return X86Filter(data, size, file_offset, false);
-    case kFilterE8E9: return X86Filter(data, size, file_offset, true);
+    case kFilterE8:
+    case kFilterE8E9:
+      UndoX86Addresses(data, size, file_offset, filter.type == kFilterE8E9, false);
+      return data;
     case kFilterItanium: return ItaniumFilter(data, size, file_offset);
     case kFilterDelta: return DeltaFilter(data, size, filter.regs[0], out);
     case kFilterRgb: return RgbFilter(data, size, filter.regs[0], filter.regs[1], out);
@@ -324,44 +300,10 @@ UnpackResult Unpack29::ReadTables(BitInput& in) {
   low_distance_repeats_ = 0;
   if (!(head & 0x4000)) std::memset(old_lengths_, 0, sizeof(old_lengths_));
   in.Skip(2);
-  std::uint8_t pre_lengths[20];
-  for (unsigned i = 0; i < 20;) {
-    const std::uint8_t len = std::uint8_t(in.Bits(4));
-    if (len == 15) {
-      unsigned zeros = in.Bits(4);
-      if (zeros == 0) {
-        pre_lengths[i++] = 15;
-      } else {
-        for (zeros += 2; zeros > 0 && i < 20; --zeros) pre_lengths[i++] = 0;
-      }
-    } else {
-      pre_lengths[i++] = len;
-    }
-  }
-  HuffmanTable pre;
-  pre.Build(pre_lengths, 20);
   std::uint8_t lengths[kTableSize];
-  for (unsigned i = 0; i < kTableSize;) {
-    if (in.Overrun()) return UnpackResult::kBadData;
-    const unsigned n = pre.Decode(in);
-    if (n < 16) {
-      lengths[i] = std::uint8_t((n + old_lengths_[i]) & 15);
-      ++i;
-    } else if (n < 18) {
-      if (i == 0) return UnpackResult::kBadData;
-      unsigned count = n == 16 ? in.Bits(3) + 3 : in.Bits(7) + 11;
-      for (; count > 0 && i < kTableSize; --count, ++i) lengths[i] = lengths[i - 1];
-    } else {
-      unsigned count = n == 18 ? in.Bits(3) + 3 : in.Bits(7) + 11;
-      for (; count > 0 && i < kTableSize; --count) lengths[i++] = 0;
-    }
-  }
-  if (in.Overrun()) return UnpackResult::kBadData;
+  if (!ReadCodeLengths(in, lengths, kTableSize, old_lengths_)) return UnpackResult::kBadData;
   tables_read_ = true;
-  literals_.Build(lengths, kMainSymbols);
-  distances_.Build(lengths + kMainSymbols, kDistanceSlots);
-  low_distances_.Build(lengths + kMainSymbols + kDistanceSlots, kLowDistanceSymbols);
-  repeats_.Build(lengths + kMainSymbols + kDistanceSlots + kLowDistanceSymbols, kRepeatSymbols);
+  tables_.Build(lengths, kMainSymbols, kDistanceSlots, kLowDistanceSymbols, kRepeatSymbols);
   std::memcpy(old_lengths_, lengths, sizeof(old_lengths_));
   return UnpackResult::kOk;
 }
@@ -471,7 +413,7 @@ UnpackResult Unpack29::Decode(BitInput& in, Window& window, bool solid) {
       if (!window.Flush()) return UnpackResult::kWriteFailed;
       if (window.Jammed()) return UnpackResult::kBadData;
     }
-    const unsigned number = literals_.Decode(in);
+    const unsigned number = tables_.literals.Decode(in);
     if (number < 256) {
       window.PutByte(std::uint8_t(number));
       continue;
@@ -480,7 +422,7 @@ UnpackResult Unpack29::Decode(BitInput& in, Window& window, bool solid) {
       const unsigned ls = number - 271;
       std::uint32_t length = kLengthBase[ls] + 3u;
       if (kLengthBits[ls]) length += in.Bits(kLengthBits[ls]);
-      const unsigned slot = distances_.Decode(in);
+      const unsigned slot = tables_.distances.Decode(in);
       std::uint32_t distance = kDistances.base[slot] + 1;
       const unsigned bits = kDistances.bits[slot];
       if (bits > 0) {
@@ -493,7 +435,7 @@ UnpackResult Unpack29::Decode(BitInput& in, Window& window, bool solid) {
             --low_distance_repeats_;
             distance += prev_low_distance_;
           } else {
-            const unsigned low = low_distances_.Decode(in);
+            const unsigned low = tables_.low_distances.Decode(in);
             if (low == 16) {
               low_distance_repeats_ = 15;
               distance += prev_low_distance_;
@@ -536,7 +478,7 @@ UnpackResult Unpack29::Decode(BitInput& in, Window& window, bool solid) {
       const std::uint32_t distance = old_distance_[index];
       for (unsigned i = index; i > 0; --i) old_distance_[i] = old_distance_[i - 1];
       old_distance_[0] = distance;
-      const unsigned ls = repeats_.Decode(in);
+      const unsigned ls = tables_.repeats.Decode(in);
       if (ls >= 28) return UnpackResult::kBadData;
       std::uint32_t length = kLengthBase[ls] + 2u;
       if (kLengthBits[ls]) length += in.Bits(kLengthBits[ls]);

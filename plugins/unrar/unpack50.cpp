@@ -13,35 +13,13 @@ constexpr unsigned kTableSize = kMainSymbols + kDistanceSlots + kLowDistanceSymb
 constexpr std::uint32_t kMaxFilterBlock = 0x400000;
 constexpr std::size_t kMaxPendingFilters = 8192;
 
-std::uint32_t Get32Le(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
-void Put32Le(std::uint8_t* p, std::uint32_t v) {
-  p[0] = std::uint8_t(v);
-  p[1] = std::uint8_t(v >> 8);
-  p[2] = std::uint8_t(v >> 16);
-  p[3] = std::uint8_t(v >> 24);
-}
-
 const std::uint8_t* ApplyFilter50(const PendingFilter& filter, std::uint8_t* data, std::uint32_t size,
                                   std::uint32_t file_offset, std::vector<std::uint8_t>& out) {
   switch (filter.type) {
     case kFilter5E8:
-    case kFilter5E8E9: {
-      constexpr std::uint32_t kFileSize = 0x1000000;
-      const std::uint8_t second = filter.type == kFilter5E8E9 ? 0xE9 : 0xE8;
-      for (std::uint32_t pos = 0; pos + 4 < size;) {
-        const std::uint8_t b = data[pos++];
-        if (b != 0xE8 && b != second) continue;
-        const std::uint32_t offset = (pos + file_offset) % kFileSize;
-        const std::uint32_t addr = Get32Le(data + pos);
-        if (addr & 0x80000000u) {
-          if (((addr + offset) & 0x80000000u) == 0) Put32Le(data + pos, addr + kFileSize);
-        } else if ((addr - kFileSize) & 0x80000000u) {
-          Put32Le(data + pos, addr - offset);
-        }
-        pos += 4;
-      }
+    case kFilter5E8E9:
+      UndoX86Addresses(data, size, file_offset, filter.type == kFilter5E8E9, true);
       return data;
-    }
     case kFilter5Arm:
       for (std::uint32_t pos = 0; pos + 3 < size; pos += 4) {
         std::uint8_t* d = data + pos;
@@ -95,43 +73,9 @@ bool Unpack50::ReadBlockHeader(BitInput& in, BlockHeader& header) {
 }
 
 bool Unpack50::ReadTables(BitInput& in) {
-  in.Fill();
-  std::uint8_t pre_lengths[20];
-  for (unsigned i = 0; i < 20;) {
-    const std::uint8_t len = std::uint8_t(in.Bits(4));
-    if (len == 15) {
-      unsigned zeros = in.Bits(4);
-      if (zeros == 0) {
-        pre_lengths[i++] = 15;
-      } else {
-        for (zeros += 2; zeros > 0 && i < 20; --zeros) pre_lengths[i++] = 0;
-      }
-    } else {
-      pre_lengths[i++] = len;
-    }
-  }
-  HuffmanTable pre;
-  pre.Build(pre_lengths, 20);
   std::uint8_t lengths[kTableSize];
-  for (unsigned i = 0; i < kTableSize;) {
-    if (in.Overrun()) return false;
-    const unsigned n = pre.Decode(in);
-    if (n < 16) {
-      lengths[i++] = std::uint8_t(n);
-    } else if (n < 18) {
-      if (i == 0) return false;
-      unsigned count = n == 16 ? in.Bits(3) + 3 : in.Bits(7) + 11;
-      for (; count > 0 && i < kTableSize; --count, ++i) lengths[i] = lengths[i - 1];
-    } else {
-      unsigned count = n == 18 ? in.Bits(3) + 3 : in.Bits(7) + 11;
-      for (; count > 0 && i < kTableSize; --count) lengths[i++] = 0;
-    }
-  }
-  if (in.Overrun()) return false;
-  literals_.Build(lengths, kMainSymbols);
-  distances_.Build(lengths + kMainSymbols, kDistanceSlots);
-  low_distances_.Build(lengths + kMainSymbols + kDistanceSlots, kLowDistanceSymbols);
-  repeats_.Build(lengths + kMainSymbols + kDistanceSlots + kLowDistanceSymbols, kRepeatSymbols);
+  if (!ReadCodeLengths(in, lengths, kTableSize, nullptr)) return false;
+  tables_.Build(lengths, kMainSymbols, kDistanceSlots, kLowDistanceSymbols, kRepeatSymbols);
   tables_read_ = true;
   return true;
 }
@@ -189,14 +133,14 @@ UnpackResult Unpack50::Decode(BitInput& in, Window& window, bool solid) {
       if (!window.Flush()) return UnpackResult::kWriteFailed;
       if (window.Jammed()) return UnpackResult::kBadData;
     }
-    const unsigned main = literals_.Decode(in);
+    const unsigned main = tables_.literals.Decode(in);
     if (main < 256) {
       window.PutByte(std::uint8_t(main));
       continue;
     }
     if (main >= 262) {
       std::uint32_t length = SlotToLength(in, main - 262);
-      const unsigned slot = distances_.Decode(in);
+      const unsigned slot = tables_.distances.Decode(in);
       std::uint64_t distance = 1;
       unsigned bits = 0;
       if (slot < 4) {
@@ -210,7 +154,7 @@ UnpackResult Unpack50::Decode(BitInput& in, Window& window, bool solid) {
           distance += std::uint64_t(in.Peek32() >> (36 - bits)) << 4;
           in.Skip(bits - 4);
         }
-        distance += low_distances_.Decode(in);
+        distance += tables_.low_distances.Decode(in);
       } else if (bits > 0) {
         distance += in.Peek32() >> (32 - bits);
         in.Skip(bits);
@@ -242,7 +186,7 @@ UnpackResult Unpack50::Decode(BitInput& in, Window& window, bool solid) {
     const std::uint64_t distance = old_distance_[index];
     for (unsigned i = index; i > 0; --i) old_distance_[i] = old_distance_[i - 1];
     old_distance_[0] = distance;
-    const std::uint32_t length = SlotToLength(in, repeats_.Decode(in));
+    const std::uint32_t length = SlotToLength(in, tables_.repeats.Decode(in));
     last_length_ = length;
     window.CopyMatch(distance, length);
   }
