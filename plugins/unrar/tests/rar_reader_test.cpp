@@ -245,7 +245,7 @@ TEST_P(Volumes, MemberSpanningTwoVolumesWithAndWithoutTheCallback) {
 INSTANTIATE_TEST_SUITE_P(Numberings, Volumes,
                          ::testing::Values(VolumeSet{"old", "set.rar", "set.r00", 0},
                                            VolumeSet{"new", "set.part1.rar", "set.part2.rar", 0x0010}),
-                         [](const auto& info) { return std::string(info.param.title); });
+                         [](const ::testing::TestParamInfo<VolumeSet>& set) { return std::string(set.param.title); });
 
 TEST(RarReader, StoredMembersAreCheckedAndSizeZeroIsFine) {
   MemoryFileSystem fs;
@@ -261,8 +261,12 @@ TEST(RarReader, StoredMembersAreCheckedAndSizeZeroIsFine) {
     ASSERT_EQ(archive.ReadHeader(e), code::kSuccess);
     CollectingSink sink;
     EXPECT_EQ(archive.ProcessFile(operation::kExtract, &sink), expect) << e.name;
-    if (e.name == "empty") EXPECT_TRUE(sink.bytes.empty());
-    if (e.name[0] == '\x8E') EXPECT_EQ(e.name, "\x8E\x84.txt");  // the OEM bytes as stored
+    if (e.name == "empty") {
+      EXPECT_TRUE(sink.bytes.empty());
+    }
+    if (e.name[0] == '\x8E') {
+      EXPECT_EQ(e.name, "\x8E\x84.txt");  // the OEM bytes as stored
+    }
   }
   Entry e;
   EXPECT_EQ(archive.ReadHeader(e), code::kEndArchive);
