@@ -159,7 +159,7 @@ TEST(EngineLibrary, ListsTheTenModulesInOrderWithTheirFilesStatesAndVersions) {
       {"Signature Check", L"asc4.dll", true, module_state::kLoaded, "4.0.1.0"},
       {"ProcessList", L"pl.dll", false, module_state::kLoaded, pl_version.c_str()},
       {"UnZIP", L"unzip.api", false, module_state::kMissing, ""},
-      {"UnRAR", L"unrar.api", false, module_state::kMissing, ""},
+      {"UnRAR", L"unrar.api", false, module_state::kLoaded, "8.0.1"},
       {"UnARJ", L"unarj.api", false, module_state::kMissing, ""},
       {"UnMSCAB", L"unmscab.api", false, module_state::kMissing, ""},
       {"TheBAT", L"thebat.api", false, module_state::kMissing, ""},

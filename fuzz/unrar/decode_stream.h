@@ -1,0 +1,55 @@
+// What both decompressor targets share: the first two bytes give the declared size (kept
+// small so runs stay fast), the third chooses a second, solid member from the same bytes;
+// the rest is the packed stream. Every stream ends with a result, and a member never gets
+// more bytes than its size.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "plugins/unrar/lz_core.h"
+#include "plugins/unrar/memory_files.h"
+#include "plugins/unrar/unpack.h"
+
+namespace zarnkit::rar::fuzz {
+
+class BytesSource : public PackedSource {
+ public:
+  BytesSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::size_t Pull(std::uint8_t* dst, std::size_t size) override {
+    const std::size_t n = size < size_ - pos_ ? size : size_ - pos_;
+    if (n) std::memcpy(dst, data_ + pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+template <typename Decoder>
+void DecodeStream(const std::uint8_t* data, std::size_t size, FilterProc filters, bool chain) {
+  if (size < 3) return;
+  const std::uint64_t declared = data[0] | data[1] << 8;
+  const bool second_member = data[2] & 1;
+  data += 3;
+  size -= 3;
+  Window window;
+  if (!window.Allocate(1 << 18)) return;
+  Decoder decoder;
+  for (int member = 0; member < (second_member ? 2 : 1); ++member) {
+    BytesSource source(data, size);
+    BitInput in;
+    in.Reset(&source);
+    CountingSink sink;
+    window.BeginMember(&sink, declared, true, filters, chain);
+    decoder.Decode(in, window, member > 0);
+    window.Finish();
+    if (sink.total > declared) std::abort();
+  }
+}
+
+}  // namespace zarnkit::rar::fuzz

@@ -1,0 +1,7 @@
+// RAR 5 header walk over any bytes after the RAR 5 signature.
+#include "fuzz/unrar/header_walk.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  zarnkit::rar::fuzz::WalkHeaders({'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00}, data, size);
+  return 0;
+}

@@ -1,0 +1,355 @@
+// The platform-free RAR reader on every RAR fixture: members, sizes and bytes as bsdtar
+// extracted them, clean codes for the malformed ones, and the edge cases of the interface.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "plugins/unrar/rar_archive.h"
+#include "plugins/unrar/memory_files.h"
+#include "plugins/unrar/tests/fixture_files.h"
+#include "plugins/unrar/tests/rar4_builder.h"
+#include "plugins/unrar/tests/sha256.h"
+
+namespace zarnkit::rar {
+namespace {
+
+using test::CollectingSink;
+using test::FixtureDir;
+using test::StdioFileSystem;
+using test::IsException;
+using test::IsPpmd;
+using test::RarFixtures;
+using test::Slashed;
+using test::StoredName;
+
+struct Member {
+  Entry entry;
+  int code = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+struct Walk {
+  int open_code = 0;
+  int end_code = 0;
+  std::uint32_t flags = 0;
+  std::vector<Member> members;
+};
+
+Walk WalkArchive(const std::string& path, int operation = operation::kExtract, VolumeCallback callback = nullptr) {
+  StdioFileSystem fs;
+  Archive archive(fs);
+  Walk walk;
+  walk.open_code = archive.Open(path, open_mode::kExtract);
+  if (walk.open_code != code::kSuccess) return walk;
+  walk.flags = archive.Flags();
+  if (callback) archive.SetVolumeCallback(callback);
+  for (int guard = 0; guard < 10000; ++guard) {
+    Member m;
+    walk.end_code = archive.ReadHeader(m.entry);
+    if (walk.end_code != code::kSuccess) break;
+    CollectingSink sink;
+    m.code = archive.ProcessFile(operation, &sink);
+    m.bytes = std::move(sink.bytes);
+    walk.members.push_back(std::move(m));
+  }
+  return walk;
+}
+
+// Every member bsdtar extracted cleanly is here with the same size and bytes; every file
+// answers a code of the interface, never a crash or a hang.
+TEST(RarReader, EveryFixtureMatchesTheManifest) {
+  const auto manifest = test::ReadManifest();
+  const auto fixtures = RarFixtures();
+  ASSERT_GT(fixtures.size(), 80u);
+  const std::set<int> known_codes = {code::kSuccess,     code::kEndArchive,    code::kNoMemory,  code::kBadData,
+                                     code::kBadArchive,  code::kUnknownFormat, code::kOpenError, code::kReadError,
+                                     code::kMissingPassword};
+  int compared = 0;
+  for (const auto& name : fixtures) {
+    SCOPED_TRACE(name);
+    const Walk walk = WalkArchive(FixtureDir() + name);
+    if (std::getenv("RAR_TEST_LIST")) {
+      std::printf("%s open %d end %d:", name.c_str(), walk.open_code, walk.end_code);
+      for (const auto& m : walk.members) std::printf(" [%s %d%s%s]", Slashed(m.entry.name).c_str(), m.code, m.entry.encrypted ? " enc" : "", m.entry.directory ? " dir" : "");
+      std::printf("\n");
+    }
+    if (const char* dump = std::getenv("RAR_TEST_DUMP")) {
+      for (const auto& m : walk.members) {
+        if (name.find(dump) != 0) continue;
+        std::string out = "/tmp/h22r_dump_" + std::to_string(&m - walk.members.data());
+        if (std::FILE* f = std::fopen(out.c_str(), "wb")) {
+          std::fwrite(m.bytes.data(), 1, m.bytes.size(), f);
+          std::fclose(f);
+        }
+      }
+    }
+    EXPECT_TRUE(known_codes.count(walk.open_code)) << walk.open_code;
+    EXPECT_TRUE(known_codes.count(walk.end_code)) << walk.end_code;
+    for (const auto& m : walk.members) EXPECT_TRUE(known_codes.count(m.code)) << m.code;
+    const auto rows = manifest.find(name);
+    if (rows == manifest.end()) continue;
+    for (const auto& row : rows->second) {
+      if (!row.note.empty() || row.sha256.size() != 64) continue;  // bsdtar failed or no bytes
+      if (IsException(name, row.member)) continue;
+      const auto found = std::find_if(walk.members.begin(), walk.members.end(), [&](const Member& m) {
+        return Slashed(m.entry.name) == StoredName(row.member) && !m.entry.directory;
+      });
+      ASSERT_NE(found, walk.members.end()) << row.member << " open " << walk.open_code << " end " << walk.end_code;
+      if (IsPpmd(name, row.member)) {
+        EXPECT_EQ(found->code, code::kUnknownFormat);
+        continue;
+      }
+      if (found->entry.split_before) {  // its start lies in a volume before this one
+        EXPECT_EQ(found->code, code::kBadData);
+        continue;
+      }
+      if (found->entry.encrypted) {  // flagged, never decrypted (bsdtar ignored the record)
+        EXPECT_EQ(found->code, code::kMissingPassword);
+        continue;
+      }
+      EXPECT_EQ(found->code, code::kSuccess) << row.member;
+      EXPECT_EQ(std::to_string(found->entry.unp_size), row.size) << row.member;
+      EXPECT_EQ(test::Sha256Hex(found->bytes), row.sha256) << row.member;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 50);
+}
+
+
+TEST(RarReader, NextVolumeNames) {
+  struct Case {
+    const char* from;
+    bool new_numbering;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"C:\\a\\set.part1.rar", true, "C:\\a\\set.part2.rar"},
+      {"set.part09.rar", true, "set.part10.rar"},
+      {"set.part99.rar", true, "set.part100.rar"},
+      {"v2\\set.part0001.rar", true, "v2\\set.part0002.rar"},
+      {"set.part1.exe", true, "set.part2.rar"},
+      {"set.rar", false, "set.r00"},
+      {"set.r00", false, "set.r01"},
+      {"set.r09", false, "set.r10"},
+      {"set.r99", false, "set.s00"},
+      {"set.exe", false, "set.rar"},
+      {"dir.v1\\set", false, "dir.v1\\set.rar"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NextVolumeName(c.from, c.new_numbering), c.to) << c.from;
+}
+
+struct VolumeSet {
+  const char* title;
+  const char* first;
+  const char* second;
+  std::uint16_t numbering;
+};
+
+class Volumes : public ::testing::TestWithParam<VolumeSet> {
+ protected:
+  // "a.txt" split over both volumes, "b.txt" whole in the second.
+  MemoryFileSystem TwoVolumes(bool with_second) {
+    const VolumeSet& set = GetParam();
+    MemoryFileSystem fs;
+    const std::string whole = "first part|second part";
+    const std::uint16_t main = 0x0001 | set.numbering;
+    fs.files[set.first] = test::Rar4Archive({{"a.txt", "first part|", 0x11111111, 0x02, 22}}, main | 0x0100, true);
+    if (with_second) {
+      fs.files[set.second] = test::Rar4Archive(
+          {{"a.txt", "second part", test::Crc32Of(whole), 0x01, 22}, {"b.txt", "bee", test::Crc32Of("bee"), 0}}, main);
+    }
+    return fs;
+  }
+  static Walk WalkAll(MemoryFileSystem& fs, const std::string& path, VolumeCallback callback) {
+    Archive archive(fs);
+    Walk walk;
+    walk.open_code = archive.Open(path, open_mode::kExtract);
+    walk.flags = archive.Flags();
+    if (callback) archive.SetVolumeCallback(callback);
+    for (int guard = 0; guard < 10 && walk.open_code == code::kSuccess; ++guard) {
+      Member m;
+      walk.end_code = archive.ReadHeader(m.entry);
+      if (walk.end_code != code::kSuccess) break;
+      CollectingSink sink;
+      m.code = archive.ProcessFile(operation::kExtract, &sink);
+      m.bytes = std::move(sink.bytes);
+      walk.members.push_back(std::move(m));
+    }
+    return walk;
+  }
+  static std::string Text(const Member& m) { return std::string(m.bytes.begin(), m.bytes.end()); }
+};
+
+TEST_P(Volumes, MemberSpanningTwoVolumesWithAndWithoutTheCallback) {
+  const VolumeSet& set = GetParam();
+  {
+    SCOPED_TRACE("no callback: the next volume opens by its name");
+    MemoryFileSystem fs = TwoVolumes(true);
+    const Walk walk = WalkAll(fs, set.first, nullptr);
+    ASSERT_EQ(walk.members.size(), 2u);
+    EXPECT_TRUE(walk.members[0].entry.split_after);
+    EXPECT_EQ(walk.members[0].code, code::kSuccess);
+    EXPECT_EQ(Text(walk.members[0]), "first part|second part");
+    EXPECT_EQ(walk.members[1].entry.name, "b.txt");
+    EXPECT_EQ(Text(walk.members[1]), "bee");
+    EXPECT_EQ(walk.end_code, code::kEndArchive);
+  }
+  {
+    SCOPED_TRACE("the callback is told the volume and answers 1");
+    MemoryFileSystem fs = TwoVolumes(true);
+    std::vector<std::string> told;
+    const Walk walk = WalkAll(fs, set.first, [&](std::string& name, int mode) {
+      told.push_back(name + (mode == volume_mode::kNotify ? " notify" : " ask"));
+      return 1;
+    });
+    ASSERT_EQ(walk.members.size(), 2u);
+    EXPECT_EQ(walk.members[0].code, code::kSuccess);
+    EXPECT_EQ(told, std::vector<std::string>{std::string(set.second) + " notify"});
+  }
+  {
+    SCOPED_TRACE("the callback answers 0: the volume is given up");
+    MemoryFileSystem fs = TwoVolumes(true);
+    const Walk walk = WalkAll(fs, set.first, [](std::string&, int) { return 0; });
+    ASSERT_GE(walk.members.size(), 1u);
+    EXPECT_EQ(walk.members[0].code, code::kOpenError);
+  }
+  {
+    SCOPED_TRACE("the next volume is missing and the callback is asked for it, bounded");
+    MemoryFileSystem fs = TwoVolumes(false);
+    int asked = 0;
+    const Walk walk = WalkAll(fs, set.first, [&](std::string&, int mode) {
+      EXPECT_EQ(mode, volume_mode::kAsk);
+      ++asked;
+      return 1;  // "try again" with the same missing name
+    });
+    ASSERT_GE(walk.members.size(), 1u);
+    EXPECT_EQ(walk.members[0].code, code::kOpenError);
+    EXPECT_EQ(asked, kMaxVolumeAsks);
+  }
+  {
+    SCOPED_TRACE("the callback names another file");
+    MemoryFileSystem fs = TwoVolumes(true);
+    fs.files["elsewhere.rar"] = fs.files[set.second];
+    fs.files.erase(set.second);
+    const Walk walk = WalkAll(fs, set.first, [](std::string& name, int mode) {
+      if (mode == volume_mode::kAsk) name = "elsewhere.rar";
+      return 1;
+    });
+    ASSERT_EQ(walk.members.size(), 2u);
+    EXPECT_EQ(Text(walk.members[0]), "first part|second part");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Numberings, Volumes,
+                         ::testing::Values(VolumeSet{"old", "set.rar", "set.r00", 0},
+                                           VolumeSet{"new", "set.part1.rar", "set.part2.rar", 0x0010}),
+                         [](const ::testing::TestParamInfo<VolumeSet>& set) { return std::string(set.param.title); });
+
+TEST(RarReader, StoredMembersAreCheckedAndSizeZeroIsFine) {
+  MemoryFileSystem fs;
+  fs.files["a.rar"] = test::Rar4Archive({{"empty", "", 0, 0},
+                                         {"good", "abc", test::Crc32Of("abc"), 0},
+                                         {"bad", "abc", test::Crc32Of("abd"), 0},
+                                         {"\x8E\x84.txt", "x", test::Crc32Of("x"), 0}});
+  Archive archive(fs);
+  ASSERT_EQ(archive.Open("a.rar", open_mode::kExtract), code::kSuccess);
+  const int expected[] = {code::kSuccess, code::kSuccess, code::kBadData, code::kSuccess};
+  for (int expect : expected) {
+    Entry e;
+    ASSERT_EQ(archive.ReadHeader(e), code::kSuccess);
+    CollectingSink sink;
+    EXPECT_EQ(archive.ProcessFile(operation::kExtract, &sink), expect) << e.name;
+    if (e.name == "empty") {
+      EXPECT_TRUE(sink.bytes.empty());
+    }
+    if (e.name[0] == '\x8E') {
+      EXPECT_EQ(e.name, "\x8E\x84.txt");  // the OEM bytes as stored
+    }
+  }
+  Entry e;
+  EXPECT_EQ(archive.ReadHeader(e), code::kEndArchive);
+}
+
+TEST(RarReader, SkippingInASolidArchiveStillDecodes) {
+  StdioFileSystem fs;
+  for (const char* name : {"rar5_solid.rar", "rar5_multiple_files_solid.rar"}) {
+    SCOPED_TRACE(name);
+    Archive archive(fs);
+    ASSERT_EQ(archive.Open(FixtureDir() + name, open_mode::kExtract), code::kSuccess);
+    EXPECT_TRUE(archive.Flags() & archive_flag::kSolid);
+    Entry e;
+    ASSERT_EQ(archive.ReadHeader(e), code::kSuccess);
+    EXPECT_EQ(archive.ProcessFile(operation::kSkip, nullptr), code::kSuccess);
+    ASSERT_EQ(archive.ReadHeader(e), code::kSuccess);
+    EXPECT_TRUE(e.solid);
+    CollectingSink sink;
+    EXPECT_EQ(archive.ProcessFile(operation::kExtract, &sink), code::kSuccess);
+    EXPECT_EQ(sink.bytes.size(), e.unp_size);
+  }
+}
+
+TEST(RarReader, EncryptedMembersAreFlaggedAndAnswerMissingPassword) {
+  StdioFileSystem fs;
+  struct Case {
+    const char* archive;
+    int open;
+  };
+  for (const Case& c : {Case{"rar4_encrypted.rar", 0}, Case{"rar5_encrypted.rar", 0}, Case{"rar4_solid_encrypted.rar", 0},
+                        Case{"rar_encryption_header.rar", code::kMissingPassword},
+                        Case{"rar5_encrypted_filenames.rar", code::kMissingPassword}}) {
+    SCOPED_TRACE(c.archive);
+    const Walk walk = WalkArchive(FixtureDir() + c.archive);
+    EXPECT_EQ(walk.open_code, c.open);
+    for (const auto& m : walk.members) {
+      if (!m.entry.encrypted) continue;
+      EXPECT_EQ(m.code, code::kMissingPassword) << m.entry.name;
+      EXPECT_TRUE(m.bytes.empty());
+    }
+  }
+}
+
+// The filters on small blocks whose results follow from the filters' definitions.
+TEST(RarReader, FiltersTransformTheirBlocks) {
+  struct Case {
+    const char* title;
+    FilterProc proc;
+    int type;
+    std::uint32_t reg0;
+    std::uint32_t file_offset;
+    std::vector<std::uint8_t> in;
+    std::vector<std::uint8_t> out;
+  };
+  const Case cases[] = {
+      {"RAR 5 delta, one channel", Filter50Proc(), kFilter5Delta, 1, 0, {1, 1, 1}, {0xFF, 0xFE, 0xFD}},
+      {"RAR 5 delta, two channels", Filter50Proc(), kFilter5Delta, 2, 0, {1, 2, 3, 4}, {0xFF, 0xFD, 0xFD, 0xF9}},
+      {"RAR 5 x86 call made relative", Filter50Proc(), kFilter5E8, 0, 0x100, {0xE8, 0x10, 0x01, 0, 0, 0x90},
+       {0xE8, 0x0F, 0x00, 0, 0, 0x90}},
+      {"RAR 5 jump left alone by E8", Filter50Proc(), kFilter5E8, 0, 0x100, {0xE9, 0x10, 0x01, 0, 0, 0x90},
+       {0xE9, 0x10, 0x01, 0, 0, 0x90}},
+      {"RAR 5 jump made relative by E8E9", Filter50Proc(), kFilter5E8E9, 0, 0x100, {0xE9, 0x10, 0x01, 0, 0, 0x90},
+       {0xE9, 0x0F, 0x00, 0, 0, 0x90}},
+      {"RAR 5 ARM branch", Filter50Proc(), kFilter5Arm, 0, 8, {0, 0, 0, 0, 0x05, 0, 0, 0xEB}, {0, 0, 0, 0, 0x02, 0, 0, 0xEB}},
+      {"RAR 3 delta, one channel", Filter29Proc(), kFilterDelta, 1, 0, {1, 1, 1}, {0xFF, 0xFE, 0xFD}},
+      {"RAR 3 x86 call made relative", Filter29Proc(), kFilterE8, 0, 0x100, {0xE8, 0x10, 0x01, 0, 0, 0x90},
+       {0xE8, 0x0F, 0x00, 0, 0, 0x90}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    PendingFilter f;
+    f.type = c.type;
+    f.regs[0] = c.reg0;
+    std::vector<std::uint8_t> data = c.in, scratch;
+    const std::uint8_t* out = c.proc(f, data.data(), static_cast<std::uint32_t>(data.size()), c.file_offset, scratch);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::vector<std::uint8_t>(out, out + data.size()), c.out);
+  }
+  PendingFilter no_channels;
+  no_channels.type = kFilterDelta;
+  std::vector<std::uint8_t> data = {1, 2}, scratch;
+  EXPECT_EQ(Filter29Proc()(no_channels, data.data(), 2, 0, scratch), nullptr);  // refuses, writes nothing
+}
+
+}  // namespace
+}  // namespace zarnkit::rar

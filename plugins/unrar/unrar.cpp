@@ -1,0 +1,320 @@
+// unrar.api: the RAR reader plug-in. The exports speak the widely published RAR extraction
+// library interface (records and codes in engine/api/unrar_abi.h) over our own reader;
+// this file is only the Win32 edge: files, code pages, times and the exports.
+#include <windows.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "engine/api/unrar_abi.h"
+#include "plugins/unrar/rar_archive.h"
+
+namespace {
+
+namespace ua = zarnkit::unrar;
+namespace rar = zarnkit::rar;
+
+std::wstring Widen(const std::string& text, UINT code_page) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+std::string Narrow(const std::wstring& wide, UINT code_page) {
+  if (wide.empty()) return {};
+  const int n = WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
+  return text;
+}
+
+class Win32File : public rar::InputFile {
+ public:
+  Win32File(HANDLE file, std::uint64_t size) : file_(file), size_(size) {}
+  ~Win32File() override { CloseHandle(file_); }
+  std::uint64_t Size() const override { return size_; }
+  bool ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) override {
+    if (offset > size_ || size > size_ - offset) return false;
+    while (size > 0) {
+      OVERLAPPED at{};
+      at.Offset = static_cast<DWORD>(offset);
+      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+      const DWORD want = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
+      DWORD got = 0;
+      if (!ReadFile(file_, data, want, &got, &at) || got == 0) return false;
+      data += got;
+      offset += got;
+      size -= got;
+    }
+    return true;
+  }
+
+ private:
+  HANDLE file_;
+  std::uint64_t size_;
+};
+
+class Win32FileSystem : public rar::FileSystem {
+ public:
+  std::unique_ptr<rar::InputFile> Open(const std::string& path) override {
+    HANDLE file = CreateFileW(Widen(path, CP_UTF8).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) {
+      CloseHandle(file);
+      return nullptr;
+    }
+    return std::make_unique<Win32File>(file, static_cast<std::uint64_t>(size.QuadPart));
+  }
+  bool Exists(const std::string& path) override {
+    const DWORD attributes = GetFileAttributesW(Widen(path, CP_UTF8).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+};
+
+class FileSink : public rar::ByteSink {
+ public:
+  explicit FileSink(HANDLE file) : file_(file) {}
+  bool Put(const std::uint8_t* data, std::size_t size) override {
+    while (size > 0) {
+      DWORD wrote = 0;
+      const DWORD chunk = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
+      if (!WriteFile(file_, data, chunk, &wrote, nullptr) || wrote == 0) return false;
+      data += wrote;
+      size -= wrote;
+    }
+    return true;
+  }
+
+ private:
+  HANDLE file_;
+};
+
+struct Reader {
+  Win32FileSystem fs;
+  rar::Archive archive{fs};
+  rar::Entry entry;
+  bool have_entry = false;
+  ua::ChangeVolumeProc change_volume = nullptr;
+};
+
+// The member's name as the interface gives it: RAR 4 names as stored (OEM code page),
+// RAR 5's UTF-8 names in the OEM code page.
+std::string OemName(const rar::Entry& entry) {
+  return entry.name_utf8 ? Narrow(Widen(entry.name, CP_UTF8), CP_OEMCP) : entry.name;
+}
+
+void CopyText(char* dst, std::size_t capacity, const std::string& text) {
+  const std::size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
+  std::memcpy(dst, text.data(), n);
+  dst[n] = '\0';
+}
+
+std::uint32_t DosTime(const rar::Entry& entry) {
+  if (!entry.has_unix_time) return entry.dos_time;
+  const std::uint64_t ticks = static_cast<std::uint64_t>(entry.unix_time + 11644473600LL) * 10000000u;
+  FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)}, local{};
+  WORD date = 0, time = 0;
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToDosDateTime(&local, &date, &time)) return 0;
+  return static_cast<std::uint32_t>(date) << 16 | time;
+}
+
+// A member written without a full destination gets only the last part of its own name:
+// a name from the archive never picks the folder.
+std::wstring OwnFileName(const rar::Entry& entry) {
+  std::wstring name = entry.name_utf8 ? Widen(entry.name, CP_UTF8) : Widen(entry.name, CP_OEMCP);
+  const std::size_t cut = name.find_last_of(L"\\/:");
+  if (cut != std::wstring::npos) name.erase(0, cut + 1);
+  if (name.empty() || name == L"." || name == L"..") return {};
+  for (wchar_t c : name) {
+    if (c < 32 || std::wcschr(L"<>\"|?*", c)) return {};
+  }
+  return name;
+}
+
+int ReadHeader(Reader& reader, ua::HeaderData* header) {
+  reader.have_entry = false;
+  const int rc = reader.archive.ReadHeader(reader.entry);
+  if (rc != ua::code::kSuccess) return rc;
+  reader.have_entry = true;
+  const rar::Entry& e = reader.entry;
+  std::memset(header->arc_name, 0, sizeof(header->arc_name));
+  CopyText(header->arc_name, sizeof(header->arc_name), Narrow(Widen(reader.archive.VolumePath(), CP_UTF8), CP_ACP));
+  CopyText(header->file_name, sizeof(header->file_name), OemName(e));
+  std::uint32_t flags = 0;
+  if (e.split_before) flags |= ua::entry_flag::kContinuedFromPrevious;
+  if (e.split_after) flags |= ua::entry_flag::kContinuedInNext;
+  if (e.encrypted) flags |= ua::entry_flag::kEncrypted;
+  if (e.solid) flags |= ua::entry_flag::kSolid;
+  if (e.directory) flags |= ua::entry_flag::kDirectory;
+  header->flags = flags;
+  header->pack_size = static_cast<std::uint32_t>(e.pack_size);
+  header->unp_size = static_cast<std::uint32_t>(e.unp_size);
+  header->host_os = e.host_os;
+  header->file_crc = e.crc;
+  header->file_time = DosTime(e);
+  header->unp_ver = e.unp_ver;
+  header->method = e.method;
+  header->file_attr = e.attributes;
+  header->comment_size = 0;
+  header->comment_state = 0;
+  return ua::code::kSuccess;
+}
+
+int ProcessFile(Reader& reader, std::int32_t operation, char* dest_path, char* dest_name) {
+  if (!reader.have_entry) return ua::code::kBadArchive;
+  reader.have_entry = false;
+  const rar::Entry& e = reader.entry;
+  if (operation != ua::operation::kExtract || e.directory || e.encrypted || e.split_before || !e.supported) {
+    // Nothing of ours to write: the reader skips, tests or answers why not.
+    return reader.archive.ProcessFile(operation == ua::operation::kExtract ? ua::operation::kTest : operation, nullptr);
+  }
+  std::wstring path;
+  if (dest_name) {
+    path = Widen(dest_name, CP_ACP);
+  } else {
+    const std::wstring own = OwnFileName(e);
+    if (own.empty()) {
+      reader.archive.ProcessFile(ua::operation::kSkip, nullptr);
+      return ua::code::kCreateError;
+    }
+    path = dest_path ? Widen(dest_path, CP_ACP) : std::wstring();
+    if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
+    path += own;
+  }
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    reader.archive.ProcessFile(ua::operation::kSkip, nullptr);
+    return ua::code::kCreateError;
+  }
+  FileSink sink(file);
+  const int rc = reader.archive.ProcessFile(ua::operation::kExtract, &sink);
+  CloseHandle(file);
+  return rc;
+}
+
+template <typename F>
+auto Guarded(F&& body, decltype(body()) on_failure) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return on_failure;
+  } catch (...) {
+    return on_failure;
+  }
+}
+
+// The plain open record of the interface.
+#pragma pack(push, 1)
+struct OpenArchiveData {
+  char* arc_name;
+  std::uint32_t open_mode;
+  std::uint32_t open_result;
+  char* comment_buffer;
+  std::uint32_t comment_buffer_size;
+  std::uint32_t comment_size;
+  std::uint32_t comment_state;
+};
+#pragma pack(pop)
+
+void* OpenReader(const std::string& utf8_path, std::uint32_t mode, std::uint32_t& result, std::uint32_t* flags) {
+  auto reader = std::make_unique<Reader>();
+  result = static_cast<std::uint32_t>(reader->archive.Open(utf8_path, mode));
+  if (result != ua::code::kSuccess) return nullptr;
+  if (flags) *flags = reader->archive.Flags();
+  return reader.release();
+}
+
+constexpr std::int32_t kInterfaceVersion = 8;
+
+}  // namespace
+
+extern "C" {
+
+std::int32_t RARGetDllVersion() { return kInterfaceVersion; }
+
+void* RAROpenArchive(OpenArchiveData* data) {
+  if (!data) return nullptr;
+  data->comment_size = 0;
+  data->comment_state = 0;
+  return Guarded(
+      [&]() -> void* {
+        if (!data->arc_name) {
+          data->open_result = ua::code::kOpenError;
+          return nullptr;
+        }
+        return OpenReader(Narrow(Widen(data->arc_name, CP_ACP), CP_UTF8), data->open_mode, data->open_result, nullptr);
+      },
+      nullptr);
+}
+
+void* RAROpenArchiveEx(ua::OpenArchiveDataEx* data) {
+  if (!data) return nullptr;
+  data->comment_size = 0;
+  data->comment_state = 0;
+  data->flags = 0;
+  return Guarded(
+      [&]() -> void* {
+        std::string path;
+        if (data->arc_name_w) {
+          path = Narrow(data->arc_name_w, CP_UTF8);
+        } else if (data->arc_name) {
+          path = Narrow(Widen(data->arc_name, CP_ACP), CP_UTF8);
+        } else {
+          data->open_result = ua::code::kOpenError;
+          return nullptr;
+        }
+        return OpenReader(path, data->open_mode, data->open_result, &data->flags);
+      },
+      nullptr);
+}
+
+std::int32_t RARCloseArchive(void* handle) {
+  if (!handle) return ua::code::kCloseError;
+  delete static_cast<Reader*>(handle);
+  return ua::code::kSuccess;
+}
+
+std::int32_t RARReadHeader(void* handle, ua::HeaderData* header) {
+  if (!handle || !header) return ua::code::kBadArchive;
+  return Guarded([&] { return ReadHeader(*static_cast<Reader*>(handle), header); }, ua::code::kNoMemory);
+}
+
+std::int32_t RARProcessFile(void* handle, std::int32_t operation, char* dest_path, char* dest_name) {
+  if (!handle) return ua::code::kBadArchive;
+  return Guarded([&] { return ProcessFile(*static_cast<Reader*>(handle), operation, dest_path, dest_name); },
+                 ua::code::kNoMemory);
+}
+
+// Accepted and never called: our reader has no messages to send.
+void RARSetCallback(void*, ua::CallbackProc, std::intptr_t) {}
+
+// Encrypted members are never decrypted, so a password changes nothing.
+void RARSetPassword(void*, char*) {}
+
+void RARSetChangeVolProc(void* handle, ua::ChangeVolumeProc proc) {
+  if (!handle) return;
+  Reader& reader = *static_cast<Reader*>(handle);
+  reader.change_volume = proc;
+  if (!proc) {
+    reader.archive.SetVolumeCallback(nullptr);
+    return;
+  }
+  reader.archive.SetVolumeCallback([proc](std::string& name, int mode) {
+    char buffer[1024] = {};
+    CopyText(buffer, 260, Narrow(Widen(name, CP_UTF8), CP_ACP));
+    const int answer = proc(buffer, mode);
+    if (answer > 0 && mode == ua::volume_mode::kAsk) name = Narrow(Widen(buffer, CP_ACP), CP_UTF8);
+    return answer;
+  });
+}
+
+// Accepted and never called: data goes only to the destination file.
+void RARSetProcessDataProc(void*, ua::ProcessDataProc) {}
+
+}  // extern "C"
