@@ -1,5 +1,6 @@
 #include "engine/mail/message.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/mail/attachment_name.h"
@@ -144,10 +145,23 @@ int TmIdMessage::LoadMessageStream(ByteSource& stream, std::int64_t start_offset
   } catch (...) {
     result = kMailUnexpectedError;
   }
+  if (result != kMailReadLast && result != kMailReadMore) FindNextMessage(start_offset, result);
   // The caller closes the stream; the reader must not keep it.
   Reader.Source = nullptr;
   Reader.Buffer.Clear();
   return result;
+}
+
+void TmIdMessage::FindNextMessage(std::int64_t start_offset, int result) {
+  NextMessageOffset = -1;
+  // A cancelled read ends the file; a file that is no mbox holds no next message.
+  if (result == kMailCancelled || Reader.MessageStart == -1 || Reader.Source == nullptr) return;
+  try {
+    while (!Reader.AtEnd()) Reader.ReadLine("\n");
+  } catch (...) {
+    return;
+  }
+  if (Reader.MessageStart > std::max<std::int64_t>(start_offset, 0)) NextMessageOffset = Reader.MessageStart;
 }
 
 int TmIdMessage::ReadHeaderLines() {

@@ -82,6 +82,8 @@ void TmIdMIMEBoundary::Push(std::string_view boundary) {
     // the same level again
   } else if (!boundary.empty() && stack_.size() < kMaxMimeNesting) {
     stack_.emplace_back(boundary);
+  } else if (!boundary.empty()) {
+    Capped = true;
   }
   if (!stack_.empty()) ParentBoundary.clear();
 }

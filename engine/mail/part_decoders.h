@@ -27,9 +27,14 @@ class TmIdMIMEBoundary {
   void Pop();
   const std::string& Top() const;
   std::size_t Depth() const { return stack_.size(); }
-  void Clear() { stack_.clear(); }
+  void Clear() {
+    stack_.clear();
+    Capped = false;
+  }
   // The last boundary taken off when the stack became empty.
   std::string ParentBoundary;
+  // A boundary was refused because the stack stood at kMaxMimeNesting.
+  bool Capped = false;
 
  private:
   std::vector<std::string> stack_;

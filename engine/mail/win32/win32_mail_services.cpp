@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "common/win32/file_removal.h"
 #include "common/win32/owned_handle.h"
 #include "engine/mail/code_pages.h"
 
@@ -127,10 +128,14 @@ bool Win32TempFileService::Exists(const std::string& full_path) {
   return GetFileAttributesW(Utf8ToWide(full_path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void Win32TempFileService::Remove(const std::string& full_path) { DeleteFileW(Utf8ToWide(full_path).c_str()); }
+// Only the very file the reader made goes, never a link put in its place or what it leads to.
+void Win32TempFileService::Remove(const std::string& full_path) { DeleteFoundFile(Utf8ToWide(full_path)); }
 
 std::uint32_t Win32TempFileService::UniqueSeed() {
-  return (static_cast<std::uint32_t>(GetCurrentProcessId()) << 16) ^ static_cast<std::uint32_t>(GetTickCount());
+  // Message objects alive at once (a mail file attached to a mail) start their names far apart.
+  static std::uint32_t objects = 0;
+  return ((static_cast<std::uint32_t>(GetCurrentProcessId()) << 16) ^ static_cast<std::uint32_t>(GetTickCount())) +
+         (++objects << 20);
 }
 
 int Win32TimeZone::CurrentBiasMinutes() {
