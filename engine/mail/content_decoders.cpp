@@ -42,8 +42,22 @@ class Base64Groups {
     const std::size_t start = out.size();
     out.resize(start + (bytes.size() / 4 + 1) * 3);
     char* write = out.data() + start;
-    for (char ch : bytes) {
-      const unsigned char v = kBase64Table[static_cast<unsigned char>(ch)];
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = in + bytes.size();
+    // Whole groups of four alphabet characters at once (the common case of a body line).
+    while (need_ == 4 && end - in >= 4) {
+      const std::uint32_t a = kBase64Table[in[0]], b = kBase64Table[in[1]], c = kBase64Table[in[2]],
+                          d = kBase64Table[in[3]];
+      if ((a | b | c | d) & 0xC0) break;  // a skipped character: the careful loop below
+      const std::uint32_t v = a << 18 | b << 12 | c << 6 | d;
+      write[0] = static_cast<char>(v >> 16);
+      write[1] = static_cast<char>(v >> 8);
+      write[2] = static_cast<char>(v);
+      write += 3;
+      in += 4;
+    }
+    for (; in != end; ++in) {
+      const unsigned char v = kBase64Table[*in];
       if (v == kSkip) continue;
       bits_ = (bits_ << 6) | v;
       if (--need_ == 0) {
@@ -89,15 +103,15 @@ void DecodeLine(std::string_view line, const DecodeTable& table, char zero_char,
   const std::uint32_t n = value(line[0]);
   line.remove_prefix(1);
   std::size_t length = 4 * (n / 3) + (n % 3 == 0 ? 0 : 4);
-  std::string chars(line.substr(0, length));
+  thread_local std::string chars, out;  // storage kept from line to line
+  chars.assign(line.substr(0, length));
   for (char& c : chars) {
     if (c == ' ') c = '`';
   }
   chars.resize(length, zero_char);
   if (n % 3 == 1) chars[length - 2] = kGroupFill;
   if (n % 3 != 0) chars[length - 1] = kGroupFill;
-  std::string out;
-  out.reserve(length / 4 * 3);
+  out.clear();
   for (std::size_t i = 0; i + 4 <= chars.size(); i += 4) {
     const std::uint32_t v = (value(chars[i]) << 18) | (value(chars[i + 1]) << 12) | (value(chars[i + 2]) << 6) |
                             value(chars[i + 3]);
@@ -130,29 +144,31 @@ void DecodeBase64Stream(ByteSource& input, ByteSink& output) {
 }
 
 std::string DecodeBase64Text(std::string_view text) {
+  std::string out;
+  AppendBase64Text(text, out);
+  return out;
+}
+
+void AppendBase64Text(std::string_view text, std::string& out) {
   // The same groups as the stream decoder, without its block buffers: MIME
   // parts call this once per line.
   Base64Groups groups;
-  std::string out;
-  out.reserve(text.size() / 4 * 3 + 2);
   groups.Feed(text, out);
   groups.Finish(out);
-  return out;
 }
 
 void DecodeQuotedPrintable(std::string_view text, ByteSink& output) {
   // Trailing blanks go, the line break of that run stays.
   std::size_t end = text.size();
   while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' || text[end - 1] == '\n')) --end;
-  std::string breaks;
+  // Working text and output keep their storage from line to line.
+  thread_local std::string rest, out;
+  rest.assign(text.substr(0, end));
   for (std::size_t i = end; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') breaks.push_back(text[i]);
+    if (text[i] == '\r' || text[i] == '\n') rest.push_back(text[i]);
   }
-  std::string rest(text.substr(0, end));
-  rest += breaks;
   std::string_view t = rest;
-  std::string out;
-  out.reserve(t.size());
+  out.clear();
   auto drop_line_breaks = [&t]() {
     for (int k = 0; k < 2 && !t.empty() && (t[0] == '\r' || t[0] == '\n'); ++k) t.remove_prefix(1);
   };

@@ -16,6 +16,8 @@ namespace tuvora::mail {
 void DecodeBase64Stream(ByteSource& input, ByteSink& output);
 // The same over bytes in memory.
 std::string DecodeBase64Text(std::string_view text);
+// The same, appended to `out`.
+void AppendBase64Text(std::string_view text, std::string& out);
 
 void DecodeQuotedPrintable(std::string_view text, ByteSink& output);
 void DecodeUULine(std::string_view line, ByteSink& output);

@@ -157,7 +157,8 @@ void TmIdMessage::FindNextMessage(std::int64_t start_offset, int result) {
   // A cancelled read ends the file; a file that is no mbox holds no next message.
   if (result == kMailCancelled || Reader.MessageStart == -1 || Reader.Source == nullptr) return;
   try {
-    while (!Reader.AtEnd()) Reader.ReadLine("\n");
+    std::string line;
+    while (!Reader.AtEnd()) Reader.ReadLineInto(line);
   } catch (...) {
     return;
   }
@@ -216,14 +217,14 @@ int TmIdMessage::ReadBody() {
   bool done = false;
   while (!done) {
     if (Reader.AtEnd()) break;
-    const std::string line = Reader.ReadLine("\n");
+    std::string line = Reader.ReadLine("\n");
     std::unique_ptr<TmIdMessageDecoder> decoder;
     for (const DecoderDescription& description : RegisteredDecoders()) {
       decoder = description.MatchStart(*this, line);
       if (decoder != nullptr) break;
     }
     if (decoder == nullptr) {
-      if (TakeTextBudget(line.size())) Body.push_back(line);
+      if (TakeTextBudget(line.size())) Body.push_back(std::move(line));
       continue;
     }
     while (decoder != nullptr) {

@@ -132,7 +132,8 @@ void TmIdMessageDecoder::DecodeUUOrXXLine(std::string_view line, ByteSink& outpu
 
 std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderUUE::DecodePart(ByteSink& output, bool& message_end) {
   message_end = false;
-  std::string line = LineReader->ReadLine("\n");
+  std::string line;
+  LineReader->ReadLineInto(line);
   if (!line.empty()) {
     if (line[0] == 'M') BodyEncoding = kEncodingUU;
     else if (line[0] == 'h') BodyEncoding = kEncodingXX;
@@ -142,7 +143,7 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderUUE::DecodePart(ByteSink& 
     CountForCancel(line.size());
     if (!IsBlank(line) && line != "~") DecodeUUOrXXLine(line, output);
     if (LineReader->AtEnd()) break;
-    line = LineReader->ReadLine("\n");
+    LineReader->ReadLineInto(line);
     if (EqualsIgnoreCase(Trim(line), "end")) break;
   }
   return nullptr;
@@ -221,7 +222,7 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
   message_end = false;
   std::string leftover;
   bool begin_seen = false, end_seen = false;
-  std::string line;
+  std::string line, base64_text, decoded;  // storage kept from line to line
   for (;;) {
     if (!FirstLine.empty()) {
       line = std::move(FirstLine);
@@ -230,7 +231,7 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
       message_end = true;
       return nullptr;
     } else {
-      line = LineReader->ReadLine("\n");
+      LineReader->ReadLineInto(line);
     }
     CountForCancel(line.size() + 2);
     if (IsBoundaryLine(line, Boundary, false)) return NewMimeDecoder(message_, false);
@@ -265,24 +266,26 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
         if (!IsBlank(line) && line != "~" && !end_seen) DecodeUUOrXXLine(line, output);
         break;
       case kEncodingBase64: {
-        std::string text = std::move(leftover);
+        base64_text.swap(leftover);  // the characters carried from the line before
         leftover.clear();
-        text += line;
-        if (!text.empty()) {
-          std::size_t kept = 0;
-          for (char c : text) {
-            if (kBase64LineChars[static_cast<unsigned char>(c)]) text[kept++] = c;
-          }
-          text.resize(kept);
-          const std::size_t r = text.size() % 4;
-          if (r > 0) {
-            leftover = text.substr(text.size() - r);
-            text.resize(text.size() - r);
-          }
-          const std::size_t fill = text.find('=');
-          if (fill != std::string::npos) std::fill(text.begin() + static_cast<long long>(fill), text.end(), '=');
-          output.Write(DecodeBase64Text(text));
+        if (base64_text.empty() && line.empty()) break;
+        std::size_t kept = base64_text.size();
+        base64_text.resize(kept + line.size());
+        for (char c : line) {
+          if (kBase64LineChars[static_cast<unsigned char>(c)]) base64_text[kept++] = c;
         }
+        base64_text.resize(kept);
+        const std::size_t r = base64_text.size() % 4;
+        if (r > 0) {
+          leftover.assign(base64_text, base64_text.size() - r, r);
+          base64_text.resize(base64_text.size() - r);
+        }
+        // From the first fill character on the line is fill, which decodes to nothing.
+        const std::size_t fill = base64_text.find('=');
+        if (fill != std::string::npos) base64_text.resize(fill);
+        decoded.clear();
+        AppendBase64Text(base64_text, decoded);
+        output.Write(decoded);
         break;
       }
       default:

@@ -1,5 +1,6 @@
-// Reads every message of the input as a mail file. Invariants: each result is
-// one of the table, the next-message offsets only grow, every attachment's
+// Reads every message of the input as a mail file, going on past a failed
+// message as the mail category does. Invariants: each result is one of the
+// table, the next-message offsets only grow, every attachment's
 // file exists while its part does, and no file is left once the message goes.
 #include <cstdint>
 #include <string>
@@ -38,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       MAIL_FUZZ_CHECK(temp.Files().size() == attachments);
       if (result != 4096) {
         MAIL_FUZZ_CHECK(message.NextMessageOffset == -1 || result != 0);
-        break;
+        // A failed read goes on only to a next message it found, never after a cancel.
+        if (result == 0 || message.NextMessageOffset == -1) break;
+        MAIL_FUZZ_CHECK(result != 290);
       }
       MAIL_FUZZ_CHECK(message.NextMessageOffset > offset);
       MAIL_FUZZ_CHECK(message.NextMessageOffset <= static_cast<std::int64_t>(size));
