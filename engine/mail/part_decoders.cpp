@@ -277,12 +277,12 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
         base64_text.resize(kept);
         const std::size_t r = base64_text.size() % 4;
         if (r > 0) {
-          leftover.assign(base64_text, base64_text.size() - r, r);
-          base64_text.resize(base64_text.size() - r);
+          leftover = std::string_view(base64_text).substr(base64_text.size() - r);
+          base64_text.erase(base64_text.size() - r);
         }
         // From the first fill character on the line is fill, which decodes to nothing.
         const std::size_t fill = base64_text.find('=');
-        if (fill != std::string::npos) base64_text.resize(fill);
+        if (fill != std::string::npos) base64_text.erase(fill);
         decoded.clear();
         AppendBase64Text(base64_text, decoded);
         output.Write(decoded);

@@ -36,10 +36,39 @@ class HandleSource final : public PositionedSource {
   KernelHandle file_;
 };
 
+// Decoded attachments arrive a line at a time: they are written in blocks.
 class HandleSink final : public ByteSink {
  public:
-  explicit HandleSink(KernelHandle file) : file_(std::move(file)) {}
+  explicit HandleSink(KernelHandle file) : file_(std::move(file)) { pending_.reserve(kBlockBytes); }
+  ~HandleSink() override {
+    try {
+      Flush();
+    } catch (...) {
+      // A sink dropped without Close belongs to a part that failed: its file is deleted.
+    }
+  }
   void Write(std::string_view bytes) override {
+    if (pending_.size() + bytes.size() > kBlockBytes) Flush();
+    if (bytes.size() >= kBlockBytes) {
+      WriteThrough(bytes);
+      return;
+    }
+    pending_.append(bytes);
+  }
+  void Close() override {
+    Flush();
+    if (!file_.Close()) throw MailIoError("close failed");
+  }
+
+ private:
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+
+  void Flush() {
+    if (pending_.empty() || !file_) return;
+    WriteThrough(pending_);
+    pending_.clear();
+  }
+  void WriteThrough(std::string_view bytes) {
     while (!bytes.empty()) {
       const DWORD want = static_cast<DWORD>(bytes.size() > 0x10000000 ? 0x10000000 : bytes.size());
       DWORD wrote = 0;
@@ -49,12 +78,9 @@ class HandleSink final : public ByteSink {
       bytes.remove_prefix(wrote);
     }
   }
-  void Close() override {
-    if (!file_.Close()) throw MailIoError("close failed");
-  }
 
- private:
   KernelHandle file_;
+  std::string pending_;
 };
 
 std::string WithSeparator(std::string folder) {
