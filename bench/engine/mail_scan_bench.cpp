@@ -12,17 +12,13 @@
 #include "engine/api/counted.h"
 #include "engine/api/win_text.h"
 #include "engine/api/zarnkit.h"
+#include "bench/engine/bench_engine.h"
 
 namespace {
 
 using namespace zarnkit;
 
-double Seconds() {
-  LARGE_INTEGER now, frequency;
-  QueryPerformanceCounter(&now);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+using bench::Seconds;
 
 class CountingNotifier final : public Counted<IZarnNotifier> {
  public:
@@ -55,17 +51,12 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: zarn_mail_scan_bench ENGINE_FOLDER BASE_LIST MBOX\n");
     return 2;
   }
-  const std::wstring folder = std::wstring(argv[1]) + L"\\";
-  const HMODULE library = LoadLibraryW((folder + L"Zarnkit4.dll").c_str());
-  if (!library) return std::fprintf(stderr, "cannot load Zarnkit4.dll\n"), 1;
-  const auto get = reinterpret_cast<GetZarnkitFn>(reinterpret_cast<void*>(GetProcAddress(library, "GetZarnkit")));
+  const bench::LoadedEngine loaded_engine(argv[1]);
+  IZarnkit* engine = loaded_engine.get();
+  if (!engine) return 1;
   int result = 0;
   {
-    Ref<IZarnkit> engine;
-    get(engine.Put());
-    Ref<IZarnSettings> settings;
-    engine->GetSettings(settings.Put());
-    settings->SetScanMail(kTrue);
+    loaded_engine.Settings()->SetScanMail(kTrue);
     const int32_t bases = engine->LoadBaseList(WideToAnsi(argv[2]).c_str());
     const std::string box = WideToAnsi(argv[3]);
     auto notifier = MakeCounted<CountingNotifier>(box);
@@ -77,6 +68,5 @@ int wmain(int argc, wchar_t** argv) {
                 notifier->messages.size() / (seconds > 0 ? seconds : 1e-9));
     result = answer == answer::kDone ? 0 : 1;
   }
-  FreeLibrary(library);
   return result;
 }

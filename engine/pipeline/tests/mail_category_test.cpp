@@ -12,6 +12,7 @@
 #include "engine/api/file_info.h"
 #include "engine/filetypes/tests/page_area_fixture.h"
 #include "engine/mail/mail_limits.h"
+#include "engine/mail/tests/mail_test_util.h"
 #include "engine/pipeline/scan_pipeline.h"
 #include "engine/pipeline/tests/pipeline_fakes.h"
 #include "engine/tests/win_test_support.h"
@@ -23,6 +24,7 @@ using testing::FakeBases;
 using testing::FakeSettings;
 using testing::Kernel;
 using Log = std::vector<std::string>;
+using tuvora::mail::testing::Base64;
 
 constexpr uint8_t kMarkType = type_code::kBatch;
 
@@ -82,18 +84,6 @@ std::string Mbox(const std::vector<std::string>& messages) {
 std::string MboxMessage(const std::string& from, const std::string& subject, const std::string& rest) {
   return "From " + from + " Tue Jun  3 12:00:00 2003\nFrom: " + from + "\nSubject: " + subject +
          "\nDate: Tue, 3 Jun 2003 12:00:00 +0000\n" + rest;
-}
-
-std::string Base64(const std::string& bytes) {
-  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    unsigned v = 0;
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    for (std::size_t j = 0; j < 3; ++j) v = (v << 8) | (j < n ? static_cast<unsigned char>(bytes[i + j]) : 0u);
-    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 63] : '=';
-  }
-  return out;
 }
 
 // A UU block under 45 bytes: its first data line does not begin with 'M', so it fails (289).

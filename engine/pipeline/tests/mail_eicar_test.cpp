@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/mail/tests/mail_test_util.h"
 #include "engine/tests/engine_harness.h"
 #include "plugins/kernel/tests/samples.h"
 
@@ -15,37 +16,8 @@ namespace {
 
 using kernel::samples::AntivirusTestFile;
 using test::Narrow;
-
-std::string Base64(const std::string& bytes) {
-  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    unsigned v = 0;
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    for (std::size_t j = 0; j < 3; ++j) v = (v << 8) | (j < n ? static_cast<unsigned char>(bytes[i + j]) : 0u);
-    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 63] : '=';
-  }
-  return out;
-}
-
-// Standard uuencoding, 45 bytes a line.
-std::string UuLines(const std::string& bytes) {
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 45) {
-    const std::string chunk = bytes.substr(i, 45);
-    out += static_cast<char>(32 + chunk.size());
-    for (std::size_t k = 0; k < chunk.size(); k += 3) {
-      unsigned v = 0;
-      for (std::size_t j = 0; j < 3; ++j) v = (v << 8) | (k + j < chunk.size() ? static_cast<unsigned char>(chunk[k + j]) : 0u);
-      for (int s = 18; s >= 0; s -= 6) {
-        const unsigned six = (v >> s) & 63;
-        out += six == 0 ? '`' : static_cast<char>(32 + six);
-      }
-    }
-    out += '\n';
-  }
-  return out;
-}
+using tuvora::mail::testing::Base64;
+using tuvora::mail::testing::UuLines;
 
 // Quoted-printable with every character encoded and a soft line break in the middle.
 std::string QuotedPrintable(const std::string& bytes) {
