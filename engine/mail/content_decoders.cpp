@@ -102,26 +102,26 @@ void DecodeLine(std::string_view line, const DecodeTable& table, char zero_char,
   };
   const std::uint32_t n = value(line[0]);
   line.remove_prefix(1);
-  std::size_t length = 4 * (n / 3) + (n % 3 == 0 ? 0 : 4);
-  thread_local std::string chars, out;  // storage kept from line to line
-  chars.assign(line.substr(0, length));
-  for (char& c : chars) {
-    if (c == ' ') c = '`';
+  const std::size_t length = 4 * (n / 3) + (n % 3 == 0 ? 0 : 4);
+  // The group characters: the line's own, the zero character past its end, '~' filling the
+  // last group of a line whose byte count is no multiple of three. Read in place, not copied.
+  const auto char_at = [&](std::size_t k) -> char {
+    if (n % 3 != 0 && (k == length - 1 || (n % 3 == 1 && k == length - 2))) return kGroupFill;
+    return k < line.size() ? line[k] : zero_char;
+  };
+  thread_local std::string out;  // storage kept from line to line
+  out.resize(length / 4 * 3);
+  char* write = out.data();
+  for (std::size_t i = 0; i + 4 <= length; i += 4) {
+    const char c1 = char_at(i), c2 = char_at(i + 1), c3 = char_at(i + 2), c4 = char_at(i + 3);
+    const std::uint32_t v = (value(c1) << 18) | (value(c2) << 12) | (value(c3) << 6) | value(c4);
+    *write++ = static_cast<char>((v >> 16) & 0xFF);
+    if (c3 == kGroupFill) continue;
+    *write++ = static_cast<char>((v >> 8) & 0xFF);
+    if (c4 == kGroupFill) continue;
+    *write++ = static_cast<char>(v & 0xFF);
   }
-  chars.resize(length, zero_char);
-  if (n % 3 == 1) chars[length - 2] = kGroupFill;
-  if (n % 3 != 0) chars[length - 1] = kGroupFill;
-  out.clear();
-  for (std::size_t i = 0; i + 4 <= chars.size(); i += 4) {
-    const std::uint32_t v = (value(chars[i]) << 18) | (value(chars[i + 1]) << 12) | (value(chars[i + 2]) << 6) |
-                            value(chars[i + 3]);
-    out.push_back(static_cast<char>((v >> 16) & 0xFF));
-    if (chars[i + 2] == kGroupFill) continue;
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-    if (chars[i + 3] == kGroupFill) continue;
-    out.push_back(static_cast<char>(v & 0xFF));
-  }
-  output.Write(out);
+  output.Write(std::string_view(out.data(), static_cast<std::size_t>(write - out.data())));
 }
 
 }  // namespace
