@@ -95,7 +95,8 @@ int HexDigit(char c) {
   return (c | 0x20) - 'a' + 10;
 }
 
-void DecodeLine(std::string_view line, const DecodeTable& table, char zero_char, ByteSink& output) {
+void DecodeLine(std::string_view line, const DecodeTable& table, char zero_char, ByteSink& output,
+                std::string& out) {
   if (line.empty()) return;
   auto value = [&table](char c) -> std::uint32_t {
     return table[static_cast<unsigned char>(c == ' ' ? '`' : c)];
@@ -109,7 +110,6 @@ void DecodeLine(std::string_view line, const DecodeTable& table, char zero_char,
     if (n % 3 != 0 && (k == length - 1 || (n % 3 == 1 && k == length - 2))) return kGroupFill;
     return k < line.size() ? line[k] : zero_char;
   };
-  thread_local std::string out;  // storage kept from line to line
   out.resize(length / 4 * 3);
   char* write = out.data();
   for (std::size_t i = 0; i + 4 <= length; i += 4) {
@@ -158,11 +158,16 @@ void AppendBase64Text(std::string_view text, std::string& out) {
 }
 
 void DecodeQuotedPrintable(std::string_view text, ByteSink& output) {
+  DecodeScratch scratch;
+  DecodeQuotedPrintable(text, output, scratch);
+}
+
+void DecodeQuotedPrintable(std::string_view text, ByteSink& output, DecodeScratch& scratch) {
   // Trailing blanks go, the line break of that run stays.
   std::size_t end = text.size();
   while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' || text[end - 1] == '\n')) --end;
-  // Working text and output keep their storage from line to line.
-  thread_local std::string rest, out;
+  std::string& rest = scratch.text;
+  std::string& out = scratch.bytes;
   rest.assign(text.substr(0, end));
   for (std::size_t i = end; i < text.size(); ++i) {
     if (text[i] == '\r' || text[i] == '\n') rest.push_back(text[i]);
@@ -201,8 +206,22 @@ void DecodeQuotedPrintable(std::string_view text, ByteSink& output) {
   output.Write(out);
 }
 
-void DecodeUULine(std::string_view line, ByteSink& output) { DecodeLine(line, kUUTable, '`', output); }
+void DecodeUULine(std::string_view line, ByteSink& output) {
+  DecodeScratch scratch;
+  DecodeUULine(line, output, scratch);
+}
 
-void DecodeXXLine(std::string_view line, ByteSink& output) { DecodeLine(line, kXXTable, '+', output); }
+void DecodeXXLine(std::string_view line, ByteSink& output) {
+  DecodeScratch scratch;
+  DecodeXXLine(line, output, scratch);
+}
+
+void DecodeUULine(std::string_view line, ByteSink& output, DecodeScratch& scratch) {
+  DecodeLine(line, kUUTable, '`', output, scratch.bytes);
+}
+
+void DecodeXXLine(std::string_view line, ByteSink& output, DecodeScratch& scratch) {
+  DecodeLine(line, kXXTable, '+', output, scratch.bytes);
+}
 
 }  // namespace tuvora::mail

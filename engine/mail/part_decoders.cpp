@@ -125,9 +125,9 @@ void TmIdMessageDecoder::CountForCancel(std::size_t bytes) {
   if (need_cancel == 1) throw PartCancelled();
 }
 
-void TmIdMessageDecoder::DecodeUUOrXXLine(std::string_view line, ByteSink& output) const {
-  if (BodyEncoding == kEncodingUU) DecodeUULine(line, output);
-  if (BodyEncoding == kEncodingXX) DecodeXXLine(line, output);
+void TmIdMessageDecoder::DecodeUUOrXXLine(std::string_view line, ByteSink& output) {
+  if (BodyEncoding == kEncodingUU) DecodeUULine(line, output, scratch_);
+  if (BodyEncoding == kEncodingXX) DecodeXXLine(line, output, scratch_);
 }
 
 std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderUUE::DecodePart(ByteSink& output, bool& message_end) {
@@ -249,7 +249,7 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
       }
       case kEncodingQuotedPrintable:
         line += "\r\n";
-        DecodeQuotedPrintable(line, output);
+        DecodeQuotedPrintable(line, output, scratch_);
         break;
       case kEncodingUUEUnknown:
         if (begin_seen && !IsBlank(line) && line != "~") {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/mail/byte_io.h"
+#include "engine/mail/content_decoders.h"
 #include "engine/mail/stream_reader.h"
 
 namespace tuvora::mail {
@@ -88,8 +89,9 @@ class TmIdMessageDecoder {
   // Counts read bytes and asks the message's cancel handler every
   // kCancelQueryBytes; throws PartCancelled when it answers 1.
   void CountForCancel(std::size_t bytes);
-  void DecodeUUOrXXLine(std::string_view line, ByteSink& output) const;
+  void DecodeUUOrXXLine(std::string_view line, ByteSink& output);
   TmIdMessage& message_;
+  DecodeScratch scratch_;  // the line decoders' storage, kept from line to line
 
  private:
   std::size_t counted_ = 0;
