@@ -11,17 +11,13 @@
 #include "engine/api/counted.h"
 #include "engine/api/win_text.h"
 #include "engine/api/zarnkit.h"
+#include "bench/engine/bench_engine.h"
 
 namespace {
 
 using namespace zarnkit;
 
-double Seconds() {
-  LARGE_INTEGER now, frequency;
-  QueryPerformanceCounter(&now);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+using bench::Seconds;
 
 // Counts verdicts so that the scan's result is used.
 class CountingNotifier final : public Counted<IZarnNotifier> {
@@ -43,16 +39,12 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: zarn_scan_bench ENGINE_FOLDER BASE CORPUS_FOLDER\n");
     return 2;
   }
-  const std::wstring folder = std::wstring(argv[1]) + L"\\";
-  const HMODULE library = LoadLibraryW((folder + L"Zarnkit4.dll").c_str());
-  if (!library) return std::fprintf(stderr, "cannot load Zarnkit4.dll\n"), 1;
-  const auto get = reinterpret_cast<GetZarnkitFn>(reinterpret_cast<void*>(GetProcAddress(library, "GetZarnkit")));
+  const bench::LoadedEngine loaded_engine(argv[1]);
+  IZarnkit* engine = loaded_engine.get();
+  if (!engine) return 1;
   int status = 0;
   {
-    Ref<IZarnkit> engine;
-    get(engine.Put());
-    Ref<IZarnSettings> settings;
-    engine->GetSettings(settings.Put());
+    const Ref<IZarnSettings> settings = loaded_engine.Settings();
     settings->SetScanArchives(kFalse);
     settings->SetScanMail(kFalse);
 
@@ -81,6 +73,5 @@ int wmain(int argc, wchar_t** argv) {
                 files.size() / (scanSeconds > 0 ? scanSeconds : 1e-9), notifier->verdicts);
     status = loaded == answer::kBaseLoaded ? 0 : 1;
   }
-  FreeLibrary(library);
   return status;
 }

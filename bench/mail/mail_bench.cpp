@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     StreamFileOpener files;
     MemoryTempFileService temp;
-    temp.discardBytes = true;
+    temp.discard_bytes = true;
     FixedTimeZone zone(0);
     BuiltinCodePages pages;
     TmIdMessage message(MailServices{&files, &temp, &zone});

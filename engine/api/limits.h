@@ -40,4 +40,16 @@ constexpr std::size_t kMaxBaseListFileSize = 1u << 20;
 // deep; a disinfection asked for deeper answers "cannot disinfect".
 constexpr int kMaxDisinfectDepth = 2;
 
+// Mail-file category: mail files met inside mail files (attachments that are mail files
+// themselves) nest at most this deep; a deeper one gets only its record scan and the status
+// "other container error", so it is reported, never silently clean.
+constexpr int kMaxMailNesting = 10;
+// Mail-file category: bytes of a message's raw text copied into the one undecoded item of a
+// message that failed to read or met a cap of the reader (the reader's message-size cap).
+constexpr std::uint64_t kMaxRawMessageBytes = 64u << 20;
+
+// OLE category: the bytes of one macro stream read into memory and scanned, whatever size the
+// storage declares for it; a longer stream is scanned over its first bytes.
+constexpr std::uint64_t kMaxMacroStreamBytes = 64u << 20;
+
 }  // namespace zarnkit::limits

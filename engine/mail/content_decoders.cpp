@@ -42,8 +42,22 @@ class Base64Groups {
     const std::size_t start = out.size();
     out.resize(start + (bytes.size() / 4 + 1) * 3);
     char* write = out.data() + start;
-    for (char ch : bytes) {
-      const unsigned char v = kBase64Table[static_cast<unsigned char>(ch)];
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = in + bytes.size();
+    // Whole groups of four alphabet characters at once (the common case of a body line).
+    while (need_ == 4 && end - in >= 4) {
+      const std::uint32_t a = kBase64Table[in[0]], b = kBase64Table[in[1]], c = kBase64Table[in[2]],
+                          d = kBase64Table[in[3]];
+      if ((a | b | c | d) & 0xC0) break;  // a skipped character: the careful loop below
+      const std::uint32_t v = a << 18 | b << 12 | c << 6 | d;
+      write[0] = static_cast<char>(v >> 16);
+      write[1] = static_cast<char>(v >> 8);
+      write[2] = static_cast<char>(v);
+      write += 3;
+      in += 4;
+    }
+    for (; in != end; ++in) {
+      const unsigned char v = kBase64Table[*in];
       if (v == kSkip) continue;
       bits_ = (bits_ << 6) | v;
       if (--need_ == 0) {
@@ -81,33 +95,33 @@ int HexDigit(char c) {
   return (c | 0x20) - 'a' + 10;
 }
 
-void DecodeLine(std::string_view line, const DecodeTable& table, char zero_char, ByteSink& output) {
+void DecodeLine(std::string_view line, const DecodeTable& table, char zero_char, ByteSink& output,
+                std::string& out) {
   if (line.empty()) return;
   auto value = [&table](char c) -> std::uint32_t {
     return table[static_cast<unsigned char>(c == ' ' ? '`' : c)];
   };
   const std::uint32_t n = value(line[0]);
   line.remove_prefix(1);
-  std::size_t length = 4 * (n / 3) + (n % 3 == 0 ? 0 : 4);
-  std::string chars(line.substr(0, length));
-  for (char& c : chars) {
-    if (c == ' ') c = '`';
+  const std::size_t length = 4 * (n / 3) + (n % 3 == 0 ? 0 : 4);
+  // The group characters: the line's own, the zero character past its end, '~' filling the
+  // last group of a line whose byte count is no multiple of three. Read in place, not copied.
+  const auto char_at = [&](std::size_t k) -> char {
+    if (n % 3 != 0 && (k == length - 1 || (n % 3 == 1 && k == length - 2))) return kGroupFill;
+    return k < line.size() ? line[k] : zero_char;
+  };
+  out.resize(length / 4 * 3);
+  char* write = out.data();
+  for (std::size_t i = 0; i + 4 <= length; i += 4) {
+    const char c1 = char_at(i), c2 = char_at(i + 1), c3 = char_at(i + 2), c4 = char_at(i + 3);
+    const std::uint32_t v = (value(c1) << 18) | (value(c2) << 12) | (value(c3) << 6) | value(c4);
+    *write++ = static_cast<char>((v >> 16) & 0xFF);
+    if (c3 == kGroupFill) continue;
+    *write++ = static_cast<char>((v >> 8) & 0xFF);
+    if (c4 == kGroupFill) continue;
+    *write++ = static_cast<char>(v & 0xFF);
   }
-  chars.resize(length, zero_char);
-  if (n % 3 == 1) chars[length - 2] = kGroupFill;
-  if (n % 3 != 0) chars[length - 1] = kGroupFill;
-  std::string out;
-  out.reserve(length / 4 * 3);
-  for (std::size_t i = 0; i + 4 <= chars.size(); i += 4) {
-    const std::uint32_t v = (value(chars[i]) << 18) | (value(chars[i + 1]) << 12) | (value(chars[i + 2]) << 6) |
-                            value(chars[i + 3]);
-    out.push_back(static_cast<char>((v >> 16) & 0xFF));
-    if (chars[i + 2] == kGroupFill) continue;
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-    if (chars[i + 3] == kGroupFill) continue;
-    out.push_back(static_cast<char>(v & 0xFF));
-  }
-  output.Write(out);
+  output.Write(std::string_view(out.data(), static_cast<std::size_t>(write - out.data())));
 }
 
 }  // namespace
@@ -130,29 +144,36 @@ void DecodeBase64Stream(ByteSource& input, ByteSink& output) {
 }
 
 std::string DecodeBase64Text(std::string_view text) {
-  // The same groups as the stream decoder, without its block buffers: MIME
-  // parts call this once per line.
-  Base64Groups groups;
   std::string out;
-  out.reserve(text.size() / 4 * 3 + 2);
-  groups.Feed(text, out);
-  groups.Finish(out);
+  AppendBase64Text(text, out);
   return out;
 }
 
+void AppendBase64Text(std::string_view text, std::string& out) {
+  // The same groups as the stream decoder, without its block buffers: MIME
+  // parts call this once per line.
+  Base64Groups groups;
+  groups.Feed(text, out);
+  groups.Finish(out);
+}
+
 void DecodeQuotedPrintable(std::string_view text, ByteSink& output) {
+  DecodeScratch scratch;
+  DecodeQuotedPrintable(text, output, scratch);
+}
+
+void DecodeQuotedPrintable(std::string_view text, ByteSink& output, DecodeScratch& scratch) {
   // Trailing blanks go, the line break of that run stays.
   std::size_t end = text.size();
   while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' || text[end - 1] == '\n')) --end;
-  std::string breaks;
+  std::string& rest = scratch.text;
+  std::string& out = scratch.bytes;
+  rest.assign(text.substr(0, end));
   for (std::size_t i = end; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') breaks.push_back(text[i]);
+    if (text[i] == '\r' || text[i] == '\n') rest.push_back(text[i]);
   }
-  std::string rest(text.substr(0, end));
-  rest += breaks;
   std::string_view t = rest;
-  std::string out;
-  out.reserve(t.size());
+  out.clear();
   auto drop_line_breaks = [&t]() {
     for (int k = 0; k < 2 && !t.empty() && (t[0] == '\r' || t[0] == '\n'); ++k) t.remove_prefix(1);
   };
@@ -185,8 +206,22 @@ void DecodeQuotedPrintable(std::string_view text, ByteSink& output) {
   output.Write(out);
 }
 
-void DecodeUULine(std::string_view line, ByteSink& output) { DecodeLine(line, kUUTable, '`', output); }
+void DecodeUULine(std::string_view line, ByteSink& output) {
+  DecodeScratch scratch;
+  DecodeUULine(line, output, scratch);
+}
 
-void DecodeXXLine(std::string_view line, ByteSink& output) { DecodeLine(line, kXXTable, '+', output); }
+void DecodeXXLine(std::string_view line, ByteSink& output) {
+  DecodeScratch scratch;
+  DecodeXXLine(line, output, scratch);
+}
+
+void DecodeUULine(std::string_view line, ByteSink& output, DecodeScratch& scratch) {
+  DecodeLine(line, kUUTable, '`', output, scratch.bytes);
+}
+
+void DecodeXXLine(std::string_view line, ByteSink& output, DecodeScratch& scratch) {
+  DecodeLine(line, kXXTable, '+', output, scratch.bytes);
+}
 
 }  // namespace tuvora::mail

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "engine/mail/text_util.h"
 
@@ -48,7 +49,30 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
 
 constexpr std::int64_t kDaysFrom1899To1970 = 25569;
 
+// The proleptic Gregorian date of a day count from 1970-01-01 (the inverse of DaysFromCivil).
+void CivilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+}
+
 }  // namespace
+
+std::string FormatIsoDate(MailDateTime date) {
+  if (!std::isfinite(date) || date < -693593.0 || date > 2958465.0) date = 0;  // outside years 1..9999
+  std::int64_t year = 0;
+  unsigned month = 0, day = 0;
+  CivilFromDays(static_cast<std::int64_t>(std::floor(date)) - kDaysFrom1899To1970, year, month, day);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(year), month, day);
+  return text;
+}
 
 bool EncodeDate(int year, int month, int day, MailDateTime& out) {
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;

@@ -25,5 +25,8 @@ MailDateTime MailDateToLocal(std::string_view text, TimeZoneService& time_zone);
 
 // Calendar date -> date-time value; false when the date is not a real one.
 bool EncodeDate(int year, int month, int day, MailDateTime& out);
+// The calendar date of a date-time value as "yyyy-mm-dd" (0 is 1899-12-30;
+// values outside the years 1..9999 count as 0).
+std::string FormatIsoDate(MailDateTime date);
 
 }  // namespace tuvora::mail

@@ -10,15 +10,17 @@ namespace tuvora::mail {
 // Bytes the stream reader takes from the source at a time.
 inline constexpr std::size_t kReadBlockBytes = 3072;
 
-// Longest line handed out; a longer line is handed out in pieces of this size.
-inline constexpr std::size_t kMaxLineBytes = 1024 * 1024;
-
 // Parts stored per message; later parts are decoded into nothing and dropped.
 inline constexpr std::size_t kMaxPartsPerMessage = 10000;
 
 // Bytes of text one message holds in memory: header lines, body lines and
 // decoded text parts together; text past it is read and dropped.
 inline constexpr std::size_t kMaxMessageTextBytes = 64 * 1024 * 1024;
+
+// Longest line handed out whole: a line is never longer than a message may be
+// (cutting it would break base64 and quoted-printable text across the cut);
+// a longer one is handed out in pieces of this size.
+inline constexpr std::size_t kMaxLineBytes = kMaxMessageTextBytes;
 
 // Nested multipart levels whose boundaries are tracked; deeper boundaries are
 // not recognised, their lines stay inside the enclosing part.

@@ -1,5 +1,6 @@
 #include "engine/mail/message.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/mail/attachment_name.h"
@@ -144,10 +145,24 @@ int TmIdMessage::LoadMessageStream(ByteSource& stream, std::int64_t start_offset
   } catch (...) {
     result = kMailUnexpectedError;
   }
+  if (result != kMailReadLast && result != kMailReadMore) FindNextMessage(start_offset, result);
   // The caller closes the stream; the reader must not keep it.
   Reader.Source = nullptr;
   Reader.Buffer.Clear();
   return result;
+}
+
+void TmIdMessage::FindNextMessage(std::int64_t start_offset, int result) {
+  NextMessageOffset = -1;
+  // A cancelled read ends the file; a file that is no mbox holds no next message.
+  if (result == kMailCancelled || Reader.MessageStart == -1 || Reader.Source == nullptr) return;
+  try {
+    std::string line;
+    while (!Reader.AtEnd()) Reader.ReadLineInto(line);
+  } catch (...) {
+    return;
+  }
+  if (Reader.MessageStart > std::max<std::int64_t>(start_offset, 0)) NextMessageOffset = Reader.MessageStart;
 }
 
 int TmIdMessage::ReadHeaderLines() {
@@ -202,14 +217,14 @@ int TmIdMessage::ReadBody() {
   bool done = false;
   while (!done) {
     if (Reader.AtEnd()) break;
-    const std::string line = Reader.ReadLine("\n");
+    std::string line = Reader.ReadLine("\n");
     std::unique_ptr<TmIdMessageDecoder> decoder;
     for (const DecoderDescription& description : RegisteredDecoders()) {
       decoder = description.MatchStart(*this, line);
       if (decoder != nullptr) break;
     }
     if (decoder == nullptr) {
-      if (TakeTextBudget(line.size())) Body.push_back(line);
+      if (TakeTextBudget(line.size())) Body.push_back(std::move(line));
       continue;
     }
     while (decoder != nullptr) {

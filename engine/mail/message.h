@@ -114,6 +114,9 @@ class TmIdMessage {
   std::string References;
   TmIdEMailAddressList ReplyTo;
   TmIdEMailAddressItem Sender;
+  // After a read: the offset of the next mbox message, or -1. Also after a
+  // failed read (other than a cancel) when the rest of the failed message was
+  // read through to a next message that starts beyond this one.
   std::int64_t NextMessageOffset = -1;
   bool Splitted = false;
   TdataBuffer Reader;
@@ -133,6 +136,9 @@ class TmIdMessage {
   std::string MakeTempFileName(std::string_view name_hint, std::unique_ptr<ByteSink>& file);
 
  private:
+  // After a failed read: reads the failed message through, so that the next
+  // message's start (when the file is an mbox) is known.
+  void FindNextMessage(std::int64_t start_offset, int result);
   int ReadHeaderLines();
   void ApplyHeaders();
   int ReadBody();

@@ -82,6 +82,8 @@ void TmIdMIMEBoundary::Push(std::string_view boundary) {
     // the same level again
   } else if (!boundary.empty() && stack_.size() < kMaxMimeNesting) {
     stack_.emplace_back(boundary);
+  } else if (!boundary.empty()) {
+    Capped = true;
   }
   if (!stack_.empty()) ParentBoundary.clear();
 }
@@ -123,14 +125,15 @@ void TmIdMessageDecoder::CountForCancel(std::size_t bytes) {
   if (need_cancel == 1) throw PartCancelled();
 }
 
-void TmIdMessageDecoder::DecodeUUOrXXLine(std::string_view line, ByteSink& output) const {
-  if (BodyEncoding == kEncodingUU) DecodeUULine(line, output);
-  if (BodyEncoding == kEncodingXX) DecodeXXLine(line, output);
+void TmIdMessageDecoder::DecodeUUOrXXLine(std::string_view line, ByteSink& output) {
+  if (BodyEncoding == kEncodingUU) DecodeUULine(line, output, scratch_);
+  if (BodyEncoding == kEncodingXX) DecodeXXLine(line, output, scratch_);
 }
 
 std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderUUE::DecodePart(ByteSink& output, bool& message_end) {
   message_end = false;
-  std::string line = LineReader->ReadLine("\n");
+  std::string line;
+  LineReader->ReadLineInto(line);
   if (!line.empty()) {
     if (line[0] == 'M') BodyEncoding = kEncodingUU;
     else if (line[0] == 'h') BodyEncoding = kEncodingXX;
@@ -140,7 +143,7 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderUUE::DecodePart(ByteSink& 
     CountForCancel(line.size());
     if (!IsBlank(line) && line != "~") DecodeUUOrXXLine(line, output);
     if (LineReader->AtEnd()) break;
-    line = LineReader->ReadLine("\n");
+    LineReader->ReadLineInto(line);
     if (EqualsIgnoreCase(Trim(line), "end")) break;
   }
   return nullptr;
@@ -219,7 +222,7 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
   message_end = false;
   std::string leftover;
   bool begin_seen = false, end_seen = false;
-  std::string line;
+  std::string line, base64_text, decoded;  // storage kept from line to line
   for (;;) {
     if (!FirstLine.empty()) {
       line = std::move(FirstLine);
@@ -228,7 +231,7 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
       message_end = true;
       return nullptr;
     } else {
-      line = LineReader->ReadLine("\n");
+      LineReader->ReadLineInto(line);
     }
     CountForCancel(line.size() + 2);
     if (IsBoundaryLine(line, Boundary, false)) return NewMimeDecoder(message_, false);
@@ -246,7 +249,7 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
       }
       case kEncodingQuotedPrintable:
         line += "\r\n";
-        DecodeQuotedPrintable(line, output);
+        DecodeQuotedPrintable(line, output, scratch_);
         break;
       case kEncodingUUEUnknown:
         if (begin_seen && !IsBlank(line) && line != "~") {
@@ -263,24 +266,26 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
         if (!IsBlank(line) && line != "~" && !end_seen) DecodeUUOrXXLine(line, output);
         break;
       case kEncodingBase64: {
-        std::string text = std::move(leftover);
+        base64_text.swap(leftover);  // the characters carried from the line before
         leftover.clear();
-        text += line;
-        if (!text.empty()) {
-          std::size_t kept = 0;
-          for (char c : text) {
-            if (kBase64LineChars[static_cast<unsigned char>(c)]) text[kept++] = c;
-          }
-          text.resize(kept);
-          const std::size_t r = text.size() % 4;
-          if (r > 0) {
-            leftover = text.substr(text.size() - r);
-            text.resize(text.size() - r);
-          }
-          const std::size_t fill = text.find('=');
-          if (fill != std::string::npos) std::fill(text.begin() + static_cast<long long>(fill), text.end(), '=');
-          output.Write(DecodeBase64Text(text));
+        if (base64_text.empty() && line.empty()) break;
+        std::size_t kept = base64_text.size();
+        base64_text.resize(kept + line.size());
+        for (char c : line) {
+          if (kBase64LineChars[static_cast<unsigned char>(c)]) base64_text[kept++] = c;
         }
+        base64_text.resize(kept);
+        const std::size_t r = base64_text.size() % 4;
+        if (r > 0) {
+          leftover = std::string_view(base64_text).substr(base64_text.size() - r);
+          base64_text.erase(base64_text.size() - r);
+        }
+        // From the first fill character on the line is fill, which decodes to nothing.
+        const std::size_t fill = base64_text.find('=');
+        if (fill != std::string::npos) base64_text.erase(fill);
+        decoded.clear();
+        AppendBase64Text(base64_text, decoded);
+        output.Write(decoded);
         break;
       }
       default:

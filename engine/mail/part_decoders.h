@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/mail/byte_io.h"
+#include "engine/mail/content_decoders.h"
 #include "engine/mail/stream_reader.h"
 
 namespace tuvora::mail {
@@ -27,9 +28,14 @@ class TmIdMIMEBoundary {
   void Pop();
   const std::string& Top() const;
   std::size_t Depth() const { return stack_.size(); }
-  void Clear() { stack_.clear(); }
+  void Clear() {
+    stack_.clear();
+    Capped = false;
+  }
   // The last boundary taken off when the stack became empty.
   std::string ParentBoundary;
+  // A boundary was refused because the stack stood at kMaxMimeNesting.
+  bool Capped = false;
 
  private:
   std::vector<std::string> stack_;
@@ -83,8 +89,9 @@ class TmIdMessageDecoder {
   // Counts read bytes and asks the message's cancel handler every
   // kCancelQueryBytes; throws PartCancelled when it answers 1.
   void CountForCancel(std::size_t bytes);
-  void DecodeUUOrXXLine(std::string_view line, ByteSink& output) const;
+  void DecodeUUOrXXLine(std::string_view line, ByteSink& output);
   TmIdMessage& message_;
+  DecodeScratch scratch_;  // the line decoders' storage, kept from line to line
 
  private:
   std::size_t counted_ = 0;

@@ -21,11 +21,16 @@ void TIdBuffer::Append(std::string_view bytes) {
 }
 
 std::string TIdBuffer::ExtractFront(std::size_t count) {
+  std::string out;
+  ExtractFrontInto(count, out);
+  return out;
+}
+
+void TIdBuffer::ExtractFrontInto(std::size_t count, std::string& out) {
   count = std::min(count, Size());
-  std::string out = bytes_.substr(head_, count);
+  out.assign(bytes_, head_, count);
   head_ += count;
   if (head_ == bytes_.size()) Clear();
-  return out;
 }
 
 void TIdBuffer::DropBack(std::size_t count) {
@@ -111,6 +116,12 @@ long long TdataBuffer::FillBuffer() {
 }
 
 std::string TdataBuffer::ReadLine(std::string_view terminator, int /*limit*/) {
+  std::string line;
+  ReadLineInto(line, terminator);
+  return line;
+}
+
+void TdataBuffer::ReadLineInto(std::string& line, std::string_view terminator) {
   if (terminator.empty()) terminator = "\n";
   std::size_t searched = 0;
   std::size_t hit = std::string_view::npos;
@@ -123,20 +134,23 @@ std::string TdataBuffer::ReadLine(std::string_view terminator, int /*limit*/) {
       searched = view.size();
       if (hit != std::string_view::npos && hit <= kMaxLineBytes) break;
       if (hit != std::string_view::npos || view.size() >= kMaxLineBytes) {
-        // Hand a very long line out in pieces, so memory stays bounded.
-        return Buffer.ExtractFront(kMaxLineBytes);
+        // Hand a line longer than a message may be out in pieces, so memory stays bounded.
+        Buffer.ExtractFrontInto(kMaxLineBytes, line);
+        return;
       }
     }
     const long long got = FillBuffer();
     if (got > 0) continue;
-    if (Buffer.Empty() || appended_terminator) return std::string();
+    if (Buffer.Empty() || appended_terminator) {
+      line.clear();
+      return;
+    }
     Buffer.Append(terminator);
     appended_terminator = true;
   }
-  std::string line = Buffer.ExtractFront(hit + terminator.size());
+  Buffer.ExtractFrontInto(hit + terminator.size(), line);
   line.resize(line.size() - terminator.size());
   if (terminator == "\n" && !line.empty() && line.back() == '\r') line.pop_back();
-  return line;
 }
 
 bool TdataBuffer::AtEnd() const {

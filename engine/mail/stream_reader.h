@@ -29,6 +29,8 @@ class TIdBuffer {
   void Append(std::string_view bytes);
   // The first `count` bytes (at most Size()), removed from the buffer.
   std::string ExtractFront(std::size_t count);
+  // The same into `out`, whose storage is reused.
+  void ExtractFrontInto(std::size_t count, std::string& out);
   // Drops the last `count` bytes (at most Size()).
   void DropBack(std::size_t count);
   void Clear();
@@ -57,6 +59,8 @@ class TdataBuffer {
   // `limit` is accepted for the callers' sake; lines are never cut by it, only
   // by kMaxLineBytes.
   std::string ReadLine(std::string_view terminator = "\n", int limit = -1);
+  // The same into `line`, whose storage is reused (the decoders read every body line so).
+  void ReadLineInto(std::string& line, std::string_view terminator = "\n");
   bool AtEnd() const;
   // Forgets the buffered bytes and the separator search state.
   void Reset();

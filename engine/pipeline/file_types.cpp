@@ -5,6 +5,8 @@
 #include "engine/api/malware_name.h"
 #include "engine/api/seh_guard.h"
 #include "engine/filetypes/record_scan.h"
+#include "engine/pipeline/mail_file_type.h"
+#include "engine/pipeline/ole_file_type.h"
 
 namespace zarnkit {
 
@@ -56,18 +58,20 @@ void TFileType::Disinfect(IFileInfoInternal* object, IZarnNotifier*) {
     object->SetStatus(status::kCannotDisinfect);
     return;
   }
-  int32_t answer = status::kKernelException;
+  object->SetStatus(ExecDisinfectMethod(object->GetName(), record));
+}
+
+int32_t TFileType::ExecDisinfectMethod(const char* name, SignatureRecord record) {
   try {
     const PluginCalls calls = context_.plugins();
     if (calls.exec_disinfect_method) {
       uint16_t status = 0;
-      CallPlugIn(calls.exec_disinfect_method, object->GetName(), &record, &status);
-      answer = status;
+      CallPlugIn(calls.exec_disinfect_method, name, &record, &status);
+      return status;
     }
   } catch (...) {
-    answer = status::kKernelException;
   }
-  object->SetStatus(answer);
+  return status::kKernelException;
 }
 
 void TFileTypes::GetItem(int32_t index, IFileType** result) {
@@ -126,7 +130,13 @@ uint16_t TFileTypes::DetectFileType(const char* path, uint8_t* file_type) {
 
 void RegisterFileCategories(TFileTypes& registry, ScanContext& context) {
   for (const CategoryInfo& info : kFileCategories) {
-    Ref<TFileType> category = MakeCounted<TFileType>(info, context);
+    Ref<TFileType> category;
+    switch (info.kind) {
+      case CategoryClass::Message: category = MakeCounted<TMessageFileType>(info, context); break;
+      case CategoryClass::Ole: category = MakeCounted<TOLEFileType>(info, context); break;
+      case CategoryClass::Macro: category = MakeCounted<TMacroFileType>(info, context); break;
+      default: category = MakeCounted<TFileType>(info, context); break;
+    }
     registry.Add(category.Get());
   }
 }

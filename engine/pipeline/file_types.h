@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/api/counted.h"
+#include "engine/api/engine_parts.h"
 #include "engine/api/zarnkit.h"
 #include "engine/filetypes/categories.h"
 #include "engine/filetypes/page_matcher.h"
@@ -29,6 +30,8 @@ struct ScanContext {
   PageCrcCache cache;
   IZarnSettings* settings = nullptr;
   PluginCallSource plugins;
+  // The dispatcher that container categories hand their items to.
+  ScanPipeline* dispatcher = nullptr;
 
   PageArea Area() const { return {tuvora::ByteView(pages.data(), pages.size()), &cache}; }
 };
@@ -50,6 +53,12 @@ class TFileType : public Counted<IFileTypeInternal, IFileType> {
   void STDMETHODCALLTYPE Disinfect(IFileInfoInternal* object, IZarnNotifier* notifier) override;
 
   CategoryClass Kind() const { return kind_; }
+
+ protected:
+  ScanContext& Context() { return context_; }
+  // The kernel's disinfection of the file `name` by the record's method: its status, 0xEEEE
+  // when the call faults or the kernel is missing.
+  int32_t ExecDisinfectMethod(const char* name, SignatureRecord record);
 
  private:
   std::string name_;

@@ -1,5 +1,6 @@
-// Reads every message of the input as a mail file. Invariants: each result is
-// one of the table, the next-message offsets only grow, every attachment's
+// Reads every message of the input as a mail file, going on past a failed
+// message as the mail category does. Invariants: each result is one of the
+// table, the next-message offsets only grow, every attachment's
 // file exists while its part does, and no file is left once the message goes.
 #include <cstdint>
 #include <string>
@@ -7,6 +8,7 @@
 #include "engine/mail/mail_limits.h"
 #include "engine/mail/message.h"
 #include "engine/mail/portable_services.h"
+#include "engine/mail/scan_names.h"
 #include "fuzz/mail/fuzz_check.h"
 
 using namespace tuvora::mail;
@@ -36,9 +38,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       }
       MAIL_FUZZ_CHECK(temp.Files().size() == attachments);
+      // The names the mail category gives the items of this read.
+      const std::string name = MessageScanName("box", "/", message);
+      MAIL_FUZZ_CHECK(name.rfind("box/[From: ", 0) == 0 && name.back() == ']');
+      for (const auto& part : message.MessageParts) {
+        if (const auto* a = dynamic_cast<const TmIdAttachment*>(part.get())) {
+          MAIL_FUZZ_CHECK(AttachmentScanName(name, "/", *a, message).rfind(name + "/", 0) == 0);
+        }
+      }
+      MAIL_FUZZ_CHECK(UndecodedReason(result, message).empty() ==
+                      ((result == 0 || result == 4096) && !message.PartsCapped && !message.TextCapped &&
+                       !message.Boundaries.Capped));
       if (result != 4096) {
         MAIL_FUZZ_CHECK(message.NextMessageOffset == -1 || result != 0);
-        break;
+        // A failed read goes on only to a next message it found, never after a cancel.
+        if (result == 0 || message.NextMessageOffset == -1) break;
+        MAIL_FUZZ_CHECK(result != 290);
       }
       MAIL_FUZZ_CHECK(message.NextMessageOffset > offset);
       MAIL_FUZZ_CHECK(message.NextMessageOffset <= static_cast<std::int64_t>(size));

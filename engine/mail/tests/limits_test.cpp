@@ -40,8 +40,21 @@ TEST(MailLimits, BoundariesDeeperThanTheNestingCapStayText) {
   EXPECT_EQ(rig.message.MessageParts.size(), kMaxMimeNesting);
 }
 
-TEST(MailLimits, AVeryLongBase64LineDecodesAcrossItsPieces) {
-  const std::string payload = testing::SampleBytes(kMaxLineBytes);  // encodes to 4/3 of the line cap
+TEST(MailLimits, AQuotedPrintableLineLongerThanAMebibyteDecodesWhole) {
+  // "=41" straddles the first mebibyte: a line cut there decodes into broken pieces.
+  const std::string head((1u << 20) - 1, 'q');
+  const std::string line = head + "=41" + std::string(2u << 20, 'r');
+  MessageRig rig;
+  ASSERT_EQ(rig.Load("Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\n" + line + "\n"),
+            kMailReadLast);
+  const TmIdText* text = rig.Text(0);
+  ASSERT_NE(text, nullptr);
+  ASSERT_EQ(text->Lines.size(), 1u);
+  EXPECT_EQ(text->Lines[0], head + "A" + std::string(2u << 20, 'r'));
+}
+
+TEST(MailLimits, AVeryLongBase64LineDecodesWhole) {
+  const std::string payload = testing::SampleBytes(3u << 20);  // a line of 4 MiB
   MessageRig rig;
   ASSERT_EQ(rig.Load("Content-Type: application/x; name=f\nContent-Transfer-Encoding: base64\n\n" +
                      testing::Base64(payload) + "\n"),

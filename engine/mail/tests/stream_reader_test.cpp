@@ -41,12 +41,10 @@ TEST(MailStreamReader, ReturnsLongLinesWhole) {
   EXPECT_EQ(LinesOf(long_line + "\nend\n"), (Lines{long_line, "end"}));
 }
 
-TEST(MailStreamReader, HandsOutLinesPastTheCapInPieces) {
-  const std::string line(kMaxLineBytes + 10, 'w');
-  const Lines lines = LinesOf(line + "\n");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].size(), kMaxLineBytes);
-  EXPECT_EQ(lines[1], std::string(10, 'w'));
+TEST(MailStreamReader, KeepsLinesLongerThanAMebibyteWhole) {
+  const std::string line((3u << 20) + 10, 'w');
+  EXPECT_EQ(LinesOf(line + "\nend\n"), (Lines{line, "end"}));
+  static_assert(kMaxLineBytes == kMaxMessageTextBytes, "a line may be as long as a message");
 }
 
 TEST(MailStreamReader, MboxSeparatorInsideABlockEndsTheMessageBeforeFrom) {

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "common/win32/file_removal.h"
 #include "common/win32/owned_handle.h"
 #include "engine/mail/code_pages.h"
 
@@ -35,10 +36,39 @@ class HandleSource final : public PositionedSource {
   KernelHandle file_;
 };
 
+// Decoded attachments arrive a line at a time: they are written in blocks.
 class HandleSink final : public ByteSink {
  public:
-  explicit HandleSink(KernelHandle file) : file_(std::move(file)) {}
+  explicit HandleSink(KernelHandle file) : file_(std::move(file)) { pending_.reserve(kBlockBytes); }
+  ~HandleSink() override {
+    try {
+      Flush();
+    } catch (...) {
+      // A sink dropped without Close belongs to a part that failed: its file is deleted.
+    }
+  }
   void Write(std::string_view bytes) override {
+    if (pending_.size() + bytes.size() > kBlockBytes) Flush();
+    if (bytes.size() >= kBlockBytes) {
+      WriteThrough(bytes);
+      return;
+    }
+    pending_.append(bytes);
+  }
+  void Close() override {
+    Flush();
+    if (!file_.Close()) throw MailIoError("close failed");
+  }
+
+ private:
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+
+  void Flush() {
+    if (pending_.empty() || !file_) return;
+    WriteThrough(pending_);
+    pending_.clear();
+  }
+  void WriteThrough(std::string_view bytes) {
     while (!bytes.empty()) {
       const DWORD want = static_cast<DWORD>(bytes.size() > 0x10000000 ? 0x10000000 : bytes.size());
       DWORD wrote = 0;
@@ -48,12 +78,9 @@ class HandleSink final : public ByteSink {
       bytes.remove_prefix(wrote);
     }
   }
-  void Close() override {
-    if (!file_.Close()) throw MailIoError("close failed");
-  }
 
- private:
   KernelHandle file_;
+  std::string pending_;
 };
 
 std::string WithSeparator(std::string folder) {
@@ -127,10 +154,14 @@ bool Win32TempFileService::Exists(const std::string& full_path) {
   return GetFileAttributesW(Utf8ToWide(full_path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void Win32TempFileService::Remove(const std::string& full_path) { DeleteFileW(Utf8ToWide(full_path).c_str()); }
+// Only the very file the reader made goes, never a link put in its place or what it leads to.
+void Win32TempFileService::Remove(const std::string& full_path) { DeleteFoundFile(Utf8ToWide(full_path)); }
 
 std::uint32_t Win32TempFileService::UniqueSeed() {
-  return (static_cast<std::uint32_t>(GetCurrentProcessId()) << 16) ^ static_cast<std::uint32_t>(GetTickCount());
+  // Message objects alive at once (a mail file attached to a mail) start their names far apart.
+  static std::uint32_t objects = 0;
+  return ((static_cast<std::uint32_t>(GetCurrentProcessId()) << 16) ^ static_cast<std::uint32_t>(GetTickCount())) +
+         (++objects << 20);
 }
 
 int Win32TimeZone::CurrentBiasMinutes() {

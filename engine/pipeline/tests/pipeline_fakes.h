@@ -3,8 +3,11 @@
 // a scripted kernel and signature check bound as plain entry points.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,18 +22,20 @@ class FakeSettings final : public Counted<IZarnSettings> {
  public:
   void STDMETHODCALLTYPE SetTempFolder(const char* f) override { temp = f; }
   const char* STDMETHODCALLTYPE GetTempFolder() override { return temp.c_str(); }
-  void STDMETHODCALLTYPE SetNameSeparator(const char*) override {}
-  const char* STDMETHODCALLTYPE GetNameSeparator() override { return "/"; }
+  void STDMETHODCALLTYPE SetNameSeparator(const char* s) override { separator = s; }
+  const char* STDMETHODCALLTYPE GetNameSeparator() override { return separator.c_str(); }
   void STDMETHODCALLTYPE SetExtraVerdicts(Bool8 on) override { extra = on; }
   Bool8 STDMETHODCALLTYPE GetExtraVerdicts() override { return extra; }
   void STDMETHODCALLTYPE SetScanArchives(Bool8) override {}
   Bool8 STDMETHODCALLTYPE GetScanArchives() override { return kFalse; }
-  void STDMETHODCALLTYPE SetScanMail(Bool8) override {}
-  Bool8 STDMETHODCALLTYPE GetScanMail() override { return kFalse; }
+  void STDMETHODCALLTYPE SetScanMail(Bool8 on) override { scan_mail = on; }
+  Bool8 STDMETHODCALLTYPE GetScanMail() override { return scan_mail; }
   Bool8 STDMETHODCALLTYPE GetRescanAfterDisinfect() override { return rescan; }
   void STDMETHODCALLTYPE SetRescanAfterDisinfect(Bool8 on) override { rescan = on; }
 
   std::string temp;
+  std::string separator = "/";
+  Bool8 scan_mail = kFalse;
   Bool8 extra = kFalse;
   Bool8 rescan = kTrue;
 };
@@ -131,6 +136,10 @@ struct KernelScript {
   uint16_t seek_status = 0;
   uint16_t disinfect_status = 0;
   bool signature_valid = true;
+  // When set, each detection reads the file: its type comes from its bytes, and its first
+  // bytes (zero-filled) become the pages.
+  std::function<uint8_t(const std::string& bytes)> type_of_content;
+  uint8_t last_disinfect_method = 0;
   int detections = 0;
   int disinfections = 0;
   int seeks = 0;
@@ -143,11 +152,18 @@ inline KernelScript& Kernel() {
 
 inline PluginCalls ScriptedPlugins(bool with_signature_check = true) {
   PluginCalls calls;
-  calls.get_file_type4 = [](const char*, int32_t, uint8_t* type, uint32_t*, uint8_t*, uint16_t* status) -> int32_t {
+  calls.get_file_type4 = [](const char* path, int32_t, uint8_t* type, uint32_t*, uint8_t*, uint16_t* status) -> int32_t {
     ++Kernel().detections;
     FaultIf(Kernel().access_violation_in, KernelFault::kDetect);
     if (Kernel().throw_in_detect) throw std::runtime_error("kernel fault");
     *type = Kernel().file_type;
+    if (Kernel().type_of_content) {
+      std::ifstream in(path, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      *type = Kernel().type_of_content(bytes);
+      Kernel().pages.assign(kPageAreaSize, 0);
+      std::memcpy(Kernel().pages.data(), bytes.data(), std::min<size_t>(bytes.size(), kPageAreaSize));
+    }
     *status = Kernel().detect_status;
     return *status;
   };
@@ -161,8 +177,9 @@ inline PluginCalls ScriptedPlugins(bool with_signature_check = true) {
     FaultIf(Kernel().access_violation_in, KernelFault::kSeek);
     return *status = Kernel().seek_status;
   };
-  calls.exec_disinfect_method = [](const char*, const SignatureRecord*, uint16_t* status) -> int32_t {
+  calls.exec_disinfect_method = [](const char*, const SignatureRecord* record, uint16_t* status) -> int32_t {
     ++Kernel().disinfections;
+    Kernel().last_disinfect_method = record->method;
     FaultIf(Kernel().access_violation_in, KernelFault::kDisinfect);
     return *status = Kernel().disinfect_status;
   };

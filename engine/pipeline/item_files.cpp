@@ -1,0 +1,88 @@
+#include "engine/pipeline/item_files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "common/win32/file_removal.h"
+#include "common/win32/owned_handle.h"
+#include "engine/api/win_text.h"
+
+namespace zarnkit {
+namespace {
+
+using tuvora::win32::KernelHandle;
+
+constexpr std::size_t kChunkBytes = 256 * 1024;
+
+// The empty file MakeTempPath made, opened without following a link put in its place.
+KernelHandle OpenMadeFile(const std::string& path) {
+  return KernelHandle(CreateFileW(AnsiToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD wrote = 0;
+    if (!WriteFile(file, bytes.data(), want, &wrote, nullptr) || wrote == 0) return false;
+    bytes.remove_prefix(wrote);
+  }
+  return true;
+}
+
+bool Truncated(HANDLE file) { return SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 && SetEndOfFile(file); }
+
+}  // namespace
+
+bool WriteLinesFile(const std::string& path, const std::vector<std::string>& lines) {
+  const KernelHandle file = OpenMadeFile(path);
+  if (!file || !Truncated(file.get())) return false;
+  std::string chunk;
+  chunk.reserve(kChunkBytes);
+  for (const std::string& line : lines) {
+    if (chunk.size() + line.size() + 2 > kChunkBytes) {
+      if (!WriteAll(file.get(), chunk)) return false;
+      chunk.clear();
+    }
+    if (line.size() + 2 > kChunkBytes) {
+      if (!WriteAll(file.get(), line) || !WriteAll(file.get(), "\r\n")) return false;
+      continue;
+    }
+    chunk.append(line).append("\r\n");
+  }
+  return WriteAll(file.get(), chunk);
+}
+
+bool WriteBytesFile(const std::string& path, std::string_view bytes) {
+  const KernelHandle file = OpenMadeFile(path);
+  return file && Truncated(file.get()) && WriteAll(file.get(), bytes);
+}
+
+std::int64_t CopyFileRange(const std::string& source, std::uint64_t offset, std::uint64_t count,
+                           const std::string& path) {
+  const KernelHandle from(CreateFileW(AnsiToWide(source).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const KernelHandle to = OpenMadeFile(path);
+  if (!from || !to || !Truncated(to.get())) return -1;
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(from.get(), at, nullptr, FILE_BEGIN)) return -1;
+  std::string buffer(kChunkBytes, '\0');
+  std::uint64_t copied = 0;
+  while (copied < count) {
+    const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(buffer.size(), count - copied));
+    DWORD got = 0;
+    if (!ReadFile(from.get(), buffer.data(), want, &got, nullptr)) return -1;
+    if (got == 0) break;
+    if (!WriteAll(to.get(), std::string_view(buffer.data(), got))) return -1;
+    copied += got;
+  }
+  return static_cast<std::int64_t>(copied);
+}
+
+void DeleteItemFile(const std::string& path) {
+  if (!path.empty()) tuvora::DeleteFoundFile(AnsiToWide(path));
+}
+
+}  // namespace zarnkit

@@ -1,0 +1,225 @@
+#include "engine/pipeline/mail_file_type.h"
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <utility>
+
+#include "engine/api/file_info.h"
+#include "engine/api/limits.h"
+#include "engine/api/win_text.h"
+#include "engine/mail/scan_names.h"
+#include "engine/pipeline/file_facts.h"
+#include "engine/pipeline/item_files.h"
+
+namespace zarnkit {
+
+using tuvora::mail::TmIdAttachment;
+using tuvora::mail::TmIdMessage;
+using tuvora::mail::TmIdText;
+
+namespace {
+
+constexpr char kMailFormat[] = "Plain Mail";
+// Temp files written with errors that leave no file to scan.
+constexpr std::int32_t kTempFileFailed = -40;
+
+std::string AnsiToUtf8(const std::string& ansi) { return tuvora::mail::WideToUtf8(AnsiToWide(ansi)); }
+std::string Utf8ToAnsi(const std::string& utf8) { return WideToAnsi(tuvora::mail::Utf8ToWide(utf8)); }
+
+Ref<IFileInfo> PublicView(IFileInfoInternal* object) { return Ref<IFileInfoInternal>(object).As<IFileInfo>(); }
+
+// A new item of a mail file: its name, its bytes' path, container flag 4.
+Ref<IFileInfoInternal> NewItem(const std::string& name, const std::string& path) {
+  Ref<IFileInfoInternal> item = CreateFileInfo();
+  item->SetName(name.c_str());
+  item->SetPath(path.c_str());
+  item->SetContainerFlags(container_flags::kTakenFromContainer);
+  return item;
+}
+
+// Deletes an item's temp file however its scan ends.
+class ItemFileOwner {
+ public:
+  explicit ItemFileOwner(std::string path) : path_(std::move(path)) {}
+  ~ItemFileOwner() { DeleteItemFile(path_); }
+  ItemFileOwner(const ItemFileOwner&) = delete;
+  ItemFileOwner& operator=(const ItemFileOwner&) = delete;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+struct TMessageFileType::MailScan {
+  IFileInfoInternal* object = nullptr;
+  std::string path;       // ANSI, as the engine keeps it
+  std::string path_utf8;  // as the mail reader opens it
+  std::string message_name;
+};
+
+TMessageFileType::TMessageFileType(const CategoryInfo& info, ScanContext& context) : TFileType(info, context) {}
+
+const char* TMessageFileType::Separator() { return Context().settings->GetNameSeparator(); }
+
+void TMessageFileType::Scan(IFileInfoInternal* object, uint8_t file_type, IZarnNotifier* notifier) {
+  TFileType::Scan(object, file_type, notifier);
+  if (object->GetStatus() != status::kClean) return;
+  // The raw text of a message the reader could not decode: its record scan is all.
+  if (undecoded_items_.count(object->GetPath()) != 0) return;
+  if (!IsTrue(Context().settings->GetScanMail())) {
+    object->SetStatus(status::kContainerOff);
+    return;
+  }
+  if (nesting_ >= limits::kMaxMailNesting) {
+    object->SetStatus(status::kContainerOtherError);
+    return;
+  }
+  temp_files_.SetMailTempFolder(AnsiToUtf8(Context().settings->GetTempFolder()));
+
+  // The parent scan's notifier comes back however this scan ends.
+  struct Nesting {
+    TMessageFileType& self;
+    Ref<IZarnNotifier> saved;
+    ~Nesting() {
+      self.current_notifier_ = saved;
+      --self.nesting_;
+    }
+  } nesting{*this, current_notifier_};
+  current_notifier_ = Ref<IZarnNotifier>(notifier);
+  ++nesting_;
+
+  object->SetStatus(status::kClean);
+  object->SetContainerFormat(kMailFormat);
+  object->SetContainerFlags(object->GetContainerFlags() | container_flags::kReadAsMail);
+  if (notifier) {
+    const Ref<IFileInfo> view = PublicView(object);
+    notifier->ContainerOpened(view.Get());
+    if (IsTrue(notifier->Terminated()))
+      object->SetStatus(status::kAborted);
+    else if (!IsTrue(notifier->BeforeExtract(view.Get())))
+      object->SetStatus(status::kSkipped);
+  }
+  if (object->GetStatus() != status::kClean) return;
+  MailScan scan;
+  scan.object = object;
+  scan.path = object->GetPath();
+  scan.path_utf8 = AnsiToUtf8(scan.path);
+  ReadMailFile(scan);
+}
+
+void TMessageFileType::ReadMailFile(MailScan& scan) {
+  using namespace tuvora::mail;
+  TmIdMessage message(MailServices{&files_, &temp_files_, &time_zone_});
+  message.MessageCodeNotify = [this](const void*, int, int& need_cancel) { MailCancelQuery(need_cancel); };
+  std::int64_t offset = 0;
+  for (;;) {
+    const int result = message.LoadMessageFile(scan.path_utf8, offset);
+    if (notifier_fault_) std::rethrow_exception(std::exchange(notifier_fault_, nullptr));
+    if (result == kMailCancelled || result == kMailOpenFailed) break;
+    scan.message_name = MessageScanName(scan.object->GetName(), Separator(), message);
+    // A failed read still hands over what it decoded before the failure.
+    if (result != kMailNoHeader) ScanMessage(scan, message);
+    const std::int64_t start = std::max<std::int64_t>(offset, 0);
+    const std::int64_t next = message.NextMessageOffset;
+    const std::string why = UndecodedReason(result, message);
+    if (!why.empty()) {
+      const std::int64_t end = next > start ? next : std::max<std::int64_t>(scan.object->GetSize(), start);
+      ScanUndecoded(scan, UndecodedScanName(scan.message_name, Separator(), why), start, end);
+    }
+    // Go on while the next message lies beyond this one, also past a failed read.
+    if (result == kMailReadLast || next <= offset) break;
+    offset = next;
+  }
+}
+
+void TMessageFileType::ScanMessage(MailScan& scan, const TmIdMessage& message) {
+  if (message.MessageParts.empty()) {
+    ScanMailLines(scan.message_name, "MAIL", message.Body);
+    return;
+  }
+  for (std::size_t i = 0; i < message.MessageParts.size(); ++i) {
+    const auto* part = message.MessageParts[i].get();
+    if (const auto* text = dynamic_cast<const TmIdText*>(part))
+      ScanMailLines(tuvora::mail::TextPartScanName(scan.message_name, Separator(), i), "BODY", text->Lines);
+    else if (const auto* attachment = dynamic_cast<const TmIdAttachment*>(part))
+      ScanMailAttachment(scan, message, *attachment);
+  }
+}
+
+void TMessageFileType::ScanMailLines(const std::string& name, const char* prefix,
+                                     const std::vector<std::string>& lines) {
+  const std::string path = MakeTempPath(Context().settings->GetTempFolder(), std::string(), prefix);
+  const ItemFileOwner owner(path);
+  const Ref<IFileInfoInternal> item = NewItem(name, path);
+  ExtractAndScan(item.Get(), [&] { return WriteLinesFile(path, lines); });
+}
+
+void TMessageFileType::ExtractAndScan(IFileInfoInternal* item, const std::function<bool()>& write) {
+  const Ref<IFileInfo> view = PublicView(item);
+  if (current_notifier_) {
+    if (IsTrue(current_notifier_->Terminated()))
+      item->SetStatus(status::kAborted);
+    else if (!IsTrue(current_notifier_->BeforeExtract(view.Get())))
+      item->SetStatus(status::kSkipped);
+  }
+  if (item->GetStatus() == status::kClean && !write()) item->SetStatus(kTempFileFailed);
+  if (item->GetStatus() != status::kClean) {
+    if (current_notifier_) current_notifier_->AfterScan(view.Get());
+    return;
+  }
+  if (current_notifier_) current_notifier_->AfterExtract(view.Get());
+  ScanItem(item);
+}
+
+void TMessageFileType::ScanMailAttachment(const MailScan& scan, const TmIdMessage& message,
+                                          const TmIdAttachment& part) {
+  // The reader decoded the attachment into its file already and deletes it itself.
+  const Ref<IFileInfoInternal> item =
+      NewItem(tuvora::mail::AttachmentScanName(scan.message_name, Separator(), part, message),
+              Utf8ToAnsi(part.StoredPath));
+  if (current_notifier_) current_notifier_->AfterExtract(item.As<IFileInfo>().Get());
+  ScanItem(item.Get());
+}
+
+void TMessageFileType::ScanUndecoded(const MailScan& scan, const std::string& name, std::int64_t start,
+                                     std::int64_t end) {
+  const std::uint64_t length = static_cast<std::uint64_t>(end - start);
+  const std::string shown = length > limits::kMaxRawMessageBytes
+                                ? name.substr(0, name.size() - 1) + ", first " +
+                                      std::to_string(limits::kMaxRawMessageBytes >> 20) + " MiB)"
+                                : name;
+  const std::string path = MakeTempPath(Context().settings->GetTempFolder(), std::string(), "MAIL");
+  const ItemFileOwner owner(path);
+  const Ref<IFileInfoInternal> item = NewItem(shown, path);
+  struct Marked {
+    std::set<std::string>& items;
+    std::string path;
+    ~Marked() { items.erase(path); }
+  } marked{undecoded_items_, path};
+  if (!path.empty()) undecoded_items_.insert(path);
+  ExtractAndScan(item.Get(), [&] {
+    return !path.empty() && CopyFileRange(scan.path, static_cast<std::uint64_t>(start),
+                                          std::min(length, limits::kMaxRawMessageBytes), path) >= 0;
+  });
+}
+
+void TMessageFileType::ScanItem(IFileInfoInternal* item) {
+  if (Context().dispatcher == nullptr) throw std::logic_error("the mail category has no dispatcher");
+  Context().dispatcher->ScanObject(item, current_notifier_.Get());
+}
+
+void TMessageFileType::MailCancelQuery(int& need_cancel) {
+  need_cancel = 0;
+  if (!current_notifier_) return;
+  try {
+    if (IsTrue(current_notifier_->Terminated())) need_cancel = 1;
+  } catch (...) {
+    // The reader takes every failure of a part as its own: carry the fault past it.
+    notifier_fault_ = std::current_exception();
+    need_cancel = 1;
+  }
+}
+
+}  // namespace zarnkit

@@ -1,0 +1,65 @@
+// The category "e-Mail Messages" (type code 28): after the record scan of the
+// mail file itself, the file is read message by message with the mail reader
+// and each message's content becomes scan items handed to the dispatcher: the
+// plain body when the message has no parts ("MAIL" temp file), each text part
+// ("BODY" temp file, named ...part<i>) and each attachment (the reader's own
+// decoded file). The mail file is marked "Plain Mail" with container flag 8;
+// its items carry flag 4.
+//
+// Nothing of a message escapes unscanned: a message that fails to read is
+// passed over to the next message when the mbox offset advances, and its raw
+// text is scanned as one item; so is the raw text of a message that met a cap
+// of the reader (parts, nesting, text), named with the cap. Raw items get the
+// record scan only (they are not read as mail again). Mail files inside mail
+// files nest at most limits::kMaxMailNesting deep.
+//
+// The current notifier (the reader's cancel query asks its Terminated) is
+// saved and restored around every mail-file scan, nested ones included.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "engine/mail/message.h"
+#include "engine/mail/win32/win32_mail_services.h"
+#include "engine/pipeline/file_types.h"
+
+namespace zarnkit {
+
+class TMessageFileType final : public TFileType {
+ public:
+  TMessageFileType(const CategoryInfo& info, ScanContext& context);
+
+  void STDMETHODCALLTYPE Scan(IFileInfoInternal* object, uint8_t file_type, IZarnNotifier* notifier) override;
+
+ private:
+  struct MailScan;
+
+  void ReadMailFile(MailScan& scan);
+  void ScanMessage(MailScan& scan, const tuvora::mail::TmIdMessage& message);
+  // The body or a text part: a new temp file, asked for with BeforeExtract first.
+  void ScanMailLines(const std::string& name, const char* prefix, const std::vector<std::string>& lines);
+  void ScanMailAttachment(const MailScan& scan, const tuvora::mail::TmIdMessage& message,
+                          const tuvora::mail::TmIdAttachment& part);
+  // The raw bytes [start, end) of the mail file as one item under `name`.
+  void ScanUndecoded(const MailScan& scan, const std::string& name, std::int64_t start, std::int64_t end);
+  // Asks Terminated and BeforeExtract, writes the item's file, then reports and scans it.
+  void ExtractAndScan(IFileInfoInternal* item, const std::function<bool()>& write);
+  void ScanItem(IFileInfoInternal* item);
+  void MailCancelQuery(int& need_cancel);
+  const char* Separator();
+
+  Ref<IZarnNotifier> current_notifier_;
+  // A fault of the notifier inside the reader's cancel query, carried past the reader.
+  std::exception_ptr notifier_fault_;
+  int nesting_ = 0;
+  // Temp files holding undecoded message text: scanned by their records only.
+  std::set<std::string> undecoded_items_;
+  tuvora::mail::Win32FileOpener files_;
+  tuvora::mail::Win32TempFileService temp_files_;
+  tuvora::mail::Win32TimeZone time_zone_;
+};
+
+}  // namespace zarnkit

@@ -1,0 +1,290 @@
+// The "e-Mail Messages" category with a kernel that types files by their bytes: the mail
+// file's own statuses, the items of each message with their names and temp files, nested
+// mail files, the cancel, and the sound forms: a failed message does not end the file and
+// its raw text is scanned, content past a cap of the reader is scanned undecoded.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/api/file_info.h"
+#include "engine/filetypes/tests/page_area_fixture.h"
+#include "engine/mail/mail_limits.h"
+#include "engine/mail/tests/mail_test_util.h"
+#include "engine/pipeline/scan_pipeline.h"
+#include "engine/pipeline/tests/pipeline_fakes.h"
+#include "engine/tests/win_test_support.h"
+
+namespace zarnkit {
+namespace {
+
+using testing::FakeBases;
+using testing::FakeSettings;
+using testing::Kernel;
+using Log = std::vector<std::string>;
+using tuvora::mail::testing::Base64;
+
+constexpr uint8_t kMarkType = type_code::kBatch;
+
+// Mail text is type 28, a marked file type 9, anything else has no category.
+uint8_t TypeOfContent(const std::string& bytes) {
+  if (bytes.rfind("ZARN-MARK", 0) == 0) return kMarkType;
+  if (bytes.rfind("From ", 0) == 0 || bytes.find("Subject:") != std::string::npos) return type_code::kMailMessage;
+  return type_code::kNoCategory;
+}
+
+std::string PathOf(IFileInfo* object) {
+  const Ref<IFileInfoInternal> internal = Ref<IFileInfo>(object).As<IFileInfoInternal>();
+  return internal ? internal->GetPath() : std::string();
+}
+
+// Logs what a client sees: opened containers, extracted and scanned items with their statuses.
+class MailNotifier final : public Counted<IZarnNotifier> {
+ public:
+  Bool8 STDMETHODCALLTYPE Terminated() override {
+    ++terminated_calls;
+    if (throw_from_call > 0 && terminated_calls >= throw_from_call) throw std::runtime_error("notifier fault");
+    return true_from_call > 0 && terminated_calls >= true_from_call;
+  }
+  Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo*) override { return kTrue; }
+  void STDMETHODCALLTYPE ContainerOpened(IFileInfo* object) override {
+    log.push_back(std::string("opened ") + object->GetName());
+  }
+  Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo*) override { return extract; }
+  void STDMETHODCALLTYPE AfterExtract(IFileInfo* object) override {
+    extracted_paths.push_back(PathOf(object));
+    EXPECT_EQ(object->GetContainerFlags(), container_flags::kTakenFromContainer) << object->GetName();
+  }
+  void STDMETHODCALLTYPE AfterScan(IFileInfo* object) override {
+    log.push_back(std::string(object->GetName()) + " = " + std::to_string(object->GetStatus()));
+  }
+  void STDMETHODCALLTYPE AfterDisinfect(IFileInfo*) override {}
+
+  Log log;
+  std::vector<std::string> extracted_paths;
+  Bool8 extract = kTrue;
+  int terminated_calls = 0;
+  int true_from_call = 0;
+  int throw_from_call = 0;
+};
+
+std::string MessageName(const std::string& container, const std::string& from, const std::string& subject,
+                        const std::string& date = "2003-06-03") {
+  return container + "/[From: " + from + ", Subject: " + subject + ", Date: " + date + "]";
+}
+
+std::string Mbox(const std::vector<std::string>& messages) {
+  std::string box;
+  for (const std::string& m : messages) box += (box.empty() ? "" : "\n") + m;
+  return box;
+}
+
+std::string MboxMessage(const std::string& from, const std::string& subject, const std::string& rest) {
+  return "From " + from + " Tue Jun  3 12:00:00 2003\nFrom: " + from + "\nSubject: " + subject +
+         "\nDate: Tue, 3 Jun 2003 12:00:00 +0000\n" + rest;
+}
+
+// A UU block under 45 bytes: its first data line does not begin with 'M', so it fails (289).
+const std::string kFailingUuBlock = "begin 644 short.bin\n#86)C\n`\nend\n";
+
+class MailCategoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Kernel() = testing::KernelScript{};
+    Kernel().type_of_content = TypeOfContent;
+    settings->temp = test::Narrow(temp.path());
+    settings->scan_mail = kTrue;
+    EngineServices services;
+    services.settings = settings.Get();
+    services.bases = bases.Get();
+    pipeline = std::make_unique<ZarnPipeline>(services, [] { return testing::ScriptedPlugins(); });
+  }
+  void TearDown() override { EXPECT_EQ(TempFilesLeft(), Log{}); }
+
+  // A record of the marked type that matches files beginning with `mark`.
+  void AddMarkRecord(const std::string& mark, uint8_t kind = 0) {
+    std::vector<uint8_t> pages(kPageAreaSize, 0);
+    std::copy(mark.begin(), mark.end(), pages.begin());
+    SignatureFields f = zarnkit::testing::MatchingFields(pages, kind, 1, 0, static_cast<uint16_t>(mark.size()));
+    f.type_code = kMarkType;
+    f.name = "Mark." + mark;
+    Ref<IFileType> category;
+    Ref<IFileTypesInternal>(Ref<IFileTypes>(pipeline->FileTypes()).As<IFileTypesInternal>())->ByCode(kMarkType, category.Put());
+    category.As<IFileTypeInternal>()->AddRecord(MakeSignatureRecord(f));
+  }
+
+  std::string WriteMail(const std::string& bytes, const wchar_t* name = L"box.mbx") {
+    test::WriteText(files.path() + name, bytes);
+    return test::Narrow(files.path() + name);
+  }
+
+  Ref<IFileInfoInternal> Scan(const std::string& path) {
+    Ref<IFileInfoInternal> object = CreateFileInfo();
+    object->SetName(path.c_str());
+    object->SetPath(path.c_str());
+    pipeline->ScanObject(object.Get(), notifier.Get());
+    return object;
+  }
+
+  Log TempFilesLeft() const {
+    Log left;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((temp.path() + L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return left;
+    do {
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) left.push_back(test::Narrow(data.cFileName));
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return left;
+  }
+
+  test::ScratchFolder temp{L"mail-temp"};
+  test::ScratchFolder files{L"mail-files"};
+  Ref<FakeSettings> settings = MakeCounted<FakeSettings>();
+  Ref<FakeBases> bases = MakeCounted<FakeBases>();
+  Ref<MailNotifier> notifier = MakeCounted<MailNotifier>();
+  std::unique_ptr<ZarnPipeline> pipeline;
+};
+
+TEST_F(MailCategoryTest, SwitchedOffOrDeclinedMailFilesReadNoMessage) {
+  const std::string path = WriteMail(MboxMessage("a@b", "one", "\nbody\n"));
+  settings->scan_mail = kFalse;
+  Ref<IFileInfoInternal> file = Scan(path);
+  EXPECT_EQ(notifier->log, (Log{path + " = -22"}));  // no ContainerOpened
+  EXPECT_EQ(file->GetContainerFlags(), 0u);
+
+  settings->scan_mail = kTrue;
+  notifier->log.clear();
+  notifier->extract = kFalse;  // a client that declines every member
+  file = Scan(path);
+  EXPECT_EQ(notifier->log, (Log{"opened " + path, path + " = -21"}));
+  EXPECT_EQ(Kernel().detections, 2);  // the mail file twice, no message item
+  EXPECT_EQ(std::string(file->GetContainerFormat()), "Plain Mail");
+  EXPECT_EQ(file->GetContainerFlags(), container_flags::kReadAsMail);
+
+  notifier->extract = kTrue;
+  notifier->log.clear();
+  notifier->true_from_call = 1;
+  EXPECT_EQ(Scan(path)->GetStatus(), status::kAborted);
+  EXPECT_EQ(notifier->log, (Log{path + " = -20"}));  // Terminated before the scan itself
+}
+
+TEST_F(MailCategoryTest, EachItemIsNamedByItsOwnMessage) {
+  struct Row {
+    const char* what;
+    std::string bytes;
+    Log items;  // AfterScan lines of the items, the container's name written as "F"
+    std::vector<std::string> temp_prefixes;
+  };
+  const std::string koi_subject = "=?koi8-r?B?8NLJ18XU?=";  // "Привет"
+  const std::string win_subject = "\xCF\xF0\xE8\xE2\xE5\xF2";
+  const Row rows[] = {
+      {"one message without parts",
+       "From: a@b\nSubject: one\nDate: Tue, 3 Jun 2003 12:00:00 +0000\n\nhello\n",
+       {MessageName("F", "a@b", "one") + " = 0"}, {"MAI"}},
+      {"an mbox of three",
+       Mbox({MboxMessage("a@b", "one", "\nfirst\n"), MboxMessage("c@d", "two", "\nsecond\n"),
+             MboxMessage("e@f", "three", "\nthird\n")}),
+       {MessageName("F", "a@b", "one") + " = 0", MessageName("F", "c@d", "two") + " = 0",
+        MessageName("F", "e@f", "three") + " = 0"},
+       {"MAI", "MAI", "MAI"}},
+      {"attachment, text, attachment",
+       MboxMessage("a@b", "parts",
+                   "Content-Type: multipart/mixed; boundary=xx\n\n--xx\nContent-Type: application/x; name=one.bin\n"
+                   "Content-Transfer-Encoding: base64\n\n" + Base64("first") + "\n--xx\nContent-Type: text/plain\n\n"
+                   "a text\n--xx\nContent-Disposition: attachment; filename=\"two.bin\"\n\nsecond\n--xx--\n"),
+       {MessageName("F", "a@b", "parts") + "/one.bin = 0", MessageName("F", "a@b", "parts") + "/part1 = 0",
+        MessageName("F", "a@b", "parts") + "/two.bin = 0"},
+       {"zar", "BOD", "zar"}},
+      {"a KOI8-R subject", MboxMessage("a@b", koi_subject, "\nbody\n"),
+       {MessageName("F", "a@b", win_subject) + " = 0"}, {"MAI"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    notifier->log.clear();
+    notifier->extracted_paths.clear();
+    const std::string path = WriteMail(row.bytes);
+    const Ref<IFileInfoInternal> file = Scan(path);
+    Log expected;
+    for (std::string item : row.items) expected.push_back(path + item.substr(1));
+    expected.insert(expected.begin(), "opened " + path);
+    expected.push_back(path + " = 0");
+    EXPECT_EQ(notifier->log, expected);
+    ASSERT_EQ(notifier->extracted_paths.size(), row.temp_prefixes.size());
+    for (std::size_t i = 0; i < row.temp_prefixes.size(); ++i) {
+      const std::string& item_path = notifier->extracted_paths[i];
+      EXPECT_EQ(item_path.substr(0, settings->temp.size()), settings->temp);
+      EXPECT_EQ(item_path.substr(settings->temp.size(), 3), row.temp_prefixes[i]) << item_path;
+    }
+    EXPECT_EQ(file->GetStatus(), status::kClean);
+  }
+}
+
+TEST_F(MailCategoryTest, AMailFileAttachedToAMailIsReadWithItsOwnNames) {
+  const std::string inner = "From: in@side\nSubject: inner\nDate: Tue, 3 Jun 2003 12:00:00 +0000\n\ninner body\n";
+  const std::string path = WriteMail(MboxMessage(
+      "out@side", "outer",
+      "Content-Type: multipart/mixed; boundary=xx\n\n--xx\nContent-Type: message/rfc822; name=inner.eml\n"
+      "Content-Transfer-Encoding: base64\n\n" + Base64(inner) + "\n--xx\nContent-Type: text/plain\n\nlater text\n--xx--\n"));
+  Scan(path);
+  const std::string outer = MessageName(path, "out@side", "outer");
+  const std::string attached = outer + "/inner.eml";
+  EXPECT_EQ(notifier->log, (Log{"opened " + path, "opened " + attached,
+                                MessageName(attached, "in@side", "inner") + " = 0", attached + " = 0",
+                                outer + "/part1 = 0", path + " = 0"}));
+}
+
+TEST_F(MailCategoryTest, TerminatedWhileABodyIsDecodedEndsTheMailFile) {
+  // The cancel query asks Terminated after 52700 bytes of one part.
+  const std::string big = Base64(std::string(60000, 'z'));
+  std::string wrapped;
+  for (std::size_t i = 0; i < big.size(); i += 76) wrapped += big.substr(i, 76) + "\n";
+  const std::string path = WriteMail(
+      Mbox({MboxMessage("a@b", "big",
+                        "Content-Type: application/x; name=big.bin\nContent-Transfer-Encoding: base64\n\n" + wrapped),
+            MboxMessage("c@d", "never read", "\nsecond\n")}));
+  notifier->true_from_call = 3;  // the scan's, the mail file's, then the cancel query's
+  const Ref<IFileInfoInternal> file = Scan(path);
+  EXPECT_EQ(notifier->log, (Log{"opened " + path, path + " = 0"}));
+  EXPECT_EQ(notifier->terminated_calls, 3);
+  EXPECT_EQ(file->GetStatus(), status::kClean);
+}
+
+TEST_F(MailCategoryTest, ANotifierFaultInTheCancelQueryReachesTheCaller) {
+  const std::string big = Base64(std::string(60000, 'z'));
+  const std::string path = WriteMail(
+      MboxMessage("a@b", "big", "Content-Type: application/x; name=b\nContent-Transfer-Encoding: base64\n\n" + big + "\n"));
+  notifier->throw_from_call = 3;
+  EXPECT_THROW(Scan(path), std::runtime_error);
+}
+
+TEST_F(MailCategoryTest, AMessageThatFailsIsScannedRawAndTheNextMessagesGoOn) {
+  AddMarkRecord("ZARN-MARK-1");
+  const std::string path = WriteMail(Mbox({MboxMessage("a@b", "one", "\nfine\n"),
+                                           MboxMessage("c@d", "two", "\nbefore\n" + kFailingUuBlock + "after\n"),
+                                           MboxMessage("e@f", "three", "\nZARN-MARK-1 in the third\n")}));
+  const Ref<IFileInfoInternal> file = Scan(path);
+  const std::string second = MessageName(path, "c@d", "two");
+  EXPECT_EQ(notifier->log, (Log{"opened " + path, MessageName(path, "a@b", "one") + " = 0",
+                                second + " = 0",  // the body read before the failing block
+                                second + "/undecoded message (read result 289) = 0",
+                                MessageName(path, "e@f", "three") + " = 1", path + " = 0"}));
+}
+
+TEST_F(MailCategoryTest, ContentPastTheNestingCapIsScannedUndecoded) {
+  std::string body = "Content-Type: multipart/mixed; boundary=b0\n\n";
+  const std::size_t depth = tuvora::mail::kMaxMimeNesting + 1;
+  for (std::size_t i = 1; i <= depth; ++i)
+    body += "--b" + std::to_string(i - 1) + "\nContent-Type: multipart/mixed; boundary=b" + std::to_string(i) + "\n\n";
+  body += "--b" + std::to_string(depth) + "\nContent-Type: text/plain\n\ndeep\n";
+  const std::string path = WriteMail(MboxMessage("a@b", "deep", body));
+  Scan(path);
+  ASSERT_GE(notifier->log.size(), 3u);
+  EXPECT_EQ(notifier->log[notifier->log.size() - 2],
+            MessageName(path, "a@b", "deep") + "/undecoded message (nesting past 10 levels) = 0");
+}
+
+}  // namespace
+}  // namespace zarnkit

@@ -1,0 +1,367 @@
+// The "Windows OLE" and "Macro" categories over documents made here through structured
+// storage, with a kernel that types files by their bytes: macro streams scanned as objects,
+// the storage error maps, attributes kept on every path, a document another process holds,
+// disinfection by method 12 and 2, and a stream's declared size never trusted.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/api/file_info.h"
+#include "engine/api/limits.h"
+#include "engine/api/malware_name.h"
+#include "engine/filetypes/tests/page_area_fixture.h"
+#include "engine/pipeline/ole_file_type.h"
+#include "engine/pipeline/scan_pipeline.h"
+#include "engine/pipeline/tests/pipeline_fakes.h"
+#include "engine/testing/allocation_probe.h"
+#include "engine/tests/win_test_support.h"
+
+namespace zarnkit {
+namespace {
+
+using testing::FakeBases;
+using testing::FakeSettings;
+using testing::Kernel;
+
+constexpr wchar_t kHolderVariable[] = L"ZARNKIT_TEST_HOLD_FILE";
+
+// Run as the helper process of the held-document test: hold the named file open for writing
+// as an editor does (others may read it), say so through the named event, and wait to be ended.
+const bool kHolderProcess = [] {
+  wchar_t path[MAX_PATH] = {};
+  if (GetEnvironmentVariableW(kHolderVariable, path, MAX_PATH) == 0) return false;
+  HANDLE held = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"ZarnkitTestFileHeld");
+  if (held != INVALID_HANDLE_VALUE && ready) SetEvent(ready);
+  Sleep(60000);
+  ExitProcess(0);
+}();
+
+// Storage files are type 11, macro code (streams beginning "MACRO") type 32, a file
+// beginning "PLAIN-OLE" is also typed 11 though it is no storage.
+uint8_t TypeOfContent(const std::string& bytes) {
+  if (bytes.rfind("\xD0\xCF\x11\xE0", 0) == 0 || bytes.rfind("PLAIN-OLE", 0) == 0) return type_code::kOle;
+  if (bytes.rfind("MACRO", 0) == 0) return type_code::kMacro;
+  return type_code::kNoCategory;
+}
+
+struct Stream {
+  std::wstring name;
+  std::string bytes;  // empty: a sub-storage of that name
+};
+
+// A document with the given macro streams in Macros\VBA (none: no Macros storage).
+void MakeDocument(const std::wstring& path, const std::vector<Stream>& streams, bool with_macros = true) {
+  IStorage* root = nullptr;
+  ASSERT_EQ(StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root), S_OK);
+  IStream* text = nullptr;
+  ASSERT_EQ(root->CreateStream(L"WordDocument", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &text), S_OK);
+  text->Write("document text", 13, nullptr);
+  text->Release();
+  if (with_macros) {
+    IStorage* macros = nullptr;
+    IStorage* vba = nullptr;
+    ASSERT_EQ(root->CreateStorage(L"Macros", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &macros), S_OK);
+    ASSERT_EQ(macros->CreateStorage(L"VBA", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &vba), S_OK);
+    for (const Stream& s : streams) {
+      if (s.bytes.empty()) {  // a storage, not a stream
+        IStorage* inner = nullptr;
+        ASSERT_EQ(vba->CreateStorage(s.name.c_str(), STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &inner), S_OK);
+        inner->Release();
+        continue;
+      }
+      IStream* stream = nullptr;
+      ASSERT_EQ(vba->CreateStream(s.name.c_str(), STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stream), S_OK);
+      ULONG wrote = 0;
+      stream->Write(s.bytes.data(), static_cast<ULONG>(s.bytes.size()), &wrote);
+      stream->Release();
+    }
+    vba->Release();
+    macros->Release();
+  }
+  root->Release();
+}
+
+// Is there still a Macros storage in the document?
+bool HasMacros(const std::wstring& path) {
+  IStorage* root = nullptr;
+  if (StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root) != S_OK) return false;
+  IStorage* macros = nullptr;
+  const bool found = root->OpenStorage(L"Macros", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &macros) == S_OK;
+  if (macros) macros->Release();
+  root->Release();
+  return found;
+}
+
+class OleCategoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Kernel() = testing::KernelScript{};
+    Kernel().type_of_content = TypeOfContent;
+    settings->temp = test::Narrow(temp.path());
+    settings->extra = kTrue;
+    settings->rescan = kFalse;
+    EngineServices services;
+    services.settings = settings.Get();
+    services.bases = bases.Get();
+    pipeline = std::make_unique<ZarnPipeline>(services, [] { return testing::ScriptedPlugins(); });
+    AddMacroRecord("MACRO-BAD-12", 0, disinfect_method::kMacrosRemoved);
+    AddMacroRecord("MACRO-BAD-2", 1, disinfect_method::kQuarantine);
+    AddMacroRecord("MACRO-BAD-3", 0, disinfect_method::kZeroWindow);
+    AddMacroRecord("MACRO-KIND2", 2, disinfect_method::kMacrosRemoved);
+  }
+  void TearDown() override {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((temp.path() + L"*.tmp").c_str(), &data);
+    EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "a macro stream's temp file was left";
+    if (find != INVALID_HANDLE_VALUE) FindClose(find);
+  }
+
+  void AddMacroRecord(const std::string& mark, uint8_t kind, uint8_t method) {
+    std::vector<uint8_t> pages(kPageAreaSize, 0);
+    std::copy(mark.begin(), mark.end(), pages.begin());
+    SignatureFields f = zarnkit::testing::MatchingFields(pages, kind, 1, 0, static_cast<uint16_t>(mark.size()));
+    f.type_code = type_code::kMacro;
+    f.method = method;
+    f.name = mark;
+    Ref<IFileType> category;
+    Ref<IFileTypes>(pipeline->FileTypes()).As<IFileTypesInternal>()->ByCode(type_code::kMacro, category.Put());
+    category.As<IFileTypeInternal>()->AddRecord(MakeSignatureRecord(f));
+  }
+
+  std::wstring Doc(const wchar_t* name) const { return files.path() + name; }
+
+  Ref<IFileInfoInternal> Object(const std::wstring& path) {
+    Ref<IFileInfoInternal> object = CreateFileInfo();
+    object->SetName(test::Narrow(path).c_str());
+    object->SetPath(test::Narrow(path).c_str());
+    return object;
+  }
+  Ref<IFileInfoInternal> Scan(const std::wstring& path) {
+    Ref<IFileInfoInternal> object = Object(path);
+    pipeline->ScanObject(object.Get(), nullptr);
+    return object;
+  }
+  static std::string RecordName(IFileInfoInternal* object) {
+    SignatureRecord record;
+    object->GetRecord(&record);
+    return RecordDetectionName(record);
+  }
+
+  test::ScratchFolder temp{L"ole-temp"};
+  test::ScratchFolder files{L"ole-files"};
+  Ref<FakeSettings> settings = MakeCounted<FakeSettings>();
+  Ref<FakeBases> bases = MakeCounted<FakeBases>();
+  std::unique_ptr<ZarnPipeline> pipeline;
+};
+
+TEST_F(OleCategoryTest, MacroStreamsAreScannedAndTheirVerdictIsTheDocuments) {
+  struct Row {
+    const char* what;
+    std::vector<Stream> streams;
+    bool with_macros;
+    int32_t status;
+    std::string record;
+  };
+  const Row rows[] = {
+      {"no Macros storage", {}, false, status::kClean, ""},
+      {"clean streams", {{L"Module1", "MACRO clean"}, {L"Module2", "MACRO also clean"}}, true, status::kClean, ""},
+      {"the second stream matches kind 0", {{L"A", "MACRO clean"}, {L"B", "MACRO-BAD-12 here"}}, true,
+       status::kFoundKind0, "MACRO-BAD-12"},
+      {"kind 1", {{L"Module1", "MACRO-BAD-2 code"}}, true, status::kFoundKind1, "MACRO-BAD-2"},
+      {"kind 2", {{L"Module1", "MACRO-KIND2 code"}}, true, status::kFoundKind2, "MACRO-KIND2"},
+      {"an empty VBA storage", {}, true, status::kClean, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::wstring path = Doc(L"doc.doc");
+    MakeDocument(path, row.streams, row.with_macros);
+    const Ref<IFileInfoInternal> document = Scan(path);
+    EXPECT_EQ(document->GetStatus(), row.status);
+    EXPECT_EQ(RecordName(document.Get()), row.record);
+  }
+}
+
+TEST_F(OleCategoryTest, AttributesAreTheSameAfterwardsOnEveryPath) {
+  struct Row {
+    const char* what;
+    bool storage;
+    DWORD attributes;
+    int32_t status;
+  };
+  const Row rows[] = {
+      {"a read-only document with a macro virus", true, FILE_ATTRIBUTE_READONLY, status::kFoundKind0},
+      {"a hidden, read-only document", true, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, status::kFoundKind0},
+      {"a plain file typed 11", false, FILE_ATTRIBUTE_READONLY, status::kClean},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::wstring path = Doc(row.storage ? L"ro.doc" : L"plain.doc");
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (row.storage) {
+      MakeDocument(path, {{L"Module1", "MACRO-BAD-12 code"}});
+    } else {
+      test::WriteText(path, "PLAIN-OLE but no storage");
+    }
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), row.attributes));
+    const DWORD before = GetFileAttributesW(path.c_str());
+    EXPECT_EQ(Scan(path)->GetStatus(), row.status);
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), before);
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST_F(OleCategoryTest, AnExceptionInsideTheMacroScanGivesMinus11AndKeepsTheAttributes) {
+  // An element of VBA that is not a stream cannot be opened as one: the routine ends by exception.
+  const std::wstring path = Doc(L"fault.doc");
+  MakeDocument(path, {{L"Inner", ""}});
+  ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  const DWORD before = GetFileAttributesW(path.c_str());
+  EXPECT_EQ(Scan(path)->GetStatus(), status::kMacroScanException);
+  EXPECT_EQ(GetFileAttributesW(path.c_str()), before);
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(OleCategoryTest, ADocumentHeldByAnotherProcessIsNotOpened) {
+  const std::wstring path = Doc(L"held.doc");
+  MakeDocument(path, {{L"Module1", "MACRO-BAD-12 code"}});
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"ZarnkitTestFileHeld");
+  ASSERT_NE(ready, nullptr);
+  SetEnvironmentVariableW(kHolderVariable, path.c_str());
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(self) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION holder{};
+  const BOOL started = CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &holder);
+  SetEnvironmentVariableW(kHolderVariable, nullptr);
+  ASSERT_TRUE(started);
+  ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
+  const Ref<IFileInfoInternal> document = Scan(path);
+  TerminateProcess(holder.hProcess, 0);
+  WaitForSingleObject(holder.hProcess, 20000);
+  CloseHandle(holder.hThread);
+  CloseHandle(holder.hProcess);
+  CloseHandle(ready);
+  EXPECT_EQ(document->GetStatus(), status::kStorageNotOpened);
+}
+
+TEST_F(OleCategoryTest, DisinfectionDestroysMacrosByMethod12Or2) {
+  struct Row {
+    const char* what;
+    std::vector<Stream> streams;
+    uint16_t kernel_answer;
+    int32_t status;
+    bool macros_left;
+    int kernel_calls;
+  };
+  const Row rows[] = {
+      {"method 12: Macros goes, then the kernel's answer", {{L"Module1", "MACRO-BAD-12 code"}}, 0x0123, 0x0123, false, 1},
+      {"method 12 with the kernel answering 0", {{L"Module1", "MACRO-BAD-12 code"}}, 0, status::kClean, false, 1},
+      {"method 2: only Macros goes", {{L"Module1", "MACRO-BAD-2 code"}}, 0x0123, status::kClean, false, 0},
+      {"another method cannot disinfect", {{L"Module1", "MACRO-BAD-3 code"}}, 0, status::kCannotDisinfect, true, 0},
+      {"a kind-2 stream first: status 3, nothing destroyed",
+       {{L"A", "MACRO-KIND2 code"}, {L"B", "MACRO-BAD-12 code"}}, 0, status::kFoundKind2, true, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::wstring path = Doc(L"infected.doc");
+    MakeDocument(path, row.streams);
+    Kernel().disinfect_status = row.kernel_answer;
+    Kernel().disinfections = 0;
+    Ref<IFileInfoInternal> document = Object(path);
+    document->SetStatus(status::kFoundKind0);  // as a scan with the kind-2 records off left it
+    pipeline->DisinfectObject(document.Get(), nullptr);
+    EXPECT_EQ(document->GetStatus(), row.status);
+    EXPECT_EQ(HasMacros(path), row.macros_left);
+    EXPECT_EQ(Kernel().disinfections, row.kernel_calls);
+    if (row.kernel_calls) {
+      EXPECT_EQ(Kernel().last_disinfect_method, disinfect_method::kMacrosRemoved);
+    }
+  }
+}
+
+TEST_F(OleCategoryTest, OnlyAFoundDocumentOfItsOwnIsDisinfected) {
+  const std::wstring path = Doc(L"member.doc");
+  MakeDocument(path, {{L"Module1", "MACRO-BAD-12 code"}});
+  for (const auto& [flags, found] : {std::pair{container_flags::kTakenFromContainer, status::kFoundKind0},
+                                     std::pair{0u, status::kFoundKind2}, std::pair{0u, status::kClean}}) {
+    Ref<IFileInfoInternal> document = Object(path);
+    document->SetContainerFlags(flags);
+    document->SetStatus(found);
+    pipeline->DisinfectObject(document.Get(), nullptr);
+    EXPECT_EQ(document->GetStatus(), status::kCannotDisinfect);
+    EXPECT_TRUE(HasMacros(path));
+  }
+}
+
+TEST_F(OleCategoryTest, TheMacroCategoryDisinfectsMethod12AsMethod2) {
+  const std::wstring path = Doc(L"module.bin");
+  test::WriteText(path, "MACRO-BAD-12 code");
+  Ref<IFileInfoInternal> object = Scan(path);
+  ASSERT_EQ(object->GetStatus(), status::kFoundKind0);
+  pipeline->DisinfectObject(object.Get(), nullptr);
+  EXPECT_EQ(Kernel().disinfections, 1);
+  EXPECT_EQ(Kernel().last_disinfect_method, disinfect_method::kQuarantine);
+}
+
+TEST_F(OleCategoryTest, AStreamsDeclaredSizeIsNeverTrustedForAllocation) {
+  // A stream of 5000 bytes whose directory entry then declares nearly 2 GiB.
+  const std::wstring path = Doc(L"liar.doc");
+  MakeDocument(path, {{L"Module1", "MACRO-BAD-12 " + std::string(5000, 'x')}});
+  std::vector<uint8_t> bytes = test::ReadBytes(path);
+  const std::u16string name = u"Module1";
+  const auto* raw = reinterpret_cast<const uint8_t*>(name.data());
+  const auto at = std::search(bytes.begin(), bytes.end(), raw, raw + name.size() * 2);
+  ASSERT_NE(at, bytes.end());
+  const std::size_t entry = static_cast<std::size_t>(at - bytes.begin());
+  ASSERT_EQ(entry % 128, 0u);
+  const uint32_t declared = 0x7FFFFFF0;
+  std::memcpy(bytes.data() + entry + 120, &declared, 4);
+  test::WriteBytes(path, bytes);
+
+  testing::AllocationProbe probe;
+  const Ref<IFileInfoInternal> document = Scan(path);
+  EXPECT_LT(probe.largest(), static_cast<std::size_t>(limits::kMaxMacroStreamBytes) + 1);
+  EXPECT_LT(probe.largest(), std::size_t{declared});
+  // Whatever the storage hands out for the lie, the document is reported, never left at "clean".
+  EXPECT_NE(document->GetStatus(), status::kClean);
+}
+
+TEST(OleStorageStatus, TheStorageErrorMaps) {
+  struct Row {
+    StorageCall call;
+    HRESULT result;
+    int32_t status;
+    bool missing;
+  };
+  const Row rows[] = {
+      {StorageCall::kOpenRoot, S_OK, 0, false},
+      {StorageCall::kOpenRoot, STG_E_FILENOTFOUND, -43, false},
+      {StorageCall::kOpenRoot, STG_E_ACCESSDENIED, -43, false},
+      {StorageCall::kOpenRoot, STG_E_SHAREVIOLATION, -43, false},
+      {StorageCall::kOpenRoot, STG_E_INVALIDHEADER, -50, false},
+      {StorageCall::kOpenMacros, STG_E_FILENOTFOUND, 0, true},
+      {StorageCall::kOpenVba, STG_E_FILENOTFOUND, 0, true},
+      {StorageCall::kOpenVba, STG_E_TOOMANYOPENFILES, -43, false},
+      {StorageCall::kOpenMacros, STG_E_INVALIDNAME, -43, false},
+      {StorageCall::kOpenMacros, E_FAIL, -50, false},
+      {StorageCall::kDestroyMacros, S_OK, 0, false},
+      {StorageCall::kDestroyMacros, STG_E_REVERTED, -42, false},
+      {StorageCall::kDestroyMacros, STG_E_INSUFFICIENTMEMORY, -42, false},
+      {StorageCall::kDestroyMacros, E_FAIL, -30, false},
+  };
+  for (const Row& row : rows) {
+    bool missing = !row.missing;
+    EXPECT_EQ(StorageStatus(row.call, row.result, &missing), row.status) << std::hex << row.result;
+    EXPECT_EQ(missing, row.missing) << std::hex << row.result;
+  }
+}
+
+}  // namespace
+}  // namespace zarnkit
