@@ -49,22 +49,6 @@ class WinBoosterMachine final : public BoosterMachine {
   VirtualBlocks blocks_;
 };
 
-// The folder of this program's own executable, without a final backslash.
-std::wstring OwnFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return L".";
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  const std::size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? L"." : path.substr(0, slash);
-}
-
 // Pumps the booster's messages after every block, so the tray stays usable.
 class PumpEveryBlock final : public FlushObserver {
  public:
@@ -111,7 +95,9 @@ BoosterForm::~BoosterForm() {
 }
 
 void BoosterForm::CreateForm() {
-  boosterDir_ = OwnFolder();
+  // Without its final backslash, as the paths below add one.
+  boosterDir_ = ExecutableFolder();
+  if (!boosterDir_.empty()) boosterDir_.pop_back();
   std::int32_t languageId = 0;
   if (RegValueExists(HKEY_CURRENT_USER, kit::kSettingsKey, kit::kLanguageSetting)) {
     languageId = RegReadInt(HKEY_CURRENT_USER, kit::kSettingsKey, kit::kLanguageSetting);

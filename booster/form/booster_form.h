@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "booster/core/booster_contract.h"
 #include "booster/core/booster_logic.h"
 #include "booster/core/memory_flush.h"
 #include "booster/form/tray_icon.h"
@@ -18,11 +19,6 @@
 
 namespace tuvora::booster {
 
-inline constexpr wchar_t kBoosterWindowTitle[] = L"TuvoraBooster";
-inline constexpr wchar_t kBoosterMutexName[] = L"TuvoraBooster";
-inline constexpr wchar_t kBoosterRestartMessageName[] = L"TuvoraBoosterRestart";
-inline constexpr WPARAM kBoosterCloseCode = 1127;
-inline constexpr wchar_t kMainProgramTitle[] = L"Tuvora";
 inline constexpr COLORREF kTrayRestColour = RGB(204, 204, 204);
 inline constexpr COLORREF kTrayFlushColour = RGB(255, 204, 102);
 
