@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "booster/form/booster_form.h"
@@ -140,6 +141,21 @@ TEST_F(BoosterWindow, AFlushWithACommitRefusedPartWayEndsCleanlyAndMovesTheThres
   EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
   form_->Item2Click();
   EXPECT_TRUE(form_->closed()) << "closing works again after the flush";
+}
+
+TEST_F(BoosterWindow, AFlushThatEndsEarlyStillReleasesRestoresAndClearsItsFlag) {
+  machine_.now += 10000;
+  machine_.freePercent = 30;
+  machine_.onCommit = [&] {
+    if (machine_.live == 5) throw std::runtime_error("the flush ends here");
+  };
+  EXPECT_THROW(form_->MemTimerEvent(), std::runtime_error);
+  EXPECT_EQ(machine_.live, 0);
+  EXPECT_FALSE(form_->logic().defragmenting());
+  EXPECT_EQ(form_->tray().look().background, kTrayRestColour);
+  EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
+  form_->Item2Click();
+  EXPECT_TRUE(form_->closed());
 }
 
 // The real program: it answers 1127 and ignores 1128.

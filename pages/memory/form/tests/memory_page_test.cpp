@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,26 @@ TEST_F(MemoryPageTest, ACommitRefusedPartWayEndsTheFlushCleanlyAndLessFreeGivesA
   EXPECT_EQ(page_->button(kBack).label->font_colour(), ui::kCaptionRest);
   driver_.Click(*page_->button(kNext).label);
   EXPECT_EQ(page_->StepResult(), 1) << "the page answers again";
+}
+
+TEST_F(MemoryPageTest, AFlushThatEndsEarlyStillReleasesEveryBlockAndGivesThePageBack) {
+  SetMemory(2000, 1000);
+  page_->Show();
+  blocks_.onCommit = [&](int i) {
+    if (i == 30) throw std::runtime_error("the flush ends here");
+  };
+  driver_.ExpectErrors(true);
+  ClickLabel("Label4b");
+  ASSERT_EQ(driver_.errors().size(), 1u);
+  EXPECT_EQ(blocks_.live, 0);
+  EXPECT_FALSE(page_->defragBusy());
+  EXPECT_FALSE(visible("ProgressBar2A"));
+  EXPECT_FALSE(visible("ProgressBar2B"));
+  EXPECT_EQ(page_->button(kNext).label->font_colour(), ui::kCaptionRest);
+  EXPECT_EQ(ui::Application::Instance().screen_cursor(), ui::Cursor::Default);
+  EXPECT_EQ(kit_.wizard().totals.releasedMemoryPercent, 0);
+  driver_.Click(*page_->button(kNext).label);
+  EXPECT_EQ(page_->StepResult(), 1);
 }
 
 TEST_F(MemoryPageTest, NoMemoryToSpareFlushesNothing) {
