@@ -114,9 +114,12 @@ TEST_F(BoosterWindow, AFlushWithACommitRefusedPartWayEndsCleanlyAndMovesTheThres
   machine_.freePercent = 30;
   machine_.commitsLeft = 7;
   bool sawFlushColour = false, closeRefused = false;
+  std::wstring hintDuringFlush;
   machine_.onCommit = [&] {
     if (machine_.commitsLeft == 3) {
       sawFlushColour = form_->tray().look().background == kTrayFlushColour && form_->logic().defragmenting();
+      form_->TrayMouseMove();
+      hintDuringFlush = form_->tray().hint();
       // A close request during the flush is dropped.
       PostRestart(kBoosterCloseCode);
       ui::Application::Instance().ProcessMessages();
@@ -127,6 +130,7 @@ TEST_F(BoosterWindow, AFlushWithACommitRefusedPartWayEndsCleanlyAndMovesTheThres
   form_->MemTimerEvent();
   EXPECT_EQ(form_->flushes(), 1);
   EXPECT_TRUE(sawFlushColour);
+  EXPECT_EQ(hintDuringFlush, L"Defragment memory...");
   EXPECT_TRUE(closeRefused);
   EXPECT_TRUE(form_->lastFlush().refused);
   EXPECT_EQ(form_->lastFlush().committed, 7);
