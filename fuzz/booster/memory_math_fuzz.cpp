@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t percent = static_cast<std::int32_t>(in.U64() % 101);
   const MemInfo info = ComputeMemInfo(status);
   Check(info.freeMB <= info.totalMB && info.usedMB >= 0);
-  Check(info.freePercent >= 0 && info.freePercent <= 100 && info.usedPercent + info.freePercent == (info.totalMB ? 100 : 0));
+  Check(info.freePercent >= 0 && info.freePercent <= 100);
+  Check(info.usedPercent + info.freePercent == (info.totalMB ? 100 : 0));
   const std::int64_t bounded = BoundedFlushBlocks(status, percent);
   Check(bounded >= 0 && bounded <= SpareBlockCount(status));
   Check(static_cast<std::uint64_t>(bounded) * kMiB <= status.availPhys);

@@ -179,13 +179,14 @@ void MemoryPage::RefreshBooster() {
   boosterRunning_ = BoosterWindowExists();
   Find<ui::Picture>("Image1a")->SetVisible(boosterRunning_);
   Find<ui::Picture>("Image1b")->SetVisible(!boosterRunning_);
-  Find<ui::Label>("Label5b")->SetCaption(boosterRunning_ ? Text(L"Page5", L"ON", L"ON") : Text(L"Page5", L"OFF", L"OFF"));
+  const std::wstring on = Text(L"Page5", L"ON", L"ON"), off = Text(L"Page5", L"OFF", L"OFF");
+  Find<ui::Label>("Label5b")->SetCaption(boosterRunning_ ? on : off);
   Find<ui::Label>("Label5c")->SetCaption(boosterRunning_ ? Text(L"Page5", L"DisableZephrun", L"Disable Zephrun !")
                                                          : Text(L"Page5", L"RunZephrun", L"Run Zephrun!"));
   boosterAutostart_ = RegValueExists(HKEY_CURRENT_USER, kRunKey, kBoosterRunValue);
   Find<ui::Picture>("Image2a")->SetVisible(boosterAutostart_);
   Find<ui::Picture>("Image2b")->SetVisible(!boosterAutostart_);
-  Find<ui::Label>("Label6b")->SetCaption(boosterAutostart_ ? Text(L"Page5", L"ON", L"ON") : Text(L"Page5", L"OFF", L"OFF"));
+  Find<ui::Label>("Label6b")->SetCaption(boosterAutostart_ ? on : off);
   Find<ui::Label>("Label6c")->SetCaption(
       boosterAutostart_ ? Text(L"Page5", L"RemoveFromStartup", L"Remove Zephrun from stastup list!")
                         : Text(L"Page5", L"AddToStartup", L"Add Zephrun to startup list!"));
