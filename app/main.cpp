@@ -13,6 +13,7 @@
 #include "app/win/program_entry.h"
 #include "pages/cleaner/form/cleaner_page.h"
 #include "pages/kit/page_kit.h"
+#include "pages/memory/form/memory_page.h"
 #include "pages/registry/form/registry_page.h"
 #include "pages/startup/forms/startup_forms.h"
 #include "pages/tweaks/form/tweaks_page.h"
@@ -49,7 +50,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   pages::RegistryPage registry(pageContext, [&undoManager] { undoManager.ShowModal(); });
   pages::CleanerPage cleaner(pageContext, [&undoManager] { undoManager.ShowModal(); });
   pages::TweaksPage tweaks(pageContext);
-  StandInPage memory({L"TForm6", L"Boost Windows", true, false}, wizard.quitWizard, confirmQuit);
+  pages::MemoryPage memory(pageContext);
   for (ui::Form* form : std::initializer_list<ui::Form*>{&detailWizard, &startup, &updateProgress, &registry,
                                                           &undoManager, &cleaner, &tweaks, &memory, &confirm}) {
     form->Create();

@@ -1,9 +1,31 @@
-// TuvoraBooster: tray program that keeps the foreground program fast.
+// TuvoraBooster: the tray program that shows the free memory, raises the
+// foreground program while the processor is not busy and flushes memory when
+// it runs low. Refuses non-NT systems and a second start, then runs its hidden
+// window's message loop.
 #include <windows.h>
 
-#include "ui/bare/bare_window.h"
+#include "app/win/program_entry.h"
+#include "booster/form/booster_form.h"
+
+using namespace tuvora;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  // Without its tray icon and boost loop the booster has nothing to do yet.
-  return tuvora::ui::CreateAndCloseBareWindow(instance, L"TuvoraBooster");
+  app::RestrictDllSearch();
+  if (!app::IsNtPlatform()) {
+    app::ShowNotNtWarning();
+    return 0;
+  }
+  const app::SingleInstance guard(booster::kBoosterMutexName);
+  if (!guard.first()) {
+    MessageBoxW(nullptr, L"Program already running !", L"Warning", MB_OK | MB_ICONERROR);
+    return 0;
+  }
+  ui::Application& application = ui::Application::Instance();
+  application.Initialize(instance);
+  application.SetTitle(booster::kBoosterWindowTitle);
+  const auto machine = booster::MakeWinBoosterMachine();
+  booster::BoosterForm form(*machine);
+  form.Create();
+  // The booster lives in the notification area: its window is never shown.
+  return application.Run(form, /*show_main_form=*/false);
 }

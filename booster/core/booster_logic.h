@@ -1,0 +1,79 @@
+// What the booster's two timers decide, apart from the window and the tray:
+// the process timer gives the foreground process the high priority class
+// (after giving the previously raised process its old class back) while the
+// processor is not busy; the memory timer shows the free percentage and, when
+// it has fallen under an adaptive threshold and nothing happened for 10
+// seconds, asks for a flush. The machine comes in through BoosterSystem, so
+// the clock and the processes can be a test's.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "booster/core/memory_math.h"
+
+namespace tuvora::booster {
+
+inline constexpr std::uint32_t kNormalPriorityClass = 0x20;
+inline constexpr std::uint32_t kHighPriorityClass = 0x80;
+
+class BoosterSystem {
+ public:
+  virtual ~BoosterSystem() = default;
+  // A monotonic millisecond clock (the tick count).
+  virtual std::uint64_t NowMs() = 0;
+  // The process's priority class, or nothing when it cannot be opened or read.
+  virtual std::optional<std::uint32_t> ReadPriorityClass(std::uint32_t processId) = 0;
+  virtual bool SetPriorityClass(std::uint32_t processId, std::uint32_t priorityClass) = 0;
+};
+
+// The process last raised.
+struct LastProcess {
+  std::uint32_t processId = 0;
+  std::optional<std::uint32_t> priorityClass;  // read before the raise; nothing: not raised
+  std::uintptr_t window = 0;                   // the foreground window that caused it
+  std::uint64_t raisedAtMs = 0;                // last raise, busy reading or flush
+  std::wstring title;                          // the window's caption, kept for nobody
+};
+
+// What a memory tick asks of the booster's window.
+struct MemoryTick {
+  std::optional<std::int32_t> trayPercent;  // a new tray text
+  std::optional<std::int32_t> flushPercent;  // start a flush of this share of the memory
+};
+
+class BoosterLogic {
+ public:
+  explicit BoosterLogic(BoosterSystem& system);
+
+  // The process timer, with the foreground window (0 for none), its process and its caption.
+  void ProcessTick(std::uintptr_t window, std::uint32_t processId, const std::wstring& title);
+  // Gives the last raised process its old class back; silent when it cannot.
+  void ReturnLastPriority();
+
+  // The memory timer, with a fresh load reading and memory figures.
+  MemoryTick MemoryTimerTick(std::int32_t cpuLoad, const MemInfo& memory);
+  // A flush starts (both timers rest) and ends with the figures it left.
+  void BeginFlush() { defragmenting_ = true; }
+  std::int32_t EndFlush(const MemInfo& memory);
+
+  void SetCpuLoad(std::int32_t load) { cpuLoad_ = load; }
+  std::int32_t cpuLoad() const { return cpuLoad_; }
+  bool defragmenting() const { return defragmenting_; }
+  std::int32_t threshold() const { return threshold_; }
+  std::int32_t lastShownFree() const { return lastShownFree_; }
+  const MemInfo& memInfo() const { return memInfo_; }
+  const LastProcess& lastProcess() const { return last_; }
+
+ private:
+  BoosterSystem& system_;
+  LastProcess last_;
+  std::int32_t cpuLoad_ = 0;
+  MemInfo memInfo_;
+  std::int32_t lastShownFree_ = 0;
+  std::int32_t threshold_ = kStartThreshold;
+  bool defragmenting_ = false;
+};
+
+}  // namespace tuvora::booster

@@ -1,0 +1,82 @@
+#include "booster/core/memory_math.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tuvora::booster {
+
+std::int64_t RoundHalfEven(double value) { return static_cast<std::int64_t>(std::nearbyint(value)); }
+
+MemInfo ComputeMemInfo(const MemoryStatus& status) {
+  MemInfo info;
+  info.totalMB = static_cast<std::int64_t>(status.totalPhys >> 20);
+  info.freeMB = static_cast<std::int64_t>(std::min(status.availPhys, status.totalPhys) >> 20);
+  info.usedMB = info.totalMB - info.freeMB;
+  if (info.totalMB > 0) {
+    info.freePercent = static_cast<std::int32_t>(info.freeMB * 100 / info.totalMB);
+    info.usedPercent = 100 - info.freePercent;
+  }
+  return info;
+}
+
+std::int64_t FlushBlockCount(std::int64_t totalMB, std::int32_t percent) {
+  if (totalMB <= 0 || percent <= 0) return 0;
+  return RoundHalfEven(static_cast<double>(totalMB * percent) / 100.0);
+}
+
+std::int64_t SpareBlockCount(const MemoryStatus& status) {
+  const std::uint64_t floor = std::max(kFlushFloorBytes, status.commitLimit / 100 * kFlushFloorCommitPercent);
+  const std::uint64_t spare = std::min(status.availPhys, status.availCommit);
+  if (spare <= floor) return 0;
+  return static_cast<std::int64_t>((spare - floor) / kMiB);
+}
+
+std::int64_t BoundedFlushBlocks(const MemoryStatus& status, std::int32_t percent) {
+  const std::int64_t wanted = FlushBlockCount(ComputeMemInfo(status).totalMB, percent);
+  return std::min(wanted, SpareBlockCount(status));
+}
+
+std::int32_t UsedSharePercent(std::int64_t usedMB, std::int64_t totalMB) {
+  if (totalMB <= 0) return 0;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(usedMB * 100 / totalMB, 0, 100));
+}
+
+std::int32_t UsedBarWidth(std::int32_t percent) {
+  return static_cast<std::int32_t>(RoundHalfEven(percent * static_cast<double>(kUsedBarFullWidth) / 100.0));
+}
+
+std::int32_t ProgressStep(std::int64_t i, std::int64_t n) {
+  if (n <= 0) return 0;
+  return static_cast<std::int32_t>(RoundHalfEven(static_cast<double>(i) * 100.0 / static_cast<double>(n)));
+}
+
+std::int32_t ReleasedPercent(std::int64_t freeBeforeMB, std::int64_t freeAfterMB, std::int64_t totalMB) {
+  if (totalMB <= 0) return 0;
+  return static_cast<std::int32_t>(
+      RoundHalfEven(static_cast<double>(freeAfterMB - freeBeforeMB) / static_cast<double>(totalMB) * 100.0));
+}
+
+std::int32_t NextThreshold(std::int32_t threshold, std::int32_t freePercent) {
+  return threshold - 10 < freePercent ? freePercent : threshold;
+}
+
+std::int32_t FlushPercent(std::int32_t freePercent, std::int32_t threshold) {
+  return freePercent >= kLowMemoryPercent ? threshold : kLowMemoryFlushPercent;
+}
+
+std::int32_t LoadMeter::Sample(std::uint64_t idleTime, std::uint64_t systemTime) {
+  std::int32_t load = 0;
+  if (lastIdle_ != 0) {
+    // The idle time counts every processor's idle time together.
+    const double idle =
+        (static_cast<double>(idleTime) - static_cast<double>(lastIdle_)) / static_cast<double>(processors_);
+    const double elapsed = static_cast<double>(systemTime) - static_cast<double>(lastSystem_);
+    const double ratio = elapsed == 0 ? 1.0 : idle / elapsed;
+    load = static_cast<std::int32_t>(std::clamp<std::int64_t>(RoundHalfEven(100.0 - ratio * 100.0 + 0.5), 0, 100));
+  }
+  lastIdle_ = idleTime;
+  lastSystem_ = systemTime;
+  return load;
+}
+
+}  // namespace tuvora::booster

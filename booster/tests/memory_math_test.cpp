@@ -1,0 +1,148 @@
+#include "booster/core/memory_math.h"
+
+#include <gtest/gtest.h>
+
+namespace tuvora::booster {
+namespace {
+
+constexpr std::uint64_t MiB(std::uint64_t n) { return n * kMiB; }
+
+MemoryStatus Status(std::uint64_t totalMB, std::uint64_t freeMB, std::uint64_t commitLimitMB = 0,
+                    std::uint64_t availCommitMB = 0) {
+  return {MiB(totalMB), MiB(freeMB), MiB(commitLimitMB ? commitLimitMB : 2 * totalMB),
+          MiB(availCommitMB ? availCommitMB : 2 * totalMB)};
+}
+
+TEST(MemoryMath, RoundsHalvesToTheEvenNeighbour) {
+  const struct {
+    double value;
+    std::int64_t rounded;
+  } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {802.4, 802}, {802.6, 803}, {49.5, 50}};
+  for (const auto& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.rounded) << c.value;
+}
+
+TEST(MemoryMath, MemInfoIn64BitsWithTruncatingPercentages) {
+  const struct {
+    MemoryStatus status;
+    MemInfo info;
+  } cases[] = {
+      {Status(1024, 512), {1024, 512, 512, 50, 50}},
+      {Status(1000, 333), {1000, 333, 667, 67, 33}},
+      // Above 4 GiB: the 32-bit status would wrap.
+      {Status(16384, 6000), {16384, 6000, 10384, 64, 36}},
+      {{MiB(1024) + 1000, MiB(3) + 999, 0, 0}, {1024, 3, 1021, 100, 0}},
+      {{}, {0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const MemInfo got = ComputeMemInfo(c.status);
+    EXPECT_EQ(got.totalMB, c.info.totalMB);
+    EXPECT_EQ(got.freeMB, c.info.freeMB);
+    EXPECT_EQ(got.usedMB, c.info.usedMB);
+    EXPECT_EQ(got.usedPercent, c.info.usedPercent) << c.info.totalMB;
+    EXPECT_EQ(got.freePercent, c.info.freePercent) << c.info.totalMB;
+  }
+}
+
+TEST(MemoryMath, FlushBlockCounts) {
+  const struct {
+    std::int64_t totalMB;
+    std::int32_t percent;
+    std::int64_t blocks;
+  } cases[] = {{1000, 80, 800}, {1003, 80, 802}, {1004, 80, 803}, {2000, 50, 1000}, {1001, 50, 500},
+               {1003, 50, 502}, {0, 80, 0}, {1000, 0, 0}, {65536, 80, 52429}};
+  for (const auto& c : cases) EXPECT_EQ(FlushBlockCount(c.totalMB, c.percent), c.blocks) << c.totalMB;
+}
+
+TEST(MemoryMath, FlushesAreBoundedByWhatTheMachineCanSpare) {
+  const struct {
+    MemoryStatus status;
+    std::int32_t percent;
+    std::int64_t blocks;
+  } cases[] = {
+      // Plenty free: the plain count.
+      {Status(4000, 3900, 8000, 8000), 80, 3200},
+      {Status(4003, 4003, 8000, 8000), 50, 2002},  // 2001.5
+      // Free physical memory above the 512 MiB floor.
+      {Status(1000, 990, 4000, 4000), 80, 990 - 512},
+      {Status(8192, 2048, 16384, 16384), 80, 1228},  // floor: 5 % of 16384 = 819.2 MiB
+      {Status(4096, 1536, 8192, 8192), 50, 1536 - 512},
+      // Nothing above the floor: no flush at all.
+      {Status(4096, 512, 8192, 8192), 80, 0},
+      {Status(4096, 100, 8192, 8192), 80, 0},
+      // Commit nearly exhausted: the commit charge bounds it.
+      {Status(4096, 3000, 8192, 700), 80, 700 - 512},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BoundedFlushBlocks(c.status, c.percent), c.blocks) << (c.status.availPhys >> 20);
+  }
+}
+
+TEST(MemoryMath, PageBarWidths) {
+  const struct {
+    std::int64_t used, total;
+    std::int32_t percent, width;
+  } cases[] = {{512, 1024, 50, 192}, {1, 1024, 0, 0}, {1024, 1024, 100, 384}, {1023, 1024, 99, 380},
+               {333, 1000, 33, 127}, {10, 0, 0, 0}};
+  for (const auto& c : cases) {
+    const std::int32_t p = UsedSharePercent(c.used, c.total);
+    EXPECT_EQ(p, c.percent) << c.used << "/" << c.total;
+    EXPECT_EQ(UsedBarWidth(p), c.width) << p;
+  }
+}
+
+TEST(MemoryMath, ProgressStepsAndReleasedPercentRoundTiesToEven) {
+  EXPECT_EQ(ProgressStep(0, 800), 0);
+  EXPECT_EQ(ProgressStep(4, 800), 0);    // 0.5
+  EXPECT_EQ(ProgressStep(12, 800), 2);   // 1.5
+  EXPECT_EQ(ProgressStep(20, 800), 2);   // 2.5
+  EXPECT_EQ(ProgressStep(799, 800), 100);
+  EXPECT_EQ(ProgressStep(3, 0), 0);
+  const struct {
+    std::int64_t before, after, total;
+    std::int32_t released;
+  } cases[] = {{100, 150, 1000, 5}, {100, 105, 1000, 0} /* 0.5 */, {100, 115, 1000, 2} /* 1.5 */,
+               {100, 125, 1000, 2} /* 2.5 */, {100, 135, 1000, 4} /* 3.5 */, {300, 200, 1000, -10},
+               {100, 95, 1000, 0} /* -0.5 */, {100, 85, 1000, -2} /* -1.5 */, {1, 2, 0, 0}};
+  for (const auto& c : cases) EXPECT_EQ(ReleasedPercent(c.before, c.after, c.total), c.released) << c.after;
+}
+
+TEST(MemoryMath, ThresholdFollowsTheResult) {
+  const struct {
+    std::int32_t threshold, result, next;
+  } cases[] = {{50, 62, 62}, {50, 45, 45}, {50, 38, 50}, {50, 40, 50}, {50, 41, 41}, {62, 53, 53}};
+  for (const auto& c : cases) EXPECT_EQ(NextThreshold(c.threshold, c.result), c.next) << c.result;
+  EXPECT_EQ(FlushPercent(40, 50), 50);
+  EXPECT_EQ(FlushPercent(10, 50), 50);
+  EXPECT_EQ(FlushPercent(8, 50), 80);
+}
+
+TEST(LoadMeter, LoadOverSeveralProcessorsIsClampedAndZeroElapsedIsIdle) {
+  const struct {
+    std::uint32_t processors;
+    std::uint64_t idle0, time0, idle1, time1;
+    std::int32_t load;
+  } cases[] = {
+      // One processor, idle for a quarter of the time: 75 % (+0.5 of the formula, ties to even).
+      {1, 1000, 5000, 1250, 6000, 76},
+      {1, 1000, 5000, 2000, 6000, 0},
+      // Four processors, each idle half the time: the summed idle time is twice the elapsed time.
+      {4, 1000, 5000, 3000, 6000, 50},
+      // Four processors all busy.
+      {4, 1000, 5000, 1000, 6000, 100},
+      // No time elapsed: counts as idle.
+      {4, 1000, 5000, 1000, 5000, 0},
+      {1, 1000, 5000, 1000, 5000, 0},
+      // Idle time running ahead of the clock (a summed count on one processor's view): never negative.
+      {1, 1000, 5000, 9000, 6000, 0},
+  };
+  for (const auto& c : cases) {
+    LoadMeter meter(c.processors);
+    EXPECT_EQ(meter.Sample(c.idle0, c.time0), 0) << "the first sample";
+    EXPECT_EQ(meter.Sample(c.idle1, c.time1), c.load) << c.processors << " " << c.idle1;
+    EXPECT_EQ(meter.lastIdleTime(), c.idle1);
+    EXPECT_EQ(meter.lastSystemTime(), c.time1);
+  }
+}
+
+}  // namespace
+}  // namespace tuvora::booster

@@ -1,0 +1,80 @@
+// The foreground raise and return against real processes.
+#include <gtest/gtest.h>
+
+#include "booster/core/booster_logic.h"
+#include "booster/tests/child_process.h"
+#include "booster/win32/booster_system.h"
+
+namespace tuvora::booster {
+namespace {
+
+using testing::ChildProcess;
+using testing::TestBinDir;
+
+std::wstring ChildExe() { return TestBinDir() + L"\\booster_test_child.exe"; }
+
+TEST(ForegroundPriority, RaisesRealProcessesAndGivesBackTheirExactClasses) {
+  ChildProcess below(ChildExe(), BELOW_NORMAL_PRIORITY_CLASS);
+  ChildProcess above(ChildExe(), ABOVE_NORMAL_PRIORITY_CLASS);
+  ASSERT_TRUE(below.started());
+  ASSERT_TRUE(above.started());
+  ASSERT_EQ(below.priorityClass(), static_cast<DWORD>(BELOW_NORMAL_PRIORITY_CLASS));
+  WinBoosterSystem system;
+  BoosterLogic logic(system);
+
+  logic.ProcessTick(0x1000, below.id(), L"below");
+  EXPECT_EQ(below.priorityClass(), static_cast<DWORD>(HIGH_PRIORITY_CLASS));
+  logic.ProcessTick(0x2000, above.id(), L"above");
+  EXPECT_EQ(below.priorityClass(), static_cast<DWORD>(BELOW_NORMAL_PRIORITY_CLASS));
+  EXPECT_EQ(above.priorityClass(), static_cast<DWORD>(HIGH_PRIORITY_CLASS));
+  logic.ProcessTick(0x1000, below.id(), L"below");
+  EXPECT_EQ(above.priorityClass(), static_cast<DWORD>(ABOVE_NORMAL_PRIORITY_CLASS));
+  EXPECT_EQ(below.priorityClass(), static_cast<DWORD>(HIGH_PRIORITY_CLASS));
+  logic.ReturnLastPriority();
+  EXPECT_EQ(below.priorityClass(), static_cast<DWORD>(BELOW_NORMAL_PRIORITY_CLASS));
+}
+
+TEST(ForegroundPriority, ASecondWindowOfTheSameProcessRaisesNothing) {
+  ChildProcess child(ChildExe(), BELOW_NORMAL_PRIORITY_CLASS);
+  ASSERT_TRUE(child.started());
+  WinBoosterSystem system;
+  BoosterLogic logic(system);
+  logic.ProcessTick(0x1000, child.id(), L"first");
+  ASSERT_EQ(child.priorityClass(), static_cast<DWORD>(HIGH_PRIORITY_CLASS));
+  // Someone else lowers it; a switch to the process's other window must not raise it again.
+  ASSERT_TRUE(SetPriorityClass(child.process(), IDLE_PRIORITY_CLASS));
+  logic.ProcessTick(0x1001, child.id(), L"second");
+  EXPECT_EQ(child.priorityClass(), static_cast<DWORD>(IDLE_PRIORITY_CLASS));
+  EXPECT_EQ(logic.lastProcess().window, 0x1000u);
+}
+
+TEST(BoosterSystem, ReadsTheMachinesMemoryAndLoad) {
+  const MemoryStatus status = ReadMemoryStatus();
+  EXPECT_GT(status.totalPhys, 0u);
+  EXPECT_LE(status.availPhys, status.totalPhys);
+  const std::optional<LoadSample> first = ReadLoadSample();
+  ASSERT_TRUE(first.has_value()) << "NtQuerySystemInformation";
+  EXPECT_GT(first->systemTime, 0u);
+  LoadMeter meter(ProcessorCount());
+  EXPECT_EQ(SampleCpuLoad(meter), 0) << "the first sample";
+  Sleep(50);
+  const std::int32_t load = SampleCpuLoad(meter);
+  EXPECT_GE(load, 0);
+  EXPECT_LE(load, 100);
+}
+
+TEST(BoosterSystem, VirtualBlocksAreWritableAndReleased) {
+  VirtualBlocks blocks;
+  void* block = blocks.Commit(kFlushBlockBytes);
+  ASSERT_NE(block, nullptr);
+  static_cast<unsigned char*>(block)[kFlushBlockBytes - 1] = 7;
+  MEMORY_BASIC_INFORMATION info{};
+  ASSERT_NE(VirtualQuery(block, &info, sizeof info), 0u);
+  EXPECT_EQ(info.State, static_cast<DWORD>(MEM_COMMIT));
+  blocks.Release(block);
+  ASSERT_NE(VirtualQuery(block, &info, sizeof info), 0u);
+  EXPECT_EQ(info.State, static_cast<DWORD>(MEM_FREE));
+}
+
+}  // namespace
+}  // namespace tuvora::booster
