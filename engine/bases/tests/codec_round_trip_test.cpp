@@ -90,6 +90,8 @@ TEST(AplibCodec, StreamsWithLyingSizesOrOffsetsFailWithoutOverrun) {
 }
 
 #ifndef _WIN32
+#include <unistd.h>
+
 std::vector<uint8_t> LhasaPrint(const std::string& archive_path) {
   std::vector<uint8_t> out;
   FILE* pipe = popen(("lha pq '" + archive_path + "' 2>/dev/null").c_str(), "r");
@@ -103,7 +105,8 @@ std::vector<uint8_t> LhasaPrint(const std::string& archive_path) {
 
 // lhasa runs on the build host only, so this test is native.
 TEST(LzhufCodec, LhasaDecodesOurStreamsAsLh1MembersToTheSameBytesAsOurDecoder) {
-  const std::string path = ::testing::TempDir() + "zarn_lh1_oracle.lzh";
+  // Named by process: parallel runs from other checkouts share the temp folder.
+  const std::string path = ::testing::TempDir() + "zarn_lh1_oracle." + std::to_string(getpid()) + ".lzh";
   for (const auto& input : testing::CodecInputs()) {
     if (input.bytes.empty()) continue;
     SCOPED_TRACE(input.what);

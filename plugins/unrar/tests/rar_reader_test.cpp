@@ -69,21 +69,6 @@ TEST(RarReader, EveryFixtureMatchesTheManifest) {
   for (const auto& name : fixtures) {
     SCOPED_TRACE(name);
     const Walk walk = WalkArchive(FixtureDir() + name);
-    if (std::getenv("RAR_TEST_LIST")) {
-      std::printf("%s open %d end %d:", name.c_str(), walk.open_code, walk.end_code);
-      for (const auto& m : walk.members) std::printf(" [%s %d%s%s]", Slashed(m.entry.name).c_str(), m.code, m.entry.encrypted ? " enc" : "", m.entry.directory ? " dir" : "");
-      std::printf("\n");
-    }
-    if (const char* dump = std::getenv("RAR_TEST_DUMP")) {
-      for (const auto& m : walk.members) {
-        if (name.find(dump) != 0) continue;
-        std::string out = "/tmp/h22r_dump_" + std::to_string(&m - walk.members.data());
-        if (std::FILE* f = std::fopen(out.c_str(), "wb")) {
-          std::fwrite(m.bytes.data(), 1, m.bytes.size(), f);
-          std::fclose(f);
-        }
-      }
-    }
     EXPECT_TRUE(known_codes.count(walk.open_code)) << walk.open_code;
     EXPECT_TRUE(known_codes.count(walk.end_code)) << walk.end_code;
     for (const auto& m : walk.members) EXPECT_TRUE(known_codes.count(m.code)) << m.code;
