@@ -45,6 +45,7 @@ class TimingHost : public StartupPageHost {
   void ShowRows(const StartupList&) override {}
   void ShowMark(size_t, StartupMark) override {}
   void ShowDetailWizard() override {}
+  void ShowBusyCursor(bool) override {}
 
   void Start() {
     longestGap = 0;

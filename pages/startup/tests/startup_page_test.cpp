@@ -11,46 +11,15 @@
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/text_file.h"
+#include "pages/startup/tests/fake_page_host.h"
 #include "pages/startup/tests/startup_fixtures.h"
 
 namespace tuvora::startup {
 namespace {
 
 using test::Folder;
-
-class FakeHost : public StartupPageHost {
- public:
-  std::wstring Text(std::wstring_view, std::wstring_view, std::wstring_view englishDefault) override {
-    return std::wstring(englishDefault);
-  }
-  bool Confirm(const std::wstring& text) override {
-    asked.push_back(text);
-    return answerYes;
-  }
-  void Inform(const std::wstring& text) override { told.push_back(text); }
-  void OpenWithShell(const std::wstring& target) override { opened.push_back(target); }
-  void PumpMessages() override {
-    if (onPump) onPump();
-  }
-  void ShowRows(const StartupList& list) override { shownRows = list.size(); }
-  void ShowMark(size_t row, StartupMark mark) override { marks.emplace_back(row, mark); }
-  void ShowDetailWizard() override {
-    if (onDetail) onDetail();
-  }
-
-  bool answerYes = false;
-  std::vector<std::wstring> asked, told, opened;
-  std::function<void()> onPump, onDetail;
-  size_t shownRows = 0;
-  std::vector<std::pair<size_t, StartupMark>> marks;
-};
-
-std::optional<size_t> RowNamed(const StartupList& list, const std::wstring& name) {
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list.row(i).name == name) return i;
-  }
-  return std::nullopt;
-}
+using FakeHost = test::FakePageHost;
+using test::RowNamed;
 
 std::wstring Fixture(const wchar_t* name) {
   wchar_t path[MAX_PATH + 1] = {};
