@@ -29,7 +29,10 @@ class FakePageHost : public StartupPageHost {
     if (onPump) onPump();
   }
   void ShowRows(const StartupList& list) override { shownRows = list.size(); }
-  void ShowMark(size_t row, StartupMark mark) override { marks.emplace_back(row, mark); }
+  void ShowMark(size_t row, StartupMark mark) override {
+    marks.emplace_back(row, mark);
+    if (onShowMark) onShowMark(row, mark);
+  }
   void ShowDetailWizard() override {
     if (onDetail) onDetail();
   }
@@ -38,6 +41,7 @@ class FakePageHost : public StartupPageHost {
   bool answerYes = false;
   std::vector<std::wstring> asked, told, opened;
   std::function<void()> onPump, onDetail;
+  std::function<void(size_t row, StartupMark mark)> onShowMark;
   size_t shownRows = 0;
   std::vector<std::pair<size_t, StartupMark>> marks;
   std::vector<bool> cursors;

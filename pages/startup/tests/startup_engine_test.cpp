@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,32 @@ TEST_F(StartupEngineTest, AThousandRowsWithTheEngineBoundArePumpedBetweenEveryTw
   }
   EXPECT_GE(scans, 1000u);
   EXPECT_EQ(page_->list().marks().size(), page_->list().size());
+}
+
+TEST_F(StartupEngineTest, AFileWhoseNameTheEnginesAnsiTextCannotHoldIsNotScanned) {
+  Install(Library::TestEngine);
+  // No best-fit stand-in: "?" or a look-alike would name, and disinfect, some other file.
+  const std::wstring path = AddScripted(L"wide \u6587", "1");
+  ASSERT_FALSE(IsExactAnsi(path));
+  AddScripted(L"narrow", "1");
+  Create().Show();
+  EXPECT_EQ(MarkOf(L"wide \u6587"), StartupMark::UserChoice);
+  EXPECT_EQ(MarkOf(L"narrow"), StartupMark::Virus);
+  EXPECT_EQ(Starting(events_, "ScanFile:").size(), 1u);
+}
+
+TEST_F(StartupEngineTest, AFaultOfTheWindowInsideACallbackNeverReachesTheEngine) {
+  Install(Library::TestEngine);
+  AddScripted(L"found", "1 0 0");
+  AddScripted(L"after", "2");
+  host_.onShowMark = [](size_t, StartupMark mark) {
+    if (mark == StartupMark::Virus) throw std::runtime_error("the list view failed");
+  };
+  StartupPage& page = Create();
+  EXPECT_NO_THROW(page.Show());
+  EXPECT_FALSE(page.busy());
+  EXPECT_EQ(Starting(events_, "ScanFile:").size(), 2u) << "the rows after it are still judged";
+  EXPECT_EQ(page.list().marks().size(), page.list().size());
 }
 
 TEST_F(StartupEngineTest, TheNotifierAnswersItsOwnInterfacesAndCountsNoReference) {
