@@ -76,6 +76,25 @@ TEST_F(StartupPageTest, RefreshMarksEveryRowAndRefusesDeleteAndDetailsMeanwhile)
   EXPECT_TRUE(page_.Close());
 }
 
+TEST_F(StartupPageTest, ARefreshAsksTheSystemAboutEachDriveOnceNotForEveryRow) {
+  for (int i = 0; i < 5; ++i) {
+    test::SetString(HKEY_CURRENT_USER, kRunKey, L"TvT Drive " + std::to_wstring(i),
+                    L"C:\\Nowhere\\gone" + std::to_wstring(i) + L".exe");
+  }
+  FileProbe probe = page_.probe();
+  int asked = 0;
+  probe.isFixedDrive = [&asked](wchar_t) {
+    ++asked;
+    return true;
+  };
+  page_.SetProbe(probe);
+  page_.Show();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(page_.list().mark(*RowNamed(page_.list(), L"TvT Drive 4")), StartupMark::Virus);
+  page_.Show();
+  EXPECT_EQ(asked, 2) << "each refresh asks again: a drive may come or go between refreshes";
+}
+
 TEST_F(StartupPageTest, AnsweringNoChangesNothingAndYesRemovesTheRow) {
   test::SetString(HKEY_CURRENT_USER, kRunKey, L"TvT Tool", L"C:\\Apps\\tool.exe");
   const std::wstring fixFile = UndoDir + L"\\Tuvora.reg";

@@ -69,16 +69,21 @@ void StartupPage::Refresh() {
                      [this] { host_.PumpMessages(); });
   host_.ShowRows(list_);
   list_.ClearMarks();
+  // One question per drive for the whole refresh, not one per row.
+  FileProbe judging = probe_;
+  judging.isFixedDrive = RememberDriveAnswers(probe_.isFixedDrive);
   for (size_t row = 0; row < list_.size(); ++row) {
     host_.PumpMessages();
-    AnalyzeItem(row);
+    JudgeRow(row, judging);
   }
   busy_ = false;
 }
 
-void StartupPage::AnalyzeItem(size_t index) {
+void StartupPage::AnalyzeItem(size_t index) { JudgeRow(index, probe_); }
+
+void StartupPage::JudgeRow(size_t index, const FileProbe& probe) {
   if (index >= list_.size()) return;
-  const Judgement judgement = JudgeLocation(list_.row(index).location, probe_);
+  const Judgement judgement = JudgeLocation(list_.row(index).location, probe);
   SetRowMark(index, judgement.mark);
   if (judgement.mark == StartupMark::UserChoice && !judgement.file.empty()) ScanRow(index, judgement.file);
 }

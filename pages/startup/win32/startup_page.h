@@ -135,6 +135,7 @@ class StartupPage {
   std::wstring PageText(std::wstring_view key, std::wstring_view englishDefault);
   const StartupRow* Selected(std::optional<size_t> selected) const;
   void BindEngine();
+  void JudgeRow(size_t index, const FileProbe& probe);
   void SetRowMark(size_t index, StartupMark mark);
   // Hands the row's file to the engine, the page as notifier.
   void ScanRow(size_t index, const std::wstring& file);
