@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/win32/folders.h"
+#include "pages/startup/tests/startup_fixtures.h"
 #include "pages/startup/win32/startup_page.h"
 
 namespace tuvora::startup::test {
@@ -45,6 +47,27 @@ class FakePageHost : public StartupPageHost {
   size_t shownRows = 0;
   std::vector<std::pair<size_t, StartupMark>> marks;
   std::vector<bool> cursors;
+};
+
+// AppDir pointed at a folder, with no fixture entry in the startup sources,
+// the system's folders and Windows 6; AppDir and the entries put back at the end.
+class PageSetting {
+ public:
+  explicit PageSetting(const std::wstring& appDir) : savedAppDir_(AppDir) {
+    RemoveFixtureEntries();
+    UseSystemFolders();
+    WindowsMajorVersion = 6;
+    AppDir = appDir;
+  }
+  ~PageSetting() {
+    AppDir = savedAppDir_;
+    RemoveFixtureEntries();
+  }
+  PageSetting(const PageSetting&) = delete;
+  PageSetting& operator=(const PageSetting&) = delete;
+
+ private:
+  std::wstring savedAppDir_;
 };
 
 // The index of the row whose removal name is name.

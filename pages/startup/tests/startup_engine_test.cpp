@@ -53,11 +53,6 @@ enum class Library { TestEngine, WithoutExport, None };
 class StartupEngineTest : public testing::Test {
  protected:
   void SetUp() override {
-    test::RemoveFixtureEntries();
-    test::UseSystemFolders();
-    WindowsMajorVersion = 6;
-    savedAppDir_ = AppDir;
-    AppDir = app_.path();
     probe_.record = [](void* context, const char* event) {
       static_cast<std::vector<std::string>*>(context)->push_back(event);
     };
@@ -70,8 +65,6 @@ class StartupEngineTest : public testing::Test {
   void TearDown() override {
     page_.reset();
     SetEnvironmentVariableW(test::kTestEngineProbeVariable, nullptr);
-    AppDir = savedAppDir_;
-    test::RemoveFixtureEntries();
   }
 
   void Install(Library library) {
@@ -121,7 +114,7 @@ class StartupEngineTest : public testing::Test {
   Folder engine_{L"EngineFolder"};
   Folder app_{L"EngineApp"};
   Folder files_{L"EngineFiles"};
-  std::wstring savedAppDir_;
+  test::PageSetting setting_{app_.path()};
   std::vector<std::string> events_;
   TestEngineProbe probe_;
   FakePageHost host_;

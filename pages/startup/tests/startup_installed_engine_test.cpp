@@ -32,22 +32,38 @@ void CopyBuilt(const std::wstring& from, const std::wstring& to) {
   ASSERT_TRUE(CopyFileW((ExecutableFolder() + from).c_str(), to.c_str(), FALSE)) << GetLastError();
 }
 
+// What the page made of the engine: the bases loaded and the three switches.
+struct EngineSetUp {
+  std::int32_t bases = -1;
+  bool extraVerdicts = false, scanArchives = false, scanMail = false;
+  bool operator==(const EngineSetUp&) const = default;
+};
+
+EngineSetUp SetUpOf(const StartupPage& page) {
+  EngineSetUp seen;
+  zarnkit::IZarnkit* engine = page.engine().ZarnkitApi();
+  if (engine == nullptr) return seen;
+  zarnkit::Ref<zarnkit::IZarnBases> bases;
+  engine->GetBases(bases.Put());
+  seen.bases = bases ? bases->GetCount() : -1;
+  zarnkit::Ref<zarnkit::IZarnSettings> settings;
+  engine->GetSettings(settings.Put());
+  if (!settings) return seen;
+  seen.extraVerdicts = zarnkit::IsTrue(settings->GetExtraVerdicts());
+  seen.scanArchives = zarnkit::IsTrue(settings->GetScanArchives());
+  seen.scanMail = zarnkit::IsTrue(settings->GetScanMail());
+  return seen;
+}
+
 class InstalledEngineTest : public testing::Test {
  protected:
   void SetUp() override {
-    test::RemoveFixtureEntries();
-    test::UseSystemFolders();
-    WindowsMajorVersion = 6;
-    savedAppDir_ = AppDir;
-    AppDir = app_.path();
     ASSERT_TRUE(CreateDirectoryW((app_.path() + L"Base").c_str(), nullptr));
     SetEnvironmentVariableW(L"ZARNKIT_QUARANTINE_DIR", quarantine_.WithoutFinalBackslash().c_str());
   }
   void TearDown() override {
     page_.reset();
     SetEnvironmentVariableW(L"ZARNKIT_QUARANTINE_DIR", nullptr);
-    AppDir = savedAppDir_;
-    test::RemoveFixtureEntries();
   }
   // The base list and its base from a folder the build made, into AppDir.
   void InstallBases(const std::wstring& builtFolder, const std::wstring& baseName) {
@@ -76,7 +92,7 @@ class InstalledEngineTest : public testing::Test {
   Folder app_{L"InstalledApp"};
   Folder files_{L"InstalledFiles"};
   Folder quarantine_{L"InstalledQuarantine"};
-  std::wstring savedAppDir_;
+  test::PageSetting setting_{app_.path()};
   FakePageHost host_;
   DetailList details_;
   std::unique_ptr<StartupPage> page_;
@@ -91,16 +107,7 @@ TEST_F(InstalledEngineTest, TheShippedBaseMarksTheTestFileVirusAndSwitchesArchiv
   test::SetString(HKEY_CURRENT_USER, kRunKey, L"TvT plain", plain);
   StartupPage& page = ShowPage();
 
-  zarnkit::IZarnkit* engine = page.engine().ZarnkitApi();
-  ASSERT_NE(engine, nullptr);
-  zarnkit::Ref<zarnkit::IZarnBases> bases;
-  engine->GetBases(bases.Put());
-  EXPECT_EQ(bases->GetCount(), 1);
-  zarnkit::Ref<zarnkit::IZarnSettings> settings;
-  engine->GetSettings(settings.Put());
-  EXPECT_TRUE(zarnkit::IsTrue(settings->GetExtraVerdicts()));
-  EXPECT_FALSE(zarnkit::IsTrue(settings->GetScanArchives()));
-  EXPECT_FALSE(zarnkit::IsTrue(settings->GetScanMail()));
+  EXPECT_EQ(SetUpOf(page), (EngineSetUp{1, true, false, false}));
 
   EXPECT_EQ(MarkOf(L"TvT eicar"), StartupMark::Virus);
   EXPECT_EQ(MarkOf(L"TvT plain"), StartupMark::UserChoice);
@@ -114,16 +121,7 @@ TEST_F(InstalledEngineTest, WithoutTheBaseListNoBaseIsLoadedAndTheSwitchesKeepTh
   const std::wstring eicar = WriteTestFile(L"eicar-test.com");
   test::SetString(HKEY_CURRENT_USER, kRunKey, L"TvT eicar", eicar);
   StartupPage& page = ShowPage();
-  zarnkit::IZarnkit* engine = page.engine().ZarnkitApi();
-  ASSERT_NE(engine, nullptr);
-  zarnkit::Ref<zarnkit::IZarnBases> bases;
-  engine->GetBases(bases.Put());
-  EXPECT_EQ(bases->GetCount(), 0);
-  zarnkit::Ref<zarnkit::IZarnSettings> settings;
-  engine->GetSettings(settings.Put());
-  EXPECT_TRUE(zarnkit::IsTrue(settings->GetExtraVerdicts()));
-  EXPECT_TRUE(zarnkit::IsTrue(settings->GetScanArchives()));
-  EXPECT_TRUE(zarnkit::IsTrue(settings->GetScanMail()));
+  EXPECT_EQ(SetUpOf(page), (EngineSetUp{0, true, true, true}));
   EXPECT_EQ(MarkOf(L"TvT eicar"), StartupMark::UserChoice) << "no base, no verdict";
 }
 
