@@ -85,6 +85,8 @@ class Settings final : public Counted<IZarnSettings> {
   void STDMETHODCALLTYPE SetRescanAfterDisinfect(Bool8) override { Record("SetRescanAfterDisinfect"); }
 };
 
+// One engine per library, never freed: the probe counts the references the client holds, so
+// a client that frees the library while holding one is seen at unload.
 class Engine final : public IZarnkit {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
@@ -104,8 +106,6 @@ class Engine final : public IZarnkit {
     if (probe) --probe->liveReferences;
     return --count_;
   }
-  ULONG count() const { return count_; }
-
   const char* STDMETHODCALLTYPE GetVersion() override { return "0.0.0.1"; }
   std::int32_t STDMETHODCALLTYPE GetState() override { return engine_state::kComplete; }
   void STDMETHODCALLTYPE GetBases(IZarnBases** result) override { Unexpected("GetBases", result); }
