@@ -1,9 +1,11 @@
 // Refresh of the startup list with 20, 200 and 1,000 rows in the current
 // user's Run key (a third each of system commands, existing files and
-// missing files), and the longest gap between two message pumps, which is
-// how long the window stops answering. The peer is the bare registry read
-// of the same values (names, then each value's data): the ratio shows what
-// reading, judging and showing add to it.
+// missing files), without an engine and with the engine beside the bench
+// bound and its shipped base loaded (every existing file scanned), and the
+// longest gap between two message pumps of the bound refresh, which is how
+// long the window stops answering. The peer is the bare registry read of
+// the same values (names, then each value's data): the ratios show what
+// reading, judging, scanning and showing add to it.
 //
 // Writes values named "TvTBench ..." into the prefix's HKCU Run key and
 // removes them again; run it only in the test prefix.
@@ -45,6 +47,7 @@ class TimingHost : public StartupPageHost {
   void ShowRows(const StartupList&) override {}
   void ShowMark(size_t, StartupMark) override {}
   void ShowDetailWizard() override {}
+  void ShowBusyCursor(bool) override {}
 
   void Start() {
     longestGap = 0;
@@ -81,9 +84,21 @@ int main() {
   const std::wstring existing = WinDir + L"regedit.exe";
   TimingHost host;
   DetailList details;
-  StartupPage page(host, details);
-  page.Create();
-  std::printf("rows   refresh ms   bare read ms   ratio   longest pump gap ms\n");
+  // Unbound: an engine folder without the library. Bound: the engine beside the bench, with
+  // the shipped base list and base the build puts in default-base.
+  StartupPage unbound(host, details);
+  unbound.SetEngineFolder(ExecutableFolder() + L"no-engine\\");
+  unbound.Create();
+  const std::wstring programFolder = AppDir;
+  AppDir = ExecutableFolder() + L"default-base\\";
+  StartupPage bound(host, details);
+  bound.Create();
+  AppDir = programFolder;
+  if (bound.engine().ZarnkitApi() == nullptr) {
+    std::fprintf(stderr, "Zarnkit4.dll beside the bench did not bind\n");
+    return 1;
+  }
+  std::printf("rows   bare read ms   refresh ms   ratio   bound refresh ms   ratio   longest pump gap ms\n");
   for (int rows : {20, 200, 1000}) {
     RemoveBenchValues();
     for (int i = 0; i < rows; ++i) {
@@ -93,15 +108,24 @@ int main() {
                    : kind == 1 ? L"\"" + existing + L"\" /s"
                                : L"C:\\Missing\\gone" + std::to_wstring(i) + L".exe");
     }
-    const double bare = bench::Seconds([] {
-      std::vector<std::wstring> names;
-      RegGetValueNames(HKEY_CURRENT_USER, startup::kRunKey, names);
-      for (const std::wstring& name : names) RegReadStr(HKEY_CURRENT_USER, startup::kRunKey, name);
-    });
-    host.Start();
-    const double refresh = bench::Seconds([&] { page.Refresh(); });
-    std::printf("%4d   %10.2f   %12.2f   %5.1f   %19.3f\n", rows, refresh * 1000, bare * 1000, refresh / bare,
-                host.longestGap * 1000);
+    // The best of three runs of each, after one refresh of each page to warm up: the machine is
+    // shared, and the first refresh pays for loading what every later one finds ready.
+    unbound.Refresh();
+    bound.Refresh();
+    double bare = 1e9, refresh = 1e9, boundRefresh = 1e9, longestGap = 0;
+    for (int run = 0; run < 3; ++run) {
+      bare = std::min(bare, bench::Seconds([] {
+        std::vector<std::wstring> names;
+        RegGetValueNames(HKEY_CURRENT_USER, startup::kRunKey, names);
+        for (const std::wstring& name : names) RegReadStr(HKEY_CURRENT_USER, startup::kRunKey, name);
+      }));
+      refresh = std::min(refresh, bench::Seconds([&] { unbound.Refresh(); }));
+      host.Start();
+      boundRefresh = std::min(boundRefresh, bench::Seconds([&] { bound.Refresh(); }));
+      longestGap = std::max(longestGap, host.longestGap);
+    }
+    std::printf("%4d   %12.2f   %10.2f   %5.1f   %16.2f   %5.1f   %19.3f\n", rows, bare * 1000, refresh * 1000,
+                refresh / bare, boundRefresh * 1000, boundRefresh / bare, longestGap * 1000);
   }
   RemoveBenchValues();
   return 0;

@@ -36,6 +36,21 @@ TEST(RegReadStr, UpperCasesOnlyAToZAndReadsStringTypesUnexpanded) {
   EXPECT_FALSE(RegReadBool(HKEY_CURRENT_USER, key.path(), L"Missing"));
 }
 
+TEST(RegReadStr, ReadsAKeyHeldOpenAsItReadsByPath) {
+  ScratchKey key(L"ReadStrFromKey");
+  key.SetString(L"", L"Path", L"c:\\Programme\\Caf\u00e9\\app.exe");
+  key.SetString(L"", L"Expand", L"%SystemRoot%\\x", REG_EXPAND_SZ);
+  key.SetDword(L"", L"Number", 26);
+  const win32::RegKey open = OpenRegKey(HKEY_CURRENT_USER, key.path(), KEY_READ);
+  ASSERT_TRUE(open);
+  for (const wchar_t* name : {L"Path", L"Expand", L"Number", L"Missing", L""}) {
+    SCOPED_TRACE(testing::Message() << "value '" << name << "'");
+    EXPECT_EQ(RegReadStrFromKey(open.get(), name), RegReadStr(HKEY_CURRENT_USER, key.path(), name));
+  }
+  EXPECT_EQ(RegReadStrFromKey(open.get(), L"Path"), L"C:\\PROGRAMME\\CAF\u00e9\\APP.EXE");
+  EXPECT_EQ(RegReadStrFromKey(nullptr, L"Path"), L"") << "no key, no text";
+}
+
 TEST(RegReadBinaryText, KeepsPrintableBytesFromTheDriveLetterOn) {
   ScratchKey key(L"BinaryText");
   struct Row {

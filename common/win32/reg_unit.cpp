@@ -129,10 +129,25 @@ std::optional<RegRawValue> RegReadRaw(HKEY root, const std::wstring& keyPath, co
   return value;
 }
 
-std::wstring RegReadStr(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
-  const std::optional<RegRawValue> value = ReadRawAt(root, keyPath, name);
+namespace {
+
+std::wstring StringOf(const std::optional<RegRawValue>& value) {
   if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) return std::wstring();
   return UpperAsciiLetters(RegStringData(value->data));
+}
+
+}  // namespace
+
+std::wstring RegReadStr(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
+  return StringOf(ReadRawAt(root, keyPath, name));
+}
+
+std::wstring RegReadStrFromKey(HKEY openKey, const std::wstring& name) {
+  RegRawValue value;
+  if (openKey == nullptr || ReadRaw(openKey, name, limits::kMaxRegValueBytes, value) != RegLookup::Found) {
+    return std::wstring();
+  }
+  return StringOf(value);
 }
 
 int32_t RegReadInt(HKEY root, const std::wstring& keyPath, const std::wstring& name) {

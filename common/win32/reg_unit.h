@@ -48,6 +48,9 @@ size_t RegGetValueNames(HKEY root, const std::wstring& keyPath, std::vector<std:
 // REG_SZ or REG_EXPAND_SZ data (not expanded) with only a to z upper-cased;
 // the empty name reads the default value.
 std::wstring RegReadStr(HKEY root, const std::wstring& keyPath, const std::wstring& name);
+// The same read from a key the caller holds open: a caller reading many values
+// of one key opens it once (opening costs as much as the read itself).
+std::wstring RegReadStrFromKey(HKEY openKey, const std::wstring& name);
 // REG_DWORD data; 0 for anything else.
 int32_t RegReadInt(HKEY root, const std::wstring& keyPath, const std::wstring& name);
 // false when the key or value is missing; else the value as a REG_DWORD is not 0.

@@ -86,6 +86,7 @@ class TForm2a final : public ui::SkinForm, public kit::WizardPage, private Start
   void ShowRows(const StartupList& list) override;
   void ShowMark(size_t row, StartupMark mark) override;
   void ShowDetailWizard() override { detail_.ShowModal(); }
+  void ShowBusyCursor(bool on) override;
 
   bool HandleMessage(UINT id, WPARAM wparam, LPARAM lparam, LRESULT& result) override;
 
@@ -93,6 +94,7 @@ class TForm2a final : public ui::SkinForm, public kit::WizardPage, private Start
   void ShowForm();
   void TimerEvent();
   void CloseForm(ui::CloseAction& action);
+  void DestroyForm() { page_.Destroy(); }
   void FormKeyDown(ui::Component& sender, ui::KeyEvent& key);
   void Button1Click() {}  // the online update lands with its own window
   void Button2Click() { page_.DeleteSelected(Selected()); }

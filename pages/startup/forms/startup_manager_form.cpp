@@ -16,7 +16,11 @@ constexpr wchar_t kPage[] = L"Page1";
 constexpr int kBlinkTicks = 6;
 const ui::TextFont kText{L"Arial", 13, false, false, false, ui::kTextGrey};
 
-ui::FormArgs PageArgs() { return kit::WindowArgs(L"TForm2a", L"Startup Manager", 500, 499); }
+ui::FormArgs PageArgs() {
+  ui::FormArgs args = kit::WindowArgs(L"TForm2a", L"Startup Manager", 500, 499);
+  args.on_destroy = "DestroyForm";
+  return args;
+}
 
 ui::TextFont Bold(ui::TextFont font) {
   font.bold = true;
@@ -68,6 +72,7 @@ TForm2a::TForm2a(const kit::PageContext& context, TForm2b& detail)
   Publish("CreateForm", &TForm2a::CreateForm);
   Publish("ShowForm", &TForm2a::ShowForm);
   Publish("CloseForm", &TForm2a::CloseForm);
+  Publish("DestroyForm", &TForm2a::DestroyForm);
   Publish("TimerEvent", &TForm2a::TimerEvent);
   Publish("FormKeyDown", &TForm2a::FormKeyDown);
   Publish("WMNCHitTest", &TForm2a::DragLeftOfHelp);
@@ -193,6 +198,10 @@ void TForm2a::ShowRows(const StartupList& list) {
     list_->SetSubItem(item, 2, row.program);
     list_->SetSubItem(item, 3, row.location);
   }
+}
+
+void TForm2a::ShowBusyCursor(bool on) {
+  ui::Application::Instance().SetScreenCursor(on ? ui::Cursor::HourGlass : ui::Cursor::Default);
 }
 
 void TForm2a::ShowMark(size_t row, StartupMark mark) {

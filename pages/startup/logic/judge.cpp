@@ -1,5 +1,8 @@
 #include "pages/startup/logic/judge.h"
 
+#include <map>
+#include <memory>
+
 namespace tuvora::startup {
 
 namespace {
@@ -20,6 +23,17 @@ std::wstring FoundIn(const std::wstring& folder, const std::wstring& name, const
 bool Exists(const std::wstring& path, const FileProbe& probe) { return !path.empty() && probe.fileExists(path); }
 
 }  // namespace
+
+std::function<bool(wchar_t drive)> RememberDriveAnswers(std::function<bool(wchar_t drive)> isFixedDrive) {
+  auto answers = std::make_shared<std::map<wchar_t, bool>>();
+  return [answers, ask = std::move(isFixedDrive)](wchar_t drive) {
+    const auto known = answers->find(drive);
+    if (known != answers->end()) return known->second;
+    const bool fixed = ask(drive);
+    answers->emplace(drive, fixed);
+    return fixed;
+  };
+}
 
 Judgement JudgeLocation(const std::wstring& location, const FileProbe& probe) {
   const std::wstring upper = probe.upperCase(location);

@@ -30,6 +30,12 @@ struct Judgement {
   std::wstring file;
 };
 
+// isFixedDrive with the first answer for each drive letter remembered. Asking
+// the system about a drive is slow (about a millisecond under Wine) and every
+// row of a refresh asks about its drive; a drive does not change its kind
+// within one refresh, so a refresh asks once per drive.
+std::function<bool(wchar_t drive)> RememberDriveAnswers(std::function<bool(wchar_t drive)> isFixedDrive);
+
 // A location that mentions RUNDLL32 or SYSTEM (any case) is System without a
 // file test. Otherwise the command's file is sought at its path, then by its
 // name in the Windows folder and in the system folder (the system folder

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace tuvora::startup {
 namespace {
@@ -90,6 +91,23 @@ TEST(FileSearchTest, FolderOfAPathDropsItsLastPart) {
   EXPECT_EQ(FolderOf(L"C:\\Apps\\Tool.exe"), L"C:\\Apps");
   EXPECT_EQ(FolderOf(L"C:\\Tool.exe"), L"C:");
   EXPECT_EQ(FolderOf(L"Tool.exe"), L"");
+}
+
+TEST(JudgeLocationTest, RememberedDriveAnswersAskTheSystemOncePerDrive) {
+  std::wstring asked;
+  FileProbe probe = ProbeWith({L"C:\\APPS\\A.EXE", L"D:\\B.EXE"});
+  probe.isFixedDrive = RememberDriveAnswers([&asked](wchar_t drive) {
+    asked += drive;
+    return drive == L'C' || drive == L'D';
+  });
+  const wchar_t* locations[] = {L"C:\\Apps\\a.exe", L"C:\\Apps\\gone.exe", L"D:\\b.exe",
+                                L"E:\\net.exe", L"c:\\Apps\\a.exe", L"E:\\other.exe"};
+  std::vector<StartupMark> marks;
+  for (const wchar_t* location : locations) marks.push_back(JudgeLocation(location, probe).mark);
+  EXPECT_EQ(asked, L"CDE");
+  const std::vector<StartupMark> expected = {StartupMark::UserChoice, StartupMark::Virus, StartupMark::UserChoice,
+                                             StartupMark::UserChoice, StartupMark::UserChoice, StartupMark::UserChoice};
+  EXPECT_EQ(marks, expected) << "the same answers as asking every time";
 }
 
 TEST(StartupListTest, MarksStayParallelToTheRowsAndALaterMarkReplaces) {

@@ -125,6 +125,17 @@ TEST_F(StartupFormsTest, DetailWizardWrapsWithBackAndNextAndShowsTheEntry) {
   EXPECT_TRUE(checked);
 }
 
+TEST_F(StartupFormsTest, ThePageBindsTheEngineBesideTheProgramAndItsDestructionFreesIt) {
+  // The engine beside the test program, as Zarnkit4.dll lies beside Tuvora.exe.
+  const std::wstring engine = ExecutableFolder() + L"Zarnkit4.dll";
+  EXPECT_TRUE(page_.page().engine().ZarnkitLoaded());
+  EXPECT_NE(page_.page().engine().ZarnkitApi(), nullptr);
+  EXPECT_NE(GetModuleHandleW(engine.c_str()), nullptr);
+  page_.Destroy();  // DestroyForm
+  EXPECT_FALSE(page_.page().engine().ZarnkitLoaded());
+  EXPECT_EQ(GetModuleHandleW(engine.c_str()), nullptr);
+}
+
 TEST_F(StartupFormsTest, CloseGlyphSetsTheQuitFlagOnlyOnYes) {
   page_.Show();
   {

@@ -11,46 +11,15 @@
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/text_file.h"
+#include "pages/startup/tests/fake_page_host.h"
 #include "pages/startup/tests/startup_fixtures.h"
 
 namespace tuvora::startup {
 namespace {
 
 using test::Folder;
-
-class FakeHost : public StartupPageHost {
- public:
-  std::wstring Text(std::wstring_view, std::wstring_view, std::wstring_view englishDefault) override {
-    return std::wstring(englishDefault);
-  }
-  bool Confirm(const std::wstring& text) override {
-    asked.push_back(text);
-    return answerYes;
-  }
-  void Inform(const std::wstring& text) override { told.push_back(text); }
-  void OpenWithShell(const std::wstring& target) override { opened.push_back(target); }
-  void PumpMessages() override {
-    if (onPump) onPump();
-  }
-  void ShowRows(const StartupList& list) override { shownRows = list.size(); }
-  void ShowMark(size_t row, StartupMark mark) override { marks.emplace_back(row, mark); }
-  void ShowDetailWizard() override {
-    if (onDetail) onDetail();
-  }
-
-  bool answerYes = false;
-  std::vector<std::wstring> asked, told, opened;
-  std::function<void()> onPump, onDetail;
-  size_t shownRows = 0;
-  std::vector<std::pair<size_t, StartupMark>> marks;
-};
-
-std::optional<size_t> RowNamed(const StartupList& list, const std::wstring& name) {
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list.row(i).name == name) return i;
-  }
-  return std::nullopt;
-}
+using FakeHost = test::FakePageHost;
+using test::RowNamed;
 
 std::wstring Fixture(const wchar_t* name) {
   wchar_t path[MAX_PATH + 1] = {};
@@ -105,6 +74,25 @@ TEST_F(StartupPageTest, RefreshMarksEveryRowAndRefusesDeleteAndDetailsMeanwhile)
   EXPECT_EQ(list.mark(*RowNamed(list, L"TvT Missing")), StartupMark::Virus);
   EXPECT_EQ(list.row(*RowNamed(list, L"TvT Present")).user, page_.userName());
   EXPECT_TRUE(page_.Close());
+}
+
+TEST_F(StartupPageTest, ARefreshAsksTheSystemAboutEachDriveOnceNotForEveryRow) {
+  for (int i = 0; i < 5; ++i) {
+    test::SetString(HKEY_CURRENT_USER, kRunKey, L"TvT Drive " + std::to_wstring(i),
+                    L"C:\\Nowhere\\gone" + std::to_wstring(i) + L".exe");
+  }
+  FileProbe probe = page_.probe();
+  int asked = 0;
+  probe.isFixedDrive = [&asked](wchar_t) {
+    ++asked;
+    return true;
+  };
+  page_.SetProbe(probe);
+  page_.Show();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(page_.list().mark(*RowNamed(page_.list(), L"TvT Drive 4")), StartupMark::Virus);
+  page_.Show();
+  EXPECT_EQ(asked, 2) << "each refresh asks again: a drive may come or go between refreshes";
 }
 
 TEST_F(StartupPageTest, AnsweringNoChangesNothingAndYesRemovesTheRow) {

@@ -2,6 +2,7 @@
 
 #include "common/win32/folders.h"
 #include "common/win32/text_file.h"
+#include "pages/startup/limits.h"
 #include "pages/startup/win32/startup_removal.h"
 #include "pages/startup/win32/startup_sources.h"
 
@@ -14,7 +15,7 @@ constexpr wchar_t kPage[] = L"Page1";
 }  // namespace
 
 StartupPage::StartupPage(StartupPageHost& host, DetailList& details)
-    : host_(host), probe_(SystemFileProbe()), details_(details) {}
+    : host_(host), probe_(SystemFileProbe()), details_(details), disinfections_(limits::kMaxNestedDisinfections) {}
 
 std::wstring StartupPage::PageText(std::wstring_view key, std::wstring_view englishDefault) {
   return host_.Text(kPage, key, englishDefault);
@@ -27,6 +28,34 @@ const StartupRow* StartupPage::Selected(std::optional<size_t> selected) const {
 void StartupPage::Create() {
   InitStartupFolders();
   userName_ = GetCurrentUser();
+  BindEngine();
+}
+
+void StartupPage::Destroy() { engine_.UnloadZarnkit(); }
+
+void StartupPage::BindEngine() {
+  engine_.LoadZarnkit(engineFolder_);
+  const std::wstring baseList = AppDir.empty() ? std::wstring() : AppDir + kBaseListFileName;
+  if (baseList.empty() || !FileExists(baseList)) return;  // no bases, and the switches keep their defaults
+  busy_ = true;
+  host_.ShowBusyCursor(true);
+  host_.PumpMessages();
+  if (zarnkit::IZarnkit* engine = engine_.ZarnkitApi()) {
+    // The list by its full path when the engine's ANSI text can name it, else by its name in
+    // the current directory, which AppDir is at start.
+    const std::string listName = EncodeAnsiExact(baseList).value_or("zarn.set");
+    engine->LoadBaseList(listName.c_str());
+    const auto settings = [engine] {
+      zarnkit::Ref<zarnkit::IZarnSettings> held;
+      engine->GetSettings(held.Put());
+      return held;
+    };
+    if (const auto held = settings()) held->SetExtraVerdicts(zarnkit::kTrue);
+    if (const auto held = settings()) held->SetScanArchives(zarnkit::kFalse);
+    if (const auto held = settings()) held->SetScanMail(zarnkit::kFalse);
+  }
+  host_.ShowBusyCursor(false);
+  busy_ = false;
 }
 
 void StartupPage::Show() {
@@ -40,17 +69,75 @@ void StartupPage::Refresh() {
                      [this] { host_.PumpMessages(); });
   host_.ShowRows(list_);
   list_.ClearMarks();
+  // One question per drive for the whole refresh, not one per row.
+  FileProbe judging = probe_;
+  judging.isFixedDrive = RememberDriveAnswers(probe_.isFixedDrive);
   for (size_t row = 0; row < list_.size(); ++row) {
     host_.PumpMessages();
-    AnalyzeItem(row);
+    JudgeRow(row, judging);
   }
   busy_ = false;
 }
 
-void StartupPage::AnalyzeItem(size_t index) {
+void StartupPage::AnalyzeItem(size_t index) { JudgeRow(index, probe_); }
+
+void StartupPage::JudgeRow(size_t index, const FileProbe& probe) {
   if (index >= list_.size()) return;
-  const Judgement judgement = JudgeLocation(list_.row(index).location, probe_);
-  if (list_.SetMark(index, judgement.mark)) host_.ShowMark(index, judgement.mark);
+  const Judgement judgement = JudgeLocation(list_.row(index).location, probe);
+  SetRowMark(index, judgement.mark);
+  if (judgement.mark == StartupMark::UserChoice && !judgement.file.empty()) ScanRow(index, judgement.file);
+}
+
+void StartupPage::SetRowMark(size_t index, StartupMark mark) {
+  const std::optional<StartupMark> shown = list_.mark(index);
+  // The icon changes only when the mark does (a clean scan leaves User choice as it was).
+  if (list_.SetMark(index, mark) && shown != mark) host_.ShowMark(index, mark);
+}
+
+void StartupPage::ScanRow(size_t index, const std::wstring& file) {
+  zarnkit::IZarnkit* engine = engine_.ZarnkitApi();
+  if (engine == nullptr) return;
+  // The engine takes ANSI paths: one that does not convert exactly would name (and
+  // disinfect) some other file, so such a row stays User choice unscanned.
+  const std::optional<std::string> path = EncodeAnsiExact(file);
+  if (!path) return;
+  scanItemIndex_ = index;
+  engine->ScanFile(path->c_str(), &notifier_);  // the verdict comes through the notifier
+  scanItemIndex_.reset();
+}
+
+void StartupPage::OnAfterScan(zarnkit::IFileInfo* object) {
+  if (object == nullptr || !scanItemIndex_) return;
+  const EngineVerdict verdict = VerdictOfScanStatus(object->GetStatus());
+  SetRowMark(*scanItemIndex_, verdict.mark);
+  zarnkit::IZarnkit* engine = engine_.ZarnkitApi();
+  if (!verdict.disinfect || engine == nullptr || !disinfections_.Enter()) return;
+  // A rescan after the disinfection reports here again, one level deeper: the last report decides.
+  engine->Disinfect(object, &notifier_);
+  disinfections_.Leave();
+}
+
+HRESULT STDMETHODCALLTYPE StartupPage::EngineNotifier::QueryInterface(REFIID iid, void** out) {
+  if (out == nullptr) return E_POINTER;
+  if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, zarnkit::IZarnNotifier::kIid)) {
+    *out = static_cast<zarnkit::IZarnNotifier*>(this);
+    return S_OK;
+  }
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+void STDMETHODCALLTYPE StartupPage::EngineNotifier::AfterScan(zarnkit::IFileInfo* object) {
+  try {
+    page_.OnAfterScan(object);
+  } catch (...) {
+    // Nothing may unwind into the engine; the row keeps the mark it had.
+  }
+}
+
+void STDMETHODCALLTYPE StartupPage::EngineNotifier::AfterDisinfect(zarnkit::IFileInfo* object) {
+  // The outcome of the disinfection changes no mark: a rescan, if any, reports through AfterScan.
+  if (object != nullptr) object->GetStatus();
 }
 
 void StartupPage::DeleteSelected(std::optional<size_t> selected) {

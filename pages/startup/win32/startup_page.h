@@ -3,7 +3,10 @@
 // window can do (message boxes, the shell, showing rows) through a small
 // host interface, so every handler runs in tests with a fake host.
 //
-// The page binds no engine yet: a row whose file exists stays User choice.
+// The page binds the scanning engine when it is created and is the engine's
+// notifier: every row whose file exists is scanned, a verdict makes the row
+// Virus and asks for the file's disinfection at once. Without the engine a
+// row whose file exists stays User choice.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +14,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/api/zarnkit.h"
+#include "pages/startup/engine/zarnkit_binding.h"
 #include "pages/startup/logic/detail_list.h"
+#include "pages/startup/logic/engine_verdict.h"
 #include "pages/startup/logic/judge.h"
 #include "pages/startup/logic/startup_list.h"
 #include "pages/startup/win32/version_details.h"
@@ -42,7 +48,12 @@ class StartupPageHost : public WindowHost {
   virtual void ShowMark(size_t row, StartupMark mark) = 0;
   // The detail wizard, modal; it returns when the wizard is closed.
   virtual void ShowDetailWizard() = 0;
+  // The hourglass (on) while the engine loads its bases, then the default cursor.
+  virtual void ShowBusyCursor(bool on) = 0;
 };
+
+// The base list the page loads into the engine, in AppDir.
+inline constexpr wchar_t kBaseListFileName[] = L"zarn.set";
 
 // The text a failed removal shows (section Page1).
 inline constexpr wchar_t kDeleteFailedKey[] = L"DeleteFailed";
@@ -53,9 +64,15 @@ class StartupPage {
   // details: the detail wizard's entries, which the page fills before it
   // shows the wizard.
   StartupPage(StartupPageHost& host, DetailList& details);
+  StartupPage(const StartupPage&) = delete;
+  StartupPage& operator=(const StartupPage&) = delete;
 
-  // Window created: the Startup folders and the user's name.
+  // Window created: the Startup folders, the user's name, then the engine
+  // bound and, when AppDir holds the base list, set up (busy meanwhile):
+  // the bases loaded, extra verdicts on, archives and mail off.
   void Create();
+  // Window destroyed (program end): the engine released, its library freed.
+  void Destroy();
   // The window is about to appear: busy until Show rebuilds the list once
   // the window is visible, so no handler acts on the rows of last time.
   void PrepareShow() { busy_ = true; }
@@ -86,10 +103,43 @@ class StartupPage {
   const std::wstring& userName() const { return userName_; }
   // The file probe (tests point it at their own folders).
   void SetProbe(FileProbe probe) { probe_ = std::move(probe); }
+  // The folder Create loads Zarnkit4.dll from; empty (the default) is the
+  // program's own folder.
+  void SetEngineFolder(std::wstring folder) { engineFolder_ = std::move(folder); }
+  const ZarnkitBinding& engine() const { return engine_; }
+  // The page as the engine's notifier (reference counting off: the page
+  // lives as long as the engine binding).
+  zarnkit::IZarnNotifier& notifier() { return notifier_; }
 
  private:
+  // What the engine's callbacks do; no exception leaves them for the engine.
+  class EngineNotifier final : public zarnkit::IZarnNotifier {
+   public:
+    explicit EngineNotifier(StartupPage& page) : page_(page) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(-1); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(-1); }
+    zarnkit::Bool8 STDMETHODCALLTYPE Terminated() override { return zarnkit::kFalse; }
+    zarnkit::Bool8 STDMETHODCALLTYPE BeforeScan(zarnkit::IFileInfo*) override { return zarnkit::kTrue; }
+    void STDMETHODCALLTYPE ContainerOpened(zarnkit::IFileInfo*) override {}
+    // No member of a container and no mail file is taken apart: only a file's own verdict counts.
+    zarnkit::Bool8 STDMETHODCALLTYPE BeforeExtract(zarnkit::IFileInfo*) override { return zarnkit::kFalse; }
+    void STDMETHODCALLTYPE AfterExtract(zarnkit::IFileInfo*) override {}
+    void STDMETHODCALLTYPE AfterScan(zarnkit::IFileInfo* object) override;
+    void STDMETHODCALLTYPE AfterDisinfect(zarnkit::IFileInfo* object) override;
+
+   private:
+    StartupPage& page_;
+  };
+
   std::wstring PageText(std::wstring_view key, std::wstring_view englishDefault);
   const StartupRow* Selected(std::optional<size_t> selected) const;
+  void BindEngine();
+  void JudgeRow(size_t index, const FileProbe& probe);
+  void SetRowMark(size_t index, StartupMark mark);
+  // Hands the row's file to the engine, the page as notifier.
+  void ScanRow(size_t index, const std::wstring& file);
+  void OnAfterScan(zarnkit::IFileInfo* object);
 
   StartupPageHost& host_;
   FileProbe probe_;
@@ -97,6 +147,12 @@ class StartupPage {
   DetailList& details_;
   std::wstring userName_;
   bool busy_ = false;
+  std::wstring engineFolder_;
+  ZarnkitBinding engine_;
+  EngineNotifier notifier_{*this};
+  // The row whose file the engine is judging; none outside a scan request.
+  std::optional<size_t> scanItemIndex_;
+  DisinfectionNesting disinfections_;
 };
 
 // What the detail wizard shows of one entry; empty fields when there is none.

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <optional>
 #include <vector>
 
 #include "common/win32/folders.h"
@@ -23,25 +24,29 @@ void ReadRunKey(StartupList& list, HKEY root, const wchar_t* keyPath, const wcha
                 const std::wstring& user, const std::function<void()>& pump) {
   std::vector<std::wstring> names;
   RegGetValueNames(root, keyPath, names);
+  const win32::RegKey key = names.empty() ? win32::RegKey() : OpenRegKey(root, keyPath, KEY_READ);
   for (const std::wstring& name : names) {
     pump();
     if (name.empty()) continue;  // the key's default value starts nothing
-    list.Add({user, name, RegReadStr(root, keyPath, name), tag, name});
+    list.Add({user, name, RegReadStrFromKey(key.get(), name), tag, name});
   }
 }
 
 void ReadStartupFolder(StartupList& list, const std::wstring& folder, const std::wstring& user,
                        const std::function<void()>& pump) {
   if (folder.empty() || !FolderExists(folder)) return;
-  ShortcutReader reader;
   WIN32_FIND_DATAW found;
   const win32::FindHandle search(FindFirstFileW((folder + L"*.lnk").c_str(), &found));
   if (!search) return;
+  // COM and the shell-link object only for a folder with shortcuts: starting them costs more
+  // than reading a whole Run key, and most Startup folders are empty.
+  std::optional<ShortcutReader> reader;
   do {
     pump();
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     const std::wstring name = found.cFileName;
-    list.Add({user, name, reader.Target(folder + name), folder, name});
+    if (!reader) reader.emplace();
+    list.Add({user, name, reader->Target(folder + name), folder, name});
   } while (FindNextFileW(search.get(), &found));
 }
 
@@ -50,10 +55,10 @@ void ReadDisabledEntries(StartupList& list, const SourceTexts& texts, const std:
   RegGetKeyNames(HKEY_LOCAL_MACHINE, kDisabledEntriesKey, keys);
   for (const std::wstring& key : keys) {
     pump();
-    const std::wstring path = std::wstring(kDisabledEntriesKey) + key;
-    const bool machine = RegReadStr(HKEY_LOCAL_MACHINE, path, L"hkey") == L"HKLM";
-    list.Add({machine ? texts.allUsers : texts.userName, RegReadStr(HKEY_LOCAL_MACHINE, path, L"item"),
-              RegReadStr(HKEY_LOCAL_MACHINE, path, L"command"), kDisabledEntriesKey, key});
+    const win32::RegKey entry = OpenRegKey(HKEY_LOCAL_MACHINE, std::wstring(kDisabledEntriesKey) + key, KEY_READ);
+    const bool machine = RegReadStrFromKey(entry.get(), L"hkey") == L"HKLM";
+    list.Add({machine ? texts.allUsers : texts.userName, RegReadStrFromKey(entry.get(), L"item"),
+              RegReadStrFromKey(entry.get(), L"command"), kDisabledEntriesKey, key});
   }
 }
 
