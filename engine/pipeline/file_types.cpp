@@ -4,6 +4,7 @@
 
 #include "engine/api/malware_name.h"
 #include "engine/api/seh_guard.h"
+#include "engine/pipeline/archive_category.h"
 #include "engine/filetypes/record_scan.h"
 
 namespace zarnkit {
@@ -126,7 +127,9 @@ uint16_t TFileTypes::DetectFileType(const char* path, uint8_t* file_type) {
 
 void RegisterFileCategories(TFileTypes& registry, ScanContext& context) {
   for (const CategoryInfo& info : kFileCategories) {
-    Ref<TFileType> category = MakeCounted<TFileType>(info, context);
+    Ref<TFileType> category = info.kind == CategoryClass::Archive
+                                  ? Ref<TFileType>(MakeCounted<TArchiveFileType>(info, context))
+                                  : MakeCounted<TFileType>(info, context);
     registry.Add(category.Get());
   }
 }

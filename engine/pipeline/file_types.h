@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct ScanContext {
   PageCrcCache cache;
   IZarnSettings* settings = nullptr;
   PluginCallSource plugins;
+  // The pipeline's ScanObject, for the categories that scan objects of their own (members).
+  std::function<void(IFileInfoInternal* object, IZarnNotifier* notifier)> scan_object;
 
   PageArea Area() const { return {tuvora::ByteView(pages.data(), pages.size()), &cache}; }
 };
