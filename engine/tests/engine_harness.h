@@ -20,7 +20,7 @@
 namespace zarnkit::test {
 
 inline const std::vector<std::wstring>& BuiltPlugIns() {
-  static const std::vector<std::wstring> names = {L"kernel40.dll", L"asc4.dll", L"pl.dll"};
+  static const std::vector<std::wstring> names = {L"kernel40.dll", L"asc4.dll", L"pl.dll", L"unzip.api", L"unarj.api"};
   return names;
 }
 

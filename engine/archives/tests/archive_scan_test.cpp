@@ -13,6 +13,7 @@
 #include "engine/api/limits.h"
 #include "engine/tests/engine_harness.h"
 #include "plugins/kernel/tests/samples.h"
+#include "plugins/unarj/tests/arj_writer.h"
 #include "plugins/unzip/tests/zip_writer.h"
 
 namespace zarnkit {
@@ -22,6 +23,8 @@ using kernel::samples::AntivirusTestFile;
 using test::EngineCopy;
 using test::ModuleFolder;
 using test::Narrow;
+using test::ArjMember;
+using test::ArjWriter;
 using test::ZipMember;
 using test::ZipWriter;
 
@@ -107,7 +110,7 @@ std::string RarScript(std::uint32_t archive_flags, const std::vector<RarLine>& l
 }
 
 std::vector<std::wstring> ArchivePlugIns() {
-  return {L"kernel40.dll", L"asc4.dll", L"pl.dll", L"unzip.api"};
+  return {L"kernel40.dll", L"asc4.dll", L"pl.dll", L"unzip.api", L"unarj.api"};
 }
 
 class ArchiveScanTest : public ::testing::Test {
@@ -199,7 +202,14 @@ TEST_F(ArchiveScanTest, TheTestFileIsFoundInEveryArchiveForm) {
     w.Add(member);
     return w.Finish();
   };
+  auto arj = [&](ArjMember member) {
+    ArjWriter w;
+    w.Add({"before.txt", "before"});
+    w.Add(member);
+    return w.Finish();
+  };
   const Case cases[] = {
+      {L"stored.arj", arj({"eicar.com", eicar})},
       {L"stored.zip", zip(false, {"eicar.com", eicar})},
       {L"deflated.zip", zip(false, {"eicar.com", eicar, true})},
       {L"descriptor.zip", zip(false, {"eicar.com", eicar, true, true})},
@@ -234,6 +244,12 @@ TEST_F(ArchiveScanTest, AClientThatDeclinesEveryMemberHearsOfEachAndNothingIsWri
   const Case cases[] = {
       {L"declined.zip", zip.Finish(), declined, declined, 0},
       {L"declined.rar", RarScript(0, rar), declined, declined, 0},
+      {L"declined.arj", [] {
+         ArjWriter w;
+         w.Add({"a.txt", "aaa"});
+         w.Add({"b.txt", "bbb"});
+         return w.Finish();
+       }(), declined, declined, 0},
       // A solid archive cannot pass a member over: the walk ends at the first one, unreported.
       {L"declined-solid.rar", RarScript(0x08, rar), {"BeforeExtract:0"}, {}, -111},
   };
@@ -264,7 +280,25 @@ TEST_F(ArchiveScanTest, MembersThatCannotBeUnpackedAreReportedWithTheirReason) {
   ZipWriter zip_bomb;
   zip_bomb.Add({"kernel.bin", std::string(4096, 'k'), true});
   zip_bomb.AddAlias(0, "m.txt");
+  auto arj = [](ArjMember member) {
+    ArjWriter w;
+    w.Add(member);
+    return w.Finish();
+  };
+  ArjWriter arj_damaged;
+  arj_damaged.Add({"m.txt", "damaged"});
+  std::string arj_bad_crc = arj_damaged.Finish();
+  arj_bad_crc[arj_bad_crc.find("damaged")] = 'D';
   const Case cases[] = {
+      {"ARJ, encrypted", L"enc.arj", arj({"m.txt", "secret", 0x01}), encrypted, 0},
+      {"ARJ, continued from the previous volume", L"cont.arj", arj({"m.txt", "tail", 0x08}),
+       {"BeforeExtract:0", "AfterExtract:-109", "AfterScan:-109"}, 0},
+      {"ARJ, another method", L"method.arj", arj({"m.txt", "packed?", 0, 0, 0, 0x20, 7}),
+       {"BeforeExtract:0", "AfterExtract:-112", "AfterScan:-112"}, 0},
+      {"ARJ, bad data", L"crc.arj", arj_bad_crc, {"BeforeExtract:0", "AfterExtract:-111", "AfterScan:-111"}, 0},
+      // Continued into a volume that is missing: the callback refuses and the extraction fails.
+      {"ARJ, next volume missing", L"vol.arj", arj({"m.txt", "head", 0x04}),
+       {"BeforeExtract:0", "AfterExtract:-108", "AfterScan:-108"}, 0},
       {"ZIP, encrypted", L"enc.zip", zip_encrypted.Finish(), encrypted, 0},
       {"ZIP, another method", L"method.zip", zip_method.Finish(),
        {"BeforeExtract:0", "AfterExtract:-112", "AfterScan:-112"}, 0},
@@ -302,6 +336,14 @@ TEST_F(ArchiveScanTest, FoldersAreNeverReportedButAUnixModeIsNoFolder) {
   for (const char* folder : {"/dir", "/unixdir", "/attrdir"}) EXPECT_TRUE(n->About(path + folder).empty()) << folder;
   EXPECT_EQ(n->About(path + "/group-writable.txt"),
             (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:0", "BeforeScan:0", "AfterScan:0"}));
+
+  ArjWriter arj;
+  arj.Add({"DIR", "", 0, 3});
+  arj.Add({"file.txt", "in a folder"});
+  const std::string arj_path = Write(L"folders.arj", arj.Finish());
+  const auto a = Scan(arj_path);
+  EXPECT_TRUE(a->About(arj_path + "/DIR").empty());
+  EXPECT_EQ(a->About(arj_path + "/file.txt").size(), 4u);
 }
 
 TEST_F(ArchiveScanTest, OemNamesArriveInTheAnsiCodePage) {
@@ -314,6 +356,11 @@ TEST_F(ArchiveScanTest, OemNamesArriveInTheAnsiCodePage) {
   const std::string rar_path = Write(L"oem.rar", RarScript(0, {{0, 0x20, 2, "\x81" "ber.txt", "u umlaut"}}));
   const auto r = Scan(rar_path);
   EXPECT_EQ(r->About(rar_path + "/\xFC" "ber.txt").size(), 4u);
+  ArjWriter arj;
+  arj.Add({"\x81" "ber.txt", "u umlaut"});
+  const std::string arj_path = Write(L"oem.arj", arj.Finish());
+  const auto a = Scan(arj_path);
+  EXPECT_EQ(a->About(arj_path + "/\xFC" "ber.txt").size(), 4u);
 }
 
 TEST_F(ArchiveScanTest, AnArchiveInsideAnArchiveJoinsThreeNamesAndTheOuterWalkGoesOn) {

@@ -112,7 +112,9 @@ TEST(ArjReader, DamagedHeadersAndDataAreFound) {
     SCOPED_TRACE(c.what);
     std::vector<Listed> all;
     EXPECT_EQ(ReadAll(c.bytes, all), c.listing);
-    if (!all.empty()) EXPECT_EQ(all[0].unpacked, c.unpacked);
+    if (!all.empty()) {
+      EXPECT_EQ(all[0].unpacked, c.unpacked);
+    }
   }
 }
 
