@@ -23,6 +23,16 @@ Function Bound(Reader reader, const char* name) {
 
 bool ReaderLoaded(Reader reader) { return entry::ReaderState(reader) == module_state::kLoaded; }
 
+// A closing call: a fault in it must not stop the category's own clean-up.
+template <typename Function, typename... Args>
+void CloseQuietly(Function close, Args... args) {
+  if (!close) return;
+  try {
+    CallPlugIn(close, args...);
+  } catch (...) {
+  }
+}
+
 // Sets a next-volume flag false for one walk and gives it back its value however the walk ends.
 class VolumeFlagScope {
  public:
@@ -139,7 +149,7 @@ std::int32_t TUnZIP::Extract(IUnpackerNotify* notify) {
   const auto next = Bound<unzip::GetNextInZipFn>(Reader::kUnZip, "GetNextInZip");
   const auto unzip_file = Bound<unzip::UnzipFileFn>(Reader::kUnZip, "unzipfile");
   if (!first || !next || !unzip_file) return status::kReaderNotLoaded;
-  const std::int32_t code = CallPlugIn(first, archive_path_.c_str(), entry_.data());
+  std::int32_t code = CallPlugIn(first, archive_path_.c_str(), entry_.data());
   if (code != unzip::code::kOk) return TranslateError(code);
   do {
     namespace r = unzip::record;
@@ -163,19 +173,13 @@ std::int32_t TUnZIP::Extract(IUnpackerNotify* notify) {
       member->SetStatus(result);
     }
     notify->ItemExtracted(this, member.Get());
-  } while (CallPlugIn(next, entry_.data()) == unzip::code::kOk);
-  return status::kClean;
+  } while ((code = CallPlugIn(next, entry_.data())) == unzip::code::kOk);
+  // The reader stopped at its member bound: the container says so instead of ending clean.
+  return code == unzip::code::kLimit ? TranslateError(code) : status::kClean;
 }
 
 void TUnZIP::Close() {
-  if (open_) {
-    if (const auto close = Bound<unzip::CloseZipFileFn>(Reader::kUnZip, "CloseZipFile")) {
-      try {
-        CallPlugIn(close, entry_.data());
-      } catch (...) {  // closing must not stop the category's own clean-up
-      }
-    }
-  }
+  if (open_) CloseQuietly(Bound<unzip::CloseZipFileFn>(Reader::kUnZip, "CloseZipFile"), entry_.data());
   TCommonUnpacker::Close();
 }
 
@@ -205,14 +209,7 @@ std::int32_t TUnRAR::Open() {
   solid_ = (data.flags & unrar::archive_flag::kSolid) != 0;
   if (!open_) {
     // A reader that answers a handle with an error still gets it back.
-    if (handle_) {
-      if (const auto close = Bound<unrar::RarCloseArchiveFn>(Reader::kUnRar, "RARCloseArchive")) {
-        try {
-          CallPlugIn(close, handle_);
-        } catch (...) {
-        }
-      }
-    }
+    if (handle_) CloseQuietly(Bound<unrar::RarCloseArchiveFn>(Reader::kUnRar, "RARCloseArchive"), handle_);
     handle_ = nullptr;
     return status::kContainerDamaged;
   }
@@ -263,14 +260,7 @@ std::int32_t TUnRAR::Extract(IUnpackerNotify* notify) {
 }
 
 void TUnRAR::Close() {
-  if (open_ && handle_) {
-    if (const auto close = Bound<unrar::RarCloseArchiveFn>(Reader::kUnRar, "RARCloseArchive")) {
-      try {
-        CallPlugIn(close, handle_);
-      } catch (...) {
-      }
-    }
-  }
+  if (open_ && handle_) CloseQuietly(Bound<unrar::RarCloseArchiveFn>(Reader::kUnRar, "RARCloseArchive"), handle_);
   handle_ = nullptr;
   solid_ = false;
   TCommonUnpacker::Close();
@@ -335,14 +325,7 @@ std::int32_t TUnARJ::Extract(IUnpackerNotify* notify) {
 }
 
 void TUnARJ::Close() {
-  if (open_) {
-    if (const auto close = Bound<unarj::ArjCloseArchiveFn>(Reader::kUnArj, "ARJCloseArchive")) {
-      try {
-        CallPlugIn(close, handle_);
-      } catch (...) {
-      }
-    }
-  }
+  if (open_) CloseQuietly(Bound<unarj::ArjCloseArchiveFn>(Reader::kUnArj, "ARJCloseArchive"), handle_);
   handle_ = 0;
   TCommonUnpacker::Close();
 }

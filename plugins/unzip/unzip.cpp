@@ -77,7 +77,9 @@ Walk* WalkOf(const std::uint8_t* r) {
 }
 
 std::int32_t Describe(Walk& walk, std::size_t index, std::uint8_t* r) {
-  if (index >= walk.directory.entries.size()) return unzip::code::kEndOfArchive;
+  // Past the member bound the walk ends saying so, not as a clean end.
+  if (index >= walk.directory.entries.size())
+    return walk.directory.truncated ? unzip::code::kLimit : unzip::code::kEndOfArchive;
   walk.current = index;
   Describe(walk.directory.entries[index], r);
   Put32(r, kNextAt, static_cast<std::uint32_t>(index + 1));

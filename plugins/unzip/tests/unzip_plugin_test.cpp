@@ -17,7 +17,9 @@
 #include "common/win32/proc_address.h"
 #include "engine/api/unzip_abi.h"
 #include "engine/api/win_text.h"
+#include "engine/api/limits.h"
 #include "engine/tests/win_test_support.h"
+#include "plugins/unzip/tests/zip_writer.h"
 
 namespace zarnkit {
 namespace {
@@ -182,6 +184,23 @@ TEST_F(UnzipPlugin, MembersAndBytesAreThoseBsdtarExtracted) {
     }
   }
   EXPECT_GE(compared, 8);
+}
+
+TEST_F(UnzipPlugin, AWalkPastTheMemberBoundEndsSayingSo) {
+  test::ZipWriter writer(true);
+  for (std::uint32_t i = 0; i < limits::kMaxContainerMembers + 2; ++i) writer.Add({std::to_string(i), ""});
+  const std::wstring path = scratch.path() + L"many.zip";
+  test::WriteText(path, writer.Finish());
+  std::vector<std::uint8_t> record(unzip::record::kSize, 0);
+  std::int32_t code = p.first(Narrow(path).c_str(), record.data());
+  std::uint32_t entries = 0;
+  while (code == unzip::code::kOk) {
+    ++entries;
+    code = p.next(record.data());
+  }
+  p.close(record.data());
+  EXPECT_EQ(entries, limits::kMaxContainerMembers);
+  EXPECT_EQ(code, unzip::code::kLimit);
 }
 
 }  // namespace
