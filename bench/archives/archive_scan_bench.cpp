@@ -1,7 +1,8 @@
 // Archive scan benchmark, run under Wine by bench/archives/run.sh: loads Zarnkit4.dll from a
 // folder with its readers, loads a base list, scans every file of a corpus folder with
 // archive scanning on, and prints the members and member bytes it went through per second.
-//   zarn_archive_scan_bench ENGINE_FOLDER BASE_LIST CORPUS_FOLDER TEMP_FOLDER
+//   zarn_archive_scan_bench ENGINE_FOLDER BASE_LIST CORPUS_FOLDER TEMP_FOLDER [decline]
+// ("decline": every member is declined, which times the walks alone)
 #include <windows.h>
 
 #include <cstdio>
@@ -28,13 +29,14 @@ class CountingNotifier final : public Counted<IZarnNotifier> {
   Bool8 STDMETHODCALLTYPE Terminated() override { return kFalse; }
   Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo*) override { return kTrue; }
   void STDMETHODCALLTYPE ContainerOpened(IFileInfo*) override { ++containers; }
-  Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo*) override { return kTrue; }
+  Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo*) override { return extract ? kTrue : kFalse; }
   void STDMETHODCALLTYPE AfterExtract(IFileInfo* member) override {
     ++members;
     if (member->GetStatus() == 0) bytes += static_cast<double>(member->GetSize());
   }
   void STDMETHODCALLTYPE AfterScan(IFileInfo* object) override { verdicts += status::IsVerdict(object->GetStatus()); }
   void STDMETHODCALLTYPE AfterDisinfect(IFileInfo*) override {}
+  bool extract = true;
   int containers = 0, members = 0, verdicts = 0;
   double bytes = 0;
 };
@@ -42,7 +44,7 @@ class CountingNotifier final : public Counted<IZarnNotifier> {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 5) {
+  if (argc != 5 && argc != 6) {
     std::fprintf(stderr, "usage: zarn_archive_scan_bench ENGINE_FOLDER BASE_LIST CORPUS_FOLDER TEMP_FOLDER\n");
     return 2;
   }
@@ -70,6 +72,7 @@ int wmain(int argc, wchar_t** argv) {
       FindClose(find);
     }
     auto notifier = MakeCounted<CountingNotifier>();
+    notifier->extract = argc == 5;
     const double start = Seconds();
     for (const auto& file : files) engine->ScanFile(file.c_str(), notifier.Get());
     const double seconds = Seconds() - start;

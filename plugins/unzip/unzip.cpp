@@ -24,6 +24,7 @@ constexpr std::uint32_t kMark = 0x505A4B5A;
 
 struct Walk {
   std::string path;
+  std::unique_ptr<reader::FileSource> source;  // open for the walk's extractions
   zip::Directory directory;
   std::size_t current = 0;  // the entry the record last described
 };
@@ -86,25 +87,31 @@ std::int32_t Describe(Walk& walk, std::size_t index, std::uint8_t* r) {
   return unzip::code::kOk;
 }
 
-// The entry unzipfile means: the one the record of a walk over the same archive last
-// described, else the first entry of that directory with that header offset (low 32 bits).
-const zip::Entry* FindEntry(const std::string& path, std::uint32_t offset, zip::Directory& fresh) {
+// The entry unzipfile means, and the open archive to read it from: the entry the record of a
+// walk over the same archive last described, else the first entry of that directory with that
+// header offset (low 32 bits); without a walk, the archive is opened and read anew (`fresh`).
+struct Found {
+  const zip::Entry* entry = nullptr;
+  reader::Source* source = nullptr;
+};
+
+Found FindEntry(const std::string& path, std::uint32_t offset, Walk& fresh) {
   for (auto& [id, walk] : Walks()) {
     if (walk.path != path || walk.current >= walk.directory.entries.size()) continue;
     const zip::Entry& current = walk.directory.entries[walk.current];
-    if (static_cast<std::uint32_t>(current.header_offset) == offset) return &current;
+    if (static_cast<std::uint32_t>(current.header_offset) == offset) return {&current, walk.source.get()};
   }
-  const zip::Directory* directory = nullptr;
-  for (auto& [id, walk] : Walks())
-    if (walk.path == path) directory = &walk.directory;
-  if (!directory) {
-    reader::FileSource source(path.c_str());
-    if (!source.valid() || zip::ReadDirectory(source, fresh) != zip::Result::kOk) return nullptr;
-    directory = &fresh;
+  Walk* walk = nullptr;
+  for (auto& [id, open] : Walks())
+    if (open.path == path) walk = &open;
+  if (!walk) {
+    fresh.source = std::make_unique<reader::FileSource>(path.c_str());
+    if (!fresh.source->valid() || zip::ReadDirectory(*fresh.source, fresh.directory) != zip::Result::kOk) return {};
+    walk = &fresh;
   }
-  for (const zip::Entry& entry : directory->entries)
-    if (static_cast<std::uint32_t>(entry.header_offset) == offset) return &entry;
-  return nullptr;
+  for (const zip::Entry& entry : walk->directory.entries)
+    if (static_cast<std::uint32_t>(entry.header_offset) == offset) return {&entry, walk->source.get()};
+  return {};
 }
 
 }  // namespace
@@ -121,11 +128,11 @@ std::uint8_t isZip(const char* archive_path) {
 std::int32_t GetFirstInZip(const char* archive_path, std::uint8_t* r) {
   if (!archive_path || !r) return unzip::code::kBadArchive;
   if (Walks().size() >= limits::kMaxOpenArchives) return unzip::code::kLimit;
-  reader::FileSource source(archive_path);
-  if (!source.valid()) return unzip::code::kReadError;
   Walk walk;
   walk.path = archive_path;
-  const zip::Result read = zip::ReadDirectory(source, walk.directory);
+  walk.source = std::make_unique<reader::FileSource>(archive_path);
+  if (!walk.source->valid()) return unzip::code::kReadError;
+  const zip::Result read = zip::ReadDirectory(*walk.source, walk.directory);
   if (read != zip::Result::kOk) return Code(read);
   if (walk.directory.entries.empty()) return unzip::code::kEndOfArchive;
   const std::uint32_t id = g_next_walk++;
@@ -150,14 +157,12 @@ void CloseZipFile(std::uint8_t* r) {
 std::int32_t unzipfile(const char* archive_path, const char* destination, std::uint16_t, std::uint32_t header_offset,
                        std::intptr_t, std::intptr_t) {
   if (!archive_path || !destination || !*destination) return unzip::code::kWriteError;
-  zip::Directory fresh;
-  const zip::Entry* entry = FindEntry(archive_path, header_offset, fresh);
-  if (!entry) return unzip::code::kBadArchive;
-  reader::FileSource source(archive_path);
-  if (!source.valid()) return unzip::code::kReadError;
+  Walk fresh;
+  const Found found = FindEntry(archive_path, header_offset, fresh);
+  if (!found.entry || !found.source) return unzip::code::kBadArchive;
   reader::FileSink sink(destination);
   if (!sink.valid()) return unzip::code::kWriteError;
-  return Code(zip::Unpack(source, *entry, sink));
+  return Code(zip::Unpack(*found.source, *found.entry, sink));
 }
 
 }  // extern "C"
