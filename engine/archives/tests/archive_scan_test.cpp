@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/api/limits.h"
+#include "engine/api/win_text.h"
 #include "engine/tests/engine_harness.h"
 #include "plugins/kernel/tests/samples.h"
 #include "plugins/unarj/tests/arj_writer.h"
@@ -42,8 +44,10 @@ class ArchiveNotifier final : public Counted<IZarnNotifier> {
   }
   Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo* o) override {
     Record("BeforeScan", o);
+    if (!throw_on_scan_of.empty() && throw_on_scan_of == o->GetName()) throw std::runtime_error("client fault");
     return kTrue;
   }
+  std::string throw_on_scan_of;  // BeforeScan of this object throws
   void STDMETHODCALLTYPE ContainerOpened(IFileInfo* o) override {
     calls.push_back(std::string("ContainerOpened:") + o->GetName() + ":" + std::to_string(o->GetContainerFlags()));
   }
@@ -461,6 +465,48 @@ TEST_F(ArchiveScanTest, AMemberThatSharesTheTempFolderNameNeverTouchesTheFileThe
   const auto bytes = test::ReadBytes(copy.Path(L"tmp\\keep.txt"));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "already here");
   EXPECT_EQ(TempFiles(), std::vector<std::string>{"keep.txt"});
+}
+
+TEST_F(ArchiveScanTest, AFaultInAMembersScanReachesTheEntryPointAfterEverythingIsPutBack) {
+  ZipWriter inner;
+  inner.Add({"deep.txt", "deep"});
+  ZipWriter outer;
+  outer.Add({"inner.zip", inner.Finish()});
+  outer.Add({"after.txt", "after"});
+  const std::string path = Write(L"fault.zip", outer.Finish());
+  auto faulty = MakeCounted<ArchiveNotifier>();
+  faulty->throw_on_scan_of = path + "/inner.zip/deep.txt";
+  EXPECT_EQ(engine->ScanFile(path.c_str(), faulty.Get()), answer::kException);
+  EXPECT_TRUE(faulty->About(path + "/after.txt").empty());  // the walk went no further
+  EXPECT_TRUE(TempFiles().empty());
+  // The next scan starts from a clean state: its own notifier hears every member.
+  const auto n = Scan(path);
+  EXPECT_EQ(n->About(path + "/inner.zip/deep.txt").back(), "AfterScan:0");
+  EXPECT_EQ(n->About(path + "/after.txt").back(), "AfterScan:0");
+  EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
+  EXPECT_TRUE(faulty->About(path + "/after.txt").empty());  // the faulty notifier is not kept
+}
+
+TEST_F(ArchiveScanTest, EveryFixtureArchiveIsScannedToItsEndWithoutACrash) {
+  std::string folder = TUVORA_FIXTURES_DIR "/archives/";
+  for (char& c : folder)
+    if (c == '/') c = '\\';
+  folder = "Z:" + folder;
+  WIN32_FIND_DATAW found;
+  tuvora::win32::FindHandle search(FindFirstFileW(AnsiToWide(folder + "*").c_str(), &found));
+  ASSERT_TRUE(search.valid()) << folder;
+  int files = 0;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const std::string path = folder + Narrow(found.cFileName);
+    SCOPED_TRACE(path);
+    const auto n = Scan(path);
+    // The container's own AfterScan closes its report, whatever its members gave.
+    EXPECT_EQ(Last(*n.Get()).rfind("AfterScan:" + path + ":", 0), 0u) << Last(*n.Get());
+    ++files;
+  } while (FindNextFileW(search.get(), &found));
+  EXPECT_GT(files, 100);
+  EXPECT_TRUE(TempFiles().empty());
 }
 
 }  // namespace
