@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_clock.h"
 #include "engine/api/counted.h"
 #include "engine/api/win_text.h"
 #include "engine/api/zarnkit.h"
@@ -16,13 +17,6 @@
 namespace {
 
 using namespace zarnkit;
-
-double Seconds() {
-  LARGE_INTEGER now, frequency;
-  QueryPerformanceCounter(&now);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 class CountingNotifier final : public Counted<IZarnNotifier> {
  public:
@@ -73,9 +67,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     auto notifier = MakeCounted<CountingNotifier>();
     notifier->extract = argc == 5;
-    const double start = Seconds();
-    for (const auto& file : files) engine->ScanFile(file.c_str(), notifier.Get());
-    const double seconds = Seconds() - start;
+    const double seconds = tuvora::bench::Seconds([&] {
+      for (const auto& file : files) engine->ScanFile(file.c_str(), notifier.Get());
+    });
     std::printf("bases=%d files=%zu containers=%d members=%d member_mb=%.2f verdicts=%d scan_s=%.3f "
                 "members_per_s=%.1f mb_per_s=%.2f\n",
                 bases, files.size(), notifier->containers, notifier->members, notifier->bytes / 1e6,

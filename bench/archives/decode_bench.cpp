@@ -4,7 +4,6 @@
 //   zarn_decode_bench zip|arj ARCHIVE ROUNDS
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,16 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_clock.h"
 #include "plugins/unarj/arj_reader.h"
 #include "plugins/unzip/zip_reader.h"
 
 namespace {
 
 using namespace zarnkit;
-
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // zlib alone: raw inflate of each deflated entry's bytes into a reused buffer.
 double ZlibOnly(const std::vector<std::uint8_t>& file, const zip::Directory& directory) {
@@ -56,36 +52,42 @@ int main(int argc, char** argv) {
   const int rounds = std::atoi(argv[3]);
   reader::MemorySource source(tuvora::ByteView(file.data(), file.size()));
   double bytes = 0;
-  const double start = Now();
   if (std::string(argv[1]) == "zip") {
     zip::Directory directory;
     if (zip::ReadDirectory(source, directory) != zip::Result::kOk) return 1;
-    for (int r = 0; r < rounds; ++r)
-      for (const auto& entry : directory.entries) {
-        reader::NullSink sink;
-        if (entry.method == 8 && zip::Unpack(source, entry, sink) != zip::Result::kOk) return 1;
-        bytes += static_cast<double>(sink.written);
-      }
-    const double ours = Now() - start;
+    bool ok = true;
+    const double ours = tuvora::bench::Seconds([&] {
+      for (int r = 0; r < rounds; ++r)
+        for (const auto& entry : directory.entries) {
+          reader::NullSink sink;
+          if (entry.method == 8 && zip::Unpack(source, entry, sink) != zip::Result::kOk) ok = false;
+          bytes += static_cast<double>(sink.written);
+        }
+    });
     double zlib_bytes = 0;
-    const double zlib_start = Now();
-    for (int r = 0; r < rounds; ++r) zlib_bytes += ZlibOnly(file, directory);
-    const double zlib = Now() - zlib_start;
+    const double zlib = tuvora::bench::Seconds([&] {
+      for (int r = 0; r < rounds; ++r) zlib_bytes += ZlibOnly(file, directory);
+    });
+    if (!ok) return 1;
     std::printf("ours_mb_per_s=%.1f zlib_mb_per_s=%.1f bytes=%.0f\n", bytes / 1e6 / ours, zlib_bytes / 1e6 / zlib,
                 bytes / rounds);
     return 0;
   }
-  for (int r = 0; r < rounds; ++r) {
-    std::uint64_t at = 0, next = 0;
-    if (arj::ReadMainHeader(source, at) != arj::Result::kOk) return 1;
-    arj::Entry entry;
-    while (arj::ReadEntry(source, at, entry, next) == arj::Result::kOk) {
-      reader::NullSink sink;
-      if (arj::Unpack(source, entry, sink) != arj::Result::kOk) return 1;
-      bytes += static_cast<double>(sink.written);
-      at = next;
+  bool ok = true;
+  const double seconds = tuvora::bench::Seconds([&] {
+    for (int r = 0; r < rounds && ok; ++r) {
+      std::uint64_t at = 0, next = 0;
+      if (arj::ReadMainHeader(source, at) != arj::Result::kOk) ok = false;
+      arj::Entry entry;
+      while (ok && arj::ReadEntry(source, at, entry, next) == arj::Result::kOk) {
+        reader::NullSink sink;
+        if (arj::Unpack(source, entry, sink) != arj::Result::kOk) ok = false;
+        bytes += static_cast<double>(sink.written);
+        at = next;
+      }
     }
-  }
-  std::printf("ours_mb_per_s=%.1f bytes=%.0f\n", bytes / 1e6 / (Now() - start), bytes / rounds);
+  });
+  if (!ok) return 1;
+  std::printf("ours_mb_per_s=%.1f bytes=%.0f\n", bytes / 1e6 / seconds, bytes / rounds);
   return 0;
 }

@@ -488,23 +488,16 @@ TEST_F(ArchiveScanTest, AFaultInAMembersScanReachesTheEntryPointAfterEverythingI
 }
 
 TEST_F(ArchiveScanTest, EveryFixtureArchiveIsScannedToItsEndWithoutACrash) {
-  std::string folder = TUVORA_FIXTURES_DIR "/archives/";
-  for (char& c : folder)
-    if (c == '/') c = '\\';
-  folder = "Z:" + folder;
-  WIN32_FIND_DATAW found;
-  tuvora::win32::FindHandle search(FindFirstFileW(AnsiToWide(folder + "*").c_str(), &found));
-  ASSERT_TRUE(search.valid()) << folder;
+  const std::string folder = test::FixtureFolder("archives");
   int files = 0;
-  do {
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    const std::string path = folder + Narrow(found.cFileName);
+  for (const std::string& name : test::FilesIn(folder)) {
+    const std::string path = folder + name;
     SCOPED_TRACE(path);
     const auto n = Scan(path);
     // The container's own AfterScan closes its report, whatever its members gave.
     EXPECT_EQ(Last(*n.Get()).rfind("AfterScan:" + path + ":", 0), 0u) << Last(*n.Get());
     ++files;
-  } while (FindNextFileW(search.get(), &found));
+  }
   EXPECT_GT(files, 100);
   EXPECT_TRUE(TempFiles().empty());
 }

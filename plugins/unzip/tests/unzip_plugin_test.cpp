@@ -58,12 +58,7 @@ std::string Hex(const std::array<std::uint8_t, 32>& digest) {
   return out;
 }
 
-std::string FixturesFolder() {
-  std::string unix_path = TUVORA_FIXTURES_DIR "/archives/";
-  for (char& c : unix_path)
-    if (c == '/') c = '\\';
-  return "Z:" + unix_path;
-}
+std::string FixturesFolder() { return test::FixtureFolder("archives"); }
 
 // The manifest's names keep undecodable bytes as \udcXX escapes.
 std::string ManifestName(const std::string& text) {
@@ -113,19 +108,15 @@ class UnzipPlugin : public ::testing::Test {
 };
 
 TEST_F(UnzipPlugin, EveryFixtureIsWalkedAndUnpackedWithoutACrash) {
-  WIN32_FIND_DATAW found;
   const std::string folder = FixturesFolder();
-  tuvora::win32::FindHandle search(FindFirstFileW(AnsiToWide(folder + "*").c_str(), &found));
-  ASSERT_TRUE(search.valid()) << folder;
   int files = 0;
-  do {
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    const std::string path = folder + Narrow(found.cFileName);
+  for (const std::string& name : test::FilesIn(folder)) {
+    const std::string path = folder + name;
     SCOPED_TRACE(path);
     p.is_zip(path.c_str());
     Walk(p, path, out);
     ++files;
-  } while (FindNextFileW(search.get(), &found));
+  }
   EXPECT_GT(files, 100);
 }
 
