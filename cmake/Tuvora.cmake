@@ -19,6 +19,14 @@
 set(TUVORA_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
 get_filename_component(TUVORA_SOURCE_DIR ${TUVORA_SOURCE_DIR} ABSOLUTE)
 
+# Real data no one here wrote: the shared fixtures beside the checkout (CI), or the machine's.
+if(EXISTS ${TUVORA_SOURCE_DIR}/../shared/fixtures)
+  get_filename_component(_tuvora_fixtures ${TUVORA_SOURCE_DIR}/../shared/fixtures ABSOLUTE)
+else()
+  set(_tuvora_fixtures /work/shared/fixtures)
+endif()
+set(TUVORA_FIXTURES_DIR ${_tuvora_fixtures} CACHE PATH "the shared real-data fixtures")
+
 function(tuvora_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
   if(TUVORA_SANITIZE AND NOT WIN32)

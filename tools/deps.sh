@@ -3,7 +3,7 @@
 # when any is missing. Safe to run again: it does nothing when all are there.
 set -euo pipefail
 packages=(
-  cmake ninja-build clang g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
+  cmake ninja-build clang g++-mingw-w64-x86-64-posix libz-mingw-w64-dev zlib1g-dev googletest
   wine wine64 xvfb xauth x11-apps imagemagick fonts-liberation zip python3
   lhasa arj gcab p7zip-full osslsigncode openssl python3-pyftpdlib
 )

@@ -52,4 +52,20 @@ constexpr std::uint64_t kMaxRawMessageBytes = 64u << 20;
 // storage declares for it; a longer stream is scanned over its first bytes.
 constexpr std::uint64_t kMaxMacroStreamBytes = 64u << 20;
 
+// Containers (archives, and the archives inside them): how deep they are opened, how many
+// members and bytes one container may give, and how far a member may expand. A container or
+// member at a bound gets status::kContainerLimit and is reported, never passed as clean.
+// An archive that holds itself is stopped by the depth bound.
+constexpr int kMaxContainerDepth = 10;
+constexpr std::uint32_t kMaxContainerMembers = 65536;
+constexpr std::uint64_t kMaxContainerBytes = 1ull << 30;
+// One member's unpacked bytes; a larger declared or produced size stops that member.
+constexpr std::uint64_t kMaxMemberBytes = 256ull << 20;
+// Unpacked / packed bytes of one member. Deflate cannot pass about 1032:1, so a member past
+// this ratio (once it has produced kExpansionRatioFloor bytes) is a bomb, not a file.
+constexpr std::uint64_t kMaxExpansionRatio = 1100;
+constexpr std::uint64_t kExpansionRatioFloor = 1u << 20;
+// Reader plug-ins: archives open at once in one process (nested walks hold one each).
+constexpr std::size_t kMaxOpenArchives = 64;
+
 }  // namespace zarnkit::limits

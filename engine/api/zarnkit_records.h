@@ -59,6 +59,7 @@ constexpr std::int32_t kContainerReadError = -113;
 constexpr std::int32_t kContainerWriteError = -114;
 constexpr std::int32_t kContainerOutOfMemory = -115;
 constexpr std::int32_t kReaderNotLoaded = -116;
+constexpr std::int32_t kContainerLimit = -117;   // a container bound (depth, members, bytes, ratio)
 constexpr std::int32_t kContainerOtherError = -120;
 constexpr std::int32_t kKernelException = 0xEEEE;  // exception in a kernel call or the matcher
 constexpr bool IsVerdict(std::int32_t s) { return s >= kFoundKind0 && s <= kFoundKind2; }

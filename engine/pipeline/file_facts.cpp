@@ -51,8 +51,12 @@ void FillFileFacts(IFileInfoInternal* object) {
 std::string MakeTempPath(const std::string& temp_folder, const std::string& name, const std::string& prefix) {
   const std::string item = LastPart(name);
   if (UsableItemName(item)) {
+    // Made at once with CREATE_NEW, so that nothing already there (a file, a planted link) is
+    // ever written through or deleted by the caller.
     const std::string path = temp_folder + item;
-    if (GetFileAttributesW(AnsiToWide(path).c_str()) == INVALID_FILE_ATTRIBUTES) return path;
+    const tuvora::win32::KernelHandle made(CreateFileW(AnsiToWide(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (made.valid()) return path;
   }
   wchar_t made[MAX_PATH + 1] = {};
   if (GetTempFileNameW(AnsiToWide(temp_folder).c_str(), AnsiToWide(prefix).c_str(), 0, made) == 0) return {};

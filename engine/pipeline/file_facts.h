@@ -14,8 +14,8 @@ namespace zarnkit {
 void FillFileFacts(IFileInfoInternal* object);
 
 // A path in `temp_folder` (used unchanged: it ends with a backslash). A usable
-// item name that names no file yet is taken as it is (the file is not made);
-// otherwise the system makes a new empty file named from `prefix`. Names are
+// item name that names no file yet is taken as it is and made empty with
+// CREATE_NEW; otherwise the system makes a new empty file named from `prefix`. Names are
 // cut to the part after the last '\', '/' or ':' and refused when they are
 // "." or "..", a device name, hold control or reserved characters, or are too
 // long. Empty when the system cannot make a name.

@@ -4,6 +4,7 @@
 
 #include "engine/api/malware_name.h"
 #include "engine/api/seh_guard.h"
+#include "engine/pipeline/archive_category.h"
 #include "engine/filetypes/record_scan.h"
 #include "engine/pipeline/mail_file_type.h"
 #include "engine/pipeline/ole_file_type.h"
@@ -132,6 +133,7 @@ void RegisterFileCategories(TFileTypes& registry, ScanContext& context) {
   for (const CategoryInfo& info : kFileCategories) {
     Ref<TFileType> category;
     switch (info.kind) {
+      case CategoryClass::Archive: category = MakeCounted<TArchiveFileType>(info, context); break;
       case CategoryClass::Message: category = MakeCounted<TMessageFileType>(info, context); break;
       case CategoryClass::Ole: category = MakeCounted<TOLEFileType>(info, context); break;
       case CategoryClass::Macro: category = MakeCounted<TMacroFileType>(info, context); break;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,8 @@ struct ScanContext {
   PageCrcCache cache;
   IZarnSettings* settings = nullptr;
   PluginCallSource plugins;
-  // The dispatcher that container categories hand their items to.
-  ScanPipeline* dispatcher = nullptr;
+  // The pipeline's ScanObject, for the categories that scan objects of their own (members).
+  std::function<void(IFileInfoInternal* object, IZarnNotifier* notifier)> scan_object;
 
   PageArea Area() const { return {tuvora::ByteView(pages.data(), pages.size()), &cache}; }
 };

@@ -206,8 +206,8 @@ void TMessageFileType::ScanUndecoded(const MailScan& scan, const std::string& na
 }
 
 void TMessageFileType::ScanItem(IFileInfoInternal* item) {
-  if (Context().dispatcher == nullptr) throw std::logic_error("the mail category has no dispatcher");
-  Context().dispatcher->ScanObject(item, current_notifier_.Get());
+  if (!Context().scan_object) throw std::logic_error("the mail category has no dispatcher");
+  Context().scan_object(item, current_notifier_.Get());
 }
 
 void TMessageFileType::MailCancelQuery(int& need_cancel) {

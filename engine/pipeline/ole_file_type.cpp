@@ -186,8 +186,8 @@ bool TOLEFileType::WalkMacroStreams(IFileInfoInternal* document, IZarnNotifier* 
     // A stream that cannot be written out ends the walk; the document keeps status 0.
     if (temp.path.empty() || !WriteBytesFile(temp.path, ReadStream(stream.Get()))) return false;
     stream.Reset();
-    if (Context().dispatcher == nullptr) throw std::logic_error("the OLE category has no dispatcher");
-    Context().dispatcher->ScanObject(item.Get(), nullptr);
+    if (!Context().scan_object) throw std::logic_error("the OLE category has no dispatcher");
+    Context().scan_object(item.Get(), nullptr);
     const int32_t found = item->GetStatus();
     if (!status::IsVerdict(found)) continue;
     SignatureRecord record;

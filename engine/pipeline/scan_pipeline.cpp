@@ -36,7 +36,7 @@ class DepthGuard {
 ZarnPipeline::ZarnPipeline(const EngineServices& services, PluginCallSource plugins) : services_(services) {
   context_.settings = services.settings;
   context_.plugins = std::move(plugins);
-  context_.dispatcher = this;
+  context_.scan_object = [this](IFileInfoInternal* object, IZarnNotifier* notifier) { ScanObject(object, notifier); };
   registry_ = MakeCounted<TFileTypes>(context_);
   RegisterFileCategories(*registry_.Get(), context_);
 }

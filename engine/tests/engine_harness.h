@@ -20,8 +20,8 @@
 namespace zarnkit::test {
 
 inline const std::vector<std::wstring>& BuiltPlugIns() {
-  static const std::vector<std::wstring> names = {L"kernel40.dll", L"asc4.dll", L"pl.dll",
-                                                  L"unrar.api"};
+  static const std::vector<std::wstring> names = {L"kernel40.dll", L"asc4.dll", L"pl.dll", L"unzip.api",
+                                                  L"unrar.api", L"unarj.api"};
   return names;
 }
 

@@ -76,6 +76,29 @@ inline void RemoveTree(const std::wstring& folder) {
 }
 
 // A fresh folder under the system's temporary folder, removed with the object.
+// The ANSI names of the files (not folders) in a folder (path ending with a backslash).
+inline std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+#ifdef TUVORA_FIXTURES_DIR
+// A folder of the shared fixtures as Wine's drive Z: shows it, with its trailing backslash.
+inline std::string FixtureFolder(const char* part) {
+  std::string path = std::string("Z:") + TUVORA_FIXTURES_DIR + "/" + part + "/";
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+#endif
+
 class ScratchFolder {
  public:
   explicit ScratchFolder(const wchar_t* tag) {

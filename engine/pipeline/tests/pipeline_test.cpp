@@ -296,7 +296,8 @@ TEST(TempPaths, FreeNamesAreUsedAndTakenOrUnsafeOnesGetASystemName) {
   EXPECT_EQ(folder.back(), '\\');
   const std::string free = MakeTempPath(folder, "archive\\dir/zarn_free_item.txt", "ZIP");
   EXPECT_EQ(free, folder + "zarn_free_item.txt");
-  EXPECT_FALSE(FileExists(free));
+  EXPECT_TRUE(FileExists(free));  // reserved at once: nothing can be put there in between
+  DeleteFileW(AnsiToWide(free).c_str());
 
   const std::string taken = folder + "zarn_taken_item.txt";
   CloseHandle(CreateFileW(AnsiToWide(taken).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));

@@ -1,0 +1,506 @@
+// Archives through Zarnkit4.dll with its real plug-ins, the ZIP and ARJ readers and, for RAR,
+// a scripted stand-in reader: the members a client is told about, in order, with their names,
+// flags and statuses; the bounds; and the temporary folder left empty.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/api/limits.h"
+#include "engine/api/win_text.h"
+#include "engine/tests/engine_harness.h"
+#include "plugins/kernel/tests/samples.h"
+#include "plugins/unarj/tests/arj_writer.h"
+#include "plugins/unzip/tests/zip_writer.h"
+
+namespace zarnkit {
+namespace {
+
+using kernel::samples::AntivirusTestFile;
+using test::EngineCopy;
+using test::ModuleFolder;
+using test::Narrow;
+using test::ArjMember;
+using test::ArjWriter;
+using test::ZipMember;
+using test::ZipWriter;
+
+// Records "Call:name:status" (ContainerOpened: "ContainerOpened:name:flags"); BeforeExtract
+// answers as told; Terminated turns true once `terminate_after` members were extracted.
+class ArchiveNotifier final : public Counted<IZarnNotifier> {
+ public:
+  std::vector<std::string> calls;
+  bool allow_extract = true;
+  int terminate_after = -1;
+  int after_extracts = 0;
+
+  Bool8 STDMETHODCALLTYPE Terminated() override {
+    return terminate_after >= 0 && after_extracts >= terminate_after ? kTrue : kFalse;
+  }
+  Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo* o) override {
+    Record("BeforeScan", o);
+    if (!throw_on_scan_of.empty() && throw_on_scan_of == o->GetName()) throw std::runtime_error("client fault");
+    return kTrue;
+  }
+  std::string throw_on_scan_of;  // BeforeScan of this object throws
+  void STDMETHODCALLTYPE ContainerOpened(IFileInfo* o) override {
+    calls.push_back(std::string("ContainerOpened:") + o->GetName() + ":" + std::to_string(o->GetContainerFlags()));
+  }
+  Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo* o) override {
+    Record("BeforeExtract", o);
+    return allow_extract ? kTrue : kFalse;
+  }
+  void STDMETHODCALLTYPE AfterExtract(IFileInfo* o) override {
+    ++after_extracts;
+    Record("AfterExtract", o);
+  }
+  void STDMETHODCALLTYPE AfterScan(IFileInfo* o) override {
+    Record("AfterScan", o);
+    if (o->GetStatus() > 0 && o->GetStatus() < 4) found.push_back(o->GetName() + std::string(":") + o->GetMalwareName());
+  }
+  void STDMETHODCALLTYPE AfterDisinfect(IFileInfo* o) override { Record("AfterDisinfect", o); }
+
+  std::vector<std::string> found;  // "name:detection" of every verdict
+  // The calls that name `name` exactly.
+  std::vector<std::string> About(const std::string& name) const {
+    std::vector<std::string> out;
+    for (const auto& c : calls) {
+      const auto first = c.find(':'), last = c.rfind(':');
+      if (c.substr(first + 1, last - first - 1) == name) out.push_back(c.substr(0, first) + ":" + c.substr(last + 1));
+    }
+    return out;
+  }
+
+ private:
+  void Record(const char* what, IFileInfo* o) {
+    calls.push_back(std::string(what) + ":" + o->GetName() + ":" + std::to_string(o->GetStatus()));
+  }
+};
+
+std::string Hex(const std::string& bytes) {
+  if (bytes.empty()) return "-";
+  std::string out;
+  char two[3];
+  for (unsigned char c : bytes) {
+    std::snprintf(two, sizeof(two), "%02x", c);
+    out += two;
+  }
+  return out;
+}
+
+struct RarLine {
+  std::uint32_t flags = 0, attributes = 0x20, host = 2;
+  std::string name, content;
+  std::int32_t code = 0;
+  std::int64_t size = -1;  // -1: the content's size
+};
+
+std::string RarScript(std::uint32_t archive_flags, const std::vector<RarLine>& lines) {
+  char head[64];
+  std::snprintf(head, sizeof(head), "RARSCRIPT %x\n", archive_flags);
+  std::string out = std::string("Rar!\x1A\x07\x00", 7) + head;
+  for (const RarLine& l : lines) {
+    char fields[96];
+    std::snprintf(fields, sizeof(fields), "%x %x %u %lld ", l.flags, l.attributes, l.host,
+                  static_cast<long long>(l.size < 0 ? static_cast<std::int64_t>(l.content.size()) : l.size));
+    out += fields + Hex(l.name) + " " + Hex(l.content) + " " + std::to_string(l.code) + "\n";
+  }
+  return out;
+}
+
+std::vector<std::wstring> ArchivePlugIns() {
+  return {L"kernel40.dll", L"asc4.dll", L"pl.dll", L"unzip.api", L"unarj.api"};
+}
+
+class ArchiveScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    copy.Copy(L"scripted_unrar.api", L"unrar.api");
+    CreateDirectoryW(copy.Path(L"tmp").c_str(), nullptr);
+    engine = copy.Load();
+    ASSERT_TRUE(engine);
+    ASSERT_EQ(engine->LoadBaseList(Narrow(ModuleFolder() + L"default-base\\zarn.set").c_str()), 1);
+    engine->GetSettings(settings.Put());
+    settings->SetTempFolder(Narrow(copy.Path(L"tmp\\")).c_str());
+  }
+  void TearDown() override {
+    settings.Reset();
+    engine.Reset();
+    copy.Unload();
+  }
+
+  std::string Write(const std::wstring& name, const std::string& bytes) {
+    test::WriteText(copy.Path(name), bytes);
+    return Narrow(copy.Path(name));
+  }
+  Ref<ArchiveNotifier> Scan(const std::string& path, bool allow_extract = true, int terminate_after = -1) {
+    auto notifier = MakeCounted<ArchiveNotifier>();
+    notifier->allow_extract = allow_extract;
+    notifier->terminate_after = terminate_after;
+    EXPECT_EQ(engine->ScanFile(path.c_str(), notifier.Get()), answer::kDone);
+    return notifier;
+  }
+  // Files left in the temporary folder.
+  std::vector<std::string> TempFiles() {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    tuvora::win32::FindHandle search(FindFirstFileW(copy.Path(L"tmp\\*").c_str(), &found));
+    if (!search.valid()) return names;
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(Narrow(found.cFileName));
+    } while (FindNextFileW(search.get(), &found));
+    return names;
+  }
+  static std::string Last(const ArchiveNotifier& n) { return n.calls.empty() ? "" : n.calls.back(); }
+
+  EngineCopy copy{L"archives", ArchivePlugIns()};
+  Ref<IZarnkit> engine;
+  Ref<IZarnSettings> settings;
+};
+
+TEST_F(ArchiveScanTest, AZipReportsItsMembersInOrderAndTheTestFileInside) {
+  ZipWriter zip;
+  zip.Add({"dir/", ""});
+  zip.Add({"dir/eicar.com", AntivirusTestFile()});
+  zip.Add({"notes.txt", "plain words\r\n", true});
+  zip.Add({"zero.txt", ""});
+  zip.Add({"folder", "", false, false, false, kAttributeDirectory});
+  const std::string path = Write(L"outer.zip", zip.Finish());
+  const auto n = Scan(path);
+  const std::string outer = Narrow(copy.Path(L"outer.zip"));
+  const std::vector<std::string> expected = {
+      "BeforeScan:" + outer + ":0",
+      "ContainerOpened:" + outer + ":1",
+      "BeforeExtract:" + outer + "/dir/eicar.com:0",
+      "AfterExtract:" + outer + "/dir/eicar.com:0",
+      "BeforeScan:" + outer + "/dir/eicar.com:0",
+      "AfterScan:" + outer + "/dir/eicar.com:1",
+      "BeforeExtract:" + outer + "/notes.txt:0",
+      "AfterExtract:" + outer + "/notes.txt:0",
+      "BeforeScan:" + outer + "/notes.txt:0",
+      "AfterScan:" + outer + "/notes.txt:0",
+      "BeforeExtract:" + outer + "/zero.txt:0",
+      "AfterExtract:" + outer + "/zero.txt:7",
+      "AfterScan:" + outer + "/zero.txt:7",
+      "AfterScan:" + outer + ":0",
+  };
+  EXPECT_EQ(n->calls, expected);
+  EXPECT_EQ(n->found, std::vector<std::string>{outer + "/dir/eicar.com:EICAR-Test-File"});
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(ArchiveScanTest, TheTestFileIsFoundInEveryArchiveForm) {
+  const std::string eicar = AntivirusTestFile();
+  struct Case {
+    const wchar_t* file;
+    std::string bytes;
+  };
+  auto zip = [&](bool zip64, ZipMember member) {
+    ZipWriter w(zip64);
+    w.Add({"before.txt", "before", true});
+    w.Add(member);
+    return w.Finish();
+  };
+  auto arj = [&](ArjMember member) {
+    ArjWriter w;
+    w.Add({"before.txt", "before"});
+    w.Add(member);
+    return w.Finish();
+  };
+  const Case cases[] = {
+      {L"stored.arj", arj({"eicar.com", eicar})},
+      {L"stored.zip", zip(false, {"eicar.com", eicar})},
+      {L"deflated.zip", zip(false, {"eicar.com", eicar, true})},
+      {L"descriptor.zip", zip(false, {"eicar.com", eicar, true, true})},
+      {L"zip64.zip", zip(true, {"eicar.com", eicar, true})},
+      {L"script.rar", RarScript(0, {{0, 0x20, 2, "before.txt", "before"}, {0, 0x20, 2, "eicar.com", eicar}})},
+      {L"solid.rar", RarScript(0x08, {{0, 0x20, 2, "before.txt", "before"}, {0x10, 0x20, 2, "eicar.com", eicar}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.file));
+    const std::string path = Write(c.file, c.bytes);
+    const auto n = Scan(path);
+    EXPECT_EQ(n->found, std::vector<std::string>{path + "/eicar.com:EICAR-Test-File"});
+    EXPECT_EQ(n->About(path + "/before.txt"),
+              (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:0", "BeforeScan:0", "AfterScan:0"}));
+    EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
+  }
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(ArchiveScanTest, AClientThatDeclinesEveryMemberHearsOfEachAndNothingIsWritten) {
+  ZipWriter zip;
+  zip.Add({"a.txt", "aaa"});
+  zip.Add({"b.txt", "bbb", true});
+  const std::vector<RarLine> rar = {{0, 0x20, 2, "a.txt", "aaa"}, {0, 0x20, 2, "b.txt", "bbb"}};
+  struct Case {
+    const wchar_t* file;
+    std::string bytes;
+    std::vector<std::string> a, b;
+    std::int32_t container;
+  };
+  const std::vector<std::string> declined = {"BeforeExtract:0", "AfterExtract:-21", "AfterScan:-21"};
+  const Case cases[] = {
+      {L"declined.zip", zip.Finish(), declined, declined, 0},
+      {L"declined.rar", RarScript(0, rar), declined, declined, 0},
+      {L"declined.arj", [] {
+         ArjWriter w;
+         w.Add({"a.txt", "aaa"});
+         w.Add({"b.txt", "bbb"});
+         return w.Finish();
+       }(), declined, declined, 0},
+      // A solid archive cannot pass a member over: the walk ends at the first one, unreported.
+      {L"declined-solid.rar", RarScript(0x08, rar), {"BeforeExtract:0"}, {}, -111},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.file));
+    const std::string path = Write(c.file, c.bytes);
+    const auto n = Scan(path, false);
+    EXPECT_EQ(n->About(path + "/a.txt"), c.a);
+    EXPECT_EQ(n->About(path + "/b.txt"), c.b);
+    EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":" + std::to_string(c.container));
+    EXPECT_TRUE(TempFiles().empty());
+  }
+}
+
+TEST_F(ArchiveScanTest, MembersThatCannotBeUnpackedAreReportedWithTheirReason) {
+  struct Case {
+    const char* what;
+    std::wstring file;
+    std::string bytes;
+    std::vector<std::string> member;
+    std::int32_t container;
+  };
+  const std::vector<std::string> encrypted = {"BeforeExtract:0", "AfterExtract:-107", "AfterScan:-107"};
+  ZipWriter zip_encrypted;
+  zip_encrypted.Add({"m.txt", "secret", false, false, true});
+  ZipWriter zip_method;
+  zip_method.Add({"m.txt", "bzip2 data", false, false, false, 0, 12});
+  ZipWriter zip_bomb;
+  zip_bomb.Add({"kernel.bin", std::string(4096, 'k'), true});
+  zip_bomb.AddAlias(0, "m.txt");
+  auto arj = [](ArjMember member) {
+    ArjWriter w;
+    w.Add(member);
+    return w.Finish();
+  };
+  ArjWriter arj_damaged;
+  arj_damaged.Add({"m.txt", "damaged"});
+  std::string arj_bad_crc = arj_damaged.Finish();
+  arj_bad_crc[arj_bad_crc.find("damaged")] = 'D';
+  const Case cases[] = {
+      {"ARJ, encrypted", L"enc.arj", arj({"m.txt", "secret", 0x01}), encrypted, 0},
+      {"ARJ, continued from the previous volume", L"cont.arj", arj({"m.txt", "tail", 0x08}),
+       {"BeforeExtract:0", "AfterExtract:-109", "AfterScan:-109"}, 0},
+      {"ARJ, another method", L"method.arj", arj({"m.txt", "packed?", 0, 0, 0, 0x20, 7}),
+       {"BeforeExtract:0", "AfterExtract:-112", "AfterScan:-112"}, 0},
+      {"ARJ, bad data", L"crc.arj", arj_bad_crc, {"BeforeExtract:0", "AfterExtract:-111", "AfterScan:-111"}, 0},
+      // Continued into a volume that is missing: the callback refuses and the extraction fails.
+      {"ARJ, next volume missing", L"vol.arj", arj({"m.txt", "head", 0x04}),
+       {"BeforeExtract:0", "AfterExtract:-108", "AfterScan:-108"}, 0},
+      {"ZIP, encrypted", L"enc.zip", zip_encrypted.Finish(), encrypted, 0},
+      {"ZIP, another method", L"method.zip", zip_method.Finish(),
+       {"BeforeExtract:0", "AfterExtract:-112", "AfterScan:-112"}, 0},
+      {"ZIP, overlapping members", L"overlap.zip", zip_bomb.Finish(),
+       {"BeforeExtract:0", "AfterExtract:-117", "AfterScan:-117"}, 0},
+      {"RAR, encrypted", L"enc.rar", RarScript(0, {{0x04, 0x20, 2, "m.txt", "secret"}}), encrypted, 0},
+      {"RAR, continued from the previous volume", L"cont.rar", RarScript(0, {{0x01, 0x20, 2, "m.txt", "tail"}}),
+       {"BeforeExtract:0", "AfterExtract:-109", "AfterScan:-109"}, 0},
+      {"RAR, bad data", L"crc.rar", RarScript(0, {{0, 0x20, 2, "m.txt", "damaged", 12}}),
+       {"BeforeExtract:0", "AfterExtract:-111", "AfterScan:-111"}, 0},
+      // Continued into a volume that is missing: the callback refuses, extraction fails with
+      // the reader's code (15) and the walk ends after that member, answering that code.
+      {"RAR, next volume missing", L"vol.rar",
+       RarScript(0x01, {{0x02, 0x20, 2, "m.txt", "head"}, {0, 0x20, 2, "later.txt", "never"}}),
+       {"BeforeExtract:0", "AfterExtract:-108", "AfterScan:-108"}, -108},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Write(c.file, c.bytes);
+    const auto n = Scan(path);
+    EXPECT_EQ(n->About(path + "/m.txt"), c.member);
+    EXPECT_TRUE(n->About(path + "/later.txt").empty());
+    EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":" + std::to_string(c.container));
+  }
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(ArchiveScanTest, FoldersAreNeverReportedButAUnixModeIsNoFolder) {
+  const std::string path = Write(
+      L"folders.rar", RarScript(0, {{0x20, 0x10, 2, "dir", ""},
+                                    {0x20, 0x41ED, 3, "unixdir", ""},
+                                    {0, 0x10, 2, "attrdir", ""},
+                                    {0, 0x1B4, 3, "group-writable.txt", "a file with mode 0664"}}));
+  const auto n = Scan(path);
+  for (const char* folder : {"/dir", "/unixdir", "/attrdir"}) EXPECT_TRUE(n->About(path + folder).empty()) << folder;
+  EXPECT_EQ(n->About(path + "/group-writable.txt"),
+            (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:0", "BeforeScan:0", "AfterScan:0"}));
+
+  ArjWriter arj;
+  arj.Add({"DIR", "", 0, 3});
+  arj.Add({"file.txt", "in a folder"});
+  const std::string arj_path = Write(L"folders.arj", arj.Finish());
+  const auto a = Scan(arj_path);
+  EXPECT_TRUE(a->About(arj_path + "/DIR").empty());
+  EXPECT_EQ(a->About(arj_path + "/file.txt").size(), 4u);
+}
+
+TEST_F(ArchiveScanTest, OemNamesArriveInTheAnsiCodePage) {
+  if (GetOEMCP() != 437 || GetACP() != 1252) GTEST_SKIP() << "needs OEM 437 and ANSI 1252";
+  ZipWriter zip;
+  zip.Add({"\x81" "ber.txt", "u umlaut"});  // 0x81 is u-umlaut in 437; 0xFC in 1252
+  const std::string zip_path = Write(L"oem.zip", zip.Finish());
+  const auto n = Scan(zip_path);
+  EXPECT_EQ(n->About(zip_path + "/\xFC" "ber.txt").size(), 4u);
+  const std::string rar_path = Write(L"oem.rar", RarScript(0, {{0, 0x20, 2, "\x81" "ber.txt", "u umlaut"}}));
+  const auto r = Scan(rar_path);
+  EXPECT_EQ(r->About(rar_path + "/\xFC" "ber.txt").size(), 4u);
+  ArjWriter arj;
+  arj.Add({"\x81" "ber.txt", "u umlaut"});
+  const std::string arj_path = Write(L"oem.arj", arj.Finish());
+  const auto a = Scan(arj_path);
+  EXPECT_EQ(a->About(arj_path + "/\xFC" "ber.txt").size(), 4u);
+}
+
+TEST_F(ArchiveScanTest, AnArchiveInsideAnArchiveJoinsThreeNamesAndTheOuterWalkGoesOn) {
+  ZipWriter inner;
+  inner.Add({"file.exe", AntivirusTestFile()});
+  ZipWriter outer;
+  outer.Add({"inner.zip", inner.Finish()});
+  outer.Add({"after.txt", "after"});
+  const std::string path = Write(L"outer.zip", outer.Finish());
+  const auto n = Scan(path);
+  const std::string in = path + "/inner.zip";
+  EXPECT_NE(std::find(n->calls.begin(), n->calls.end(), "ContainerOpened:" + in + ":5"), n->calls.end());
+  EXPECT_EQ(n->found, std::vector<std::string>{in + "/file.exe:EICAR-Test-File"});
+  EXPECT_EQ(n->About(in), (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:0", "BeforeScan:0",
+                                                     "ContainerOpened:5", "AfterScan:0"}));
+  EXPECT_EQ(n->About(path + "/after.txt"),
+            (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:0", "BeforeScan:0", "AfterScan:0"}));
+  // The inner walk ends before the outer one goes on.
+  const auto inner_end = std::find(n->calls.begin(), n->calls.end(), "AfterScan:" + in + ":0");
+  const auto after = std::find(n->calls.begin(), n->calls.end(), "BeforeExtract:" + path + "/after.txt:0");
+  EXPECT_LT(inner_end, after);
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(ArchiveScanTest, TerminatedDuringTheWalkAbortsTheContainer) {
+  ZipWriter zip;
+  zip.Add({"one.txt", "1"});
+  zip.Add({"two.txt", "2"});
+  zip.Add({"three.txt", "3"});
+  const std::string path = Write(L"stop.zip", zip.Finish());
+  const auto n = Scan(path, true, 1);
+  // The first member is written; its own scan already hears Terminated.
+  EXPECT_EQ(n->About(path + "/one.txt"), (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:0", "AfterScan:-20"}));
+  EXPECT_TRUE(n->About(path + "/two.txt").empty());
+  EXPECT_TRUE(n->About(path + "/three.txt").empty());
+  EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":-20");
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(ArchiveScanTest, WithArchivesSwitchedOffTheContainerIsNotOpened) {
+  ZipWriter zip;
+  zip.Add({"eicar.com", AntivirusTestFile()});
+  const std::string path = Write(L"off.zip", zip.Finish());
+  settings->SetScanArchives(kFalse);
+  const auto n = Scan(path);
+  EXPECT_EQ(n->calls, (std::vector<std::string>{"BeforeScan:" + path + ":0", "AfterScan:" + path + ":-22"}));
+}
+
+TEST_F(ArchiveScanTest, TheContainersOwnVerdictStopsTheWalk) {
+  ASSERT_EQ(engine->LoadBase(Narrow(ModuleFolder() + L"testdata\\archive.AVB").c_str()), answer::kBaseLoaded);
+  ZipWriter zip;
+  zip.Add({"pattern.txt", "ZARN-ARCHIVE-PATTERN"});
+  zip.Add({"eicar.com", AntivirusTestFile()});
+  const std::string path = Write(L"verdict.zip", zip.Finish());
+  const auto n = Scan(path);
+  EXPECT_EQ(n->calls, (std::vector<std::string>{"BeforeScan:" + path + ":0", "AfterScan:" + path + ":1"}));
+  EXPECT_EQ(n->found, std::vector<std::string>{path + ":Zarn-Archive-Pattern"});
+}
+
+TEST_F(ArchiveScanTest, NestingIsFollowedDownToTheBoundAndTheRestIsReported) {
+  // Level 1 is the file scanned; each level holds the test file and the next level.
+  constexpr int kLevels = 12;
+  std::string bytes;
+  for (int level = kLevels; level >= 1; --level) {
+    ZipWriter zip;
+    zip.Add({"eicar.com", AntivirusTestFile()});
+    if (!bytes.empty()) zip.Add({"level" + std::to_string(level + 1) + ".zip", bytes, true});
+    bytes = zip.Finish();
+  }
+  const std::string path = Write(L"level1.zip", bytes);
+  const auto n = Scan(path);
+  std::string name = path;
+  for (int level = 1; level <= kLevels; ++level) {
+    SCOPED_TRACE(level);
+    const bool opened = level <= limits::kMaxContainerDepth;
+    if (level > 1) {
+      // The container at the bound is reported with the bound's status, not passed as clean.
+      EXPECT_EQ(n->About(name).back(), "AfterScan:" + std::to_string(opened ? 0 : status::kContainerLimit));
+    }
+    if (!opened) {
+      EXPECT_TRUE(n->About(name + "/eicar.com").empty());
+      break;
+    }
+    EXPECT_NE(std::find(n->found.begin(), n->found.end(), name + "/eicar.com:EICAR-Test-File"), n->found.end());
+    name += "/level" + std::to_string(level + 1) + ".zip";
+  }
+  EXPECT_EQ(n->found.size(), static_cast<std::size_t>(limits::kMaxContainerDepth));
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(ArchiveScanTest, AMemberThatSharesTheTempFolderNameNeverTouchesTheFileThere) {
+  test::WriteText(copy.Path(L"tmp\\keep.txt"), "already here");
+  ZipWriter zip;
+  zip.Add({"keep.txt", "from the archive"});
+  const std::string path = Write(L"same-name.zip", zip.Finish());
+  const auto n = Scan(path);
+  EXPECT_EQ(n->About(path + "/keep.txt").back(), "AfterScan:0");
+  const auto bytes = test::ReadBytes(copy.Path(L"tmp\\keep.txt"));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "already here");
+  EXPECT_EQ(TempFiles(), std::vector<std::string>{"keep.txt"});
+}
+
+TEST_F(ArchiveScanTest, AFaultInAMembersScanReachesTheEntryPointAfterEverythingIsPutBack) {
+  ZipWriter inner;
+  inner.Add({"deep.txt", "deep"});
+  ZipWriter outer;
+  outer.Add({"inner.zip", inner.Finish()});
+  outer.Add({"after.txt", "after"});
+  const std::string path = Write(L"fault.zip", outer.Finish());
+  auto faulty = MakeCounted<ArchiveNotifier>();
+  faulty->throw_on_scan_of = path + "/inner.zip/deep.txt";
+  EXPECT_EQ(engine->ScanFile(path.c_str(), faulty.Get()), answer::kException);
+  EXPECT_TRUE(faulty->About(path + "/after.txt").empty());  // the walk went no further
+  EXPECT_TRUE(TempFiles().empty());
+  // The next scan starts from a clean state: its own notifier hears every member.
+  const auto n = Scan(path);
+  EXPECT_EQ(n->About(path + "/inner.zip/deep.txt").back(), "AfterScan:0");
+  EXPECT_EQ(n->About(path + "/after.txt").back(), "AfterScan:0");
+  EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
+  EXPECT_TRUE(faulty->About(path + "/after.txt").empty());  // the faulty notifier is not kept
+}
+
+TEST_F(ArchiveScanTest, EveryFixtureArchiveIsScannedToItsEndWithoutACrash) {
+  const std::string folder = test::FixtureFolder("archives");
+  int files = 0;
+  for (const std::string& name : test::FilesIn(folder)) {
+    const std::string path = folder + name;
+    SCOPED_TRACE(path);
+    const auto n = Scan(path);
+    // The container's own AfterScan closes its report, whatever its members gave.
+    EXPECT_EQ(Last(*n.Get()).rfind("AfterScan:" + path + ":", 0), 0u) << Last(*n.Get());
+    ++files;
+  }
+  EXPECT_GT(files, 100);
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+}  // namespace
+}  // namespace zarnkit

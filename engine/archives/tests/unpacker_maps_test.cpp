@@ -1,0 +1,51 @@
+// Each reader's result codes and entry flags as the engine reads them.
+#include "engine/archives/unpacker_maps.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/api/zarnkit_records.h"
+
+namespace zarnkit {
+namespace {
+
+TEST(UnpackerMaps, EveryReaderCodeGivesItsStatusAndUnlistedOnesTheLastEntry) {
+  struct Case {
+    ArchiveReader reader;
+    std::int32_t code, status;
+  };
+  const ArchiveReader zip = ArchiveReader::kZip, rar = ArchiveReader::kRar, arj = ArchiveReader::kArj;
+  const Case cases[] = {
+      {zip, 0, 0}, {zip, 1, -111}, {zip, 2, -114}, {zip, 3, -113}, {zip, 4, -110}, {zip, 5, -20},
+      {zip, 6, -112}, {zip, 7, status::kContainerLimit}, {zip, 8, -120}, {zip, -1, -120}, {zip, 99, -120},
+      {rar, 0, 0}, {rar, 10, 0}, {rar, 11, -115}, {rar, 20, -115}, {rar, 12, -111}, {rar, 13, -110},
+      {rar, 14, -112}, {rar, 15, -108}, {rar, 18, -113}, {rar, 19, -114}, {rar, 16, -120}, {rar, 17, -120},
+      {rar, 21, -120}, {rar, 22, -120}, {rar, 1, -120},
+      {arj, 0, 0}, {arj, 9, 0}, {arj, 2, -111}, {arj, 4, -114}, {arj, 5, -108}, {arj, 7, -115},
+      {arj, 8, -110}, {arj, 10, -110}, {arj, 14, -110}, {arj, 12, -112}, {arj, 13, -112},
+      {arj, 15, status::kContainerLimit}, {arj, 1, -120}, {arj, 3, -120}, {arj, 11, -120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.reader) << " code " << c.code);
+    EXPECT_EQ(TranslateReaderError(c.reader, c.code), c.status);
+  }
+}
+
+TEST(UnpackerMaps, EntryFlagsBecomeItemFlags) {
+  struct Case {
+    ArchiveReader reader;
+    std::uint32_t entry, item;
+  };
+  const Case cases[] = {
+      {ArchiveReader::kZip, 0x0001, 1}, {ArchiveReader::kZip, 0x0008, 0}, {ArchiveReader::kZip, 0x0809, 1},
+      {ArchiveReader::kRar, 0x01, 2},   {ArchiveReader::kRar, 0x02, 4},   {ArchiveReader::kRar, 0x04, 1},
+      {ArchiveReader::kRar, 0x17, 7},   {ArchiveReader::kRar, 0x20, 0},   {ArchiveReader::kArj, 0x01, 1},
+      {ArchiveReader::kArj, 0x08, 2},   {ArchiveReader::kArj, 0x04, 4},   {ArchiveReader::kArj, 0x12, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.reader) << " flags " << c.entry);
+    EXPECT_EQ(ItemFlagsFromEntry(c.reader, c.entry), c.item);
+  }
+}
+
+}  // namespace
+}  // namespace zarnkit

@@ -1,0 +1,64 @@
+#include "engine/archives/unpacker_maps.h"
+
+#include <initializer_list>
+#include <utility>
+
+#include "engine/api/unarj_abi.h"
+#include "engine/api/unzip_abi.h"
+#include "engine/api/zarnkit_records.h"
+
+namespace zarnkit {
+namespace {
+
+using Pair = std::pair<std::int32_t, std::int32_t>;
+
+std::int32_t Find(std::initializer_list<Pair> map, std::int32_t code) {
+  for (const auto& [from, to] : map)
+    if (from == code) return to;
+  return status::kContainerOtherError;
+}
+
+}  // namespace
+
+std::int32_t TranslateReaderError(ArchiveReader reader, std::int32_t code) {
+  switch (reader) {
+    case ArchiveReader::kZip:
+      return Find({{0, 0}, {1, -111}, {2, -114}, {3, -113}, {4, -110}, {5, -20}, {6, -112},
+                   {unzip::code::kLimit, status::kContainerLimit}},
+                  code);
+    case ArchiveReader::kRar:
+      return Find({{0, 0}, {10, 0}, {11, -115}, {20, -115}, {12, -111}, {13, -110}, {14, -112}, {15, -108},
+                   {18, -113}, {19, -114}},
+                  code);
+    case ArchiveReader::kArj:
+      return Find({{0, 0}, {9, 0}, {2, -111}, {4, -114}, {5, -108}, {7, -115}, {8, -110}, {10, -110}, {14, -110},
+                   {12, -112}, {13, -112}, {unarj::code::kLimit, status::kContainerLimit}},
+                  code);
+  }
+  return status::kContainerOtherError;
+}
+
+std::uint32_t ItemFlagsFromEntry(ArchiveReader reader, std::uint32_t entry_flags) {
+  struct Bit {
+    std::uint32_t entry, item;
+  };
+  auto map = [entry_flags](std::initializer_list<Bit> bits) {
+    std::uint32_t item = 0;
+    for (const Bit& b : bits)
+      if (entry_flags & b.entry) item |= b.item;
+    return item;
+  };
+  switch (reader) {
+    case ArchiveReader::kZip:
+      return map({{0x0001, item_flags::kEncrypted}});
+    case ArchiveReader::kRar:
+      return map({{0x01, item_flags::kFromPreviousVolume}, {0x02, item_flags::kContinuesInNextVolume},
+                  {0x04, item_flags::kEncrypted}});
+    case ArchiveReader::kArj:
+      return map({{0x01, item_flags::kEncrypted}, {0x08, item_flags::kFromPreviousVolume},
+                  {0x04, item_flags::kContinuesInNextVolume}});
+  }
+  return 0;
+}
+
+}  // namespace zarnkit

@@ -1,0 +1,186 @@
+#include "engine/pipeline/archive_category.h"
+
+#include <windows.h>
+
+#include "common/win32/file_removal.h"
+#include "engine/api/limits.h"
+#include "engine/api/win_text.h"
+#include "engine/archives/unpackers.h"
+#include "engine/pipeline/file_facts.h"
+
+namespace zarnkit {
+namespace {
+
+Ref<IFileInfo> PublicView(IFileInfoInternal* object) { return Ref<IFileInfoInternal>(object).As<IFileInfo>(); }
+
+// The member's file goes however it was left: read-only and other attributes cleared first,
+// then deleted only when it is still the very file (never a link or what it leads to).
+void RemoveMemberFile(const std::string& path) {
+  if (path.empty()) return;
+  const std::wstring wide = AnsiToWide(path);
+  SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_ARCHIVE);
+  tuvora::DeleteFoundFile(wide);
+}
+
+std::uint64_t FileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(AnsiToWide(path).c_str(), GetFileExInfoStandard, &data)) return 0;
+  return static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
+// Which switch a type code needs, for the codes that have an unpacker.
+enum class Switch { kNone, kArchives, kMail };
+
+Switch SwitchFor(std::uint8_t type_code) {
+  switch (type_code) {
+    case type_code::kRar:
+    case type_code::kZip:
+    case type_code::kArj:
+      return Switch::kArchives;
+    default:
+      return Switch::kNone;  // cabinets and mail bases: record scan only until their readers exist
+  }
+}
+
+}  // namespace
+
+Ref<IUnpacker> CreateArchiveUnpacker(std::uint8_t type_code, const std::string& path, const std::string& display_name) {
+  switch (type_code) {
+    case type_code::kRar: return Ref<IUnpacker>(MakeCounted<TUnRAR>(path, display_name));
+    case type_code::kZip: return Ref<IUnpacker>(MakeCounted<TUnZIP>(path, display_name));
+    case type_code::kArj: return Ref<IUnpacker>(MakeCounted<TUnARJ>(path, display_name));
+    default: return {};
+  }
+}
+
+TArchiveFileType::TArchiveFileType(const CategoryInfo& info, ScanContext& context, UnpackerFactory factory)
+    : TFileType(info, context), context_(context), factory_(std::move(factory)) {}
+
+HRESULT STDMETHODCALLTYPE TArchiveFileType::QueryInterface(REFIID iid, void** out) {
+  if (out != nullptr && IsEqualGUID(iid, IUnpackerNotify::kIid)) {
+    *out = static_cast<IUnpackerNotify*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return TFileType::QueryInterface(iid, out);
+}
+
+void STDMETHODCALLTYPE TArchiveFileType::Scan(IFileInfoInternal* object, uint8_t type_code, IZarnNotifier* notifier) {
+  TFileType::Scan(object, type_code, notifier);
+  if (object->GetStatus() != status::kClean) return;  // the container's own verdict: not opened
+  const Switch needed = SwitchFor(type_code);
+  if (needed == Switch::kNone) return;
+  const bool on = IsTrue(needed == Switch::kMail ? context_.settings->GetScanMail()
+                                                 : context_.settings->GetScanArchives());
+  if (!on) {
+    object->SetStatus(status::kContainerOff);
+    return;
+  }
+  if (frames_.size() >= static_cast<std::size_t>(limits::kMaxContainerDepth)) {
+    object->SetStatus(status::kContainerLimit);  // nested too deep (or an archive that holds itself)
+    return;
+  }
+  const Ref<IUnpacker> unpacker = factory_(type_code, object->GetPath(), object->GetName());
+  if (!unpacker) return;
+  object->SetContainerFormat(unpacker->GetFormatName());
+  object->SetContainerFlags(object->GetContainerFlags() | container_flags::kOpenedAsContainer);
+  if (notifier) notifier->ContainerOpened(PublicView(object).Get());
+  std::int32_t result = unpacker->Open();
+  if (result == status::kClean) result = Walk(unpacker.Get(), notifier);
+  object->SetStatus(result);
+}
+
+std::int32_t TArchiveFileType::Walk(IUnpacker* unpacker, IZarnNotifier* notifier) {
+  const Ref<IZarnNotifier> saved = current_notifier_;
+  current_notifier_ = Ref<IZarnNotifier>(notifier);
+  frames_.emplace_back();
+  auto end_walk = [&] {
+    unpacker->Close();
+    RemoveMemberFile(frames_.back().pending_file);
+    const Frame frame = frames_.back();
+    frames_.pop_back();
+    current_notifier_ = saved;
+    return frame;
+  };
+  std::int32_t result = 0;
+  try {
+    result = unpacker->Extract(this);
+  } catch (...) {
+    end_walk();
+    throw;
+  }
+  const Frame frame = end_walk();
+  // A walk cut short at a bound says so, also when it ended as an abort or cleanly.
+  if (frame.at_bound && (result == status::kClean || result == status::kAborted)) result = status::kContainerLimit;
+  return result;
+}
+
+TArchiveFileType::Frame& TArchiveFileType::Current() {
+  if (frames_.empty()) frames_.emplace_back();  // called outside a walk: a frame of its own
+  return frames_.back();
+}
+
+std::int32_t STDMETHODCALLTYPE TArchiveFileType::ExtractQuery(IUnpacker* unpacker, IFileInfoInternal* member) {
+  Frame& frame = Current();
+  std::int32_t answer = extract_query::kExtract;
+  const std::string name = member->GetName();
+  member->SetName((std::string(unpacker->GetDisplayName()) + context_.settings->GetNameSeparator() + name).c_str());
+  const Ref<IFileInfo> view = PublicView(member);
+  if (current_notifier_) {
+    if (IsTrue(current_notifier_->Terminated())) {
+      answer = extract_query::kAbort;
+      member->SetStatus(status::kAborted);
+    } else if (!IsTrue(current_notifier_->BeforeExtract(view.Get()))) {
+      answer = extract_query::kSkip;
+      member->SetStatus(status::kSkipped);
+    }
+  }
+  if (answer != extract_query::kExtract) return answer;
+  if (member->GetSize() == 0) member->SetStatus(status::kEmptyMember);
+  if (member->GetItemFlags() & item_flags::kFromPreviousVolume) member->SetStatus(status::kMemberInPreviousVolume);
+  if (member->GetItemFlags() & item_flags::kEncrypted) member->SetStatus(status::kMemberEncrypted);
+  if (++frame.members > limits::kMaxContainerMembers || frame.at_bound) {
+    frame.at_bound = true;
+    member->SetStatus(status::kContainerLimit);
+  }
+  if (member->GetStatus() != status::kClean) return extract_query::kSkip;
+  // The file is made (CREATE_NEW) only for a member that will be written, so a skip or an
+  // abort leaves nothing behind.
+  const std::string path = MakeTempPath(context_.settings->GetTempFolder(), name, unpacker->GetFormatName());
+  member->SetPath(path.c_str());
+  frame.pending_file = path;
+  return answer;
+}
+
+void STDMETHODCALLTYPE TArchiveFileType::ItemExtracted(IUnpacker*, IFileInfoInternal* member) {
+  Current();
+  // By index: a nested container's walk adds frames (and may move them) during the scan.
+  const std::size_t level = frames_.size() - 1;
+  const std::string path = member->GetPath();
+  auto forget = [&] {
+    RemoveMemberFile(path);
+    if (frames_.size() > level && frames_[level].pending_file == path) frames_[level].pending_file.clear();
+  };
+  try {
+    const Ref<IFileInfo> view = PublicView(member);
+    if (current_notifier_) current_notifier_->AfterExtract(view.Get());
+    if (member->GetStatus() == status::kClean && !path.empty()) {
+      Frame& frame = frames_[level];
+      frame.bytes += FileSize(path);
+      if (frame.bytes > limits::kMaxContainerBytes) {
+        frame.at_bound = true;
+        member->SetStatus(status::kContainerLimit);
+      }
+    }
+    if (member->GetStatus() == status::kClean)
+      context_.scan_object(member, current_notifier_.Get());
+    else if (current_notifier_)
+      current_notifier_->AfterScan(view.Get());
+  } catch (...) {
+    forget();
+    throw;
+  }
+  forget();
+}
+
+}  // namespace zarnkit

@@ -1,0 +1,70 @@
+// What the archive readers read from and write to, kept abstract so their format code is
+// platform-free: the plug-ins give them a file, the tests and fuzz targets memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "common/byte_view.h"
+
+namespace zarnkit::reader {
+
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual std::uint64_t Size() const = 0;
+  // Reads exactly size bytes at offset; false when they are not all there.
+  virtual bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) = 0;
+};
+
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  virtual bool Write(const std::uint8_t* data, std::size_t size) = 0;
+};
+
+class MemorySource final : public Source {
+ public:
+  explicit MemorySource(tuvora::ByteView bytes) : bytes_(bytes) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
+    const auto part = bytes_.Slice(offset, size);
+    if (!part) return false;
+    if (size) std::memcpy(out, part->data(), size);
+    return true;
+  }
+
+ private:
+  tuvora::ByteView bytes_;
+};
+
+class MemorySink final : public Sink {
+ public:
+  bool Write(const std::uint8_t* data, std::size_t size) override {
+    bytes.insert(bytes.end(), data, data + size);
+    return true;
+  }
+  std::vector<std::uint8_t> bytes;
+};
+
+// Discards what it is given (skipping a member that must still be decoded, fuzzing).
+class NullSink final : public Sink {
+ public:
+  bool Write(const std::uint8_t*, std::size_t size) override {
+    written += size;
+    return true;
+  }
+  std::uint64_t written = 0;
+};
+
+// The expansion bounds every reader applies while it writes one member.
+struct ExpansionBound {
+  std::uint64_t packed = 0;    // bytes of packed data the member declares
+  std::uint64_t produced = 0;  // bytes written so far
+  // False once the member has written more than the member cap or expanded past the ratio.
+  bool Allows(std::uint64_t more);
+};
+
+}  // namespace zarnkit::reader

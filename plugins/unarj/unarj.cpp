@@ -1,0 +1,158 @@
+// unarj.api: the ARJ reader plug-in. A handle names one open archive and its position; a
+// member continued in further volumes is written whole when the volume callback lets each
+// next volume be opened.
+#include <windows.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/api/limits.h"
+#include "engine/api/unarj_abi.h"
+#include "plugins/reader_io/win32_file_io.h"
+#include "plugins/unarj/arj_reader.h"
+
+namespace {
+
+using namespace zarnkit;
+namespace record = unarj::record;
+
+constexpr int kMaxVolumes = 999;
+
+struct Archive {
+  std::string path;
+  std::unique_ptr<reader::FileSource> source;
+  std::uint64_t next = 0;  // the next local header
+  bool has_current = false;
+  arj::Entry current;
+  std::uint64_t after_current = 0;
+};
+
+std::map<std::uint32_t, Archive>& Archives() {
+  static std::map<std::uint32_t, Archive> archives;
+  return archives;
+}
+std::uint32_t g_next_handle = 1;
+unarj::ChangeVolumeProc g_change_volume = nullptr;
+
+std::int32_t Code(arj::Result result) {
+  switch (result) {
+    case arj::Result::kOk: return unarj::code::kOk;
+    case arj::Result::kEnd: return unarj::code::kEndOfArchive;
+    case arj::Result::kBadArchive: return unarj::code::kBadArchive;
+    case arj::Result::kBadData: return unarj::code::kBadData;
+    case arj::Result::kReadError: return unarj::code::kReadError;
+    case arj::Result::kWriteError: return unarj::code::kWriteError;
+    case arj::Result::kUnsupported: return unarj::code::kUnsupported;
+    case arj::Result::kLimit: return unarj::code::kLimit;
+  }
+  return unarj::code::kBadArchive;
+}
+
+Archive* Find(std::uint32_t handle) {
+  const auto found = Archives().find(handle);
+  return found == Archives().end() ? nullptr : &found->second;
+}
+
+void Put32(std::uint8_t* r, std::size_t at, std::uint32_t value) { std::memcpy(r + at, &value, 4); }
+
+// The name of the volume after `path`: .arj -> .a01 -> .a02 ... -> .a99 -> .100.
+std::string NextVolumeName(const std::string& path) {
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || path.find_first_of("\\/", dot) != std::string::npos) return path + ".a01";
+  const std::string ext = path.substr(dot + 1);
+  int number = 0;
+  if (ext.size() == 3 && (ext[0] == 'a' || ext[0] == 'A') && isdigit(static_cast<unsigned char>(ext[1])) &&
+      isdigit(static_cast<unsigned char>(ext[2])))
+    number = (ext[1] - '0') * 10 + (ext[2] - '0');
+  else if (ext.size() == 3 && isdigit(static_cast<unsigned char>(ext[0])) && isdigit(static_cast<unsigned char>(ext[1])) &&
+           isdigit(static_cast<unsigned char>(ext[2])))
+    number = std::stoi(ext);
+  char next[8];
+  std::snprintf(next, sizeof(next), number + 1 < 100 ? "a%02d" : "%03d", number + 1);
+  return path.substr(0, dot + 1) + next;
+}
+
+// The parts of a member continued in the next volumes, appended to sink.
+std::int32_t UnpackContinuations(const Archive& archive, const arj::Entry& first, reader::Sink& sink) {
+  std::string volume = archive.path;
+  arj::Entry part = first;
+  for (int i = 0; (part.flags & arj::flag::kVolume) && i < kMaxVolumes; ++i) {
+    volume = NextVolumeName(volume);
+    std::string asked = volume;
+    if (!g_change_volume || g_change_volume(asked.c_str()) == 0) return unarj::code::kOpenError;
+    reader::FileSource next(volume.c_str());
+    if (!next.valid()) return unarj::code::kOpenError;
+    std::uint64_t at = 0, after = 0;
+    if (const auto r = arj::ReadMainHeader(next, at); r != arj::Result::kOk) return Code(r);
+    arj::Entry continued;
+    if (const auto r = arj::ReadEntry(next, at, continued, after); r != arj::Result::kOk) return Code(r);
+    if (!(continued.flags & arj::flag::kExtFile) || continued.name != first.name) return unarj::code::kBadArchive;
+    if (const auto r = arj::Unpack(next, continued, sink); r != arj::Result::kOk) return Code(r);
+    part = continued;
+  }
+  return unarj::code::kOk;
+}
+
+}  // namespace
+
+extern "C" {
+
+std::int32_t ARJOpenArchive(const char* archive_path, std::uint32_t* handle) {
+  if (!archive_path || !handle) return unarj::code::kOpenError;
+  if (Archives().size() >= limits::kMaxOpenArchives) return unarj::code::kNoMemory;
+  auto source = std::make_unique<reader::FileSource>(archive_path);
+  if (!source->valid()) return unarj::code::kOpenError;
+  std::uint64_t first = 0;
+  if (const auto r = arj::ReadMainHeader(*source, first); r != arj::Result::kOk) return Code(r);
+  const std::uint32_t id = g_next_handle++;
+  Archive& archive = Archives()[id];
+  archive.path = archive_path;
+  archive.source = std::move(source);
+  archive.next = first;
+  *handle = id;
+  return unarj::code::kOk;
+}
+
+std::int32_t ARJCloseArchive(std::uint32_t handle) {
+  return Archives().erase(handle) ? unarj::code::kOk : unarj::code::kBadHandle;
+}
+
+std::int32_t ARJReadHeader(std::uint32_t handle, std::uint8_t* r) {
+  Archive* archive = Find(handle);
+  if (!archive || !r) return unarj::code::kBadHandle;
+  if (archive->has_current) archive->next = archive->after_current;  // not processed: passed over
+  archive->has_current = false;
+  arj::Entry entry;
+  std::uint64_t after = 0;
+  const arj::Result read = arj::ReadEntry(*archive->source, archive->next, entry, after);
+  if (read != arj::Result::kOk) return Code(read);
+  std::memset(r, 0, record::kSize);
+  std::memcpy(r + record::kName, entry.name.data(), std::min(entry.name.size(), record::kNameSize - 1));
+  Put32(r, record::kUnpackedSize, entry.original_size);
+  Put32(r, record::kDateTime, entry.dos_date_time);
+  Put32(r, record::kAttributes, entry.Attributes());
+  r[record::kFlags] = entry.flags;
+  archive->current = entry;
+  archive->after_current = after;
+  archive->has_current = true;
+  return unarj::code::kOk;
+}
+
+std::int32_t ARJProcessFile(std::uint32_t handle, std::int32_t operation, const char*, const char* dest_name) {
+  Archive* archive = Find(handle);
+  if (!archive || !archive->has_current) return unarj::code::kBadHandle;
+  archive->has_current = false;
+  archive->next = archive->after_current;
+  if (operation != unarj::operation::kExtract) return unarj::code::kOk;
+  if (!dest_name || !*dest_name) return unarj::code::kWriteError;
+  reader::FileSink sink(dest_name);
+  if (!sink.valid()) return unarj::code::kWriteError;
+  if (const auto r = arj::Unpack(*archive->source, archive->current, sink); r != arj::Result::kOk) return Code(r);
+  return UnpackContinuations(*archive, archive->current, sink);
+}
+
+void ARJSetChangeVolume(unarj::ChangeVolumeProc proc) { g_change_volume = proc; }
+
+}  // extern "C"

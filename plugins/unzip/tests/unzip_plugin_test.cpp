@@ -1,0 +1,198 @@
+// unzip.api through its exports, over the real ZIP files of the shared fixtures: every file in
+// the folder is walked and every entry unpacked without a crash or a hang, and wherever bsdtar
+// extracted a member (MANIFEST.tsv, no note) our bytes are its bytes.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/win32/bcrypt_handles.h"
+#include "common/win32/proc_address.h"
+#include "engine/api/unzip_abi.h"
+#include "engine/api/win_text.h"
+#include "engine/api/limits.h"
+#include "engine/tests/win_test_support.h"
+#include "plugins/unzip/tests/zip_writer.h"
+
+namespace zarnkit {
+namespace {
+
+using test::Narrow;
+
+struct Plugin {
+  tuvora::win32::Module module{LoadLibraryW((test::ModuleFolder() + L"unzip.api").c_str())};
+  unzip::IsZipFn is_zip = Get<unzip::IsZipFn>("isZip");
+  unzip::GetFirstInZipFn first = Get<unzip::GetFirstInZipFn>("GetFirstInZip");
+  unzip::GetNextInZipFn next = Get<unzip::GetNextInZipFn>("GetNextInZip");
+  unzip::CloseZipFileFn close = Get<unzip::CloseZipFileFn>("CloseZipFile");
+  unzip::UnzipFileFn unzip_file = Get<unzip::UnzipFileFn>("unzipfile");
+
+  template <typename F>
+  F Get(const char* name) {
+    return module ? tuvora::ProcAddress<F>(module.get(), name) : nullptr;
+  }
+};
+
+struct Unpacked {
+  std::string name;
+  std::int32_t size = 0;
+  std::uint16_t flags = 0;
+  std::int32_t code = 0;
+  std::string sha256;
+};
+
+std::string Hex(const std::array<std::uint8_t, 32>& digest) {
+  std::string out;
+  char two[3];
+  for (auto b : digest) {
+    std::snprintf(two, sizeof(two), "%02x", b);
+    out += two;
+  }
+  return out;
+}
+
+std::string FixturesFolder() { return test::FixtureFolder("archives"); }
+
+// The manifest's names keep undecodable bytes as \udcXX escapes.
+std::string ManifestName(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 4, "\\udc") == 0 && i + 6 <= text.size()) {
+      out += static_cast<char>(std::stoi(text.substr(i + 4, 2), nullptr, 16));
+      i += 5;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::vector<Unpacked> Walk(Plugin& p, const std::string& archive, const std::string& out_path) {
+  std::vector<Unpacked> members;
+  std::vector<std::uint8_t> record(unzip::record::kSize, 0);
+  std::int32_t code = p.first(archive.c_str(), record.data());
+  while (code == unzip::code::kOk && members.size() < 100000) {
+    Unpacked m;
+    m.name = reinterpret_cast<const char*>(record.data() + unzip::record::kName);
+    std::memcpy(&m.size, record.data() + unzip::record::kUnpackedSize, 4);
+    std::memcpy(&m.flags, record.data() + unzip::record::kFlags, 2);
+    std::uint32_t offset;
+    std::memcpy(&offset, record.data() + unzip::record::kHeaderOffset, 4);
+    std::uint16_t attributes;
+    std::memcpy(&attributes, record.data() + unzip::record::kAttributes, 2);
+    DeleteFileW(AnsiToWide(out_path).c_str());
+    m.code = p.unzip_file(archive.c_str(), out_path.c_str(), attributes, offset, 0, 0);
+    const auto bytes = test::ReadBytes(AnsiToWide(out_path));
+    if (const auto digest = tuvora::win32::Sha256Digest(bytes.data(), bytes.size())) m.sha256 = Hex(*digest);
+    members.push_back(m);
+    code = p.next(record.data());
+  }
+  p.close(record.data());
+  DeleteFileW(AnsiToWide(out_path).c_str());
+  return members;
+}
+
+class UnzipPlugin : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(p.module && p.is_zip && p.first && p.next && p.close && p.unzip_file); }
+  Plugin p;
+  test::ScratchFolder scratch{L"unzip-plugin"};
+  std::string out = Narrow(scratch.path() + L"member.out");
+};
+
+TEST_F(UnzipPlugin, EveryFixtureIsWalkedAndUnpackedWithoutACrash) {
+  const std::string folder = FixturesFolder();
+  int files = 0;
+  for (const std::string& name : test::FilesIn(folder)) {
+    const std::string path = folder + name;
+    SCOPED_TRACE(path);
+    p.is_zip(path.c_str());
+    Walk(p, path, out);
+    ++files;
+  }
+  EXPECT_GT(files, 100);
+}
+
+TEST_F(UnzipPlugin, MembersAndBytesAreThoseBsdtarExtracted) {
+  std::ifstream manifest(TUVORA_FIXTURES_DIR "/archives/MANIFEST.tsv", std::ios::binary);
+  ASSERT_TRUE(manifest) << "fixture manifest missing";
+  std::string line;
+  std::getline(manifest, line);
+  std::map<std::string, std::vector<std::vector<std::string>>> rows;  // archive -> rows
+  while (std::getline(manifest, line)) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string part; std::getline(fields, part, '\t');) f.push_back(part);
+    f.resize(5);
+    if (f[0].rfind("zip_", 0) == 0) rows[f[0]].push_back(f);
+  }
+  ASSERT_GE(rows.size(), 8u);
+  // What we answer for the members bsdtar could or could not extract.
+  const std::map<std::string, std::int32_t> expected_code = {
+      {"zip_bzip2.zipx", unzip::code::kUnsupported},        // bzip2: not a method we unpack
+      {"zip_lzma.zipx", unzip::code::kUnsupported},         // LZMA: likewise
+      {"zip_encryption_data.zip", unzip::code::kUnsupported},  // encrypted: flagged, never decrypted
+  };
+  int compared = 0;
+  for (const auto& [archive, members] : rows) {
+    SCOPED_TRACE(archive);
+    const auto unpacked = Walk(p, FixturesFolder() + archive, out);
+    // Local headers of garbage with no central directory: bsdtar's streaming read makes an
+    // empty file of it; we find no archive (the walk answers "damaged").
+    if (archive == "zip_malformed1.zip") {
+      std::vector<std::uint8_t> record(unzip::record::kSize, 0);
+      EXPECT_EQ(p.first((FixturesFolder() + archive).c_str(), record.data()), unzip::code::kBadArchive);
+      EXPECT_TRUE(unpacked.empty());
+      continue;
+    }
+    for (const auto& row : members) {
+      if (row[3] == "" || row[2] == "special") continue;
+      SCOPED_TRACE(row[1]);
+      const std::string name = ManifestName(row[1]);
+      const Unpacked* ours = nullptr;
+      for (const auto& m : unpacked)
+        if (m.name == name || (name == "-" && unpacked.size() == 1)) ours = &m;
+      ASSERT_NE(ours, nullptr);
+      const auto code = expected_code.find(archive);
+      if (code != expected_code.end()) {
+        EXPECT_EQ(ours->code, code->second);
+        if (archive == "zip_encryption_data.zip") {
+          EXPECT_EQ(ours->flags & unzip::record::kFlagEncrypted, 1);
+        }
+        continue;
+      }
+      EXPECT_EQ(ours->code, unzip::code::kOk);
+      EXPECT_EQ(std::to_string(ours->size), row[2]);
+      EXPECT_EQ(ours->sha256, row[3]);
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 8);
+}
+
+TEST_F(UnzipPlugin, AWalkPastTheMemberBoundEndsSayingSo) {
+  test::ZipWriter writer(true);
+  for (std::uint32_t i = 0; i < limits::kMaxContainerMembers + 2; ++i) writer.Add({std::to_string(i), ""});
+  const std::wstring path = scratch.path() + L"many.zip";
+  test::WriteText(path, writer.Finish());
+  std::vector<std::uint8_t> record(unzip::record::kSize, 0);
+  std::int32_t code = p.first(Narrow(path).c_str(), record.data());
+  std::uint32_t entries = 0;
+  while (code == unzip::code::kOk) {
+    ++entries;
+    code = p.next(record.data());
+  }
+  p.close(record.data());
+  EXPECT_EQ(entries, limits::kMaxContainerMembers);
+  EXPECT_EQ(code, unzip::code::kLimit);
+}
+
+}  // namespace
+}  // namespace zarnkit

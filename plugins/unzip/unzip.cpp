@@ -1,0 +1,168 @@
+// unzip.api: the ZIP reader plug-in. A walk lives between GetFirstInZip and CloseZipFile; its
+// number and position are kept in the reader's own bytes of the caller's entry record.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/api/limits.h"
+#include "engine/api/unzip_abi.h"
+#include "plugins/reader_io/win32_file_io.h"
+#include "plugins/unzip/zip_reader.h"
+
+namespace {
+
+using namespace zarnkit;
+namespace record = unzip::record;
+
+// The reader's bytes of the record: a mark, the walk's number and the next entry's index.
+constexpr std::size_t kMarkAt = 0, kWalkAt = 4, kNextAt = 8;
+constexpr std::uint32_t kMark = 0x505A4B5A;
+
+struct Walk {
+  std::string path;
+  std::unique_ptr<reader::FileSource> source;  // open for the walk's extractions
+  zip::Directory directory;
+  std::size_t current = 0;  // the entry the record last described
+};
+
+std::map<std::uint32_t, Walk>& Walks() {
+  static std::map<std::uint32_t, Walk> walks;
+  return walks;
+}
+std::uint32_t g_next_walk = 1;
+
+void Put32(std::uint8_t* r, std::size_t at, std::uint32_t value) { std::memcpy(r + at, &value, 4); }
+void Put16(std::uint8_t* r, std::size_t at, std::uint16_t value) { std::memcpy(r + at, &value, 2); }
+std::uint32_t Get32(const std::uint8_t* r, std::size_t at) {
+  std::uint32_t value;
+  std::memcpy(&value, r + at, 4);
+  return value;
+}
+
+std::int32_t Code(zip::Result result) {
+  switch (result) {
+    case zip::Result::kOk: return unzip::code::kOk;
+    case zip::Result::kBadData: return unzip::code::kBadData;
+    case zip::Result::kWriteError: return unzip::code::kWriteError;
+    case zip::Result::kReadError: return unzip::code::kReadError;
+    case zip::Result::kBadArchive: return unzip::code::kBadArchive;
+    case zip::Result::kUnsupported: return unzip::code::kUnsupported;
+    case zip::Result::kLimit: return unzip::code::kLimit;
+  }
+  return unzip::code::kBadArchive;
+}
+
+void Describe(const zip::Entry& entry, std::uint8_t* r) {
+  Put32(r, record::kDateTime, entry.dos_date_time);
+  // Sizes past the signed 32-bit field show as its largest value (so never as empty); such a
+  // member is refused by the member bound when it is unpacked.
+  const std::uint64_t shown = std::min<std::uint64_t>(entry.unpacked_size, 0x7FFFFFFF);
+  Put32(r, record::kUnpackedSize, static_cast<std::uint32_t>(shown));
+  Put32(r, record::kHeaderOffset, static_cast<std::uint32_t>(entry.header_offset));
+  std::memset(r + record::kName, 0, record::kNameSize);
+  std::memcpy(r + record::kName, entry.name.data(), std::min(entry.name.size(), record::kNameSize - 1));
+  std::uint16_t attributes = static_cast<std::uint16_t>(entry.external_attributes & 0xFFFF);
+  if (entry.IsFolder()) attributes |= 0x10;
+  Put16(r, record::kAttributes, attributes);
+  Put16(r, record::kFlags, entry.flags);
+}
+
+Walk* WalkOf(const std::uint8_t* r) {
+  if (!r || Get32(r, kMarkAt) != kMark) return nullptr;
+  const auto found = Walks().find(Get32(r, kWalkAt));
+  return found == Walks().end() ? nullptr : &found->second;
+}
+
+std::int32_t Describe(Walk& walk, std::size_t index, std::uint8_t* r) {
+  // Past the member bound the walk ends saying so, not as a clean end.
+  if (index >= walk.directory.entries.size())
+    return walk.directory.truncated ? unzip::code::kLimit : unzip::code::kEndOfArchive;
+  walk.current = index;
+  Describe(walk.directory.entries[index], r);
+  Put32(r, kNextAt, static_cast<std::uint32_t>(index + 1));
+  return unzip::code::kOk;
+}
+
+// The entry unzipfile means, and the open archive to read it from: the entry the record of a
+// walk over the same archive last described, else the first entry of that directory with that
+// header offset (low 32 bits); without a walk, the archive is opened and read anew (`fresh`).
+struct Found {
+  const zip::Entry* entry = nullptr;
+  reader::Source* source = nullptr;
+};
+
+Found FindEntry(const std::string& path, std::uint32_t offset, Walk& fresh) {
+  for (auto& [id, walk] : Walks()) {
+    if (walk.path != path || walk.current >= walk.directory.entries.size()) continue;
+    const zip::Entry& current = walk.directory.entries[walk.current];
+    if (static_cast<std::uint32_t>(current.header_offset) == offset) return {&current, walk.source.get()};
+  }
+  Walk* walk = nullptr;
+  for (auto& [id, open] : Walks())
+    if (open.path == path) walk = &open;
+  if (!walk) {
+    fresh.source = std::make_unique<reader::FileSource>(path.c_str());
+    if (!fresh.source->valid() || zip::ReadDirectory(*fresh.source, fresh.directory) != zip::Result::kOk) return {};
+    walk = &fresh;
+  }
+  for (const zip::Entry& entry : walk->directory.entries)
+    if (static_cast<std::uint32_t>(entry.header_offset) == offset) return {&entry, walk->source.get()};
+  return {};
+}
+
+}  // namespace
+
+extern "C" {
+
+std::uint16_t GetUnzipDllVersion() { return 0x0100; }
+
+std::uint8_t isZip(const char* archive_path) {
+  reader::FileSource source(archive_path);
+  return source.valid() && zip::LooksLikeZip(source) ? 1 : 0;
+}
+
+std::int32_t GetFirstInZip(const char* archive_path, std::uint8_t* r) {
+  if (!archive_path || !r) return unzip::code::kBadArchive;
+  if (Walks().size() >= limits::kMaxOpenArchives) return unzip::code::kLimit;
+  Walk walk;
+  walk.path = archive_path;
+  walk.source = std::make_unique<reader::FileSource>(archive_path);
+  if (!walk.source->valid()) return unzip::code::kReadError;
+  const zip::Result read = zip::ReadDirectory(*walk.source, walk.directory);
+  if (read != zip::Result::kOk) return Code(read);
+  if (walk.directory.entries.empty()) return unzip::code::kEndOfArchive;
+  const std::uint32_t id = g_next_walk++;
+  Put32(r, kMarkAt, kMark);
+  Put32(r, kWalkAt, id);
+  Walk& kept = Walks()[id] = std::move(walk);
+  return Describe(kept, 0, r);
+}
+
+std::int32_t GetNextInZip(std::uint8_t* r) {
+  Walk* walk = WalkOf(r);
+  if (!walk) return unzip::code::kBadArchive;
+  return Describe(*walk, Get32(r, kNextAt), r);
+}
+
+void CloseZipFile(std::uint8_t* r) {
+  if (!r || Get32(r, kMarkAt) != kMark) return;
+  Walks().erase(Get32(r, kWalkAt));
+  Put32(r, kMarkAt, 0);
+}
+
+std::int32_t unzipfile(const char* archive_path, const char* destination, std::uint16_t, std::uint32_t header_offset,
+                       std::intptr_t, std::intptr_t) {
+  if (!archive_path || !destination || !*destination) return unzip::code::kWriteError;
+  Walk fresh;
+  const Found found = FindEntry(archive_path, header_offset, fresh);
+  if (!found.entry || !found.source) return unzip::code::kBadArchive;
+  reader::FileSink sink(destination);
+  if (!sink.valid()) return unzip::code::kWriteError;
+  return Code(zip::Unpack(*found.source, *found.entry, sink));
+}
+
+}  // extern "C"
