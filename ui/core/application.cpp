@@ -22,10 +22,10 @@ void Application::Initialize(HINSTANCE instance) {
   InitCommonControlsEx(&controls);
 }
 
-int Application::Run(Form& main_form) {
+int Application::Run(Form& main_form, bool show) {
   main_form_ = &main_form;
   terminated_ = false;
-  if (!main_form.Visible()) main_form.Show();
+  if (show && !main_form.Visible()) main_form.Show();
   while (HandleMessage()) {
   }
   // The outermost loop: nothing further out needs the quit message posted again.

@@ -32,8 +32,9 @@ class Application {
   // The form whose closing ends the program; none until Run names it.
   Form* main_form() const { return main_form_; }
 
-  // The main loop: shows the main form and runs until it closes; answers the exit code.
-  int Run(Form& main_form);
+  // The main loop: shows the main form (unless show is false: a program that
+  // waits hidden) and runs until it closes; answers the exit code.
+  int Run(Form& main_form, bool show = true);
   // Takes one message (waiting for it) through the hook and dispatches it.
   // Answers false on the quit message, which it posts again so every loop ends.
   bool HandleMessage();
