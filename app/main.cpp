@@ -14,6 +14,7 @@
 #include "pages/cleaner/form/cleaner_page.h"
 #include "pages/kit/page_kit.h"
 #include "pages/registry/form/registry_page.h"
+#include "pages/schedule/form/schedule_dialog.h"
 #include "pages/startup/forms/startup_forms.h"
 #include "pages/undo/form/undo_page.h"
 #include "ui/boxes/message_boxes.h"
@@ -56,9 +57,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   Shared().confirmBox = &confirm;
 
   main.SetWizardPages({&startup, &registry, &cleaner, &tweaks, &memory});
-  main.SetScheduleDialog([&wizard, &confirmQuit] {
-    // The schedule dialog TForm7 is made on demand; its stand-in closes itself too.
-    StandInPage schedule({L"TForm7", L"Schedule", false, false}, wizard.quitWizard, confirmQuit);
+  main.SetScheduleDialog([&pageContext] {
+    // The schedule dialog TForm7 is made on demand, over the program's schedule copies.
+    pages::ScheduleDialog schedule(pageContext, Shared().schedule);
     schedule.Create();
     schedule.ShowModal();
   });

@@ -35,6 +35,18 @@ int Weekday(DateTime value);
 // The date alone, without its time.
 DateTime DateOnly(DateTime value);
 
+// The main program's copies of the schedule settings (ScheduleEnabled,
+// ScheduleDone, ScheduleMode, ScheduleDate, ScheduleTime, ScheduleDays),
+// loaded at start and written by the schedule dialog.
+struct ScheduleValues {
+  bool enabled = false;
+  bool done = false;
+  int32_t mode = kModeStartup;
+  DateTime date = 0;
+  DateTime time = 0;
+  std::wstring days = L"0000000";
+};
+
 // Whether days (exactly seven characters) has "1" for weekday (1..7).
 bool IsDayChosen(std::wstring_view days, int weekday);
 // "0000000" with "1" for every ticked day, Sunday first.
