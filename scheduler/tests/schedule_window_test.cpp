@@ -11,6 +11,7 @@
 #include "common/win32/fix_script.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
+#include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
 #include "pages/registry/checks/checks.h"
 #include "pages/registry/checks/tests/check_fixture.h"
@@ -163,6 +164,38 @@ TEST_F(ScheduleRunTest, AWholeRunJournalsFixesCleansSumsUpAndClosesFourSecondsLa
   driver_.FireTimer(window_->sliderTimer());
   EXPECT_TRUE(window_->closed());
   EXPECT_FALSE(FileExists(FixFilePath(undo_.path())));
+}
+
+TEST_F(ScheduleRunTest, WhenTheUndoFileCannotBeSavedNothingIsImportedOrDeletedAndNothingCountsAsFixed) {
+  Make(0, kNow);
+  UndoDir = undo_.path() + L"\\no\\such\\folder";
+  driver_.FireTimer(window_->waitTimer());
+  ASSERT_TRUE(window_->finished());
+  EXPECT_TRUE(RunValuePresent());
+  EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, kExtensionKey));
+  EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, key_.path(), L"Stale0"));
+  EXPECT_FALSE(FileExists(content_ + L"\\page0.htm")) << "a file needs no undo record";
+  EXPECT_EQ(Caption("ResultLabel"), L"Summary: 0 errors fixed, 3 items cleaned.");
+  EXPECT_EQ(Caption("Label5b"), L"0 errors fixed");
+  EXPECT_EQ(Caption("Label7b"), L"0 items cleaned");
+  EXPECT_FALSE(FileExists(FixFilePath(UndoDir)));
+  EXPECT_EQ(window_->fixOutcome().status, registry::FixOutcome::Status::NotSaved);
+}
+
+TEST_F(ScheduleRunTest, AnImportThatDoesNotEndCountsItsFixesAsNotMade) {
+  Make(0, kNow);
+  {
+    // An editor that hangs: the whole-key export and the import both time out.
+    const RegeditStandIn hung(test::HungRegeditPath(), 1500);
+    driver_.FireTimer(window_->waitTimer());
+  }
+  ASSERT_TRUE(window_->finished());
+  EXPECT_TRUE(RunValuePresent());
+  EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, kExtensionKey));
+  EXPECT_EQ(window_->fixOutcome().status, registry::FixOutcome::Status::NotImported);
+  // The stale values need no editor; the registry fixes count only when made.
+  EXPECT_EQ(Caption("ResultLabel"), L"Summary: 0 errors fixed, 5 items cleaned.");
+  EXPECT_FALSE(test::HungRegeditRuns());
 }
 
 TEST_F(ScheduleRunTest, StopAnsweredWithStopEndsAtTheNextCheckPointAndFixesWhatWasFound) {
