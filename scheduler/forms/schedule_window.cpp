@@ -255,6 +255,7 @@ void ScheduleWindow::ExecuteTask() {
   outcome_ = {};
   cleaned_ = {};
   QueryPerformanceCounter(&lastPump_);
+  runStart_ = lastPump_;
   inRun_ = true;
   taskRunning_ = true;
   SetRowColour(1, true);
@@ -325,6 +326,9 @@ void ScheduleWindow::EndRun() {
   taskRunning_ = false;
   inRun_ = false;
   finished_ = true;
+  LARGE_INTEGER end;
+  QueryPerformanceCounter(&end);
+  runMs_ = MsSince(runStart_, end);
   finishTick_ = clocks_.ticks();
 }
 

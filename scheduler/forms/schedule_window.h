@@ -70,6 +70,8 @@ class ScheduleWindow final : public ui::SkinForm, private cleaner::CleanerHost {
   const cleaner::CleanCounts& cleaned() const { return cleaned_; }
   // The longest time between two message pumps during the run, in ms.
   double longestPumpGapMs() const { return longestGapMs_; }
+  // How long the last run took from its start to the end of its import, in ms.
+  double runMs() const { return runMs_; }
   // Runs before each pump of the run (tests stop the run from there).
   std::function<void()> onPump;
 
@@ -120,6 +122,8 @@ class ScheduleWindow final : public ui::SkinForm, private cleaner::CleanerHost {
   uint64_t lastSlicePump_ = 0;
   LARGE_INTEGER lastPump_{};
   double longestGapMs_ = 0;
+  double runMs_ = 0;
+  LARGE_INTEGER runStart_{};
 };
 
 }  // namespace tuvora::schedule
