@@ -16,7 +16,6 @@
 #include "pages/registry/checks/checks.h"
 #include "pages/registry/checks/tests/check_fixture.h"
 #include "scheduler/forms/schedule_window.h"
-#include "scheduler/tests/settings_guard.h"
 #include "scheduler/win/schedule_store.h"
 #include "ui/testing/form_driver.h"
 
@@ -96,7 +95,7 @@ class ScheduleRunTest : public testing::Test {
     return RegValueExists(HKEY_CURRENT_USER, registry::kStartupKey, kRunValue);
   }
 
-  test::SettingsGuard settings_;
+  test::ValuesKept settings_{kSchedulerSettingsKey, {L"s_Enable", L"s_Exec", L"s_Mode", L"s_Day", L"s_Date", L"s_Time"}};
   test::ScratchFolder cacheRoot_{L"ScheduleCache"};
   const std::wstring cache_ = cacheRoot_.path() + L"\\Temporary Internet Files";
   const std::wstring content_ = cache_ + L"\\Content.IE5";

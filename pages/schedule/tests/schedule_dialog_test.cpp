@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "common/tests/test_registry.h"
 #include "common/win32/reg_unit.h"
 #include "pages/kit/language_files.h"
 #include "pages/kit/testing/test_kit.h"
@@ -24,36 +25,6 @@ constexpr DateTime kSaturday = 36526.0;  // 1 January 2000
 constexpr DateTime kNoon = 0.5;
 constexpr DateTime kMinute = 1.0 / 1440.0;
 constexpr wchar_t kAsk[] = L"Schedule time ahead of system time.\rExecute tasks now?";
-
-std::optional<RegRawValue> Raw(const wchar_t* name) {
-  return RegReadRaw(HKEY_CURRENT_USER, kit::kSettingsKey, name, 4096);
-}
-
-// Puts the settings and the Run value back as the test found them.
-class SettingsKept {
- public:
-  SettingsKept() {
-    for (const wchar_t* name : kNames) saved_.push_back({name, Raw(name)});
-    run_ = RegReadRaw(HKEY_CURRENT_USER, kRunKey, kScheduleRunValue, 4096);
-  }
-  ~SettingsKept() {
-    for (const auto& [name, raw] : saved_) Put(kit::kSettingsKey, name, raw);
-    Put(kRunKey, kScheduleRunValue, run_);
-  }
-
- private:
-  static void Put(const std::wstring& key, const std::wstring& name, const std::optional<RegRawValue>& raw) {
-    if (!raw) {
-      RegDeleteValue(HKEY_CURRENT_USER, key, name);
-      return;
-    }
-    const win32::RegKey handle = CreateRegKey(HKEY_CURRENT_USER, key);
-    RegSetValueExW(handle.get(), name.c_str(), 0, raw->type, raw->data.data(), static_cast<DWORD>(raw->data.size()));
-  }
-  static constexpr const wchar_t* kNames[] = {L"s_Enable", L"s_Exec", L"s_Mode", L"s_Day", L"s_Date", L"s_Time"};
-  std::vector<std::pair<std::wstring, std::optional<RegRawValue>>> saved_;
-  std::optional<RegRawValue> run_;
-};
 
 class ScheduleDialogTest : public testing::Test {
  protected:
@@ -104,7 +75,8 @@ class ScheduleDialogTest : public testing::Test {
   bool RunValue() const { return RegValueExists(HKEY_CURRENT_USER, kRunKey, kScheduleRunValue); }
   bool Open() const { return dialog_->Visible(); }
 
-  SettingsKept kept_;
+  test::ValuesKept settings_{kit::kSettingsKey, {L"s_Enable", L"s_Exec", L"s_Mode", L"s_Day", L"s_Date", L"s_Time"}};
+  test::ValuesKept run_{kRunKey, {kScheduleRunValue}};
   FormDriver driver_{std::chrono::seconds(30)};
   kit::testing::TestKit kit_;
   schedule::ScheduleValues values_;
@@ -235,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TimedCase{"WeeklyTodayPastYes", 3, kSaturday, kNoon - kMinute, L"0000001", 1, 0, true},
                     TimedCase{"DailyPastNo", 2, kSaturday, kNoon - kMinute, L"0000000", 2, 2, false},
                     TimedCase{"DailyAhead", 2, kSaturday, kNoon + kMinute, L"0000000", 0, 2, true}),
-    [](const testing::TestParamInfo<TimedCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TimedCase>& row) { return std::string(row.param.name); });
 
 TEST_F(ScheduleDialogTest, AMissingSchedulerIsSaidAndTheDialogCloses) {
   Make(L"C:\\TuvoraNowhere\\");
