@@ -213,7 +213,7 @@ void ScheduleWindow::PumpNow() {
   if (onPump) onPump();
   ui::Application::Instance().ProcessMessages();
   QueryPerformanceCounter(&lastPump_);
-  lastSlicePump_ = clocks_.ticks();
+  lastSlicePump_ = GetTickCount64();
 }
 
 void ScheduleWindow::Pump() {
