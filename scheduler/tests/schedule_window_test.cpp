@@ -289,5 +289,30 @@ TEST_F(ScheduleRunTest, TheRunStartsOnceTheTimeHasCome) {
   EXPECT_TRUE(window_->closed());
 }
 
+TEST(SchedulerFolders, TheCacheFolderComesFromTheUserShellFolderOrElseFromTheMachinesCachePaths) {
+  const std::wstring savedUndo = UndoDir;
+  {
+    test::ScratchFolder folder(L"ScheduleCacheValue");
+    const test::StringValueOverride cache(kShellFolders, L"Cache", folder.path());
+    InitSchedulerPaths();
+    EXPECT_EQ(InternetCacheDir, UpperCaseSystem(folder.path()) + L"\\Content.IE5\\");
+  }
+  {
+    registry::test::Fixture fixture;
+    fixture.SharedString(HKEY_LOCAL_MACHINE,
+                         L"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Cache\\Paths",
+                         L"Directory", L"C:\\TuvoraTestCachePaths");
+    const test::StringValueOverride shortValue(kShellFolders, L"Cache", L"C:");
+    InitSchedulerPaths();
+    EXPECT_EQ(InternetCacheDir, L"C:\\TUVORATESTCACHEPATHS\\");
+  }
+  // The folders the scheduler does without, and the undo folder it makes.
+  EXPECT_TRUE(UpdateDir.empty());
+  EXPECT_TRUE(BaseDir.empty());
+  EXPECT_TRUE(FolderExists(UndoDir));
+  EXPECT_FALSE(WinDir.empty());
+  UndoDir = savedUndo;
+}
+
 }  // namespace
 }  // namespace tuvora::schedule
