@@ -15,6 +15,7 @@
 #include "pages/kit/page_kit.h"
 #include "pages/memory/form/memory_page.h"
 #include "pages/registry/form/registry_page.h"
+#include "pages/schedule/form/schedule_dialog.h"
 #include "pages/startup/forms/startup_forms.h"
 #include "pages/tweaks/form/tweaks_page.h"
 #include "pages/undo/form/undo_page.h"
@@ -58,9 +59,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   Shared().confirmBox = &confirm;
 
   main.SetWizardPages({&startup, &registry, &cleaner, &tweaks, &memory});
-  main.SetScheduleDialog([&wizard, &confirmQuit] {
-    // The schedule dialog TForm7 is made on demand; its stand-in closes itself too.
-    StandInPage schedule({L"TForm7", L"Schedule", false, false}, wizard.quitWizard, confirmQuit);
+  main.SetScheduleDialog([&pageContext] {
+    // The schedule dialog TForm7 is made on demand, over the program's schedule copies.
+    pages::ScheduleDialog schedule(pageContext, Shared().schedule);
     schedule.Create();
     schedule.ShowModal();
   });

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "pages/kit/language_files.h"
+#include "pages/schedule/logic/schedule_rules.h"
 
 namespace tuvora::app {
 
@@ -57,15 +58,8 @@ class SettingsStore {
 };
 
 // The main program's copies of the schedule values (s_Date is never read: the
-// copy is always today's date).
-struct ScheduleCopies {
-  bool enabled = false;
-  bool done = false;
-  std::int32_t mode = 0;
-  double date = 0;
-  double time = 0;
-  std::wstring days = kScheduleDaysDefault;
-};
+// copy is always today's date); the schedule dialog shows and writes them.
+using ScheduleCopies = schedule::ScheduleValues;
 
 struct StartupSettings {
   std::int32_t languageId = 1;  // kept as read, even outside 1..6

@@ -5,6 +5,7 @@
 #include "app/core/settings_table.h"
 #include "app/forms/closing_forms.h"
 #include "app/forms/shared.h"
+#include "app/win/program_entry.h"
 #include "app/win/registry_settings.h"
 #include "app/win/update_files.h"
 #include "common/win32/fix_script.h"
@@ -16,8 +17,6 @@
 namespace tuvora::app {
 namespace {
 
-constexpr wchar_t kLayersKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
-constexpr wchar_t kRunAsAdminLayer[] = L"RUNASADMIN ELEVATECREATEPROCESS";
 constexpr int kDragBandHeight = 40;
 
 ui::FormArgs MainArgs() {
@@ -29,18 +28,6 @@ ui::FormArgs MainArgs() {
 
 ui::Picture& AddGlyph(ui::Form& form, const char* name, int left, const char* onClick) {
   return AddClickablePicture(form, name, {left, 16, 17, 16}, onClick);
-}
-
-std::wstring RunningExecutable() {
-  wchar_t path[MAX_PATH] = {};
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return (n > 0 && n < MAX_PATH) ? std::wstring(path, n) : std::wstring();
-}
-
-int SystemMajorVersion() {
-  OSVERSIONINFOW info{};
-  info.dwOSVersionInfoSize = sizeof(info);
-  return GetVersionExW(&info) ? static_cast<int>(info.dwMajorVersion) : 0;
 }
 
 }  // namespace
@@ -129,12 +116,7 @@ void MainForm::CreateForm() {
   }
 }
 
-void MainForm::WriteCompatibilityLayer() {
-  if (WindowsMajorVersion <= 5) return;
-  const std::wstring exe = RunningExecutable();
-  if (exe.empty() || RegValueExists(HKEY_CURRENT_USER, kLayersKey, exe)) return;
-  RegWriteStr(HKEY_CURRENT_USER, kLayersKey, exe, kRunAsAdminLayer);
-}
+void MainForm::WriteCompatibilityLayer() { WriteRunAsAdminLayer(WindowsMajorVersion); }
 
 void MainForm::ApplyTexts() {
   const ui::Texts& t = Texts();

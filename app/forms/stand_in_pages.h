@@ -1,5 +1,5 @@
 // Stand-ins for the forms whose own issues have not landed yet: the five
-// wizard pages, the schedule dialog and the three helper windows the start-up
+// wizard pages and the three helper windows the start-up
 // creates (startup detail wizard, update progress, undo manager). Each is
 // replaced by its real form when that is built. A stand-in page follows the
 // pages' conventions (Back, Next, Esc, the Close glyph with its question) and,

@@ -1,6 +1,7 @@
 #include "app/win/program_entry.h"
 
 #include "common/win32/proc_address.h"
+#include "common/win32/reg_unit.h"
 
 namespace tuvora::app {
 
@@ -23,6 +24,32 @@ void RestrictDllSearch() {
   if (auto set = ProcAddress<SetDirs>(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")) {
     set(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   }
+}
+
+namespace {
+
+constexpr wchar_t kLayersKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
+constexpr wchar_t kRunAsAdminLayer[] = L"RUNASADMIN ELEVATECREATEPROCESS";
+
+std::wstring RunningExecutable() {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return (n > 0 && n < MAX_PATH) ? std::wstring(path, n) : std::wstring();
+}
+
+}  // namespace
+
+int SystemMajorVersion() {
+  OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof(info);
+  return GetVersionExW(&info) ? static_cast<int>(info.dwMajorVersion) : 0;
+}
+
+void WriteRunAsAdminLayer(int majorVersion) {
+  if (majorVersion <= 5) return;
+  const std::wstring exe = RunningExecutable();
+  if (exe.empty() || RegValueExists(HKEY_CURRENT_USER, kLayersKey, exe)) return;
+  RegWriteStr(HKEY_CURRENT_USER, kLayersKey, exe, kRunAsAdminLayer);
 }
 
 SingleInstance::SingleInstance(const wchar_t* name) {

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "common/win32/owned_handle.h"
 
 namespace tuvora::app {
@@ -18,6 +20,14 @@ void ShowNotNtWarning();
 // Libraries are loaded from the system and the program's own folder only,
 // never from the working directory.
 void RestrictDllSearch();
+
+// The system's major version; 0 when the query fails.
+int SystemMajorVersion();
+// On Windows 6 and later (majorVersion above 5), the current user's
+// compatibility-layer value for the running executable, "RUNASADMIN
+// ELEVATECREATEPROCESS", written when the executable has none yet: the
+// program then runs elevated.
+void WriteRunAsAdminLayer(int majorVersion);
 
 class SingleInstance {
  public:

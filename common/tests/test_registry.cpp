@@ -252,4 +252,31 @@ std::wstring UndoTextIn(const std::wstring& folder) {
   return text;
 }
 
+ValuesKept::ValuesKept(std::wstring keyPath, std::vector<std::wstring> names) : keyPath_(std::move(keyPath)) {
+  for (std::wstring& name : names) {
+    Saved saved;
+    saved.name = std::move(name);
+    if (const std::optional<RegRawValue> raw = RegReadRaw(HKEY_CURRENT_USER, keyPath_, saved.name, 1 << 16)) {
+      saved.had = true;
+      saved.type = raw->type;
+      saved.data = raw->data;
+    }
+    saved_.push_back(std::move(saved));
+  }
+}
+
+ValuesKept::~ValuesKept() {
+  for (const Saved& saved : saved_) {
+    if (!saved.had) {
+      RegDeleteValue(HKEY_CURRENT_USER, keyPath_, saved.name);
+      continue;
+    }
+    const win32::RegKey key = CreateRegKey(HKEY_CURRENT_USER, keyPath_);
+    if (key) {
+      RegSetValueExW(key.get(), saved.name.c_str(), 0, saved.type, saved.data.data(),
+                     static_cast<DWORD>(saved.data.size()));
+    }
+  }
+}
+
 }  // namespace tuvora::test

@@ -81,6 +81,26 @@ class StringValueOverride {
   std::vector<uint8_t> data_;
 };
 
+// Keeps the named values of HKCU + keyPath as a test found them: each is
+// read raw first and written back exactly (or deleted) when the guard goes.
+class ValuesKept {
+ public:
+  ValuesKept(std::wstring keyPath, std::vector<std::wstring> names);
+  ~ValuesKept();
+  ValuesKept(const ValuesKept&) = delete;
+  ValuesKept& operator=(const ValuesKept&) = delete;
+
+ private:
+  struct Saved {
+    std::wstring name;
+    bool had = false;
+    DWORD type = REG_NONE;
+    std::vector<uint8_t> data;
+  };
+  std::wstring keyPath_;
+  std::vector<Saved> saved_;
+};
+
 // The registry editor's export of HKCU + path, as bytes; empty when none.
 std::string ExportBytes(const std::wstring& keyPath, const std::wstring& file);
 

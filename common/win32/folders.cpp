@@ -88,6 +88,36 @@ void InitPaths() {
   if (!EnsureFolder(UpdateDir)) UpdateDir = AppDir;
 }
 
+void InitSchedulerPaths() {
+  static const wchar_t kVersionKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+  static const wchar_t kShellFoldersKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  static const wchar_t kCachePathsKey[] =
+      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Cache\\Paths";
+  AppDir = SystemFolder([](wchar_t* buffer, UINT size) { return GetCurrentDirectoryW(size, buffer); });
+  UpdateDir.clear();
+  BaseDir.clear();
+  WinDir = SystemFolder([](wchar_t* buffer, UINT size) { return GetWindowsDirectoryW(buffer, size); });
+  SysDir = SystemFolder([](wchar_t* buffer, UINT size) { return GetSystemDirectoryW(buffer, size); });
+  ProgramFilesDir = RegistryFolder(HKEY_LOCAL_MACHINE, kVersionKey, L"ProgramFilesDir");
+  ProgramFilesX86Dir = RegistryFolder(HKEY_LOCAL_MACHINE, kVersionKey, L"ProgramFilesDir (x86)");
+  CommonFilesDir = RegistryFolder(HKEY_LOCAL_MACHINE, kVersionKey, L"CommonFilesDir");
+  AppDataDir = RegistryFolder(HKEY_CURRENT_USER, kShellFoldersKey, L"AppData");
+  // Read before the shell is asked for the profile: asking may rewrite the
+  // Shell Folders values.
+  const std::wstring cacheValue = RegReadStr(HKEY_CURRENT_USER, kShellFoldersKey, L"Cache");
+  UserProfileDir = ShellFolder(CSIDL_PROFILE);
+  // A value too short to name a folder means the machine-wide one.
+  if (cacheValue.size() >= 3) {
+    const std::wstring cache = IsLocalAbsolutePath(cacheValue) ? WithFinalBackslash(cacheValue) : std::wstring();
+    InternetCacheDir = cache.empty() ? std::wstring() : cache + L"Content.IE5\\";
+  } else {
+    const std::wstring directory = CommandToFilePath(RegReadStr(HKEY_LOCAL_MACHINE, kCachePathsKey, L"Directory"));
+    InternetCacheDir = IsLocalAbsolutePath(directory) ? WithFinalBackslash(directory) : std::wstring();
+  }
+  UndoDir = AppDataDir.empty() ? std::wstring() : AppDataDir + kUndoSubFolder;
+  if (!EnsureFolder(UndoDir)) UndoDir = WithoutFinalBackslash(AppDir);
+}
+
 FolderSet CurrentFolders() {
   FolderSet folders;
   folders.windows = WinDir;

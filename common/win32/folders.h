@@ -39,6 +39,15 @@ extern int WindowsMajorVersion;          // set by the main window; 0 when unkno
 // becomes AppDir (UndoDir without AppDir's final backslash).
 void InitPaths();
 
+// The scheduler's own set-up: AppDir, WinDir and SysDir as InitPaths sets
+// them; the program-files, common-files and application-data folders from
+// the registry values the system keeps of them (RegistryFolder); the
+// profile from the shell; InternetCacheDir from the user's "Cache" shell
+// folder with "Content.IE5\" below it, or, when that value is missing, from
+// the machine's cache "Directory" value. Creates UndoDir alone (AppDir when
+// it cannot be made); UpdateDir and BaseDir stay empty.
+void InitSchedulerPaths();
+
 // A shell folder (CSIDL_...) with a final backslash; empty when the shell
 // cannot name it.
 std::wstring ShellFolder(int csidl);

@@ -54,7 +54,8 @@ void InfoBox::CreateForm() {
   button(1).label->SetCaption(texts_.Read(L"Buttons", L"Ok", L"Ok"));
 }
 
-ConfirmBox::ConfirmBox(const Texts& texts) : MessageBoxForm(L"TForm9b", L"Confirmation", texts, "ShowForm") {
+ConfirmBox::ConfirmBox(const Texts& texts, const wchar_t* class_name, ButtonText yes, ButtonText no)
+    : MessageBoxForm(class_name, L"Confirmation", texts, "ShowForm"), yes_(yes), no_(no) {
   AddImageButton(1, 40, 130);
   AddImageButton(2, 168, 130);
   Publish("CreateForm", &ConfirmBox::CreateForm);
@@ -66,8 +67,8 @@ ConfirmBox::ConfirmBox(const Texts& texts) : MessageBoxForm(L"TForm9b", L"Confir
 
 void ConfirmBox::CreateForm() {
   LoadSkinAndTitle(L"Confirmation", L"Confirmation");
-  button(1).label->SetCaption(texts_.Read(L"Buttons", L"Yes", L"Yes"));
-  button(2).label->SetCaption(texts_.Read(L"Buttons", L"No", L"No"));
+  button(1).label->SetCaption(texts_.Read(L"Buttons", yes_.key, yes_.english));
+  button(2).label->SetCaption(texts_.Read(L"Buttons", no_.key, no_.english));
 }
 
 void ConfirmBox::Button1Click() {

@@ -42,7 +42,13 @@ class ConfirmBox final : public MessageBoxForm {
   static constexpr int kYes = 1;
   static constexpr int kNo = 2;
 
-  explicit ConfirmBox(const Texts& texts);
+  // The captions of the two buttons: Buttons/<key>, with its English default.
+  struct ButtonText {
+    const wchar_t* key;
+    const wchar_t* english;
+  };
+  explicit ConfirmBox(const Texts& texts, const wchar_t* class_name = L"TForm9b", ButtonText yes = {L"Yes", L"Yes"},
+                      ButtonText no = {L"No", L"No"});
   // 1 after Yes; 2 after No, Esc or any other close.
   int Answer() const { return answer_; }
 
@@ -53,6 +59,7 @@ class ConfirmBox final : public MessageBoxForm {
   void Button2Click() { Close(); }
   void Button2MouseMove() { HighlightButton(2); }
 
+  ButtonText yes_, no_;
   int answer_ = kNo;
 };
 

@@ -32,8 +32,8 @@ class Application {
   // The form whose closing ends the program; none until Run names it.
   Form* main_form() const { return main_form_; }
 
-  // The main loop: shows the main form (unless it is to stay hidden, as a tray
-  // program's window does) and runs until it closes; answers the exit code.
+  // The main loop: shows the main form (unless it is to stay hidden, as the tray
+  // program's and the waiting scheduler's windows do) and runs until it closes; answers the exit code.
   int Run(Form& main_form, bool show_main_form = true);
   // Takes one message (waiting for it) through the hook and dispatches it.
   // Answers false on the quit message, which it posts again so every loop ends.

@@ -26,7 +26,14 @@ void ForEach(CheckContext& context, int group, const std::vector<std::wstring>& 
   if (bar.emptyAtStart) context.SetBar(group, 0);
   ProgressMeter meter(items.size());
   for (size_t i = 0; i < items.size(); ++i) {
-    if (!context.KeepGoing()) break;
+    if (!context.KeepGoing()) {
+      // The scheduler still pumps once per item it passes over, so the
+      // window answers as long as the list lasts.
+      if (context.variant() == CheckVariant::Scheduler) {
+        for (++i; i < items.size(); ++i) context.KeepGoing();
+      }
+      break;
+    }
     if (const std::optional<int> width = meter.Step(i)) context.SetBar(group, *width);
     if (!items[i].empty()) judge(items[i]);
   }

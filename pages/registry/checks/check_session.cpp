@@ -41,8 +41,13 @@ int FixOutcome::totalFixed() const {
   return sum;
 }
 
-CheckSession::CheckSession(CheckVariant variant, std::function<void()> pump, uint32_t pumpSliceMs)
-    : variant_(variant), pump_(std::move(pump)), pumpSliceMs_(pumpSliceMs), index_(UpperCaseSystem) {}
+CheckSession::CheckSession(CheckVariant variant, std::function<void()> pump, uint32_t pumpSliceMs,
+                           RegUndoJournal* journal)
+    : variant_(variant),
+      pump_(std::move(pump)),
+      pumpSliceMs_(pumpSliceMs),
+      index_(UpperCaseSystem),
+      journal_(journal ? *journal : ownJournal_) {}
 
 void CheckSession::Reset() {
   index_.Clear();
@@ -192,8 +197,13 @@ void CheckSession::ShowItem(const std::wstring& text) {
 }
 
 FixOutcome CheckSession::Fix() {
+  if (busy_ || !completed_) return FixOutcome();
+  return FixFound();
+}
+
+FixOutcome CheckSession::FixFound() {
   FixOutcome outcome;
-  if (busy_ || !completed_) return outcome;
+  if (busy_) return outcome;
   outcome.found = total();
   if (outcome.found == 0) {
     outcome.status = FixOutcome::Status::NothingFound;

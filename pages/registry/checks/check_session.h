@@ -45,8 +45,10 @@ struct FixOutcome {
 class CheckSession : public CheckContext {
  public:
   // pump runs the window's message loop once (empty: nothing to pump).
+  // journal, when given, is where the findings are recorded (the scheduler
+  // records its checks and its cleaning in one journal); else the session's own.
   explicit CheckSession(CheckVariant variant, std::function<void()> pump = {},
-                        uint32_t pumpSliceMs = limits::kPumpSliceMs);
+                        uint32_t pumpSliceMs = limits::kPumpSliceMs, RegUndoJournal* journal = nullptr);
 
   // The window's parts.
   std::function<void(int group, int width)> onBar;
@@ -72,11 +74,17 @@ class CheckSession : public CheckContext {
   bool Run(const std::function<void(CheckContext&)>& checks);
   // Clears the busy flag and empties the index, so Fix asks for a new scan.
   void Cancel();
+  // Clears the busy flag and keeps what was found: the running walk passes
+  // over its remaining items, and FixFound fixes the findings up to here.
+  void Stop() { busy_ = false; }
   bool busy() const { return busy_; }
 
   // Saves the journal, imports the script, re-checks every finding; then
   // empties the script and the index.
   FixOutcome Fix();
+  // The same for whatever the session found, also after a Stop (the
+  // unattended run fixes a stopped run's findings like a complete one's).
+  FixOutcome FixFound();
   // Forgets the scan (the page closes or is shown again).
   void Reset();
 
@@ -116,7 +124,8 @@ class CheckSession : public CheckContext {
   std::wstring undoFolder_;
   FileIndex index_;
   FixScript script_;
-  RegUndoJournal journal_;
+  RegUndoJournal ownJournal_;
+  RegUndoJournal& journal_;
   std::array<int, kGroupCount + 1> counts_{};
   std::array<std::vector<std::wstring>, kGroupCount + 1> details_;
   std::vector<Finding> scripted_;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pages/registry/checks/check_context.h"
 
@@ -55,6 +56,16 @@ inline constexpr wchar_t kStartupKey[] = L"\\SOFTWARE\\Microsoft\\Windows\\Curre
 inline constexpr wchar_t kUninstallKey[] = L"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 inline constexpr wchar_t kArpCacheKey[] = L"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Management\\ARPCache";
 inline constexpr wchar_t kInstallerFoldersKey[] = L"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\Folders";
+
+// One step of the scan order: its group, the check(s) it runs and whether
+// the page tests for a cancel after it.
+struct CheckStep {
+  int group;
+  void (*run)(CheckContext&);
+  bool cancelTestAfter;
+};
+// The sixteen checks as the page and the scheduler run them, in order.
+const std::vector<CheckStep>& CheckSteps();
 
 // The page's scan order: the five groups, each step followed by
 // stepDone(group) and, where the page tests between steps, a cancel test.

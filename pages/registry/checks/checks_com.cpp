@@ -217,7 +217,8 @@ void CheckInterfaces(CheckContext& context) {
     if (!HoldsValues(context, key, handle.get(), &subKeys)) return;
     const InterfaceRelations relations = ReadRelations(handle.get(), subKeys);
     const std::wstring& typeLib = relations.typeLib;
-    context.ShowItem(typeLib);
+    // The scheduler's info line stays as the last step left it.
+    if (context.variant() == CheckVariant::Page) context.ShowItem(typeLib);
     if (!typeLib.empty() && !ClassKeyExists(HKEY_CLASSES_ROOT, L"\\TypeLib\\" + typeLib)) {
       context.Report(KeyDeletion(kGroup4, RelationNotFound(context, key + L"\\TypeLib"),
                                  WholeKey(RegRoot::ClassesRoot, key), RegRoot::ClassesRoot, key));
@@ -240,7 +241,7 @@ void CheckTypeLib(CheckContext& context) {
     const std::wstring key = base + t;
     const OpenKey handle = context.OpenWritable(HKEY_CLASSES_ROOT, key);
     if (!handle) return;
-    context.ShowItem(t);
+    if (context.variant() == CheckVariant::Page) context.ShowItem(t);
     if (!HoldsValues(context, key, handle.get())) return;
     // Only the first version is judged.
     const std::vector<std::wstring> versions = KeyNames(handle.get(), L"");

@@ -87,6 +87,7 @@ void CheckExtensions(CheckContext& context, RegRoot root, const std::wstring& ba
   // Each call empties the bar and leaves it at its last width.
   ForEach(context, kGroup1, KeyNames(rootKey, base), {.fillAtEnd = false}, [&](const std::wstring& k) {
     if (k[0] != L'.') return;
+    if (context.variant() == CheckVariant::Scheduler) context.ShowItem(k);
     const std::wstring key = base + k;
     const std::wstring programClass = RegReadStr(rootKey, key, L"");
     if (programClass.empty() || ClassKeyExists(rootKey, base + programClass)) return;

@@ -73,13 +73,8 @@ void CheckUninstall3(CheckContext& context) {
   });
 }
 
-bool RunCheckGroups(CheckContext& context, const std::function<void(int group)>& stepDone) {
-  struct Step {
-    int group;
-    void (*run)(CheckContext&);
-    bool cancelTestAfter;
-  };
-  static const Step kSteps[] = {
+const std::vector<CheckStep>& CheckSteps() {
+  static const std::vector<CheckStep> kSteps = {
       {1, CheckSoftwareLocations, true},
       {1, CheckSharedPrograms, true},
       {1, CheckKnownPrograms, true},
@@ -102,12 +97,16 @@ bool RunCheckGroups(CheckContext& context, const std::function<void(int group)>&
          CheckStartup(c, RegRoot::CurrentUser);
        }, true},
       {5, CheckUninstall1, true},
-      // The last two run together: a cancel during the first still passes
-      // over the second's list, and the bar ends full.
+      // The last two run together on the page: a cancel during the first
+      // still passes over the second's list, and the bar ends full.
       {5, CheckUninstall2, false},
       {5, CheckUninstall3, false},
   };
-  for (const Step& step : kSteps) {
+  return kSteps;
+}
+
+bool RunCheckGroups(CheckContext& context, const std::function<void(int group)>& stepDone) {
+  for (const CheckStep& step : CheckSteps()) {
     step.run(context);
     if (stepDone) stepDone(step.group);
     if (step.cancelTestAfter && !context.KeepGoing()) return false;
