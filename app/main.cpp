@@ -44,8 +44,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   const kit::PageContext pageContext{Texts(), *Shared().infoBox, confirm, wizard, Shared().languageId};
   startup::TForm2b detailWizard(pageContext);
   startup::TForm2a startup(pageContext, detailWizard);
-  // Stand-ins until the other pages land (each closes itself when shown).
-  auto confirmQuit = [&pageContext] { return pageContext.ConfirmQuitWizard(); };
+  // The update progress window is a stand-in until the online update is built.
   StandInForm updateProgress(L"TForm2d", L"Update");
   pages::UndoPage undoManager(pageContext);
   pages::RegistryPage registry(pageContext, [&undoManager] { undoManager.ShowModal(); });
