@@ -21,6 +21,25 @@ inline std::wstring WidePath(const char* ansi) {
   return out;
 }
 
+// Reads exactly size bytes at offset of a file of file_size bytes (positioned reads, in
+// pieces below the 32-bit count); false for a range past the end or a short read.
+inline bool ReadFileAt(HANDLE file, std::uint64_t file_size, std::uint64_t offset, std::uint8_t* out,
+                       std::size_t size) {
+  if (offset > file_size || size > file_size - offset) return false;
+  while (size > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD want = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(file, out, want, &got, &at) || got == 0) return false;
+    out += got;
+    offset += got;
+    size -= got;
+  }
+  return true;
+}
+
 class FileSource final : public Source {
  public:
   explicit FileSource(const char* path)
@@ -32,19 +51,7 @@ class FileSource final : public Source {
   bool valid() const { return file_.valid(); }
   std::uint64_t Size() const override { return size_; }
   bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
-    if (offset > size_ || size > size_ - offset) return false;
-    while (size > 0) {
-      OVERLAPPED at{};
-      at.Offset = static_cast<DWORD>(offset);
-      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-      const DWORD want = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
-      DWORD got = 0;
-      if (!ReadFile(file_.get(), out, want, &got, &at) || got == 0) return false;
-      out += got;
-      offset += got;
-      size -= got;
-    }
-    return true;
+    return ReadFileAt(file_.get(), size_, offset, out, size);
   }
 
  private:

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/api/unrar_abi.h"
+#include "plugins/reader_io/win32_file_io.h"
 #include "plugins/unrar/rar_archive.h"
 
 namespace {
@@ -38,19 +39,7 @@ class Win32File : public rar::InputFile {
   ~Win32File() override { CloseHandle(file_); }
   std::uint64_t Size() const override { return size_; }
   bool ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) override {
-    if (offset > size_ || size > size_ - offset) return false;
-    while (size > 0) {
-      OVERLAPPED at{};
-      at.Offset = static_cast<DWORD>(offset);
-      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-      const DWORD want = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
-      DWORD got = 0;
-      if (!ReadFile(file_, data, want, &got, &at) || got == 0) return false;
-      data += got;
-      offset += got;
-      size -= got;
-    }
-    return true;
+    return zarnkit::reader::ReadFileAt(file_, size_, offset, data, size);
   }
 
  private:
