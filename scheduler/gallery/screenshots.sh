@@ -10,20 +10,14 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 out=$(realpath -m "${1:-$root/build/screenshots}")
 gallery="$root/build/win/bin/scheduler_gallery.exe"
-[ -f "$gallery" ] || { echo "build first: $gallery is missing" >&2; exit 1; }
-cp "$root"/lang/*.ini "$(dirname "$gallery")/"
-. "$root/tools/wine-env.sh" "$root/build/run-prefix"
-tuvora_ensure_prefix
-
-. "$root/tools/xvfb.sh"
-tuvora_start_xvfb
+. "$root/tools/gallery-env.sh"
+tuvora_gallery_setup "$gallery"
 
 cleanup() {
   rm -rf "$WINEPREFIX/drive_c/TuvoraGallery"
   "$TUVORA_WINE" reg delete 'HKCU\Software\TuvoraGallery' /f >/dev/null 2>&1 || true
 }
 cleanup
-mkdir -p "$out"
 for mode in running stop finished; do
   tuvora_capture "$(dirname "$gallery")" "$gallery" "$out/scheduler-$mode.png" "${TUVORA_SHOT_WAIT:-20}" crop "$mode"
   cleanup

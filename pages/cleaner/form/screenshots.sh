@@ -9,19 +9,10 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 out=$(realpath -m "${1:-$root/build/screenshots}")
 gallery="$root/build/win/bin/cleaner_gallery.exe"
-for file in "$gallery" "$(dirname "$gallery")/Tuvora.avi"; do
-  [ -f "$file" ] || { echo "build first: $file is missing" >&2; exit 1; }
-done
-# The language files beside the gallery: it shows the texts of the Language setting.
-cp "$root"/lang/*.ini "$(dirname "$gallery")/"
-. "$root/tools/wine-env.sh" "$root/build/run-prefix"
-tuvora_ensure_prefix
-
-. "$root/tools/xvfb.sh"
-tuvora_start_xvfb
+. "$root/tools/gallery-env.sh"
+tuvora_gallery_setup "$gallery" "$(dirname "$gallery")/Tuvora.avi"
 
 fixture="$WINEPREFIX/drive_c/TuvoraGallery"
 rm -rf "$fixture"
-mkdir -p "$out"
 tuvora_capture "$(dirname "$gallery")" "$gallery" "$out/page-cleaner.png" "${TUVORA_SHOT_WAIT:-60}" crop
 rm -rf "$fixture"

@@ -10,17 +10,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 out=$(realpath -m "${1:-$root/build/screenshots}")
 bin="$root/build/win/bin"
-for file in "$bin/memory_gallery.exe" "$bin/booster_gallery.exe"; do
-  [ -f "$file" ] || { echo "build first: $file is missing" >&2; exit 1; }
-done
-# The language files beside the gallery: it shows the texts of the Language setting.
-cp "$root"/lang/*.ini "$bin/"
-. "$root/tools/wine-env.sh" "$root/build/run-prefix"
-tuvora_ensure_prefix
-mkdir -p "$out"
-
-. "$root/tools/xvfb.sh"
-tuvora_start_xvfb
+. "$root/tools/gallery-env.sh"
+tuvora_gallery_setup "$bin/memory_gallery.exe" "$bin/booster_gallery.exe"
 for look in rest flush; do
   bmp=$(mktemp --suffix=.bmp)
   name=booster-tray-icon.png

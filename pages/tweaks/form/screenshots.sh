@@ -8,14 +8,6 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 out=$(realpath -m "${1:-$root/build/screenshots}")
 gallery="$root/build/win/bin/tweaks_gallery.exe"
-[ -f "$gallery" ] || { echo "build first: $gallery is missing" >&2; exit 1; }
-# The language files beside the gallery: it shows the texts of the Language setting.
-cp "$root"/lang/*.ini "$(dirname "$gallery")/"
-. "$root/tools/wine-env.sh" "$root/build/run-prefix"
-tuvora_ensure_prefix
-
-. "$root/tools/xvfb.sh"
-tuvora_start_xvfb
-
-mkdir -p "$out"
+. "$root/tools/gallery-env.sh"
+tuvora_gallery_setup "$gallery"
 tuvora_capture "$(dirname "$gallery")" "$gallery" "$out/page-tweaks.png" "${TUVORA_SHOT_WAIT:-8}" crop
