@@ -61,8 +61,12 @@ class ArchiveNotifier final : public Counted<IZarnNotifier> {
     Record("BeforeExtract", o);
     return allow_extract ? kTrue : kFalse;
   }
+  // Set on every file in this folder (the member files written so far) after each extraction.
+  DWORD attributes_after_extract = 0;
+  std::wstring member_folder;
   void STDMETHODCALLTYPE AfterExtract(IFileInfo* o) override {
     ++after_extracts;
+    if (attributes_after_extract) MarkMemberFiles();
     Record("AfterExtract", o);
   }
   void STDMETHODCALLTYPE AfterScan(IFileInfo* o) override {
@@ -83,6 +87,15 @@ class ArchiveNotifier final : public Counted<IZarnNotifier> {
   }
 
  private:
+  void MarkMemberFiles() const {
+    WIN32_FIND_DATAW entry;
+    tuvora::win32::FindHandle search(FindFirstFileW((member_folder + L"*").c_str(), &entry));
+    if (!search.valid()) return;
+    do {
+      if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        SetFileAttributesW((member_folder + entry.cFileName).c_str(), attributes_after_extract);
+    } while (FindNextFileW(search.get(), &entry));
+  }
   void Record(const char* what, IFileInfo* o) {
     calls.push_back(std::string(what) + ":" + o->GetName() + ":" + std::to_string(o->GetStatus()));
   }
@@ -473,6 +486,23 @@ TEST_F(ArchiveScanTest, AMemberThatSharesTheTempFolderNameNeverTouchesTheFileThe
   const auto bytes = test::ReadBytes(copy.Path(L"tmp\\keep.txt"));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "already here");
   EXPECT_EQ(TempFiles(), std::vector<std::string>{"keep.txt"});
+}
+
+TEST_F(ArchiveScanTest, AMemberFileLeftReadOnlyHiddenOrSystemIsStillRemoved) {
+  ZipWriter zip;
+  zip.Add({"one.txt", "one"});
+  zip.Add({"two.txt", "two", true});
+  const std::string path = Write(L"attributes.zip", zip.Finish());
+  for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_READONLY}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+                                 DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE}}) {
+    SCOPED_TRACE(attributes);
+    auto n = MakeCounted<ArchiveNotifier>();
+    n->attributes_after_extract = attributes;
+    n->member_folder = copy.Path(L"tmp\\");
+    EXPECT_EQ(engine->ScanFile(path.c_str(), n.Get()), answer::kDone);
+    EXPECT_EQ(n->About(path + "/two.txt").back(), "AfterScan:0");
+    EXPECT_TRUE(TempFiles().empty());
+  }
 }
 
 TEST_F(ArchiveScanTest, AFaultInAMembersScanReachesTheEntryPointAfterEverythingIsPutBack) {
