@@ -15,10 +15,13 @@ Ref<IFileInfo> PublicView(IFileInfoInternal* object) { return Ref<IFileInfoInter
 
 // The member's file goes however it was left: read-only and other attributes cleared first,
 // then deleted only when it is still the very file (never a link or what it leads to).
+// Clearing is asked only when something is set: under Wine it opens the file once more.
 void RemoveMemberFile(const std::string& path) {
   if (path.empty()) return;
   const std::wstring wide = AnsiToWide(path);
-  SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_ARCHIVE);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != FILE_ATTRIBUTE_ARCHIVE && attributes != FILE_ATTRIBUTE_NORMAL)
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_ARCHIVE);
   tuvora::DeleteFoundFile(wide);
 }
 

@@ -37,15 +37,26 @@ std::string LastPart(const std::string& name) {
 }  // namespace
 
 void FillFileFacts(IFileInfoInternal* object) {
-  WIN32_FIND_DATAW found;
-  // Only the entry is wanted: the search closes at once.
-  if (!tuvora::win32::FindHandle(FindFirstFileW(AnsiToWide(object->GetPath()).c_str(), &found)).valid()) return;
+  const std::wstring path = AnsiToWide(object->GetPath());
+  // The entry's own facts first: a folder search costs twenty times as much under Wine,
+  // which every archive member pays. A file the system holds open (a paging file) answers
+  // only the search, so that stays the fallback.
+  WIN32_FILE_ATTRIBUTE_DATA facts;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &facts)) {
+    WIN32_FIND_DATAW found;
+    // Only the entry is wanted: the search closes at once.
+    if (!tuvora::win32::FindHandle(FindFirstFileW(path.c_str(), &found)).valid()) return;
+    facts.dwFileAttributes = found.dwFileAttributes;
+    facts.ftLastWriteTime = found.ftLastWriteTime;
+    facts.nFileSizeHigh = found.nFileSizeHigh;
+    facts.nFileSizeLow = found.nFileSizeLow;
+  }
   FILETIME local;
   WORD dos_date = 0, dos_time = 0;
-  if (FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) && FileTimeToDosDateTime(&local, &dos_date, &dos_time))
+  if (FileTimeToLocalFileTime(&facts.ftLastWriteTime, &local) && FileTimeToDosDateTime(&local, &dos_date, &dos_time))
     object->SetDateTime(static_cast<uint32_t>(dos_date) << 16 | dos_time);
-  object->SetAttributes(found.dwFileAttributes);
-  object->SetSize(static_cast<int64_t>(static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow));
+  object->SetAttributes(facts.dwFileAttributes);
+  object->SetSize(static_cast<int64_t>(static_cast<uint64_t>(facts.nFileSizeHigh) << 32 | facts.nFileSizeLow));
 }
 
 std::string MakeTempPath(const std::string& temp_folder, const std::string& name, const std::string& prefix) {

@@ -1,6 +1,7 @@
 // Archives through Zarnkit4.dll with its real plug-ins, the ZIP and ARJ readers and, for RAR,
 // a scripted stand-in reader: the members a client is told about, in order, with their names,
-// flags and statuses; the bounds; and the temporary folder left empty.
+// flags and statuses; the bounds; and the temporary folder left empty. RealRarScanTest runs
+// the shipped RAR reader on archives of the test-side writer and on the fixture RARs.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,11 +9,13 @@
 #include <algorithm>
 #include <stdexcept>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/api/limits.h"
 #include "engine/api/win_text.h"
+#include "engine/archives/tests/rar_writer.h"
 #include "engine/tests/engine_harness.h"
 #include "plugins/kernel/tests/samples.h"
 #include "plugins/unarj/tests/arj_writer.h"
@@ -29,6 +32,9 @@ using test::ArjMember;
 using test::ArjWriter;
 using test::ZipMember;
 using test::ZipWriter;
+using test::RarMember;
+using test::RarVersion;
+using test::RarWriter;
 
 // Records "Call:name:status" (ContainerOpened: "ContainerOpened:name:flags"); BeforeExtract
 // answers as told; Terminated turns true once `terminate_after` members were extracted.
@@ -55,8 +61,12 @@ class ArchiveNotifier final : public Counted<IZarnNotifier> {
     Record("BeforeExtract", o);
     return allow_extract ? kTrue : kFalse;
   }
+  // Set on every file in this folder (the member files written so far) after each extraction.
+  DWORD attributes_after_extract = 0;
+  std::wstring member_folder;
   void STDMETHODCALLTYPE AfterExtract(IFileInfo* o) override {
     ++after_extracts;
+    if (attributes_after_extract) MarkMemberFiles();
     Record("AfterExtract", o);
   }
   void STDMETHODCALLTYPE AfterScan(IFileInfo* o) override {
@@ -77,6 +87,15 @@ class ArchiveNotifier final : public Counted<IZarnNotifier> {
   }
 
  private:
+  void MarkMemberFiles() const {
+    WIN32_FIND_DATAW entry;
+    tuvora::win32::FindHandle search(FindFirstFileW((member_folder + L"*").c_str(), &entry));
+    if (!search.valid()) return;
+    do {
+      if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        SetFileAttributesW((member_folder + entry.cFileName).c_str(), attributes_after_extract);
+    } while (FindNextFileW(search.get(), &entry));
+  }
   void Record(const char* what, IFileInfo* o) {
     calls.push_back(std::string(what) + ":" + o->GetName() + ":" + std::to_string(o->GetStatus()));
   }
@@ -119,8 +138,10 @@ std::vector<std::wstring> ArchivePlugIns() {
 
 class ArchiveScanTest : public ::testing::Test {
  protected:
+  // The RAR reader the engine loads as unrar.api.
+  virtual const wchar_t* RarReader() const { return L"scripted_unrar.api"; }
   void SetUp() override {
-    copy.Copy(L"scripted_unrar.api", L"unrar.api");
+    copy.Copy(RarReader(), L"unrar.api");
     CreateDirectoryW(copy.Path(L"tmp").c_str(), nullptr);
     engine = copy.Load();
     ASSERT_TRUE(engine);
@@ -467,6 +488,23 @@ TEST_F(ArchiveScanTest, AMemberThatSharesTheTempFolderNameNeverTouchesTheFileThe
   EXPECT_EQ(TempFiles(), std::vector<std::string>{"keep.txt"});
 }
 
+TEST_F(ArchiveScanTest, AMemberFileLeftReadOnlyHiddenOrSystemIsStillRemoved) {
+  ZipWriter zip;
+  zip.Add({"one.txt", "one"});
+  zip.Add({"two.txt", "two", true});
+  const std::string path = Write(L"attributes.zip", zip.Finish());
+  for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_READONLY}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+                                 DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE}}) {
+    SCOPED_TRACE(attributes);
+    auto n = MakeCounted<ArchiveNotifier>();
+    n->attributes_after_extract = attributes;
+    n->member_folder = copy.Path(L"tmp\\");
+    EXPECT_EQ(engine->ScanFile(path.c_str(), n.Get()), answer::kDone);
+    EXPECT_EQ(n->About(path + "/two.txt").back(), "AfterScan:0");
+    EXPECT_TRUE(TempFiles().empty());
+  }
+}
+
 TEST_F(ArchiveScanTest, AFaultInAMembersScanReachesTheEntryPointAfterEverythingIsPutBack) {
   ZipWriter inner;
   inner.Add({"deep.txt", "deep"});
@@ -499,6 +537,119 @@ TEST_F(ArchiveScanTest, EveryFixtureArchiveIsScannedToItsEndWithoutACrash) {
     ++files;
   }
   EXPECT_GT(files, 100);
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+// The shipped RAR reader in place of the stand-in.
+class RealRarScanTest : public ArchiveScanTest {
+ protected:
+  const wchar_t* RarReader() const override { return L"unrar.api"; }
+};
+
+std::string StoredRar(RarVersion version, const std::vector<RarMember>& members) {
+  RarWriter writer(version);
+  for (const RarMember& m : members) writer.Add(m);
+  return writer.Finish();
+}
+
+TEST_F(RealRarScanTest, TheTestFileIsFoundInStoredRar4AndRar5Archives) {
+  const std::vector<std::string> clean = {"BeforeExtract:0", "AfterExtract:0", "BeforeScan:0", "AfterScan:0"};
+  for (const RarVersion version : {RarVersion::k4, RarVersion::k5}) {
+    const std::wstring file = version == RarVersion::k4 ? L"stored4.rar" : L"stored5.rar";
+    SCOPED_TRACE(Narrow(file));
+    const std::string path =
+        Write(file, StoredRar(version, {{"before.txt", "before"}, {"eicar.com", AntivirusTestFile()},
+                                        {"after.txt", "after"}}));
+    const auto n = Scan(path);
+    EXPECT_EQ(n->found, std::vector<std::string>{path + "/eicar.com:EICAR-Test-File"});
+    EXPECT_EQ(n->About(path + "/before.txt"), clean);
+    EXPECT_EQ(n->About(path + "/after.txt"), clean);
+    EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
+  }
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(RealRarScanTest, AStoredMemberWhoseBytesDoNotMatchItsCrcIsReportedAsBadData) {
+  for (const RarVersion version : {RarVersion::k4, RarVersion::k5}) {
+    const std::wstring file = version == RarVersion::k4 ? L"changed4.rar" : L"changed5.rar";
+    SCOPED_TRACE(Narrow(file));
+    std::string bytes = StoredRar(version, {{"m.txt", "damaged"}});
+    bytes[bytes.find("damaged")] = 'D';
+    const std::string path = Write(file, bytes);
+    const auto n = Scan(path);
+    EXPECT_EQ(n->About(path + "/m.txt"),
+              (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:-111", "AfterScan:-111"}));
+  }
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(RealRarScanTest, ARar5InsideAZipJoinsThreeNames) {
+  ZipWriter outer;
+  outer.Add({"inner.rar", StoredRar(RarVersion::k5, {{"file.exe", AntivirusTestFile()}})});
+  outer.Add({"after.txt", "after"});
+  const std::string path = Write(L"rar-in.zip", outer.Finish());
+  const auto n = Scan(path);
+  const std::string in = path + "/inner.rar";
+  EXPECT_EQ(n->found, std::vector<std::string>{in + "/file.exe:EICAR-Test-File"});
+  const auto inner = n->About(in);
+  ASSERT_EQ(inner.size(), 5u);
+  EXPECT_EQ(inner[3].rfind("ContainerOpened:", 0), 0u);
+  EXPECT_EQ(inner.back(), "AfterScan:0");
+  EXPECT_EQ(n->About(path + "/after.txt").back(), "AfterScan:0");
+  EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+// Every member bsdtar extracted cleanly from a fixture RAR (MANIFEST.tsv; ASCII names, no
+// links) is reported by the walk and ends with its own AfterScan; every RAR ends its report.
+// Where bsdtar names a member otherwise, the name the reader gives is used: bsdtar adds a
+// file version as ";N", and it took the ZIP stored in one RAR for the archive itself.
+TEST_F(RealRarScanTest, EveryFixtureRarIsWalkedToItsEndAndReportsItsMembers) {
+  const std::string folder = test::FixtureFolder("archives");
+  std::ifstream manifest(folder + "MANIFEST.tsv");
+  ASSERT_TRUE(manifest) << folder;
+  std::vector<std::pair<std::string, std::string>> expected;  // archive, member
+  std::string line;
+  std::getline(manifest, line);
+  while (std::getline(manifest, line)) {
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+      const std::size_t tab = line.find('\t', at);
+      fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    if (fields.size() < 5 || fields[0].size() < 4 || fields[0].substr(fields[0].size() - 4) != ".rar") continue;
+    const bool ascii = std::all_of(fields[1].begin(), fields[1].end(),
+                                   [](unsigned char c) { return c > 0x20 && c < 0x7F; });
+    if (!fields[4].empty() || !ascii || fields[2] == "special" || fields[2] == "-") continue;
+    std::string member = fields[1];
+    if (const auto version = member.rfind(';'); version != std::string::npos) member.resize(version);
+    if (fields[0] == "rar5_zip_in_rar.rar") member = "payload/inner.zip/" + member;
+    expected.emplace_back(fields[0], member);
+  }
+  ASSERT_GT(expected.size(), 30u);
+  int archives = 0;
+  for (const std::string& name : test::FilesIn(folder)) {
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".rar") continue;
+    const std::string path = folder + name;
+    SCOPED_TRACE(path);
+    auto n = Scan(path);
+    EXPECT_EQ(Last(*n.Get()).rfind("AfterScan:" + path + ":", 0), 0u) << Last(*n.Get());
+    for (std::string& call : n->calls) std::replace(call.begin(), call.end(), '\\', '/');
+    for (const auto& [archive, member] : expected) {
+      if (archive != name) continue;
+      std::string key = path + "/" + member;
+      std::replace(key.begin(), key.end(), '\\', '/');
+      const auto about = n->About(key);
+      EXPECT_FALSE(about.empty()) << member;
+      if (!about.empty()) {
+        EXPECT_EQ(about.back().rfind("AfterScan:", 0), 0u) << member << " " << about.back();
+      }
+    }
+    ++archives;
+  }
+  EXPECT_GT(archives, 80);
   EXPECT_TRUE(TempFiles().empty());
 }
 

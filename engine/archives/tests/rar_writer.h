@@ -1,0 +1,122 @@
+// A small writer of RAR 4 and RAR 5 archives for tests: stored members only, each with its
+// header CRC and data CRC-32, between the archive's main header and its end header. No RAR
+// creator runs here, so the tests that need a real archive for the real reader make it with
+// this. Platform-free; test code only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/byte_view.h"
+#include "engine/filetypes/crc32.h"
+
+namespace zarnkit::test {
+
+struct RarMember {
+  std::string name;  // stored bytes: OEM for RAR 4, UTF-8 for RAR 5
+  std::string data;
+  std::uint32_t mtime = 0x5A2E6000;  // RAR 4: MS-DOS date and time; RAR 5: Unix seconds
+};
+
+enum class RarVersion { k4, k5 };
+
+class RarWriter {
+ public:
+  explicit RarWriter(RarVersion version) : version_(version) {}
+
+  void Add(const RarMember& member) { members_.push_back(member); }
+
+  std::string Finish() const { return version_ == RarVersion::k4 ? Rar4() : Rar5(); }
+
+  static std::uint32_t Crc(const std::string& bytes) {
+    return StandardCrc32(tuvora::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  }
+
+ private:
+  static void Le(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+  }
+  // RAR 5's variable-length number: seven bits a byte, low first, the top bit says "more".
+  static void Vint(std::string& out, std::uint64_t value) {
+    do {
+      const auto low = static_cast<std::uint8_t>(value & 0x7F);
+      value >>= 7;
+      out.push_back(static_cast<char>(low | (value ? 0x80 : 0)));
+    } while (value);
+  }
+
+  // A RAR 4 block: CRC16 (the low half of the CRC-32 from the type byte on), type, flags,
+  // size, then the rest of the header.
+  static void Rar4Block(std::string& out, std::uint8_t type, std::uint16_t flags, const std::string& rest) {
+    std::string header(1, static_cast<char>(type));
+    Le(header, flags, 2);
+    Le(header, 7 + rest.size(), 2);
+    header += rest;
+    Le(out, Crc(header) & 0xFFFF, 2);
+    out += header;
+  }
+
+  std::string Rar4() const {
+    std::string out("Rar!\x1A\x07\x00", 7);
+    Rar4Block(out, 0x73, 0, std::string(6, '\0'));  // main header: two reserved fields
+    for (const RarMember& m : members_) {
+      std::string rest;
+      Le(rest, m.data.size(), 4);  // packed size
+      Le(rest, m.data.size(), 4);  // unpacked size
+      rest.push_back(2);           // host: Windows
+      Le(rest, Crc(m.data), 4);
+      Le(rest, m.mtime, 4);
+      rest.push_back(20);    // version needed to extract: 2.0
+      rest.push_back(0x30);  // method: stored
+      Le(rest, m.name.size(), 2);
+      Le(rest, 0x20, 4);  // attributes: archive
+      rest += m.name;
+      Rar4Block(out, 0x74, 0x8000, rest);  // 0x8000: a data area follows
+      out += m.data;
+    }
+    Rar4Block(out, 0x7B, 0x4000, "");  // end of archive, no archive CRC
+    return out;
+  }
+
+  // A RAR 5 header: CRC-32 of what follows it, the vint size of the header from its type on,
+  // type, header flags (0x0002: a data area of `data_size` follows), then the type's fields.
+  static void Rar5Header(std::string& out, std::uint64_t type, const std::string& fields, const std::string* data) {
+    std::string body;
+    Vint(body, type);
+    Vint(body, data ? 0x0002 : 0);
+    if (data) Vint(body, data->size());
+    body += fields;
+    std::string sized;
+    Vint(sized, body.size());
+    sized += body;
+    Le(out, Crc(sized), 4);
+    out += sized;
+    if (data) out += *data;
+  }
+
+  std::string Rar5() const {
+    std::string out("Rar!\x1A\x07\x01\x00", 8);
+    Rar5Header(out, 1, std::string(1, '\0'), nullptr);  // main header, archive flags 0
+    for (const RarMember& m : members_) {
+      std::string fields;
+      Vint(fields, 0x0002 | 0x0004);  // file flags: Unix mtime and data CRC-32 present
+      Vint(fields, m.data.size());    // unpacked size
+      Vint(fields, 0x20);             // attributes: archive
+      Le(fields, m.mtime, 4);
+      Le(fields, Crc(m.data), 4);
+      Vint(fields, 0);  // compression: version 0, not solid, method 0 (stored), smallest window
+      Vint(fields, 0);  // host: Windows
+      Vint(fields, m.name.size());
+      fields += m.name;
+      Rar5Header(out, 2, fields, &m.data);
+    }
+    Rar5Header(out, 5, std::string(1, '\0'), nullptr);  // end of archive, not a volume
+    return out;
+  }
+
+  RarVersion version_;
+  std::vector<RarMember> members_;
+};
+
+}  // namespace zarnkit::test
