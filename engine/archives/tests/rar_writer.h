@@ -10,6 +10,7 @@
 
 #include "common/byte_view.h"
 #include "engine/filetypes/crc32.h"
+#include "plugins/unrar/tests/rar4_builder.h"
 
 namespace zarnkit::test {
 
@@ -46,37 +47,13 @@ class RarWriter {
     } while (value);
   }
 
-  // A RAR 4 block: CRC16 (the low half of the CRC-32 from the type byte on), type, flags,
-  // size, then the rest of the header.
-  static void Rar4Block(std::string& out, std::uint8_t type, std::uint16_t flags, const std::string& rest) {
-    std::string header(1, static_cast<char>(type));
-    Le(header, flags, 2);
-    Le(header, 7 + rest.size(), 2);
-    header += rest;
-    Le(out, Crc(header) & 0xFFFF, 2);
-    out += header;
-  }
-
+  // Stored RAR 4 members through the unrar reader tests' builder (which also splits members
+  // over volumes).
   std::string Rar4() const {
-    std::string out("Rar!\x1A\x07\x00", 7);
-    Rar4Block(out, 0x73, 0, std::string(6, '\0'));  // main header: two reserved fields
-    for (const RarMember& m : members_) {
-      std::string rest;
-      Le(rest, m.data.size(), 4);  // packed size
-      Le(rest, m.data.size(), 4);  // unpacked size
-      rest.push_back(2);           // host: Windows
-      Le(rest, Crc(m.data), 4);
-      Le(rest, m.mtime, 4);
-      rest.push_back(20);    // version needed to extract: 2.0
-      rest.push_back(0x30);  // method: stored
-      Le(rest, m.name.size(), 2);
-      Le(rest, 0x20, 4);  // attributes: archive
-      rest += m.name;
-      Rar4Block(out, 0x74, 0x8000, rest);  // 0x8000: a data area follows
-      out += m.data;
-    }
-    Rar4Block(out, 0x7B, 0x4000, "");  // end of archive, no archive CRC
-    return out;
+    std::vector<rar::test::StoredMember> stored;
+    for (const RarMember& m : members_) stored.push_back({m.name, m.data, Crc(m.data), 0, 0, m.mtime});
+    const std::vector<std::uint8_t> archive = rar::test::Rar4Archive(stored);
+    return std::string(archive.begin(), archive.end());
   }
 
   // A RAR 5 header: CRC-32 of what follows it, the vint size of the header from its type on,

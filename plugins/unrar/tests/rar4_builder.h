@@ -17,6 +17,7 @@ struct StoredMember {
   std::uint32_t crc = 0;    // of the whole member (the last part's header carries it)
   std::uint16_t flags = 0;  // 0x01 continued from the previous volume, 0x02 continued in the next
   std::uint32_t whole_size = 0;  // of the whole member when it is split; else the part's size
+  std::uint32_t dos_time = 0x5A2E6000;  // MS-DOS date and time
 };
 
 inline std::uint32_t Crc32Of(const std::string& text) {
@@ -50,7 +51,7 @@ inline std::vector<std::uint8_t> Rar4Archive(const std::vector<StoredMember>& me
     put32(file, m.whole_size ? m.whole_size : static_cast<std::uint32_t>(m.data.size()));
     file.push_back(2);  // Windows
     put32(file, m.crc);
-    put32(file, 0x5A2E6000);
+    put32(file, m.dos_time);
     file.push_back(29);
     file.push_back(0x30);  // stored
     put16(file, static_cast<std::uint32_t>(m.name.size()));
