@@ -155,6 +155,7 @@ TEST(EngineLibrary, ListsTheTenModulesInOrderWithTheirFilesStatesAndVersions) {
   };
   const std::string pl_version = FixedFileVersion(copy.Path(L"pl.dll"));
   const std::string unarj_version = FixedFileVersion(copy.Path(L"unarj.api"));
+  const std::string unmscab_version = FixedFileVersion(copy.Path(L"unmscab.api"));
   const Row rows[] = {
       {"Kernel", L"kernel40.dll", true, module_state::kLoaded, "4.1.2"},
       {"Signature Check", L"asc4.dll", true, module_state::kLoaded, "4.0.1.0"},
@@ -162,7 +163,7 @@ TEST(EngineLibrary, ListsTheTenModulesInOrderWithTheirFilesStatesAndVersions) {
       {"UnZIP", L"unzip.api", false, module_state::kLoaded, "1.0"},
       {"UnRAR", L"unrar.api", false, module_state::kLoaded, "8.0.1"},
       {"UnARJ", L"unarj.api", false, module_state::kLoaded, unarj_version.c_str()},
-      {"UnMSCAB", L"unmscab.api", false, module_state::kMissing, ""},
+      {"UnMSCAB", L"unmscab.api", false, module_state::kLoaded, unmscab_version.c_str()},
       {"TheBAT", L"thebat.api", false, module_state::kMissing, ""},
       {"Outlook Express", L"oe.api", false, module_state::kMissing, ""},
       {"Outlook Express v4", L"oe4.api", false, module_state::kMissing, ""},

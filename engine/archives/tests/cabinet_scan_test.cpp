@@ -1,0 +1,252 @@
+// Cabinets through Zarnkit4.dll with its cabinet reader (unmscab.api over the system's FDI):
+// the members a client is told about, their dates, the missing next cabinet, the test file in
+// a cabinet made by gcab, and every shared cabinet fixture read to the bytes the independent
+// readers (bsdtar in MANIFEST.tsv, cabextract at build time) read.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/api/win_text.h"
+#include "engine/tests/engine_harness.h"
+#include "plugins/unrar/tests/sha256.h"
+
+namespace zarnkit {
+namespace {
+
+using test::EngineCopy;
+using test::ModuleFolder;
+using test::Narrow;
+
+// "size sha256" of one member's bytes.
+using Content = std::pair<std::uint64_t, std::string>;
+
+// Where a member's bytes are on disk (the engine's own view of the record).
+std::string PathOf(IFileInfo* o) {
+  Ref<IFileInfoInternal> inside;
+  if (FAILED(o->QueryInterface(IFileInfoInternal::kIid, reinterpret_cast<void**>(inside.Put()))) || !inside)
+    return {};
+  return inside->GetPath() ? inside->GetPath() : "";
+}
+
+// Records "Call:name:status"; BeforeExtract answers as told; a member's bytes and date are
+// read from its file when it is scanned.
+class CabinetNotifier final : public Counted<IZarnNotifier> {
+ public:
+  std::vector<std::string> calls;
+  std::vector<Content> contents;                 // of every member scanned
+  std::map<std::string, std::uint32_t> dates;    // DOS date and time by member name
+  std::vector<std::string> found;
+  std::vector<std::string> leftover_paths;       // member paths, to check they are gone
+  bool allow_extract = true;
+
+  Bool8 STDMETHODCALLTYPE Terminated() override { return kFalse; }
+  Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo* o) override {
+    Record("BeforeScan", o);
+    if (o->GetContainerFlags() & 4) {
+      const std::vector<std::uint8_t> bytes = test::ReadBytes(AnsiToWide(PathOf(o)));
+      contents.emplace_back(bytes.size(), rar::test::Sha256Hex(bytes));
+    }
+    return kTrue;
+  }
+  void STDMETHODCALLTYPE ContainerOpened(IFileInfo* o) override { Record("ContainerOpened", o); }
+  Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo* o) override {
+    Record("BeforeExtract", o);
+    return allow_extract ? kTrue : kFalse;
+  }
+  void STDMETHODCALLTYPE AfterExtract(IFileInfo* o) override {
+    Record("AfterExtract", o);
+    dates[o->GetName()] = o->GetDateTime();
+    if (const std::string path = PathOf(o); !path.empty()) leftover_paths.push_back(path);
+  }
+  void STDMETHODCALLTYPE AfterScan(IFileInfo* o) override {
+    Record("AfterScan", o);
+    if (o->GetStatus() > 0 && o->GetStatus() < 4) found.push_back(o->GetName() + std::string(":") + o->GetMalwareName());
+  }
+  void STDMETHODCALLTYPE AfterDisinfect(IFileInfo* o) override { Record("AfterDisinfect", o); }
+
+ private:
+  void Record(const char* what, IFileInfo* o) {
+    calls.push_back(std::string(what) + ":" + o->GetName() + ":" + std::to_string(o->GetStatus()));
+  }
+};
+
+std::string FixturesDir() { return TUVORA_FIXTURES_DIR "/archives/"; }
+
+// The contents of members with bytes, by archive, from a table of "archive member? size sha256".
+std::map<std::string, std::vector<Content>> ReadTable(const std::string& path, bool manifest) {
+  std::map<std::string, std::vector<Content>> rows;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  if (manifest) std::getline(in, line);  // column names
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::stringstream ss(line);
+    std::string cell;
+    while (std::getline(ss, cell, '\t')) cells.push_back(cell);
+    cells.resize(5);
+    if (manifest) {
+      // bsdtar's rows: only where it read the member without a note.
+      if (!cells[4].empty() || cells[2] == "-") continue;
+      cells.erase(cells.begin() + 1);
+    }
+    if (cells[0].rfind("cab_", 0) != 0 || cells[1] == "0") continue;  // empty members are not extracted
+    rows[cells[0]].emplace_back(std::stoull(cells[1]), cells[2]);
+  }
+  for (auto& [name, list] : rows) std::sort(list.begin(), list.end());
+  return rows;
+}
+
+class CabinetScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateDirectoryW(copy.Path(L"tmp").c_str(), nullptr);
+    engine = copy.Load();
+    ASSERT_TRUE(engine);
+    ASSERT_EQ(engine->LoadBaseList(Narrow(ModuleFolder() + L"default-base\\zarn.set").c_str()), 1);
+    engine->GetSettings(settings.Put());
+    settings->SetTempFolder(Narrow(copy.Path(L"tmp\\")).c_str());
+  }
+  void TearDown() override {
+    settings.Reset();
+    engine.Reset();
+    copy.Unload();
+  }
+  // A fixture copied into the scratch folder under its own name; its ANSI path there.
+  std::string Place(const std::string& from, const std::string& name) {
+    const std::wstring to = copy.Path(AnsiToWide(name));
+    EXPECT_TRUE(CopyFileW(AnsiToWide(from).c_str(), to.c_str(), FALSE)) << from;
+    return Narrow(to);
+  }
+  Ref<CabinetNotifier> Scan(const std::string& path, bool allow_extract = true) {
+    auto notifier = MakeCounted<CabinetNotifier>();
+    notifier->allow_extract = allow_extract;
+    EXPECT_EQ(engine->ScanFile(path.c_str(), notifier.Get()), answer::kDone);
+    return notifier;
+  }
+  std::vector<std::string> TempFiles() {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    tuvora::win32::FindHandle search(FindFirstFileW(copy.Path(L"tmp\\*").c_str(), &found));
+    if (!search.valid()) return names;
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(Narrow(found.cFileName));
+    } while (FindNextFileW(search.get(), &found));
+    return names;
+  }
+
+  EngineCopy copy{L"cabinets", {L"kernel40.dll", L"asc4.dll", L"pl.dll", L"unmscab.api"}};
+  Ref<IZarnkit> engine;
+  Ref<IZarnSettings> settings;
+};
+
+TEST_F(CabinetScanTest, ACabinetReportsEveryMemberWithBytesAndPassesEmptyOnesOver) {
+  const std::string cab = Place(FixturesDir() + "cab_1.cab", "cab_1.cab");
+  const auto n = Scan(cab);
+  const std::vector<std::string> expected = {
+      "BeforeScan:" + cab + ":0",
+      "ContainerOpened:" + cab + ":0",
+      "BeforeExtract:" + cab + "/empty:0",  // size 0: status 7, and a cabinet reports a skip no further
+      "BeforeExtract:" + cab + "/dir1\\file1:0",
+      "AfterExtract:" + cab + "/dir1\\file1:0",
+      "BeforeScan:" + cab + "/dir1\\file1:0",
+      "AfterScan:" + cab + "/dir1\\file1:0",
+      "BeforeExtract:" + cab + "/dir2\\file2:0",
+      "AfterExtract:" + cab + "/dir2\\file2:0",
+      "BeforeScan:" + cab + "/dir2\\file2:0",
+      "AfterScan:" + cab + "/dir2\\file2:0",
+      "AfterScan:" + cab + ":0",
+  };
+  EXPECT_EQ(n->calls, expected);
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(CabinetScanTest, AClientThatDeclinesEveryMemberHearsOfNoneAndNothingIsWritten) {
+  const std::string cab = Place(FixturesDir() + "cab_2.cab", "cab_2.cab");
+  const auto n = Scan(cab, false);
+  const std::vector<std::string> expected = {
+      "BeforeScan:" + cab + ":0",
+      "ContainerOpened:" + cab + ":0",
+      "BeforeExtract:" + cab + "/empty:0",
+      "BeforeExtract:" + cab + "/zero:0",
+      "BeforeExtract:" + cab + "/dir1\\file1:0",
+      "BeforeExtract:" + cab + "/dir2\\file2:0",
+      "AfterScan:" + cab + ":0",
+  };
+  EXPECT_EQ(n->calls, expected);
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(CabinetScanTest, AMemberDatedAfterFourInTheAfternoonKeepsItsDate) {
+  // cab_1.cab's members are dated 17 December 2010, 20:42:12: a DOS time with its top bit set.
+  const std::string cab = Place(FixturesDir() + "cab_1.cab", "late.cab");
+  const auto n = Scan(cab);
+  const std::uint32_t date = (2010 - 1980) << 9 | 12 << 5 | 17, time = 20 << 11 | 42 << 5 | 12 / 2;
+  ASSERT_EQ(n->dates.count(cab + "/dir1\\file1"), 1u);
+  EXPECT_EQ(n->dates[cab + "/dir1\\file1"], date << 16 | time);
+}
+
+TEST_F(CabinetScanTest, AMissingNextCabinetEndsTheMemberWithBadDataAndTheWalkClean) {
+  // cab_multi.p1.cab's member continues in a next cabinet under a name no file here has.
+  const std::string cab = Place(FixturesDir() + "cab_multi.p1.cab", "first.cab");
+  const auto n = Scan(cab);
+  const std::vector<std::string> expected = {
+      "BeforeScan:" + cab + ":0",
+      "ContainerOpened:" + cab + ":0",
+      "BeforeExtract:" + cab + "/ones:0",
+      "AfterExtract:" + cab + "/ones:-111",
+      "AfterScan:" + cab + "/ones:-111",
+      "AfterScan:" + cab + ":0",
+  };
+  EXPECT_EQ(n->calls, expected);
+  ASSERT_EQ(n->leftover_paths.size(), 1u);
+  EXPECT_EQ(GetFileAttributesW(AnsiToWide(n->leftover_paths[0]).c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(CabinetScanTest, TheTestFileInAnMsZipCabinetIsFound) {
+  const std::string cab = Place(Narrow(ModuleFolder()) + "testdata\\cab\\eicar.cab", "made.cab");
+  const auto n = Scan(cab);
+  EXPECT_EQ(n->found, std::vector<std::string>{cab + "/eicar.com:EICAR-Test-File"});
+  EXPECT_NE(std::find(n->calls.begin(), n->calls.end(), "AfterScan:" + cab + "/before.txt:0"), n->calls.end());
+  EXPECT_EQ(n->calls.back(), "AfterScan:" + cab + ":0");
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(CabinetScanTest, EveryCabinetFixtureEndsAndGivesTheBytesTheOtherReadersRead) {
+  const auto manifest = ReadTable(FixturesDir() + "MANIFEST.tsv", true);
+  const auto cabextract = ReadTable(Narrow(ModuleFolder()) + "testdata\\cab\\cabextract.tsv", false);
+  ASSERT_FALSE(cabextract.empty());
+  WIN32_FIND_DATAW found;
+  tuvora::win32::FindHandle search(FindFirstFileW(AnsiToWide(FixturesDir() + "cab_*.cab").c_str(), &found));
+  ASSERT_TRUE(search.valid());
+  int scanned = 0;
+  do {
+    const std::string name = Narrow(found.cFileName);
+    SCOPED_TRACE(name);
+    const std::string cab = Place(FixturesDir() + name, name);
+    const auto n = Scan(cab);
+    ++scanned;
+    ASSERT_FALSE(n->calls.empty());
+    EXPECT_EQ(n->calls.back().rfind("AfterScan:" + cab + ":", 0), 0u);  // the container's own report ends it
+    std::vector<Content> got = n->contents;
+    std::sort(got.begin(), got.end());
+    for (const auto* reference : {&manifest, &cabextract}) {
+      const auto row = reference->find(name);
+      if (row != reference->end()) {
+        EXPECT_EQ(got, row->second);
+      }
+    }
+    EXPECT_TRUE(TempFiles().empty());
+  } while (FindNextFileW(search.get(), &found));
+  EXPECT_GE(scanned, 11);
+}
+
+}  // namespace
+}  // namespace zarnkit
