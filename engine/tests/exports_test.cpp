@@ -156,6 +156,9 @@ TEST(EngineLibrary, ListsTheTenModulesInOrderWithTheirFilesStatesAndVersions) {
   const std::string pl_version = FixedFileVersion(copy.Path(L"pl.dll"));
   const std::string unarj_version = FixedFileVersion(copy.Path(L"unarj.api"));
   const std::string unmscab_version = FixedFileVersion(copy.Path(L"unmscab.api"));
+  const std::string thebat_version = FixedFileVersion(copy.Path(L"thebat.api"));
+  const std::string oe_version = FixedFileVersion(copy.Path(L"oe.api"));
+  const std::string oe4_version = FixedFileVersion(copy.Path(L"oe4.api"));
   const Row rows[] = {
       {"Kernel", L"kernel40.dll", true, module_state::kLoaded, "4.1.2"},
       {"Signature Check", L"asc4.dll", true, module_state::kLoaded, "4.0.1.0"},
@@ -164,9 +167,9 @@ TEST(EngineLibrary, ListsTheTenModulesInOrderWithTheirFilesStatesAndVersions) {
       {"UnRAR", L"unrar.api", false, module_state::kLoaded, "8.0.1"},
       {"UnARJ", L"unarj.api", false, module_state::kLoaded, unarj_version.c_str()},
       {"UnMSCAB", L"unmscab.api", false, module_state::kLoaded, unmscab_version.c_str()},
-      {"TheBAT", L"thebat.api", false, module_state::kMissing, ""},
-      {"Outlook Express", L"oe.api", false, module_state::kMissing, ""},
-      {"Outlook Express v4", L"oe4.api", false, module_state::kMissing, ""},
+      {"TheBAT", L"thebat.api", false, module_state::kLoaded, thebat_version.c_str()},
+      {"Outlook Express", L"oe.api", false, module_state::kLoaded, oe_version.c_str()},
+      {"Outlook Express v4", L"oe4.api", false, module_state::kLoaded, oe4_version.c_str()},
   };
   Ref<IZarnModules> modules;
   engine->GetModules(modules.Put());

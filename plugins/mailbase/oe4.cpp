@@ -1,0 +1,21 @@
+// oe4.api: the Outlook Express 4 message-base (.mbx) reader plug-in.
+#include "plugins/mailbase/mail_base_api.h"
+
+namespace {
+using namespace zarnkit::mailbase;
+constexpr api::RecordLayout kLayout{0, oe4::kNumber, oe4::kSize, api::kNoField, api::kNoField};
+constexpr api::Codes kCodes{code::kOpenError, code::kBadBase, code::kReadError, code::kNoMemory};
+using Reader = api::Plugin<Format::kOutlookExpress4, OeHeader, kLayout, kCodes>;
+}  // namespace
+
+extern "C" {
+std::int32_t OpenBase(const char* path, std::uint32_t* handle) { return Reader::OpenBase(path, handle); }
+std::int32_t ReadNextMessageHeader(std::uint32_t handle, OeHeader* header) {
+  return Reader::ReadNextMessageHeader(handle, header);
+}
+std::int32_t ReadNextMessage(std::uint32_t handle, OeHeader header, std::uint8_t* buffer, std::int32_t size) {
+  return Reader::ReadNextMessage(handle, header, buffer, size);
+}
+std::int32_t SkipNextMessage(std::uint32_t handle, OeHeader header) { return Reader::SkipNextMessage(handle, header); }
+std::int32_t CloseBase(std::uint32_t handle) { return Reader::CloseBase(handle); }
+}
