@@ -120,6 +120,10 @@ std::int32_t TMailBaseUnpacker<Header>::Walk(IUnpackerNotify* notify) {
       if (!buffer) {
         member->SetStatus(status::kContainerOutOfMemory);
       } else {
+        // The byte past an Outlook Express message is a line feed, not a zero: a zero would make
+        // the file binary to the kernel's type detection, and the message would never be read
+        // as mail (nor its attachments scanned).
+        if (traits_.extra_byte) buffer[length - 1] = '\n';
         const std::int32_t result =
             CallPlugIn(read, handle_, header, buffer.get(), static_cast<std::int32_t>(length));
         if (!WriteMemberFile(member->GetPath(), buffer.get(), length)) throw WalkFault{};

@@ -189,12 +189,12 @@ TEST(EngineLibrary, ListsTheTenModulesInOrderWithTheirFilesStatesAndVersions) {
   Ref<IZarnModule> outside;
   modules->GetItem(10, outside.Put());
   EXPECT_FALSE(outside);
-  // Only optional readers are missing.
-  EXPECT_EQ(engine->GetState(), engine_state::kOptionalMissing);
+  // A fresh install: every module, the seven readers too, is loaded.
+  EXPECT_EQ(engine->GetState(), engine_state::kComplete);
 }
 
 TEST(EngineLibrary, ScansWithOptionalReadersMissingAndReportsThroughTheNotifier) {
-  EngineCopy copy(L"scan");
+  EngineCopy copy(L"scan", {L"kernel40.dll", L"asc4.dll", L"pl.dll"});  // no container readers
   const std::string path = copy.PlainSample();
   Ref<IZarnkit> engine = copy.Load();
   ASSERT_TRUE(engine);
@@ -316,7 +316,7 @@ TEST(EngineLibrary, BuildsAndReleasesItselfOnEachLoadInOneProcess) {
     {
       Ref<IZarnkit> engine = copy.Load();
       ASSERT_TRUE(engine);
-      EXPECT_EQ(engine->GetState(), engine_state::kOptionalMissing);
+      EXPECT_EQ(engine->GetState(), engine_state::kComplete);
       EXPECT_TRUE(copy.IsLoaded(L"kernel40.dll"));
       EXPECT_EQ(listed(), 1);
     }
@@ -353,7 +353,7 @@ TEST(EngineLibrary, TearsDownAtTheEnginesLastReleaseAndBuildsAgainOnTheNextCall)
 
   tuvora::ProcAddress<GetZarnkitFn>(copy.library(), "GetZarnkit")(engine.Put());
   ASSERT_TRUE(engine);
-  EXPECT_EQ(engine->GetState(), engine_state::kOptionalMissing);
+  EXPECT_EQ(engine->GetState(), engine_state::kComplete);
   EXPECT_TRUE(copy.IsLoaded(L"kernel40.dll"));
   EXPECT_EQ(list.TimesListed(), 1);
   EXPECT_EQ(test::ScanStatus(engine.Get(), sample), "0");
@@ -397,7 +397,7 @@ TEST(EngineLibrary, ModulesAClientKeepsAreUnloadedByTheTeardownAndLeaveTheNextEn
   // Dropping the old modules touches nothing of the new engine's.
   kernel.Reset();
   kept.Reset();
-  EXPECT_EQ(engine->GetState(), engine_state::kOptionalMissing);
+  EXPECT_EQ(engine->GetState(), engine_state::kComplete);
   EXPECT_EQ(test::ScanStatus(engine.Get(), sample), "0");
 }
 

@@ -159,6 +159,7 @@ class DbxReader final : public BaseReader {
     m = Message{};
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint8_t id = bytes[i * 4];
+      if ((id & 0x7F) != 0x00 && (id & 0x7F) != 0x04) continue;  // the other indexes are not needed here
       std::uint32_t value = bytes[i * 4 + 1] | bytes[i * 4 + 2] << 8 | static_cast<std::uint32_t>(bytes[i * 4 + 3]) << 16;
       if (!(id & 0x80)) {
         const std::uint64_t at = std::uint64_t{count} * 4 + value;

@@ -1,0 +1,207 @@
+// Mail bases through Zarnkit4.dll with its readers thebat.api, oe.api and oe4.api, on the bases
+// tools/mailbase makes at build time: the messages a client is told about, their names and
+// files, the refused Outlook Express files, the test file found by the mail-file category in
+// a message of each base, and every generated base walked to its end.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/api/win_text.h"
+#include "engine/tests/engine_harness.h"
+
+namespace zarnkit {
+namespace {
+
+using test::EngineCopy;
+using test::ModuleFolder;
+using test::Narrow;
+
+std::string PathOf(IFileInfo* o) {
+  Ref<IFileInfoInternal> inside;
+  if (FAILED(o->QueryInterface(IFileInfoInternal::kIid, reinterpret_cast<void**>(inside.Put()))) || !inside)
+    return {};
+  return inside->GetPath() ? inside->GetPath() : "";
+}
+
+// Records "Call:name:status"; BeforeExtract answers as told; a message file's size is taken
+// when it is scanned.
+class MailBaseNotifier final : public Counted<IZarnNotifier> {
+ public:
+  std::vector<std::string> calls;
+  std::map<std::string, std::int64_t> file_sizes, member_sizes;
+  std::vector<std::string> found;
+  bool allow_extract = true;
+
+  Bool8 STDMETHODCALLTYPE Terminated() override { return kFalse; }
+  Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo* o) override {
+    Record("BeforeScan", o);
+    if (o->GetContainerFlags() & 4) {
+      WIN32_FILE_ATTRIBUTE_DATA data;
+      if (GetFileAttributesExW(AnsiToWide(PathOf(o)).c_str(), GetFileExInfoStandard, &data))
+        file_sizes[o->GetName()] = data.nFileSizeLow;
+    }
+    return kTrue;
+  }
+  void STDMETHODCALLTYPE ContainerOpened(IFileInfo* o) override { Record("ContainerOpened", o); }
+  Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo* o) override {
+    Record("BeforeExtract", o);
+    return allow_extract ? kTrue : kFalse;
+  }
+  void STDMETHODCALLTYPE AfterExtract(IFileInfo* o) override {
+    Record("AfterExtract", o);
+    member_sizes[o->GetName()] = o->GetSize();
+  }
+  void STDMETHODCALLTYPE AfterScan(IFileInfo* o) override {
+    Record("AfterScan", o);
+    if (o->GetStatus() > 0 && o->GetStatus() < 4) found.push_back(o->GetName() + std::string(":") + o->GetMalwareName());
+  }
+  void STDMETHODCALLTYPE AfterDisinfect(IFileInfo* o) override { Record("AfterDisinfect", o); }
+
+  std::vector<std::string> About(const std::string& name) const {
+    std::vector<std::string> out;
+    for (const auto& c : calls) {
+      const auto first = c.find(':'), last = c.rfind(':');
+      if (c.substr(first + 1, last - first - 1) == name) out.push_back(c.substr(0, first) + ":" + c.substr(last + 1));
+    }
+    return out;
+  }
+
+ private:
+  void Record(const char* what, IFileInfo* o) {
+    calls.push_back(std::string(what) + ":" + o->GetName() + ":" + std::to_string(o->GetStatus()));
+  }
+};
+
+struct Kind {
+  const char* extension;
+  bool extra_byte;  // Outlook Express 5/6: the file holds one byte more than the message
+};
+const Kind kKinds[] = {{"tbb", false}, {"dbx", true}, {"mbx", false}};
+
+class MailBaseScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateDirectoryW(copy.Path(L"tmp").c_str(), nullptr);
+    engine = copy.Load();
+    ASSERT_TRUE(engine);
+    ASSERT_EQ(engine->LoadBaseList(Narrow(ModuleFolder() + L"default-base\\zarn.set").c_str()), 1);
+    engine->GetSettings(settings.Put());
+    settings->SetTempFolder(Narrow(copy.Path(L"tmp\\")).c_str());
+    settings->SetScanMail(kTrue);
+  }
+  void TearDown() override {
+    settings.Reset();
+    engine.Reset();
+    copy.Unload();
+  }
+  // A generated base copied into the scratch folder as `as`; its ANSI path there.
+  std::string Place(const std::string& generated, const std::string& as) {
+    const std::wstring from = ModuleFolder() + L"testdata\\mailbase\\" + AnsiToWide(generated);
+    const std::wstring to = copy.Path(AnsiToWide(as));
+    EXPECT_TRUE(CopyFileW(from.c_str(), to.c_str(), FALSE)) << generated;
+    return Narrow(to);
+  }
+  Ref<MailBaseNotifier> Scan(const std::string& path, bool allow_extract = true) {
+    auto notifier = MakeCounted<MailBaseNotifier>();
+    notifier->allow_extract = allow_extract;
+    EXPECT_EQ(engine->ScanFile(path.c_str(), notifier.Get()), answer::kDone);
+    return notifier;
+  }
+  bool TempEmpty() {
+    WIN32_FIND_DATAW found;
+    tuvora::win32::FindHandle search(FindFirstFileW(copy.Path(L"tmp\\*").c_str(), &found));
+    if (!search.valid()) return true;
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    } while (FindNextFileW(search.get(), &found));
+    return true;
+  }
+
+  EngineCopy copy{L"mailbases", {L"kernel40.dll", L"asc4.dll", L"pl.dll", L"thebat.api", L"oe.api", L"oe4.api"}};
+  Ref<IZarnkit> engine;
+  Ref<IZarnSettings> settings;
+};
+
+TEST_F(MailBaseScanTest, EachMessageIsAMemberNamedByItsNumberAndTheTestFileIsFoundInOne) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.extension);
+    const std::string base = Place(std::string("edge.") + k.extension, std::string("Inbox.") + k.extension);
+    const auto n = Scan(base);
+    const std::string m26 = base + "/0000001a.MSG", m27 = base + "/0000001b.MSG", m28 = base + "/0000001c.MSG";
+    // Message 25 is extracted and scanned as a mail file (which reports its own parts between).
+    const std::vector<std::string> m25 = n->About(base + "/00000019.MSG");
+    ASSERT_GE(m25.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(m25.begin(), m25.begin() + 3),
+              (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:0", "BeforeScan:0"}));
+    EXPECT_EQ(m25.back(), "AfterScan:0");
+    // Message 26 holds 1,000 bytes.
+    EXPECT_EQ(n->member_sizes[m26], 1000);
+    EXPECT_EQ(n->file_sizes[m26], k.extra_byte ? 1001 : 1000);
+    // An empty message is reported with status 7 and never read.
+    EXPECT_EQ(n->About(m27), (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:7", "AfterScan:7"}));
+    ASSERT_FALSE(n->found.empty());
+    EXPECT_EQ(n->found[0].rfind(m28 + "/", 0), 0u) << n->found[0];
+    EXPECT_NE(n->found[0].find("EICAR-Test-File"), std::string::npos);
+    EXPECT_EQ(n->calls.back(), "AfterScan:" + base + ":0");
+    EXPECT_TRUE(TempEmpty());
+  }
+}
+
+TEST_F(MailBaseScanTest, AClientThatDeclinesEveryMessageHearsOfEachAndNothingIsWritten) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.extension);
+    const std::string base = Place(std::string("edge.") + k.extension, std::string("Declined.") + k.extension);
+    const auto n = Scan(base, false);
+    for (const char* name : {"00000019", "0000001a", "0000001b", "0000001c"})
+      EXPECT_EQ(n->About(base + "/" + name + ".MSG"),
+                (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:-21", "AfterScan:-21"}))
+          << name;
+    EXPECT_TRUE(n->found.empty());
+    EXPECT_EQ(n->calls.back(), "AfterScan:" + base + ":0");
+    EXPECT_TRUE(TempEmpty());
+  }
+}
+
+TEST_F(MailBaseScanTest, OutlookExpressFilesThatAreNotMessageBasesAreRefusedUnopened) {
+  // Each holds a whole message base: had the reader been asked, its messages would be reported.
+  for (const char* name : {"folders.dbx", "FOLDERS.DBX", "Pop3uidl.dbx", "offline.dbx"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Place("edge.dbx", name);
+    const auto n = Scan(path);
+    EXPECT_EQ(n->calls, (std::vector<std::string>{"BeforeScan:" + path + ":0", "ContainerOpened:" + path + ":0",
+                                                  "AfterScan:" + path + ":-21"}));
+  }
+}
+
+TEST_F(MailBaseScanTest, EveryGeneratedBaseIsWalkedToItsEndAndLeavesNothingBehind) {
+  for (const Kind& k : kKinds) {
+    for (const char* form : {"many", "truncated"}) {
+      const std::string file = std::string(form) + "." + k.extension;
+      SCOPED_TRACE(file);
+      const std::string base = Place(file, file);
+      const auto n = Scan(base);
+      EXPECT_EQ(n->calls.back(), "AfterScan:" + base + ":0");
+      // The base's own members ("<base>/xxxxxxxx.MSG"), not the parts of each message.
+      const std::string prefix = "AfterExtract:" + base + "/";
+      const auto messages = std::count_if(n->calls.begin(), n->calls.end(), [&](const std::string& c) {
+        return c.rfind(prefix, 0) == 0 && c.size() == prefix.size() + 14 && c.compare(prefix.size() + 8, 5, ".MSG:") == 0;
+      });
+      if (std::string(form) == "many") {
+        EXPECT_EQ(messages, 400);
+      } else {
+        EXPECT_GT(messages, 100);
+        EXPECT_LT(messages, 400);
+      }
+      EXPECT_TRUE(n->found.empty());
+      EXPECT_TRUE(TempEmpty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zarnkit
