@@ -35,7 +35,6 @@ class BlockList {
   void Free(void* block) {
     if (blocks_.erase(block)) std::free(block);
   }
-  std::size_t size() const { return blocks_.size(); }
 
  private:
   std::set<void*> blocks_;
@@ -109,8 +108,6 @@ bool FileExists(const std::string& ansi_path) {
 std::string Text(const char* text) { return text ? text : ""; }
 
 }  // namespace
-
-std::size_t CabinetBlocksHeld() { return Blocks().size(); }
 
 TUnMSCab::~TUnMSCab() {
   if (open_ || context_) Close();

@@ -44,7 +44,4 @@ class TUnMSCab final : public TCommonUnpacker {
   bool faulted_ = false;  // a callback caught an exception: the walk answers -115
 };
 
-// The process-wide list of blocks handed to FDI (count of blocks still held, for tests).
-std::size_t CabinetBlocksHeld();
-
 }  // namespace zarnkit

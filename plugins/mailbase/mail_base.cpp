@@ -111,6 +111,7 @@ class DbxReader final : public BaseReader {
   static constexpr std::uint64_t kRootAt = 0xE4;
   static constexpr std::uint32_t kNodeHeader = 0x18, kNodeEntry = 12, kBlockHeader = 0x10;
   static constexpr int kMaxDepth = 64;
+  static constexpr std::uint32_t kMaxInfoBody = 0xFFFF;  // a message-info object is small
   static constexpr std::uint32_t kMaxBlocks = kMaxMessageBytes;  // each block holds at least one byte
 
   // In-order: a node's left child, then each entry's message and its child table. A damaged
@@ -152,9 +153,10 @@ class DbxReader final : public BaseReader {
     std::memcpy(&self, head, 4);
     std::memcpy(&body, head + 4, 4);
     const std::uint32_t count = head[10];
-    if (self != info || count * 4u > body) return Result::kBadBase;
+    // The body's declared length is bounded before it is allocated.
+    if (self != info || count * 4u > body || body > kMaxInfoBody) return Result::kBadBase;
     std::vector<std::uint8_t> bytes(body);
-    if (body > 0xFFFF || !source_.ReadAt(std::uint64_t{info} + 12, bytes.data(), body)) return Result::kBadBase;
+    if (!source_.ReadAt(std::uint64_t{info} + 12, bytes.data(), body)) return Result::kBadBase;
     bool have_number = false, have_block = false;
     m = Message{};
     for (std::uint32_t i = 0; i < count; ++i) {

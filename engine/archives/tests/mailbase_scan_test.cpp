@@ -203,5 +203,47 @@ TEST_F(MailBaseScanTest, EveryGeneratedBaseIsWalkedToItsEndAndLeavesNothingBehin
   }
 }
 
+TEST_F(MailBaseScanTest, AMessageDeclaredPastTheSizeCapIsReportedAtTheBoundAndNeverRead) {
+  // A TheBat base of two records: one declaring 2 GiB - 16 bytes, one declaring a negative size.
+  auto le32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  auto record = [&](std::uint32_t number, std::uint32_t size) {
+    return std::string("TBM\x1A", 4) + le32(0) + le32(0) + le32(0) + le32(number) + le32(0x20) + std::string(12, '\0') +
+           le32(size) + le32(48) + le32(0);
+  };
+  const std::string bytes = std::string("TBB\x1A", 4) + le32(8) + record(1, 0x7FFFFFF0u) + record(2, 0x80000010u);
+  const std::string path = Narrow(copy.Path(L"huge.tbb"));
+  test::WriteText(copy.Path(L"huge.tbb"), bytes);
+  const auto n = Scan(path);
+  for (const char* name : {"/00000001.MSG", "/00000002.MSG"})
+    EXPECT_EQ(n->About(path + name), (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:-117", "AfterScan:-117"}))
+        << name;
+  EXPECT_EQ(n->calls.back(), "AfterScan:" + path + ":0");
+  EXPECT_TRUE(TempEmpty());
+}
+
+TEST(MailBaseReaders, WithoutTheirReaderPlugInsTheBasesAndCabinetsAreNotOpened) {
+  EngineCopy copy(L"no-readers", {L"kernel40.dll", L"asc4.dll", L"pl.dll"});
+  Ref<IZarnkit> engine = copy.Load();
+  ASSERT_TRUE(engine);
+  Ref<IZarnSettings> settings;
+  engine->GetSettings(settings.Put());
+  settings->SetScanMail(kTrue);
+  settings->SetScanArchives(kTrue);
+  const std::wstring data = ModuleFolder() + L"testdata\\";
+  for (const wchar_t* file : {L"mailbase\\edge.tbb", L"mailbase\\edge.dbx", L"mailbase\\edge.mbx", L"cab\\eicar.cab"}) {
+    SCOPED_TRACE(Narrow(file));
+    const std::wstring name = std::wstring(file).substr(std::wstring(file).find(L'\\') + 1);
+    ASSERT_TRUE(CopyFileW((data + file).c_str(), copy.Path(name).c_str(), FALSE));
+    const std::string path = Narrow(copy.Path(name));
+    auto n = MakeCounted<MailBaseNotifier>();
+    EXPECT_EQ(engine->ScanFile(path.c_str(), n.Get()), answer::kDone);
+    EXPECT_EQ(n->calls, (std::vector<std::string>{"BeforeScan:" + path + ":0", "ContainerOpened:" + path + ":0",
+                                                  "AfterScan:" + path + ":-116"}));
+  }
+  settings.Reset();
+  engine.Reset();
+  copy.Unload();
+}
+
 }  // namespace
 }  // namespace zarnkit
