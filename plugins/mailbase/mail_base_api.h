@@ -104,3 +104,17 @@ class Plugin {
 };
 
 }  // namespace zarnkit::mailbase::api
+
+// The calls every reader exports, by their published names, over its Plugin instance.
+#define ZARNKIT_MAIL_BASE_EXPORTS(HeaderType, ReaderType)                                                      \
+  extern "C" std::int32_t OpenBase(const char* path, std::uint32_t* handle) {                                  \
+    return ReaderType::OpenBase(path, handle);                                                                 \
+  }                                                                                                            \
+  extern "C" std::int32_t ReadNextMessageHeader(std::uint32_t handle, HeaderType* header) {                    \
+    return ReaderType::ReadNextMessageHeader(handle, header);                                                  \
+  }                                                                                                            \
+  extern "C" std::int32_t ReadNextMessage(std::uint32_t handle, HeaderType header, std::uint8_t* buffer,       \
+                                          std::int32_t size) {                                                 \
+    return ReaderType::ReadNextMessage(handle, header, buffer, size);                                          \
+  }                                                                                                            \
+  extern "C" std::int32_t CloseBase(std::uint32_t handle) { return ReaderType::CloseBase(handle); }

@@ -8,14 +8,7 @@ constexpr api::Codes kCodes{code::kOpenError, code::kBadBase, code::kReadError, 
 using Reader = api::Plugin<Format::kOutlookExpress4, OeHeader, kLayout, kCodes>;
 }  // namespace
 
-extern "C" {
-std::int32_t OpenBase(const char* path, std::uint32_t* handle) { return Reader::OpenBase(path, handle); }
-std::int32_t ReadNextMessageHeader(std::uint32_t handle, OeHeader* header) {
-  return Reader::ReadNextMessageHeader(handle, header);
-}
-std::int32_t ReadNextMessage(std::uint32_t handle, OeHeader header, std::uint8_t* buffer, std::int32_t size) {
-  return Reader::ReadNextMessage(handle, header, buffer, size);
-}
-std::int32_t SkipNextMessage(std::uint32_t handle, OeHeader header) { return Reader::SkipNextMessage(handle, header); }
-std::int32_t CloseBase(std::uint32_t handle) { return Reader::CloseBase(handle); }
+ZARNKIT_MAIL_BASE_EXPORTS(OeHeader, Reader)
+extern "C" std::int32_t SkipNextMessage(std::uint32_t handle, OeHeader header) {
+  return Reader::SkipNextMessage(handle, header);
 }

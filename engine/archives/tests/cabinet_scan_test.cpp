@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/api/win_text.h"
+#include "engine/archives/tests/member_notifier.h"
 #include "engine/tests/engine_harness.h"
 #include "plugins/unrar/tests/sha256.h"
 
@@ -22,59 +24,18 @@ namespace {
 
 using test::EngineCopy;
 using test::ModuleFolder;
+using test::MemberNotifier;
 using test::Narrow;
+using test::PathOf;
 
 // "size sha256" of one member's bytes.
 using Content = std::pair<std::uint64_t, std::string>;
 
-// Where a member's bytes are on disk (the engine's own view of the record).
-std::string PathOf(IFileInfo* o) {
-  Ref<IFileInfoInternal> inside;
-  if (FAILED(o->QueryInterface(IFileInfoInternal::kIid, reinterpret_cast<void**>(inside.Put()))) || !inside)
-    return {};
-  return inside->GetPath() ? inside->GetPath() : "";
-}
-
-// Records "Call:name:status"; BeforeExtract answers as told; a member's bytes and date are
-// read from its file when it is scanned.
-class CabinetNotifier final : public Counted<IZarnNotifier> {
- public:
-  std::vector<std::string> calls;
-  std::vector<Content> contents;                 // of every member scanned
-  std::map<std::string, std::uint32_t> dates;    // DOS date and time by member name
-  std::vector<std::string> found;
-  std::vector<std::string> leftover_paths;       // member paths, to check they are gone
-  bool allow_extract = true;
-
-  Bool8 STDMETHODCALLTYPE Terminated() override { return kFalse; }
-  Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo* o) override {
-    Record("BeforeScan", o);
-    if (o->GetContainerFlags() & 4) {
-      const std::vector<std::uint8_t> bytes = test::ReadBytes(AnsiToWide(PathOf(o)));
-      contents.emplace_back(bytes.size(), rar::test::Sha256Hex(bytes));
-    }
-    return kTrue;
-  }
-  void STDMETHODCALLTYPE ContainerOpened(IFileInfo* o) override { Record("ContainerOpened", o); }
-  Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo* o) override {
-    Record("BeforeExtract", o);
-    return allow_extract ? kTrue : kFalse;
-  }
-  void STDMETHODCALLTYPE AfterExtract(IFileInfo* o) override {
-    Record("AfterExtract", o);
-    dates[o->GetName()] = o->GetDateTime();
-    if (const std::string path = PathOf(o); !path.empty()) leftover_paths.push_back(path);
-  }
-  void STDMETHODCALLTYPE AfterScan(IFileInfo* o) override {
-    Record("AfterScan", o);
-    if (o->GetStatus() > 0 && o->GetStatus() < 4) found.push_back(o->GetName() + std::string(":") + o->GetMalwareName());
-  }
-  void STDMETHODCALLTYPE AfterDisinfect(IFileInfo* o) override { Record("AfterDisinfect", o); }
-
- private:
-  void Record(const char* what, IFileInfo* o) {
-    calls.push_back(std::string(what) + ":" + o->GetName() + ":" + std::to_string(o->GetStatus()));
-  }
+// What a cabinet scan saw besides the calls.
+struct Seen {
+  std::vector<Content> contents;               // of every member scanned
+  std::map<std::string, std::uint32_t> dates;  // DOS date and time by member name
+  std::vector<std::string> leftover_paths;     // member paths, to check they are gone
 };
 
 std::string FixturesDir() { return TUVORA_FIXTURES_DIR "/archives/"; }
@@ -124,22 +85,26 @@ class CabinetScanTest : public ::testing::Test {
     EXPECT_TRUE(CopyFileW(AnsiToWide(from).c_str(), to.c_str(), FALSE)) << from;
     return Narrow(to);
   }
-  Ref<CabinetNotifier> Scan(const std::string& path, bool allow_extract = true) {
-    auto notifier = MakeCounted<CabinetNotifier>();
-    notifier->allow_extract = allow_extract;
-    EXPECT_EQ(engine->ScanFile(path.c_str(), notifier.Get()), answer::kDone);
-    return notifier;
+  struct Result {
+    Ref<MemberNotifier> notifier;
+    std::shared_ptr<Seen> seen;
+    MemberNotifier* operator->() const { return notifier.Get(); }
+  };
+  Result Scan(const std::string& path, bool allow_extract = true) {
+    Result r{MakeCounted<MemberNotifier>(), std::make_shared<Seen>()};
+    r->allow_extract = allow_extract;
+    r->on_member_scan = [seen = r.seen](IFileInfo* o) {
+      const std::vector<std::uint8_t> bytes = test::ReadBytes(AnsiToWide(PathOf(o)));
+      seen->contents.emplace_back(bytes.size(), rar::test::Sha256Hex(bytes));
+    };
+    r->on_after_extract = [seen = r.seen](IFileInfo* o) {
+      seen->dates[o->GetName()] = o->GetDateTime();
+      if (const std::string p = PathOf(o); !p.empty()) seen->leftover_paths.push_back(p);
+    };
+    EXPECT_EQ(engine->ScanFile(path.c_str(), r.notifier.Get()), answer::kDone);
+    return r;
   }
-  std::vector<std::string> TempFiles() {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW found;
-    tuvora::win32::FindHandle search(FindFirstFileW(copy.Path(L"tmp\\*").c_str(), &found));
-    if (!search.valid()) return names;
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(Narrow(found.cFileName));
-    } while (FindNextFileW(search.get(), &found));
-    return names;
-  }
+  bool TempEmpty() { return test::FolderEmpty(copy.Path(L"tmp\\")); }
 
   EngineCopy copy{L"cabinets", {L"kernel40.dll", L"asc4.dll", L"pl.dll", L"unmscab.api"}};
   Ref<IZarnkit> engine;
@@ -164,7 +129,7 @@ TEST_F(CabinetScanTest, ACabinetReportsEveryMemberWithBytesAndPassesEmptyOnesOve
       "AfterScan:" + cab + ":0",
   };
   EXPECT_EQ(n->calls, expected);
-  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_TRUE(TempEmpty());
 }
 
 TEST_F(CabinetScanTest, AClientThatDeclinesEveryMemberHearsOfNoneAndNothingIsWritten) {
@@ -180,7 +145,7 @@ TEST_F(CabinetScanTest, AClientThatDeclinesEveryMemberHearsOfNoneAndNothingIsWri
       "AfterScan:" + cab + ":0",
   };
   EXPECT_EQ(n->calls, expected);
-  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_TRUE(TempEmpty());
 }
 
 TEST_F(CabinetScanTest, AMemberDatedAfterFourInTheAfternoonKeepsItsDate) {
@@ -188,8 +153,8 @@ TEST_F(CabinetScanTest, AMemberDatedAfterFourInTheAfternoonKeepsItsDate) {
   const std::string cab = Place(FixturesDir() + "cab_1.cab", "late.cab");
   const auto n = Scan(cab);
   const std::uint32_t date = (2010 - 1980) << 9 | 12 << 5 | 17, time = 20 << 11 | 42 << 5 | 12 / 2;
-  ASSERT_EQ(n->dates.count(cab + "/dir1\\file1"), 1u);
-  EXPECT_EQ(n->dates[cab + "/dir1\\file1"], date << 16 | time);
+  ASSERT_EQ(n.seen->dates.count(cab + "/dir1\\file1"), 1u);
+  EXPECT_EQ(n.seen->dates[cab + "/dir1\\file1"], date << 16 | time);
 }
 
 TEST_F(CabinetScanTest, AMissingNextCabinetEndsTheMemberWithBadDataAndTheWalkClean) {
@@ -205,9 +170,9 @@ TEST_F(CabinetScanTest, AMissingNextCabinetEndsTheMemberWithBadDataAndTheWalkCle
       "AfterScan:" + cab + ":0",
   };
   EXPECT_EQ(n->calls, expected);
-  ASSERT_EQ(n->leftover_paths.size(), 1u);
-  EXPECT_EQ(GetFileAttributesW(AnsiToWide(n->leftover_paths[0]).c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_TRUE(TempFiles().empty());
+  ASSERT_EQ(n.seen->leftover_paths.size(), 1u);
+  EXPECT_EQ(GetFileAttributesW(AnsiToWide(n.seen->leftover_paths[0]).c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(TempEmpty());
 }
 
 TEST_F(CabinetScanTest, TheTestFileInAnMsZipCabinetIsFound) {
@@ -216,7 +181,7 @@ TEST_F(CabinetScanTest, TheTestFileInAnMsZipCabinetIsFound) {
   EXPECT_EQ(n->found, std::vector<std::string>{cab + "/eicar.com:EICAR-Test-File"});
   EXPECT_NE(std::find(n->calls.begin(), n->calls.end(), "AfterScan:" + cab + "/before.txt:0"), n->calls.end());
   EXPECT_EQ(n->calls.back(), "AfterScan:" + cab + ":0");
-  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_TRUE(TempEmpty());
 }
 
 TEST_F(CabinetScanTest, EveryCabinetFixtureEndsAndGivesTheBytesTheOtherReadersRead) {
@@ -235,7 +200,7 @@ TEST_F(CabinetScanTest, EveryCabinetFixtureEndsAndGivesTheBytesTheOtherReadersRe
     ++scanned;
     ASSERT_FALSE(n->calls.empty());
     EXPECT_EQ(n->calls.back().rfind("AfterScan:" + cab + ":", 0), 0u);  // the container's own report ends it
-    std::vector<Content> got = n->contents;
+    std::vector<Content> got = n.seen->contents;
     std::sort(got.begin(), got.end());
     for (const auto* reference : {&manifest, &cabextract}) {
       const auto row = reference->find(name);
@@ -243,7 +208,7 @@ TEST_F(CabinetScanTest, EveryCabinetFixtureEndsAndGivesTheBytesTheOtherReadersRe
         EXPECT_EQ(got, row->second);
       }
     }
-    EXPECT_TRUE(TempFiles().empty());
+    EXPECT_TRUE(TempEmpty());
   } while (FindNextFileW(search.get(), &found));
   EXPECT_GE(scanned, 11);
 }

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/api/win_text.h"
+#include "engine/archives/tests/member_notifier.h"
 #include "engine/tests/engine_harness.h"
 
 namespace zarnkit {
@@ -19,63 +21,9 @@ namespace {
 
 using test::EngineCopy;
 using test::ModuleFolder;
+using test::MemberNotifier;
 using test::Narrow;
-
-std::string PathOf(IFileInfo* o) {
-  Ref<IFileInfoInternal> inside;
-  if (FAILED(o->QueryInterface(IFileInfoInternal::kIid, reinterpret_cast<void**>(inside.Put()))) || !inside)
-    return {};
-  return inside->GetPath() ? inside->GetPath() : "";
-}
-
-// Records "Call:name:status"; BeforeExtract answers as told; a message file's size is taken
-// when it is scanned.
-class MailBaseNotifier final : public Counted<IZarnNotifier> {
- public:
-  std::vector<std::string> calls;
-  std::map<std::string, std::int64_t> file_sizes, member_sizes;
-  std::vector<std::string> found;
-  bool allow_extract = true;
-
-  Bool8 STDMETHODCALLTYPE Terminated() override { return kFalse; }
-  Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo* o) override {
-    Record("BeforeScan", o);
-    if (o->GetContainerFlags() & 4) {
-      WIN32_FILE_ATTRIBUTE_DATA data;
-      if (GetFileAttributesExW(AnsiToWide(PathOf(o)).c_str(), GetFileExInfoStandard, &data))
-        file_sizes[o->GetName()] = data.nFileSizeLow;
-    }
-    return kTrue;
-  }
-  void STDMETHODCALLTYPE ContainerOpened(IFileInfo* o) override { Record("ContainerOpened", o); }
-  Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo* o) override {
-    Record("BeforeExtract", o);
-    return allow_extract ? kTrue : kFalse;
-  }
-  void STDMETHODCALLTYPE AfterExtract(IFileInfo* o) override {
-    Record("AfterExtract", o);
-    member_sizes[o->GetName()] = o->GetSize();
-  }
-  void STDMETHODCALLTYPE AfterScan(IFileInfo* o) override {
-    Record("AfterScan", o);
-    if (o->GetStatus() > 0 && o->GetStatus() < 4) found.push_back(o->GetName() + std::string(":") + o->GetMalwareName());
-  }
-  void STDMETHODCALLTYPE AfterDisinfect(IFileInfo* o) override { Record("AfterDisinfect", o); }
-
-  std::vector<std::string> About(const std::string& name) const {
-    std::vector<std::string> out;
-    for (const auto& c : calls) {
-      const auto first = c.find(':'), last = c.rfind(':');
-      if (c.substr(first + 1, last - first - 1) == name) out.push_back(c.substr(0, first) + ":" + c.substr(last + 1));
-    }
-    return out;
-  }
-
- private:
-  void Record(const char* what, IFileInfo* o) {
-    calls.push_back(std::string(what) + ":" + o->GetName() + ":" + std::to_string(o->GetStatus()));
-  }
-};
+using test::PathOf;
 
 struct Kind {
   const char* extension;
@@ -106,21 +54,28 @@ class MailBaseScanTest : public ::testing::Test {
     EXPECT_TRUE(CopyFileW(from.c_str(), to.c_str(), FALSE)) << generated;
     return Narrow(to);
   }
-  Ref<MailBaseNotifier> Scan(const std::string& path, bool allow_extract = true) {
-    auto notifier = MakeCounted<MailBaseNotifier>();
-    notifier->allow_extract = allow_extract;
-    EXPECT_EQ(engine->ScanFile(path.c_str(), notifier.Get()), answer::kDone);
-    return notifier;
+  // A scan's calls, with the size of each member and of its file.
+  struct Sizes {
+    std::map<std::string, std::int64_t> file_sizes, member_sizes;
+  };
+  struct Result {
+    Ref<MemberNotifier> notifier;
+    std::shared_ptr<Sizes> sizes;
+    MemberNotifier* operator->() const { return notifier.Get(); }
+  };
+  Result Scan(const std::string& path, bool allow_extract = true) {
+    Result r{MakeCounted<MemberNotifier>(), std::make_shared<Sizes>()};
+    r->allow_extract = allow_extract;
+    r->on_member_scan = [sizes = r.sizes](IFileInfo* o) {
+      WIN32_FILE_ATTRIBUTE_DATA data;
+      if (GetFileAttributesExW(AnsiToWide(PathOf(o)).c_str(), GetFileExInfoStandard, &data))
+        sizes->file_sizes[o->GetName()] = data.nFileSizeLow;
+    };
+    r->on_after_extract = [sizes = r.sizes](IFileInfo* o) { sizes->member_sizes[o->GetName()] = o->GetSize(); };
+    EXPECT_EQ(engine->ScanFile(path.c_str(), r.notifier.Get()), answer::kDone);
+    return r;
   }
-  bool TempEmpty() {
-    WIN32_FIND_DATAW found;
-    tuvora::win32::FindHandle search(FindFirstFileW(copy.Path(L"tmp\\*").c_str(), &found));
-    if (!search.valid()) return true;
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    } while (FindNextFileW(search.get(), &found));
-    return true;
-  }
+  bool TempEmpty() { return test::FolderEmpty(copy.Path(L"tmp\\")); }
 
   EngineCopy copy{L"mailbases", {L"kernel40.dll", L"asc4.dll", L"pl.dll", L"thebat.api", L"oe.api", L"oe4.api"}};
   Ref<IZarnkit> engine;
@@ -140,8 +95,8 @@ TEST_F(MailBaseScanTest, EachMessageIsAMemberNamedByItsNumberAndTheTestFileIsFou
               (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:0", "BeforeScan:0"}));
     EXPECT_EQ(m25.back(), "AfterScan:0");
     // Message 26 holds 1,000 bytes.
-    EXPECT_EQ(n->member_sizes[m26], 1000);
-    EXPECT_EQ(n->file_sizes[m26], k.extra_byte ? 1001 : 1000);
+    EXPECT_EQ(n.sizes->member_sizes[m26], 1000);
+    EXPECT_EQ(n.sizes->file_sizes[m26], k.extra_byte ? 1001 : 1000);
     // An empty message is reported with status 7 and never read.
     EXPECT_EQ(n->About(m27), (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:7", "AfterScan:7"}));
     ASSERT_FALSE(n->found.empty());
@@ -235,7 +190,7 @@ TEST(MailBaseReaders, WithoutTheirReaderPlugInsTheBasesAndCabinetsAreNotOpened) 
     const std::wstring name = std::wstring(file).substr(std::wstring(file).find(L'\\') + 1);
     ASSERT_TRUE(CopyFileW((data + file).c_str(), copy.Path(name).c_str(), FALSE));
     const std::string path = Narrow(copy.Path(name));
-    auto n = MakeCounted<MailBaseNotifier>();
+    auto n = MakeCounted<MemberNotifier>();
     EXPECT_EQ(engine->ScanFile(path.c_str(), n.Get()), answer::kDone);
     EXPECT_EQ(n->calls, (std::vector<std::string>{"BeforeScan:" + path + ":0", "ContainerOpened:" + path + ":0",
                                                   "AfterScan:" + path + ":-116"}));
