@@ -34,11 +34,38 @@ using Content = std::pair<std::uint64_t, std::string>;
 // What a cabinet scan saw besides the calls.
 struct Seen {
   std::vector<Content> contents;               // of every member scanned
+  std::vector<std::string> names;              // of every member scanned, inside its cabinet, with '/'
   std::map<std::string, std::uint32_t> dates;  // DOS date and time by member name
   std::vector<std::string> leftover_paths;     // member paths, to check they are gone
 };
 
 std::string FixturesDir() { return TUVORA_FIXTURES_DIR "/archives/"; }
+
+// bsdtar's member names (MANIFEST.tsv) of members with bytes, by archive, for the cabinets
+// whose names are all plain ASCII (the others are written there in an escaped form).
+std::map<std::string, std::vector<std::string>> ManifestNames() {
+  std::map<std::string, std::vector<std::string>> names;
+  std::map<std::string, bool> plain;
+  std::ifstream in(FixturesDir() + "MANIFEST.tsv", std::ios::binary);
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::stringstream ss(line);
+    std::string cell;
+    while (std::getline(ss, cell, '\t')) cells.push_back(cell);
+    cells.resize(5);
+    if (cells[0].rfind("cab_", 0) != 0 || !cells[4].empty() || cells[2] == "-" || cells[2] == "0") continue;
+    const bool ascii = std::all_of(cells[1].begin(), cells[1].end(), [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
+    plain.emplace(cells[0], true).first->second &= ascii;
+    names[cells[0]].push_back(cells[1]);
+  }
+  for (auto it = names.begin(); it != names.end();) {
+    std::sort(it->second.begin(), it->second.end());
+    it = plain[it->first] ? std::next(it) : names.erase(it);
+  }
+  return names;
+}
 
 // The contents of members with bytes, by archive, from a table of "archive member? size sha256".
 std::map<std::string, std::vector<Content>> ReadTable(const std::string& path, bool manifest) {
@@ -96,6 +123,10 @@ class CabinetScanTest : public ::testing::Test {
     r->on_member_scan = [seen = r.seen](IFileInfo* o) {
       const std::vector<std::uint8_t> bytes = test::ReadBytes(AnsiToWide(PathOf(o)));
       seen->contents.emplace_back(bytes.size(), rar::test::Sha256Hex(bytes));
+      std::string name = o->GetName();
+      name = name.substr(name.find(".cab/") + 5);
+      std::replace(name.begin(), name.end(), '\\', '/');
+      seen->names.push_back(name);
     };
     r->on_after_extract = [seen = r.seen](IFileInfo* o) {
       seen->dates[o->GetName()] = o->GetDateTime();
@@ -184,9 +215,11 @@ TEST_F(CabinetScanTest, TheTestFileInAnMsZipCabinetIsFound) {
   EXPECT_TRUE(TempEmpty());
 }
 
-TEST_F(CabinetScanTest, EveryCabinetFixtureEndsAndGivesTheBytesTheOtherReadersRead) {
+TEST_F(CabinetScanTest, EveryCabinetFixtureEndsAndGivesTheMembersAndBytesTheOtherReadersRead) {
   const auto manifest = ReadTable(FixturesDir() + "MANIFEST.tsv", true);
   const auto cabextract = ReadTable(Narrow(ModuleFolder()) + "testdata\\cab\\cabextract.tsv", false);
+  const auto names = ManifestNames();
+  int named = 0;
   ASSERT_FALSE(cabextract.empty());
   WIN32_FIND_DATAW found;
   tuvora::win32::FindHandle search(FindFirstFileW(AnsiToWide(FixturesDir() + "cab_*.cab").c_str(), &found));
@@ -200,6 +233,12 @@ TEST_F(CabinetScanTest, EveryCabinetFixtureEndsAndGivesTheBytesTheOtherReadersRe
     ++scanned;
     ASSERT_FALSE(n->calls.empty());
     EXPECT_EQ(n->calls.back().rfind("AfterScan:" + cab + ":", 0), 0u);  // the container's own report ends it
+    std::vector<std::string> got_names = n.seen->names;
+    std::sort(got_names.begin(), got_names.end());
+    if (const auto row = names.find(name); row != names.end()) {
+      EXPECT_EQ(got_names, row->second);
+      ++named;
+    }
     std::vector<Content> got = n.seen->contents;
     std::sort(got.begin(), got.end());
     for (const auto* reference : {&manifest, &cabextract}) {
@@ -211,6 +250,7 @@ TEST_F(CabinetScanTest, EveryCabinetFixtureEndsAndGivesTheBytesTheOtherReadersRe
     EXPECT_TRUE(TempEmpty());
   } while (FindNextFileW(search.get(), &found));
   EXPECT_GE(scanned, 11);
+  EXPECT_GE(named, 5);  // cab_1, cab_2, cab_3 and the two small LZX cabinets
 }
 
 }  // namespace
