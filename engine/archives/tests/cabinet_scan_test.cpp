@@ -41,6 +41,16 @@ struct Seen {
 
 std::string FixturesDir() { return TUVORA_FIXTURES_DIR "/archives/"; }
 
+// The five tab-separated cells of a table line (missing ones empty).
+std::vector<std::string> Cells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::stringstream ss(line);
+  std::string cell;
+  while (std::getline(ss, cell, '\t')) cells.push_back(cell);
+  cells.resize(5);
+  return cells;
+}
+
 // bsdtar's member names (MANIFEST.tsv) of members with bytes, by archive, for the cabinets
 // whose names are all plain ASCII (the others are written there in an escaped form).
 std::map<std::string, std::vector<std::string>> ManifestNames() {
@@ -50,11 +60,7 @@ std::map<std::string, std::vector<std::string>> ManifestNames() {
   std::string line;
   std::getline(in, line);
   while (std::getline(in, line)) {
-    std::vector<std::string> cells;
-    std::stringstream ss(line);
-    std::string cell;
-    while (std::getline(ss, cell, '\t')) cells.push_back(cell);
-    cells.resize(5);
+    std::vector<std::string> cells = Cells(line);
     if (cells[0].rfind("cab_", 0) != 0 || !cells[4].empty() || cells[2] == "-" || cells[2] == "0") continue;
     const bool ascii = std::all_of(cells[1].begin(), cells[1].end(), [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
     plain.emplace(cells[0], true).first->second &= ascii;
@@ -74,11 +80,7 @@ std::map<std::string, std::vector<Content>> ReadTable(const std::string& path, b
   std::string line;
   if (manifest) std::getline(in, line);  // column names
   while (std::getline(in, line)) {
-    std::vector<std::string> cells;
-    std::stringstream ss(line);
-    std::string cell;
-    while (std::getline(ss, cell, '\t')) cells.push_back(cell);
-    cells.resize(5);
+    std::vector<std::string> cells = Cells(line);
     if (manifest) {
       // bsdtar's rows: only where it read the member without a note.
       if (!cells[4].empty() || cells[2] == "-") continue;
@@ -94,18 +96,9 @@ std::map<std::string, std::vector<Content>> ReadTable(const std::string& path, b
 class CabinetScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CreateDirectoryW(copy.Path(L"tmp").c_str(), nullptr);
-    engine = copy.Load();
-    ASSERT_TRUE(engine);
-    ASSERT_EQ(engine->LoadBaseList(Narrow(ModuleFolder() + L"default-base\\zarn.set").c_str()), 1);
-    engine->GetSettings(settings.Put());
-    settings->SetTempFolder(Narrow(copy.Path(L"tmp\\")).c_str());
+    scan.Start();
   }
-  void TearDown() override {
-    settings.Reset();
-    engine.Reset();
-    copy.Unload();
-  }
+  void TearDown() override { scan.Stop(); }
   // A fixture copied into the scratch folder under its own name; its ANSI path there.
   std::string Place(const std::string& from, const std::string& name) {
     const std::wstring to = copy.Path(AnsiToWide(name));
@@ -135,11 +128,12 @@ class CabinetScanTest : public ::testing::Test {
     EXPECT_EQ(engine->ScanFile(path.c_str(), r.notifier.Get()), answer::kDone);
     return r;
   }
-  bool TempEmpty() { return test::FolderEmpty(copy.Path(L"tmp\\")); }
+  bool TempEmpty() const { return scan.TempEmpty(); }
 
-  EngineCopy copy{L"cabinets", {L"kernel40.dll", L"asc4.dll", L"pl.dll", L"unmscab.api"}};
-  Ref<IZarnkit> engine;
-  Ref<IZarnSettings> settings;
+  test::ScanEngine scan{L"cabinets", {L"kernel40.dll", L"asc4.dll", L"pl.dll", L"unmscab.api"}};
+  test::EngineCopy& copy = scan.copy;
+  Ref<IZarnkit>& engine = scan.engine;
+  Ref<IZarnSettings>& settings = scan.settings;
 };
 
 TEST_F(CabinetScanTest, ACabinetReportsEveryMemberWithBytesAndPassesEmptyOnesOver) {

@@ -34,19 +34,10 @@ const Kind kKinds[] = {{"tbb", false}, {"dbx", true}, {"mbx", false}};
 class MailBaseScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CreateDirectoryW(copy.Path(L"tmp").c_str(), nullptr);
-    engine = copy.Load();
-    ASSERT_TRUE(engine);
-    ASSERT_EQ(engine->LoadBaseList(Narrow(ModuleFolder() + L"default-base\\zarn.set").c_str()), 1);
-    engine->GetSettings(settings.Put());
-    settings->SetTempFolder(Narrow(copy.Path(L"tmp\\")).c_str());
+    scan.Start();
     settings->SetScanMail(kTrue);
   }
-  void TearDown() override {
-    settings.Reset();
-    engine.Reset();
-    copy.Unload();
-  }
+  void TearDown() override { scan.Stop(); }
   // A generated base copied into the scratch folder as `as`; its ANSI path there.
   std::string Place(const std::string& generated, const std::string& as) {
     const std::wstring from = ModuleFolder() + L"testdata\\mailbase\\" + AnsiToWide(generated);
@@ -75,11 +66,12 @@ class MailBaseScanTest : public ::testing::Test {
     EXPECT_EQ(engine->ScanFile(path.c_str(), r.notifier.Get()), answer::kDone);
     return r;
   }
-  bool TempEmpty() { return test::FolderEmpty(copy.Path(L"tmp\\")); }
+  bool TempEmpty() const { return scan.TempEmpty(); }
 
-  EngineCopy copy{L"mailbases", {L"kernel40.dll", L"asc4.dll", L"pl.dll", L"thebat.api", L"oe.api", L"oe4.api"}};
-  Ref<IZarnkit> engine;
-  Ref<IZarnSettings> settings;
+  test::ScanEngine scan{L"mailbases", {L"kernel40.dll", L"asc4.dll", L"pl.dll", L"thebat.api", L"oe.api", L"oe4.api"}};
+  test::EngineCopy& copy = scan.copy;
+  Ref<IZarnkit>& engine = scan.engine;
+  Ref<IZarnSettings>& settings = scan.settings;
 };
 
 TEST_F(MailBaseScanTest, EachMessageIsAMemberNamedByItsNumberAndTheTestFileIsFoundInOne) {

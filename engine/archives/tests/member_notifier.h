@@ -11,6 +11,7 @@
 #include "common/win32/owned_handle.h"
 #include "engine/api/counted.h"
 #include "engine/api/zarnkit.h"
+#include "engine/tests/engine_harness.h"
 
 namespace zarnkit::test {
 
@@ -77,5 +78,30 @@ inline bool FolderEmpty(const std::wstring& folder) {
   } while (FindNextFileW(search.get(), &found));
   return true;
 }
+
+// The engine of a container test: loaded from a copy with the given plug-ins, the default
+// base list loaded, the temporary folder a fresh "tmp" folder of the copy.
+class ScanEngine {
+ public:
+  ScanEngine(const wchar_t* tag, const std::vector<std::wstring>& plug_ins) : copy(tag, plug_ins) {}
+  void Start() {
+    CreateDirectoryW(copy.Path(L"tmp").c_str(), nullptr);
+    engine = copy.Load();
+    ASSERT_TRUE(engine);
+    ASSERT_EQ(engine->LoadBaseList(Narrow(ModuleFolder() + L"default-base\\zarn.set").c_str()), 1);
+    engine->GetSettings(settings.Put());
+    settings->SetTempFolder(Narrow(copy.Path(L"tmp\\")).c_str());
+  }
+  void Stop() {
+    settings.Reset();
+    engine.Reset();
+    copy.Unload();
+  }
+  bool TempEmpty() const { return FolderEmpty(copy.Path(L"tmp\\")); }
+
+  EngineCopy copy;
+  Ref<IZarnkit> engine;
+  Ref<IZarnSettings> settings;
+};
 
 }  // namespace zarnkit::test
