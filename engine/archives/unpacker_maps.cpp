@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "engine/api/mailbase_abi.h"
 #include "engine/api/unarj_abi.h"
 #include "engine/api/unzip_abi.h"
 #include "engine/api/zarnkit_records.h"
@@ -34,6 +35,20 @@ std::int32_t TranslateReaderError(ArchiveReader reader, std::int32_t code) {
       return Find({{0, 0}, {9, 0}, {2, -111}, {4, -114}, {5, -108}, {7, -115}, {8, -110}, {10, -110}, {14, -110},
                    {12, -112}, {13, -112}, {unarj::code::kLimit, status::kContainerLimit}},
                   code);
+    case ArchiveReader::kCab:
+      // The FDI error codes of a notification; every other one, 0 included, is no error.
+      for (const auto& [from, to] : {Pair{1, -108}, {2, -110}, {4, -110}, {7, -110}, {3, -112}, {6, -112}, {10, -112},
+                                     {5, -115}, {8, -114}, {11, -20}})
+        if (from == code) return to;
+      return status::kClean;
+    case ArchiveReader::kTheBat:
+    case ArchiveReader::kOe4:
+      return Find({{0, 0}, {-1, -108}, {-2, -113}, {-3, -115}, {-4, -110}, {mailbase::code::kLimit, status::kContainerLimit}},
+                  code);
+    case ArchiveReader::kOe:
+      return Find({{0, 0}, {-8, 0}, {-1, -108}, {-2, -110}, {-3, -110}, {-4, -113}, {-5, -115},
+                   {mailbase::code::kLimit, status::kContainerLimit}},
+                  code);
   }
   return status::kContainerOtherError;
 }
@@ -57,8 +72,9 @@ std::uint32_t ItemFlagsFromEntry(ArchiveReader reader, std::uint32_t entry_flags
     case ArchiveReader::kArj:
       return map({{0x01, item_flags::kEncrypted}, {0x08, item_flags::kFromPreviousVolume},
                   {0x04, item_flags::kContinuesInNextVolume}});
+    default:
+      return 0;
   }
-  return 0;
 }
 
 }  // namespace zarnkit

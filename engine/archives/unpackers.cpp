@@ -9,6 +9,7 @@
 #include "engine/api/seh_guard.h"
 #include "engine/api/unrar_abi.h"
 #include "engine/api/win_text.h"
+#include "engine/archives/reader_calls.h"
 #include "engine/modules/entry_points.h"
 
 namespace zarnkit {
@@ -16,22 +17,9 @@ namespace {
 
 using entry::Reader;
 
-template <typename Function>
-Function Bound(Reader reader, const char* name) {
-  return reinterpret_cast<Function>(entry::ReaderEntry(reader, name));
-}
-
-bool ReaderLoaded(Reader reader) { return entry::ReaderState(reader) == module_state::kLoaded; }
-
-// A closing call: a fault in it must not stop the category's own clean-up.
-template <typename Function, typename... Args>
-void CloseQuietly(Function close, Args... args) {
-  if (!close) return;
-  try {
-    CallPlugIn(close, args...);
-  } catch (...) {
-  }
-}
+using reader_calls::Bound;
+using reader_calls::CloseQuietly;
+using reader_calls::ReaderLoaded;
 
 // Sets a next-volume flag false for one walk and gives it back its value however the walk ends.
 class VolumeFlagScope {

@@ -5,6 +5,8 @@
 #include "common/win32/file_removal.h"
 #include "engine/api/limits.h"
 #include "engine/api/win_text.h"
+#include "engine/archives/cabinet_unpacker.h"
+#include "engine/archives/mailbase_unpackers.h"
 #include "engine/archives/unpackers.h"
 #include "engine/pipeline/file_facts.h"
 
@@ -39,9 +41,14 @@ Switch SwitchFor(std::uint8_t type_code) {
     case type_code::kRar:
     case type_code::kZip:
     case type_code::kArj:
+    case type_code::kCab:
       return Switch::kArchives;
+    case type_code::kTheBatBase:
+    case type_code::kOeBase:
+    case type_code::kOe4Base:
+      return Switch::kMail;
     default:
-      return Switch::kNone;  // cabinets and mail bases: record scan only until their readers exist
+      return Switch::kNone;
   }
 }
 
@@ -52,6 +59,10 @@ Ref<IUnpacker> CreateArchiveUnpacker(std::uint8_t type_code, const std::string& 
     case type_code::kRar: return Ref<IUnpacker>(MakeCounted<TUnRAR>(path, display_name));
     case type_code::kZip: return Ref<IUnpacker>(MakeCounted<TUnZIP>(path, display_name));
     case type_code::kArj: return Ref<IUnpacker>(MakeCounted<TUnARJ>(path, display_name));
+    case type_code::kCab: return Ref<IUnpacker>(MakeCounted<TUnMSCab>(path, display_name));
+    case type_code::kTheBatBase: return Ref<IUnpacker>(MakeCounted<TUnBAT>(path, display_name));
+    case type_code::kOeBase: return Ref<IUnpacker>(MakeCounted<TUnOE>(path, display_name));
+    case type_code::kOe4Base: return Ref<IUnpacker>(MakeCounted<TUnOE4>(path, display_name));
     default: return {};
   }
 }

@@ -72,7 +72,7 @@ TEST_P(CheckerTrust, OnlyTheSignedCheckerIsEverMappedAndOnlyThenAreSignedFilesAc
     EXPECT_FALSE(FakeCheckerRan());
     EXPECT_EQ(copy.IsLoaded(L"asc4.dll"), trusted);
     EXPECT_EQ(test::ModuleState(engine.Get(), "Signature Check"), trusted ? module_state::kLoaded : module_state::kMissing);
-    EXPECT_EQ(engine->GetState(), trusted ? engine_state::kOptionalMissing : engine_state::kRequiredMissing);
+    EXPECT_EQ(engine->GetState(), trusted ? engine_state::kComplete : engine_state::kRequiredMissing);
     // The plug-ins it would have checked stay unloaded.
     for (const auto& [name, file] : {std::pair{"Kernel", L"kernel40.dll"}, std::pair{"ProcessList", L"pl.dll"}}) {
       EXPECT_EQ(test::ModuleState(engine.Get(), name), trusted ? module_state::kLoaded : module_state::kNotInUse) << name;

@@ -21,7 +21,8 @@ namespace zarnkit::test {
 
 inline const std::vector<std::wstring>& BuiltPlugIns() {
   static const std::vector<std::wstring> names = {L"kernel40.dll", L"asc4.dll", L"pl.dll", L"unzip.api",
-                                                  L"unrar.api", L"unarj.api"};
+                                                  L"unrar.api", L"unarj.api", L"unmscab.api",
+                                                  L"thebat.api", L"oe.api", L"oe4.api"};
   return names;
 }
 

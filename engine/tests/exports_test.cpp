@@ -155,6 +155,10 @@ TEST(EngineLibrary, ListsTheTenModulesInOrderWithTheirFilesStatesAndVersions) {
   };
   const std::string pl_version = FixedFileVersion(copy.Path(L"pl.dll"));
   const std::string unarj_version = FixedFileVersion(copy.Path(L"unarj.api"));
+  const std::string unmscab_version = FixedFileVersion(copy.Path(L"unmscab.api"));
+  const std::string thebat_version = FixedFileVersion(copy.Path(L"thebat.api"));
+  const std::string oe_version = FixedFileVersion(copy.Path(L"oe.api"));
+  const std::string oe4_version = FixedFileVersion(copy.Path(L"oe4.api"));
   const Row rows[] = {
       {"Kernel", L"kernel40.dll", true, module_state::kLoaded, "4.1.2"},
       {"Signature Check", L"asc4.dll", true, module_state::kLoaded, "4.0.1.0"},
@@ -162,10 +166,10 @@ TEST(EngineLibrary, ListsTheTenModulesInOrderWithTheirFilesStatesAndVersions) {
       {"UnZIP", L"unzip.api", false, module_state::kLoaded, "1.0"},
       {"UnRAR", L"unrar.api", false, module_state::kLoaded, "8.0.1"},
       {"UnARJ", L"unarj.api", false, module_state::kLoaded, unarj_version.c_str()},
-      {"UnMSCAB", L"unmscab.api", false, module_state::kMissing, ""},
-      {"TheBAT", L"thebat.api", false, module_state::kMissing, ""},
-      {"Outlook Express", L"oe.api", false, module_state::kMissing, ""},
-      {"Outlook Express v4", L"oe4.api", false, module_state::kMissing, ""},
+      {"UnMSCAB", L"unmscab.api", false, module_state::kLoaded, unmscab_version.c_str()},
+      {"TheBAT", L"thebat.api", false, module_state::kLoaded, thebat_version.c_str()},
+      {"Outlook Express", L"oe.api", false, module_state::kLoaded, oe_version.c_str()},
+      {"Outlook Express v4", L"oe4.api", false, module_state::kLoaded, oe4_version.c_str()},
   };
   Ref<IZarnModules> modules;
   engine->GetModules(modules.Put());
@@ -185,12 +189,12 @@ TEST(EngineLibrary, ListsTheTenModulesInOrderWithTheirFilesStatesAndVersions) {
   Ref<IZarnModule> outside;
   modules->GetItem(10, outside.Put());
   EXPECT_FALSE(outside);
-  // Only optional readers are missing.
-  EXPECT_EQ(engine->GetState(), engine_state::kOptionalMissing);
+  // A fresh install: every module, the seven readers too, is loaded.
+  EXPECT_EQ(engine->GetState(), engine_state::kComplete);
 }
 
 TEST(EngineLibrary, ScansWithOptionalReadersMissingAndReportsThroughTheNotifier) {
-  EngineCopy copy(L"scan");
+  EngineCopy copy(L"scan", {L"kernel40.dll", L"asc4.dll", L"pl.dll"});  // no container readers
   const std::string path = copy.PlainSample();
   Ref<IZarnkit> engine = copy.Load();
   ASSERT_TRUE(engine);
@@ -312,7 +316,7 @@ TEST(EngineLibrary, BuildsAndReleasesItselfOnEachLoadInOneProcess) {
     {
       Ref<IZarnkit> engine = copy.Load();
       ASSERT_TRUE(engine);
-      EXPECT_EQ(engine->GetState(), engine_state::kOptionalMissing);
+      EXPECT_EQ(engine->GetState(), engine_state::kComplete);
       EXPECT_TRUE(copy.IsLoaded(L"kernel40.dll"));
       EXPECT_EQ(listed(), 1);
     }
@@ -349,7 +353,7 @@ TEST(EngineLibrary, TearsDownAtTheEnginesLastReleaseAndBuildsAgainOnTheNextCall)
 
   tuvora::ProcAddress<GetZarnkitFn>(copy.library(), "GetZarnkit")(engine.Put());
   ASSERT_TRUE(engine);
-  EXPECT_EQ(engine->GetState(), engine_state::kOptionalMissing);
+  EXPECT_EQ(engine->GetState(), engine_state::kComplete);
   EXPECT_TRUE(copy.IsLoaded(L"kernel40.dll"));
   EXPECT_EQ(list.TimesListed(), 1);
   EXPECT_EQ(test::ScanStatus(engine.Get(), sample), "0");
@@ -393,7 +397,7 @@ TEST(EngineLibrary, ModulesAClientKeepsAreUnloadedByTheTeardownAndLeaveTheNextEn
   // Dropping the old modules touches nothing of the new engine's.
   kernel.Reset();
   kept.Reset();
-  EXPECT_EQ(engine->GetState(), engine_state::kOptionalMissing);
+  EXPECT_EQ(engine->GetState(), engine_state::kComplete);
   EXPECT_EQ(test::ScanStatus(engine.Get(), sample), "0");
 }
 

@@ -13,7 +13,9 @@ TEST(UnpackerMaps, EveryReaderCodeGivesItsStatusAndUnlistedOnesTheLastEntry) {
     ArchiveReader reader;
     std::int32_t code, status;
   };
-  const ArchiveReader zip = ArchiveReader::kZip, rar = ArchiveReader::kRar, arj = ArchiveReader::kArj;
+  const ArchiveReader zip = ArchiveReader::kZip, rar = ArchiveReader::kRar, arj = ArchiveReader::kArj,
+                      cab = ArchiveReader::kCab, bat = ArchiveReader::kTheBat, oe = ArchiveReader::kOe,
+                      oe4 = ArchiveReader::kOe4;
   const Case cases[] = {
       {zip, 0, 0}, {zip, 1, -111}, {zip, 2, -114}, {zip, 3, -113}, {zip, 4, -110}, {zip, 5, -20},
       {zip, 6, -112}, {zip, 7, status::kContainerLimit}, {zip, 8, -120}, {zip, -1, -120}, {zip, 99, -120},
@@ -23,6 +25,14 @@ TEST(UnpackerMaps, EveryReaderCodeGivesItsStatusAndUnlistedOnesTheLastEntry) {
       {arj, 0, 0}, {arj, 9, 0}, {arj, 2, -111}, {arj, 4, -114}, {arj, 5, -108}, {arj, 7, -115},
       {arj, 8, -110}, {arj, 10, -110}, {arj, 14, -110}, {arj, 12, -112}, {arj, 13, -112},
       {arj, 15, status::kContainerLimit}, {arj, 1, -120}, {arj, 3, -120}, {arj, 11, -120},
+      {cab, 0, 0}, {cab, 1, -108}, {cab, 2, -110}, {cab, 4, -110}, {cab, 7, -110}, {cab, 3, -112},
+      {cab, 6, -112}, {cab, 10, -112}, {cab, 5, -115}, {cab, 8, -114}, {cab, 11, -20}, {cab, 9, 0},
+      {cab, 12, 0}, {cab, -1, 0},
+      {bat, 0, 0}, {bat, -1, -108}, {bat, -2, -113}, {bat, -3, -115}, {bat, -4, -110}, {bat, -5, -120},
+      {bat, 1, -120}, {bat, -100, status::kContainerLimit},
+      {oe4, 0, 0}, {oe4, -1, -108}, {oe4, -2, -113}, {oe4, -3, -115}, {oe4, -4, -110}, {oe4, 7, -120},
+      {oe, 0, 0}, {oe, -8, 0}, {oe, -1, -108}, {oe, -2, -110}, {oe, -3, -110}, {oe, -4, -113},
+      {oe, -5, -115}, {oe, -6, -120}, {oe, -7, -120}, {oe, 1, -120}, {oe, -100, status::kContainerLimit},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.reader) << " code " << c.code);

@@ -16,7 +16,7 @@ TEST(Zarnctl, PrintsVersionStateModulesAndSettings) {
   const auto run = RunZarnctl(L"info");
   EXPECT_EQ(run.exit_code, 0u) << run.out;
   EXPECT_NE(run.out.find("Zarnkit4 3."), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find(", state 1"), std::string::npos) << run.out;  // readers missing
+  EXPECT_NE(run.out.find(", state 0"), std::string::npos) << run.out;  // every module loaded, the seven readers too
   for (const char* line : {"Kernel", "Signature Check", "ProcessList", "UnZIP", "Outlook Express v4",
                            "NameSeparator \"/\"", "ScanArchives yes", "Bases: 0"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;

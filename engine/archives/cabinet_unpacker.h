@@ -1,0 +1,47 @@
+// The cabinet unpacker: its walk is FDI's copy routine, which calls back into it for memory,
+// file access and every member (unmscab.api passes the calls on to the system's FDI).
+//
+// Lifecycle: created for one cabinet, opened (a decompression context), walked once, closed
+// (the context destroyed), released. The member FDI announced is current from its copy-file
+// notification to its close-file notification or the end of the walk. Single-threaded.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/api/unmscab_abi.h"
+#include "engine/archives/unpackers.h"
+
+namespace zarnkit {
+
+class TUnMSCab final : public TCommonUnpacker {
+ public:
+  using TCommonUnpacker::TCommonUnpacker;
+  ~TUnMSCab() override;
+  const char* STDMETHODCALLTYPE GetFormatName() override { return "MSCAB"; }
+  std::int32_t STDMETHODCALLTYPE Open() override;
+  std::int32_t STDMETHODCALLTYPE Extract(IUnpackerNotify* notify) override;
+  void STDMETHODCALLTYPE Close() override;
+  std::int32_t TranslateError(std::int32_t code) override { return TranslateReaderError(ArchiveReader::kCab, code); }
+
+  // FDI's notification callback; user is the unpacker of the walk (FDICopy's user value).
+  static INT_PTR DIAMONDAPI Notify(FDINOTIFICATIONTYPE type, PFDINOTIFICATION record);
+
+ private:
+  INT_PTR OnCopyFile(const FDINOTIFICATION& record);
+  INT_PTR OnCloseFile(const FDINOTIFICATION& record);
+  INT_PTR OnNextCabinet(const FDINOTIFICATION& record);
+  void DropMemberFile();
+
+  HFDI context_ = nullptr;
+  ERF error_{};
+  IUnpackerNotify* notify_ = nullptr;
+  Ref<IFileInfoInternal> current_;
+  // The current member's file, while FDI writes it (closed by us when FDI gives up on it).
+  INT_PTR member_file_ = -1;
+  // The current member was reported as given up (its next cabinet is missing): a close-file
+  // notification FDI still sends for it must not report (and scan) its partial file again.
+  bool given_up_ = false;
+  bool faulted_ = false;  // a callback caught an exception: the walk answers -115
+};
+
+}  // namespace zarnkit

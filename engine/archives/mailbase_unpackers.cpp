@@ -1,0 +1,166 @@
+#include "engine/archives/mailbase_unpackers.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "common/win32/owned_handle.h"
+#include "engine/api/limits.h"
+#include "engine/api/win_text.h"
+#include "engine/archives/reader_calls.h"
+
+namespace zarnkit {
+namespace {
+
+using reader_calls::Bound;
+using reader_calls::CloseQuietly;
+using reader_calls::ReaderLoaded;
+
+template <typename Header>
+std::uint32_t Field(const Header& header, std::size_t at) {
+  std::uint32_t value = 0;
+  if (at != ~std::size_t{0}) std::memcpy(&value, header.bytes + at, 4);
+  return value;
+}
+
+// Writes the whole buffer to the member's file, replacing any file there; false when it
+// cannot be made or written.
+bool WriteMemberFile(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
+  tuvora::win32::KernelHandle file(CreateFileW(AnsiToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return false;
+  while (size > 0) {
+    DWORD put = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!WriteFile(file.get(), bytes, want, &put, nullptr) || put == 0) return false;
+    bytes += put;
+    size -= put;
+  }
+  return true;
+}
+
+// A walk that cannot go on (a member file that cannot be made): it ends with -120.
+struct WalkFault {};
+
+using mailbase::BatHeader;
+using mailbase::OeHeader;
+
+const TMailBaseUnpacker<BatHeader>::Traits kBat{
+    "TheBAT Message Base", entry::Reader::kTheBat, ArchiveReader::kTheBat, true, false,
+    mailbase::bat::kNumber, mailbase::bat::kSize, mailbase::bat::kAttributes, mailbase::bat::kDateTime};
+const TMailBaseUnpacker<OeHeader>::Traits kOe{
+    "Outlook Express Message Base", entry::Reader::kOutlookExpress, ArchiveReader::kOe, false, true,
+    mailbase::oe::kNumber, mailbase::oe::kSize, TMailBaseUnpacker<OeHeader>::kNone, TMailBaseUnpacker<OeHeader>::kNone};
+const TMailBaseUnpacker<OeHeader>::Traits kOe4{
+    "Outlook Express v4 Message Base", entry::Reader::kOutlookExpress4, ArchiveReader::kOe4, true, false,
+    mailbase::oe4::kNumber, mailbase::oe4::kSize, TMailBaseUnpacker<OeHeader>::kNone,
+    TMailBaseUnpacker<OeHeader>::kNone};
+
+}  // namespace
+
+std::string MessageFileName(std::uint32_t number) {
+  char name[16];
+  std::snprintf(name, sizeof(name), "%.8x.MSG", number);
+  return name;
+}
+
+template <typename Header>
+std::int32_t TMailBaseUnpacker<Header>::Open() {
+  if (!ReaderLoaded(traits_.reader)) return status::kReaderNotLoaded;
+  if (Refused()) return status::kSkipped;
+  using Calls = mailbase::Calls<Header>;
+  const auto open = Bound<typename Calls::OpenBaseFn>(traits_.reader, "OpenBase");
+  if (!open) return status::kReaderNotLoaded;
+  try {
+    open_ = CallPlugIn(open, archive_path_.c_str(), &handle_) == mailbase::code::kOk;
+  } catch (...) {
+    open_ = false;
+  }
+  return open_ ? status::kClean : status::kContainerDamaged;
+}
+
+template <typename Header>
+std::int32_t TMailBaseUnpacker<Header>::Extract(IUnpackerNotify* notify) {
+  if (!open_) return status::kContainerDamaged;
+  try {
+    return Walk(notify);
+  } catch (...) {
+    return status::kContainerOtherError;  // the member being handled is not reported
+  }
+}
+
+template <typename Header>
+std::int32_t TMailBaseUnpacker<Header>::Walk(IUnpackerNotify* notify) {
+  using Calls = mailbase::Calls<Header>;
+  const auto next_header = Bound<typename Calls::ReadNextMessageHeaderFn>(traits_.reader, "ReadNextMessageHeader");
+  const auto read = Bound<typename Calls::ReadNextMessageFn>(traits_.reader, "ReadNextMessage");
+  const auto skip = Bound<typename Calls::SkipNextMessageFn>(traits_.reader, "SkipNextMessage");
+  if (!next_header || !read || (traits_.skip_call && !skip)) return status::kReaderNotLoaded;
+  Header header{};
+  std::int32_t code = mailbase::code::kOk;
+  while ((code = CallPlugIn(next_header, handle_, &header)) == mailbase::code::kOk) {
+    const std::int32_t size = static_cast<std::int32_t>(Field(header, traits_.size_at));
+    const Ref<IFileInfoInternal> member =
+        NewMember(OemToAnsiName(MessageFileName(Field(header, traits_.number_at))), size,
+                  Field(header, traits_.attributes_at), Field(header, traits_.date_time_at), 0);
+    const std::int32_t answer = notify->ExtractQuery(this, member.Get());
+    if (answer == extract_query::kAbort) return status::kAborted;
+    if (answer == extract_query::kSkip) {
+      if (traits_.skip_call) CallPlugIn(skip, handle_, header);
+    } else if (size < 0 || static_cast<std::uint64_t>(size) > limits::kMaxRawMessageBytes) {
+      // Capped before any allocation: a declared size past the bound is never read.
+      member->SetStatus(status::kContainerLimit);
+    } else {
+      const std::size_t length = static_cast<std::size_t>(size) + (traits_.extra_byte ? 1 : 0);
+      std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[length]());
+      if (!buffer) {
+        member->SetStatus(status::kContainerOutOfMemory);
+      } else {
+        // The byte past an Outlook Express message is a line feed, not a zero: a zero would make
+        // the file binary to the kernel's type detection, and the message would never be read
+        // as mail (nor its attachments scanned).
+        if (traits_.extra_byte) buffer[length - 1] = '\n';
+        const std::int32_t result =
+            CallPlugIn(read, handle_, header, buffer.get(), static_cast<std::int32_t>(length));
+        if (!WriteMemberFile(member->GetPath(), buffer.get(), length)) throw WalkFault{};
+        buffer.reset();
+        member->SetStatus(TranslateError(result));
+      }
+    }
+    notify->ItemExtracted(this, member.Get());
+  }
+  // The reader stopped at its record bound: the base says so instead of ending clean.
+  return code == mailbase::code::kLimit ? status::kContainerLimit : status::kClean;
+}
+
+template <typename Header>
+void TMailBaseUnpacker<Header>::Close() {
+  using Calls = mailbase::Calls<Header>;
+  if (open_) CloseQuietly(Bound<typename Calls::CloseBaseFn>(traits_.reader, "CloseBase"), handle_);
+  handle_ = 0;
+  TCommonUnpacker::Close();
+}
+
+template class TMailBaseUnpacker<BatHeader>;
+template class TMailBaseUnpacker<OeHeader>;
+
+TUnBAT::TUnBAT(const std::string& archive_path, const std::string& display_name)
+    : TMailBaseUnpacker(archive_path, display_name, kBat) {}
+TUnOE::TUnOE(const std::string& archive_path, const std::string& display_name)
+    : TMailBaseUnpacker(archive_path, display_name, kOe) {}
+TUnOE4::TUnOE4(const std::string& archive_path, const std::string& display_name)
+    : TMailBaseUnpacker(archive_path, display_name, kOe4) {}
+
+bool TUnOE::Refused() const {
+  static const char* const kNotBases[] = {"POP3UIDL.DBX", "OFFLINE.DBX", "FOLDERS.DBX", "FOLDERS.NCH", "POP3UIDL.DAT"};
+  const std::size_t split = archive_path_.find_last_of("\\/");
+  std::string name = split == std::string::npos ? archive_path_ : archive_path_.substr(split + 1);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return std::any_of(std::begin(kNotBases), std::end(kNotBases), [&](const char* n) { return name == n; });
+}
+
+}  // namespace zarnkit

@@ -1,0 +1,251 @@
+// Cabinets through Zarnkit4.dll with its cabinet reader (unmscab.api over the system's FDI):
+// the members a client is told about, their dates, the missing next cabinet, the test file in
+// a cabinet made by gcab, and every shared cabinet fixture read to the bytes the independent
+// readers (bsdtar in MANIFEST.tsv, cabextract at build time) read.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/api/win_text.h"
+#include "engine/archives/tests/member_notifier.h"
+#include "engine/tests/engine_harness.h"
+#include "plugins/unrar/tests/sha256.h"
+
+namespace zarnkit {
+namespace {
+
+using test::EngineCopy;
+using test::ModuleFolder;
+using test::MemberNotifier;
+using test::Narrow;
+using test::PathOf;
+
+// "size sha256" of one member's bytes.
+using Content = std::pair<std::uint64_t, std::string>;
+
+// What a cabinet scan saw besides the calls.
+struct Seen {
+  std::vector<Content> contents;               // of every member scanned
+  std::vector<std::string> names;              // of every member scanned, inside its cabinet, with '/'
+  std::map<std::string, std::uint32_t> dates;  // DOS date and time by member name
+  std::vector<std::string> leftover_paths;     // member paths, to check they are gone
+};
+
+std::string FixturesDir() { return TUVORA_FIXTURES_DIR "/archives/"; }
+
+// The five tab-separated cells of a table line (missing ones empty).
+std::vector<std::string> Cells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::stringstream ss(line);
+  std::string cell;
+  while (std::getline(ss, cell, '\t')) cells.push_back(cell);
+  cells.resize(5);
+  return cells;
+}
+
+// bsdtar's member names (MANIFEST.tsv) of members with bytes, by archive, for the cabinets
+// whose names are all plain ASCII (the others are written there in an escaped form).
+std::map<std::string, std::vector<std::string>> ManifestNames() {
+  std::map<std::string, std::vector<std::string>> names;
+  std::map<std::string, bool> plain;
+  std::ifstream in(FixturesDir() + "MANIFEST.tsv", std::ios::binary);
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells = Cells(line);
+    if (cells[0].rfind("cab_", 0) != 0 || !cells[4].empty() || cells[2] == "-" || cells[2] == "0") continue;
+    const bool ascii = std::all_of(cells[1].begin(), cells[1].end(), [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
+    plain.emplace(cells[0], true).first->second &= ascii;
+    names[cells[0]].push_back(cells[1]);
+  }
+  for (auto it = names.begin(); it != names.end();) {
+    std::sort(it->second.begin(), it->second.end());
+    it = plain[it->first] ? std::next(it) : names.erase(it);
+  }
+  return names;
+}
+
+// The contents of members with bytes, by archive, from a table of "archive member? size sha256".
+std::map<std::string, std::vector<Content>> ReadTable(const std::string& path, bool manifest) {
+  std::map<std::string, std::vector<Content>> rows;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  if (manifest) std::getline(in, line);  // column names
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells = Cells(line);
+    if (manifest) {
+      // bsdtar's rows: only where it read the member without a note.
+      if (!cells[4].empty() || cells[2] == "-") continue;
+      cells.erase(cells.begin() + 1);
+    }
+    if (cells[0].rfind("cab_", 0) != 0 || cells[1] == "0") continue;  // empty members are not extracted
+    rows[cells[0]].emplace_back(std::stoull(cells[1]), cells[2]);
+  }
+  for (auto& [name, list] : rows) std::sort(list.begin(), list.end());
+  return rows;
+}
+
+class CabinetScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scan.Start();
+  }
+  void TearDown() override { scan.Stop(); }
+  // A fixture copied into the scratch folder under its own name; its ANSI path there.
+  std::string Place(const std::string& from, const std::string& name) {
+    const std::wstring to = copy.Path(AnsiToWide(name));
+    EXPECT_TRUE(CopyFileW(AnsiToWide(from).c_str(), to.c_str(), FALSE)) << from;
+    return Narrow(to);
+  }
+  struct Result {
+    Ref<MemberNotifier> notifier;
+    std::shared_ptr<Seen> seen;
+    MemberNotifier* operator->() const { return notifier.Get(); }
+  };
+  Result Scan(const std::string& path, bool allow_extract = true) {
+    Result r{MakeCounted<MemberNotifier>(), std::make_shared<Seen>()};
+    r->allow_extract = allow_extract;
+    r->on_member_scan = [seen = r.seen](IFileInfo* o) {
+      const std::vector<std::uint8_t> bytes = test::ReadBytes(AnsiToWide(PathOf(o)));
+      seen->contents.emplace_back(bytes.size(), rar::test::Sha256Hex(bytes));
+      std::string name = o->GetName();
+      name = name.substr(name.find(".cab/") + 5);
+      std::replace(name.begin(), name.end(), '\\', '/');
+      seen->names.push_back(name);
+    };
+    r->on_after_extract = [seen = r.seen](IFileInfo* o) {
+      seen->dates[o->GetName()] = o->GetDateTime();
+      if (const std::string p = PathOf(o); !p.empty()) seen->leftover_paths.push_back(p);
+    };
+    EXPECT_EQ(engine->ScanFile(path.c_str(), r.notifier.Get()), answer::kDone);
+    return r;
+  }
+  bool TempEmpty() const { return scan.TempEmpty(); }
+
+  test::ScanEngine scan{L"cabinets", {L"kernel40.dll", L"asc4.dll", L"pl.dll", L"unmscab.api"}};
+  test::EngineCopy& copy = scan.copy;
+  Ref<IZarnkit>& engine = scan.engine;
+  Ref<IZarnSettings>& settings = scan.settings;
+};
+
+TEST_F(CabinetScanTest, ACabinetReportsEveryMemberWithBytesAndPassesEmptyOnesOver) {
+  const std::string cab = Place(FixturesDir() + "cab_1.cab", "cab_1.cab");
+  const auto n = Scan(cab);
+  const std::vector<std::string> expected = {
+      "BeforeScan:" + cab + ":0",
+      "ContainerOpened:" + cab + ":0",
+      "BeforeExtract:" + cab + "/empty:0",  // size 0: status 7, and a cabinet reports a skip no further
+      "BeforeExtract:" + cab + "/dir1\\file1:0",
+      "AfterExtract:" + cab + "/dir1\\file1:0",
+      "BeforeScan:" + cab + "/dir1\\file1:0",
+      "AfterScan:" + cab + "/dir1\\file1:0",
+      "BeforeExtract:" + cab + "/dir2\\file2:0",
+      "AfterExtract:" + cab + "/dir2\\file2:0",
+      "BeforeScan:" + cab + "/dir2\\file2:0",
+      "AfterScan:" + cab + "/dir2\\file2:0",
+      "AfterScan:" + cab + ":0",
+  };
+  EXPECT_EQ(n->calls, expected);
+  EXPECT_TRUE(TempEmpty());
+}
+
+TEST_F(CabinetScanTest, AClientThatDeclinesEveryMemberHearsOfNoneAndNothingIsWritten) {
+  const std::string cab = Place(FixturesDir() + "cab_2.cab", "cab_2.cab");
+  const auto n = Scan(cab, false);
+  const std::vector<std::string> expected = {
+      "BeforeScan:" + cab + ":0",
+      "ContainerOpened:" + cab + ":0",
+      "BeforeExtract:" + cab + "/empty:0",
+      "BeforeExtract:" + cab + "/zero:0",
+      "BeforeExtract:" + cab + "/dir1\\file1:0",
+      "BeforeExtract:" + cab + "/dir2\\file2:0",
+      "AfterScan:" + cab + ":0",
+  };
+  EXPECT_EQ(n->calls, expected);
+  EXPECT_TRUE(TempEmpty());
+}
+
+TEST_F(CabinetScanTest, AMemberDatedAfterFourInTheAfternoonKeepsItsDate) {
+  // cab_1.cab's members are dated 17 December 2010, 20:42:12: a DOS time with its top bit set.
+  const std::string cab = Place(FixturesDir() + "cab_1.cab", "late.cab");
+  const auto n = Scan(cab);
+  const std::uint32_t date = (2010 - 1980) << 9 | 12 << 5 | 17, time = 20 << 11 | 42 << 5 | 12 / 2;
+  ASSERT_EQ(n.seen->dates.count(cab + "/dir1\\file1"), 1u);
+  EXPECT_EQ(n.seen->dates[cab + "/dir1\\file1"], date << 16 | time);
+}
+
+TEST_F(CabinetScanTest, AMissingNextCabinetEndsTheMemberWithBadDataAndTheWalkClean) {
+  // cab_multi.p1.cab's member continues in a next cabinet under a name no file here has.
+  const std::string cab = Place(FixturesDir() + "cab_multi.p1.cab", "first.cab");
+  const auto n = Scan(cab);
+  const std::vector<std::string> expected = {
+      "BeforeScan:" + cab + ":0",
+      "ContainerOpened:" + cab + ":0",
+      "BeforeExtract:" + cab + "/ones:0",
+      "AfterExtract:" + cab + "/ones:-111",
+      "AfterScan:" + cab + "/ones:-111",
+      "AfterScan:" + cab + ":0",
+  };
+  EXPECT_EQ(n->calls, expected);
+  ASSERT_EQ(n.seen->leftover_paths.size(), 1u);
+  EXPECT_EQ(GetFileAttributesW(AnsiToWide(n.seen->leftover_paths[0]).c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(TempEmpty());
+}
+
+TEST_F(CabinetScanTest, TheTestFileInAnMsZipCabinetIsFound) {
+  const std::string cab = Place(Narrow(ModuleFolder()) + "testdata\\cab\\eicar.cab", "made.cab");
+  const auto n = Scan(cab);
+  EXPECT_EQ(n->found, std::vector<std::string>{cab + "/eicar.com:EICAR-Test-File"});
+  EXPECT_NE(std::find(n->calls.begin(), n->calls.end(), "AfterScan:" + cab + "/before.txt:0"), n->calls.end());
+  EXPECT_EQ(n->calls.back(), "AfterScan:" + cab + ":0");
+  EXPECT_TRUE(TempEmpty());
+}
+
+TEST_F(CabinetScanTest, EveryCabinetFixtureEndsAndGivesTheMembersAndBytesTheOtherReadersRead) {
+  const auto manifest = ReadTable(FixturesDir() + "MANIFEST.tsv", true);
+  const auto cabextract = ReadTable(Narrow(ModuleFolder()) + "testdata\\cab\\cabextract.tsv", false);
+  const auto names = ManifestNames();
+  int named = 0;
+  ASSERT_FALSE(cabextract.empty());
+  WIN32_FIND_DATAW found;
+  tuvora::win32::FindHandle search(FindFirstFileW(AnsiToWide(FixturesDir() + "cab_*.cab").c_str(), &found));
+  ASSERT_TRUE(search.valid());
+  int scanned = 0;
+  do {
+    const std::string name = Narrow(found.cFileName);
+    SCOPED_TRACE(name);
+    const std::string cab = Place(FixturesDir() + name, name);
+    const auto n = Scan(cab);
+    ++scanned;
+    ASSERT_FALSE(n->calls.empty());
+    EXPECT_EQ(n->calls.back().rfind("AfterScan:" + cab + ":", 0), 0u);  // the container's own report ends it
+    std::vector<std::string> got_names = n.seen->names;
+    std::sort(got_names.begin(), got_names.end());
+    if (const auto row = names.find(name); row != names.end()) {
+      EXPECT_EQ(got_names, row->second);
+      ++named;
+    }
+    std::vector<Content> got = n.seen->contents;
+    std::sort(got.begin(), got.end());
+    for (const auto* reference : {&manifest, &cabextract}) {
+      const auto row = reference->find(name);
+      if (row != reference->end()) {
+        EXPECT_EQ(got, row->second);
+      }
+    }
+    EXPECT_TRUE(TempEmpty());
+  } while (FindNextFileW(search.get(), &found));
+  EXPECT_GE(scanned, 11);
+  EXPECT_GE(named, 5);  // cab_1, cab_2, cab_3 and the two small LZX cabinets
+}
+
+}  // namespace
+}  // namespace zarnkit
