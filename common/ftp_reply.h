@@ -33,6 +33,8 @@ class ReplyReader {
   // The next complete reply, in order.
   std::optional<Reply> Next();
   bool failed() const { return failed_; }
+  // Whether Next has a reply ready (no need to wait on the connection for it).
+  bool HasReply() const { return !replies_.empty(); }
 
  private:
   bool TakeLine(std::string line);

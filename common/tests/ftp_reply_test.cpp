@@ -30,8 +30,12 @@ TEST(FtpReplyReader, HoldsAReplyBackUntilItsLineEnds) {
   ReplyReader reader;
   ASSERT_TRUE(reader.Feed("213 12"));
   EXPECT_FALSE(reader.Next());
-  ASSERT_TRUE(reader.Feed("34\r\n"));
+  EXPECT_FALSE(reader.HasReply());
+  ASSERT_TRUE(reader.Feed("34\r\n226 done\r\n"));
+  EXPECT_TRUE(reader.HasReply());
   const auto reply = reader.Next();
+  // Two replies in one read: the second waits in the reader, not on the connection.
+  EXPECT_TRUE(reader.HasReply());
   ASSERT_TRUE(reply);
   EXPECT_EQ(SizeFromReply(*reply), 1234);
 }

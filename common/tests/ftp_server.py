@@ -12,6 +12,7 @@ other name is refused with 530):
     update@big.test      SIZE announces 10 bytes less than the file has
     update@empty.test    no manifest at all
     update@blank.test    a manifest without a line
+    update@nolist.test   a manifest with one text and no base list
 """
 import os
 import signal
@@ -56,7 +57,9 @@ def build_roots(roots):
     foreign["updates.set"] = manifest([("main.AVB", 3000)])
     big = {"main.AVB": pattern(3000, 1)}
     big["updates.set"] = manifest([("main.AVB", 2990)])
-    trees = {"plain": plain, "cut": cut, "cancel": cancel, "foreign": foreign, "big": big, "empty": {},
+    nolist = {"readme.txt": pattern(40, 4)}
+    nolist["updates.set"] = manifest([("readme.txt", 40)])
+    trees = {"plain": plain, "nolist": nolist, "cut": cut, "cancel": cancel, "foreign": foreign, "big": big, "empty": {},
              "blank": {"updates.set": b""}}
     for name, files in trees.items():
         folder = os.path.join(roots, name)

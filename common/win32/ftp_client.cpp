@@ -235,8 +235,9 @@ GetResult Client::Get(const std::string& name, const std::wstring& localPath, in
 
     // Until the server connects: its replies come on the control connection.
     while (data == INVALID_SOCKET) {
-      int ready = 0;
-      const Wait wait = WaitFor(listener, control_, false, settings_.idleLimitMs, ready);
+      // A reply read together with the one before it is already here: no wait for it.
+      int ready = 1;
+      const Wait wait = reader_.HasReply() ? Wait::kReady : WaitFor(listener, control_, false, settings_.idleLimitMs, ready);
       if (wait == Wait::kCancelled) {
         result = GetResult::kCancelled;
         AbortTransfer(data, false);
@@ -260,8 +261,8 @@ GetResult Client::Get(const std::string& name, const std::wstring& localPath, in
 
     // The data until the server closes it; the final reply may come before or after.
     for (;;) {
-      int ready = 0;
-      const Wait wait = WaitFor(data, control_, false, settings_.idleLimitMs, ready);
+      int ready = 1;
+      const Wait wait = reader_.HasReply() ? Wait::kReady : WaitFor(data, control_, false, settings_.idleLimitMs, ready);
       if (wait == Wait::kCancelled) {
         result = GetResult::kCancelled;
         AbortTransfer(data, confirmed);
