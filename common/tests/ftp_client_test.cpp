@@ -14,9 +14,9 @@
 namespace tuvora::ftp {
 namespace {
 
-using tuvora::testing::FtpServerPort;
-using tuvora::testing::FtpServerTree;
-using tuvora::testing::FtpUser;
+using tuvora::ftp_test::FtpServerPort;
+using tuvora::ftp_test::FtpServerTree;
+using tuvora::ftp_test::FtpUser;
 
 std::string ReadAll(const std::wstring& path) {
   std::ifstream file(path.c_str(), std::ios::binary);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-namespace tuvora::testing {
+namespace tuvora::ftp_test {
 
 inline std::string FtpServerStateUnix() {
   const char* binary = std::getenv("TUVORA_BINARY_DIR");
@@ -35,4 +35,4 @@ inline std::wstring FtpServerTree(const std::string& tree) {
 
 inline std::string FtpUser(const std::string& tree) { return "update@" + tree + ".test"; }
 
-}  // namespace tuvora::testing
+}  // namespace tuvora::ftp_test

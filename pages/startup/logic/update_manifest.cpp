@@ -105,4 +105,21 @@ std::string PrefixBaseList(std::string_view list) {
   return out;
 }
 
+bool IsPlainHostText(std::string_view host) {
+  if (host.empty() || host.size() > 253) return false;
+  for (char c : host) {
+    const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letterOrDigit && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+bool IsPlainLoginText(std::string_view user) {
+  if (user.empty() || user.size() > 128) return false;
+  for (char c : user) {
+    if (c <= ' ' || c > '~') return false;
+  }
+  return true;
+}
+
 }  // namespace tuvora::startup

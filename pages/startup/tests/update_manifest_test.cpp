@@ -97,5 +97,17 @@ TEST(UpdateManifest, BaseListGetsThePrefixOnEveryLine) {
   EXPECT_EQ(PrefixBaseList(""), "");
 }
 
+TEST(UpdateManifest, ServerSettingsThatMayReachTheControlConnection) {
+  EXPECT_TRUE(IsPlainHostText("ftp.brivanelabs.com"));
+  EXPECT_TRUE(IsPlainHostText("127.0.0.1"));
+  EXPECT_FALSE(IsPlainHostText(""));
+  EXPECT_FALSE(IsPlainHostText("ftp host"));
+  EXPECT_FALSE(IsPlainHostText(std::string(254, 'a')));
+  EXPECT_TRUE(IsPlainLoginText("anonymous@brivanelabs.com"));
+  EXPECT_FALSE(IsPlainLoginText("anon\r\nDELE x"));
+  EXPECT_FALSE(IsPlainLoginText("a b"));
+  EXPECT_FALSE(IsPlainLoginText(""));
+}
+
 }  // namespace
 }  // namespace tuvora::startup
