@@ -13,6 +13,7 @@ other name is refused with 530):
     update@empty.test    no manifest at all
     update@blank.test    a manifest without a line
     update@nolist.test   a manifest with one text and no base list
+    update@signed.test   empty at start: the round-trip test puts signed libraries there
 """
 import os
 import signal
@@ -60,7 +61,7 @@ def build_roots(roots):
     nolist = {"readme.txt": pattern(40, 4)}
     nolist["updates.set"] = manifest([("readme.txt", 40)])
     trees = {"plain": plain, "nolist": nolist, "cut": cut, "cancel": cancel, "foreign": foreign, "big": big, "empty": {},
-             "blank": {"updates.set": b""}}
+             "blank": {"updates.set": b""}, "signed": {}}
     for name, files in trees.items():
         folder = os.path.join(roots, name)
         os.makedirs(folder, exist_ok=True)
