@@ -14,6 +14,7 @@ other name is refused with 530):
     update@blank.test    a manifest without a line
     update@nolist.test   a manifest with one text and no base list
     update@signed.test   empty at start: the round-trip test puts signed libraries there
+    update@slow.test     one base sent at 100 kB a second (for the picture of a download)
 """
 import os
 import signal
@@ -61,7 +62,8 @@ def build_roots(roots):
     nolist = {"readme.txt": pattern(40, 4)}
     nolist["updates.set"] = manifest([("readme.txt", 40)])
     trees = {"plain": plain, "nolist": nolist, "cut": cut, "cancel": cancel, "foreign": foreign, "big": big, "empty": {},
-             "blank": {"updates.set": b""}, "signed": {}}
+             "blank": {"updates.set": b""}, "signed": {},
+             "slow": {"updates.set": manifest([("daily.AVB", 3000000)]), "daily.AVB": pattern(3000000, 15)}}
     for name, files in trees.items():
         folder = os.path.join(roots, name)
         os.makedirs(folder, exist_ok=True)
@@ -72,7 +74,7 @@ def build_roots(roots):
 
 def serve(state):
     from pyftpdlib.authorizers import DummyAuthorizer
-    from pyftpdlib.handlers import ActiveDTP, FTPHandler
+    from pyftpdlib.handlers import ActiveDTP, FTPHandler, ThrottledDTPHandler
     from pyftpdlib.servers import FTPServer
 
     roots = os.path.join(state, "roots")
@@ -107,8 +109,15 @@ def serve(state):
             self.closed = True
             self.f.close()
 
+    class SlowForOneUserDTP(ThrottledDTPHandler):
+        def __init__(self, sock, cmd_channel):
+            if cmd_channel.username == "update@slow.test":
+                self.write_limit = 100000
+            super().__init__(sock, cmd_channel)
+
     class Handler(FTPHandler):
         active_dtp = ForeignSourceDTP
+        dtp_handler = SlowForOneUserDTP
 
         def ftp_SIZE(self, path):
             if self.username == "update@big.test":
