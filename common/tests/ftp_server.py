@@ -148,6 +148,10 @@ def serve(state):
     with open(os.path.join(state, "port.tmp"), "w") as f:
         f.write(str(server.socket.getsockname()[1]))
     os.replace(os.path.join(state, "port.tmp"), os.path.join(state, "port"))
+    # TUVORA_FTP_DEBUG=1 logs every command and reply, for a test that fails.
+    import logging
+    logging.basicConfig(level=logging.DEBUG if os.environ.get("TUVORA_FTP_DEBUG") else logging.INFO,
+                        format="[%(asctime)s.%(msecs)03d] %(message)s", datefmt="%H:%M:%S")
     server.serve_forever()
 
 

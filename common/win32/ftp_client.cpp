@@ -74,6 +74,15 @@ Client::Wait Client::WaitFor(SOCKET first, SOCKET second, bool writable, uint32_
   }
 }
 
+Client::Wait Client::WaitForSocketOrReply(SOCKET socket, int& ready) {
+  // A reply read together with the one before it is already here: no wait for it.
+  if (reader_.HasReply()) {
+    ready = 1;
+    return Wait::kReady;
+  }
+  return WaitFor(socket, control_, false, settings_.idleLimitMs, ready);
+}
+
 bool Client::SendCommand(const std::string& command) {
   if (!connected() || !IsSafeArgument(command)) return false;
   const std::string line = command + "\r\n";
@@ -235,9 +244,8 @@ GetResult Client::Get(const std::string& name, const std::wstring& localPath, in
 
     // Until the server connects: its replies come on the control connection.
     while (data == INVALID_SOCKET) {
-      // A reply read together with the one before it is already here: no wait for it.
-      int ready = 1;
-      const Wait wait = reader_.HasReply() ? Wait::kReady : WaitFor(listener, control_, false, settings_.idleLimitMs, ready);
+      int ready = 0;
+      const Wait wait = WaitForSocketOrReply(listener, ready);
       if (wait == Wait::kCancelled) {
         result = GetResult::kCancelled;
         AbortTransfer(data, false);
@@ -261,8 +269,8 @@ GetResult Client::Get(const std::string& name, const std::wstring& localPath, in
 
     // The data until the server closes it; the final reply may come before or after.
     for (;;) {
-      int ready = 1;
-      const Wait wait = reader_.HasReply() ? Wait::kReady : WaitFor(data, control_, false, settings_.idleLimitMs, ready);
+      int ready = 0;
+      const Wait wait = WaitForSocketOrReply(data, ready);
       if (wait == Wait::kCancelled) {
         result = GetResult::kCancelled;
         AbortTransfer(data, confirmed);

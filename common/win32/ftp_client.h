@@ -67,6 +67,8 @@ class Client {
   // Waits until one of the sockets is readable (or, for writable, the first
   // one writable); ready tells which.
   Wait WaitFor(SOCKET first, SOCKET second, bool writable, uint32_t limitMs, int& ready);
+  // Readable data socket (ready 0) or a reply on the control connection (ready 1).
+  Wait WaitForSocketOrReply(SOCKET socket, int& ready);
   bool SendCommand(const std::string& command);
   // The next reply on the control connection; false closes the connection.
   bool ReadReply(Reply& reply, uint32_t limitMs);

@@ -23,14 +23,9 @@ using tuvora::ftp_test::FtpServerPort;
 using tuvora::ftp_test::FtpServerTree;
 using tuvora::ftp_test::FtpUser;
 
-std::string ReadAll(const std::wstring& path) {
-  std::ifstream file(path.c_str(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using app::testing::ReadAll;
 
-void WriteAll(const std::wstring& path, const std::string& bytes) {
-  std::ofstream(path.c_str(), std::ios::binary) << bytes;
-}
+using app::testing::WriteAll;
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
