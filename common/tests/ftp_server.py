@@ -1,7 +1,10 @@
 """A real FTP server on 127.0.0.1 for the update tests (pyftpdlib), with the
 file trees the tests expect, made at start:
-    ftp_server.py start STATE_DIR   builds STATE_DIR/roots, serves them on a free
-                                    port in the background, writes STATE_DIR/port
+    ftp_server.py start STATE_DIR [BYTES_PER_SECOND]
+                                    builds STATE_DIR/roots, serves them on a free
+                                    port in the background, writes STATE_DIR/port;
+                                    with a rate, every transfer is sent that slowly
+                                    (for the picture of a download)
     ftp_server.py stop STATE_DIR    stops the server started there
 Each login name picks a tree and a behaviour (every password is empty; any
 other name is refused with 530):
@@ -14,7 +17,7 @@ other name is refused with 530):
     update@blank.test    a manifest without a line
     update@nolist.test   a manifest with one text and no base list
     update@signed.test   empty at start: the round-trip test puts signed libraries there
-    update@slow.test     one base sent at 100 kB a second (for the picture of a download)
+    update@slow.test     one large base (for the picture of a download)
 """
 import os
 import signal
@@ -72,7 +75,7 @@ def build_roots(roots):
                 f.write(data)
 
 
-def serve(state):
+def serve(state, rate=0):
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.handlers import ActiveDTP, FTPHandler, ThrottledDTPHandler
     from pyftpdlib.servers import FTPServer
@@ -109,15 +112,8 @@ def serve(state):
             self.closed = True
             self.f.close()
 
-    class SlowForOneUserDTP(ThrottledDTPHandler):
-        def __init__(self, sock, cmd_channel):
-            if cmd_channel.username == "update@slow.test":
-                self.write_limit = 100000
-            super().__init__(sock, cmd_channel)
-
     class Handler(FTPHandler):
         active_dtp = ForeignSourceDTP
-        dtp_handler = SlowForOneUserDTP
 
         def ftp_SIZE(self, path):
             if self.username == "update@big.test":
@@ -142,9 +138,16 @@ def serve(state):
                     self.run_as_current_user = original
             return FTPHandler.ftp_RETR(self, file)
 
+    if rate:
+        class SlowDTP(ThrottledDTPHandler):
+            write_limit = rate
+        Handler.dtp_handler = SlowDTP
     Handler.authorizer = authorizer
     Handler.timeout = 60
-    server = FTPServer(("127.0.0.1", 0), Handler)
+    # The plain select() poller: with epoll, sessions of concurrent tests were
+    # seen to stop hearing their client after a data connection closed.
+    from pyftpdlib.ioloop import Select
+    server = FTPServer(("127.0.0.1", 0), Handler, ioloop=Select())
     with open(os.path.join(state, "port.tmp"), "w") as f:
         f.write(str(server.socket.getsockname()[1]))
     os.replace(os.path.join(state, "port.tmp"), os.path.join(state, "port"))
@@ -168,13 +171,13 @@ def stop(state):
             pass
 
 
-def start(state):
+def start(state, rate=0):
     stop(state)
     os.makedirs(state, exist_ok=True)
     build_roots(os.path.join(state, "roots"))
     log = open(os.path.join(state, "server.log"), "w")
     python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
-    child = subprocess.Popen([python, os.path.abspath(__file__), "serve", state], stdout=log,
+    child = subprocess.Popen([python, os.path.abspath(__file__), "serve", state, str(rate)], stdout=log,
                              stderr=subprocess.STDOUT, start_new_session=True)
     with open(os.path.join(state, "pid"), "w") as f:
         f.write(str(child.pid))
@@ -188,6 +191,9 @@ def start(state):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("start", "stop", "serve"):
+    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("start", "stop", "serve"):
         raise SystemExit(__doc__)
-    {"start": start, "stop": stop, "serve": serve}[sys.argv[1]](sys.argv[2])
+    if sys.argv[1] == "stop":
+        stop(sys.argv[2])
+    else:
+        {"start": start, "serve": serve}[sys.argv[1]](sys.argv[2], int(sys.argv[3]) if len(sys.argv) == 4 else 0)

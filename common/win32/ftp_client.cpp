@@ -86,20 +86,22 @@ Client::Wait Client::WaitForSocketOrReply(SOCKET socket, int& ready) {
 bool Client::SendCommand(const std::string& command) {
   if (!connected() || !IsSafeArgument(command)) return false;
   const std::string line = command + "\r\n";
+  // Sent at once; only a full send buffer makes it wait (under Wine a select()
+  // for writing beside other programs' sockets was seen to miss a writable
+  // socket, so it is not asked first).
   size_t sent = 0;
   while (sent < line.size()) {
-    int ready = 0;
-    if (WaitFor(control_, INVALID_SOCKET, true, settings_.idleLimitMs, ready) != Wait::kReady) {
-      Drop();
-      return false;
-    }
     const int n = send(control_, line.data() + sent, static_cast<int>(line.size() - sent), 0);
-    if (n == SOCKET_ERROR) {
-      if (WSAGetLastError() == WSAEWOULDBLOCK) continue;
+    if (n != SOCKET_ERROR) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    int ready = 0;
+    if (WSAGetLastError() != WSAEWOULDBLOCK ||
+        WaitFor(control_, INVALID_SOCKET, true, settings_.idleLimitMs, ready) != Wait::kReady) {
       Drop();
       return false;
     }
-    sent += static_cast<size_t>(n);
   }
   return true;
 }
