@@ -144,10 +144,7 @@ def serve(state, rate=0):
         Handler.dtp_handler = SlowDTP
     Handler.authorizer = authorizer
     Handler.timeout = 60
-    # The plain select() poller: with epoll, sessions of concurrent tests were
-    # seen to stop hearing their client after a data connection closed.
-    from pyftpdlib.ioloop import Select
-    server = FTPServer(("127.0.0.1", 0), Handler, ioloop=Select())
+    server = FTPServer(("127.0.0.1", 0), Handler)
     with open(os.path.join(state, "port.tmp"), "w") as f:
         f.write(str(server.socket.getsockname()[1]))
     os.replace(os.path.join(state, "port.tmp"), os.path.join(state, "port"))

@@ -86,9 +86,7 @@ Client::Wait Client::WaitForSocketOrReply(SOCKET socket, int& ready) {
 bool Client::SendCommand(const std::string& command) {
   if (!connected() || !IsSafeArgument(command)) return false;
   const std::string line = command + "\r\n";
-  // Sent at once; only a full send buffer makes it wait (under Wine a select()
-  // for writing beside other programs' sockets was seen to miss a writable
-  // socket, so it is not asked first).
+  // Sent at once; only a full send buffer makes it wait.
   size_t sent = 0;
   while (sent < line.size()) {
     const int n = send(control_, line.data() + sent, static_cast<int>(line.size() - sent), 0);
