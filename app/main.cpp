@@ -44,8 +44,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   const kit::PageContext pageContext{Texts(), *Shared().infoBox, confirm, wizard, Shared().languageId};
   startup::TForm2b detailWizard(pageContext);
   startup::TForm2a startup(pageContext, detailWizard);
-  // The update progress window is a stand-in until the online update is built.
-  StandInForm updateProgress(L"TForm2d", L"Update");
+  startup::TForm2d updateProgress(pageContext);
+  startup.SetUpdateWindow(&updateProgress);
   pages::UndoPage undoManager(pageContext);
   pages::RegistryPage registry(pageContext, [&undoManager] { undoManager.ShowModal(); });
   pages::CleanerPage cleaner(pageContext, [&undoManager] { undoManager.ShowModal(); });

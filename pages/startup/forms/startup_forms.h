@@ -9,7 +9,9 @@
 #include <string>
 
 #include "pages/kit/page_kit.h"
+#include "common/win32/folders.h"
 #include "pages/startup/logic/detail_list.h"
+#include "pages/startup/win32/online_update.h"
 #include "pages/startup/win32/startup_page.h"
 #include "ui/boxes/message_boxes.h"
 #include "ui/controls/common_controls.h"
@@ -64,6 +66,52 @@ class TForm2b final : public ui::SkinForm, private WindowHost {
   ui::Label* values_[5] = {};
 };
 
+// The update server when the settings name none (or none well-formed).
+inline constexpr char kDefaultUpdateHost[] = "ftp.brivanelabs.com";
+inline constexpr char kDefaultUpdateUser[] = "anonymous@brivanelabs.com";
+
+// TForm2d, the online update's progress window; it runs the update for the page.
+class TForm2d final : public ui::SkinForm, private UpdateHost {
+ public:
+  explicit TForm2d(const kit::PageContext& context);
+
+  // The Update button of the page: nothing while the page is busy or a run is under way.
+  UpdateOutcome RunUpdate(StartupPage& page);
+  // The update server (the settings UpdateHost and UpdateUser, port 21); tests point it elsewhere.
+  void SetServer(UpdateServer server);
+  const UpdateServer& server() const { return server_; }
+  ui::Gauge& gauge() { return *gauge_; }
+
+ private:
+  // UpdateHost
+  std::wstring Text(std::wstring_view section, std::wstring_view key, std::wstring_view englishDefault) override;
+  void Inform(const std::wstring& text) override;
+  void PumpMessages() override;
+  void ShowProgress() override;
+  void HideProgress() override;
+  bool ProgressVisible() override;
+  void SetProgressText(const std::wstring& text) override;
+  int Gauge() override;
+  void SetGauge(int percent) override;
+  void WriteUpdateFlag(bool pending) override;
+
+  void CreateForm();
+  void ShowServer();
+  void FormKeyDown(ui::Component& sender, ui::KeyEvent& key) { CloseOnEscape(sender, key); }
+  // Above InfoLabel1 the window drags.
+  void WMNCHitTest(ui::Message& message);
+  void Button1Click() { Close(); }
+  void Button1MouseMove() { HighlightButton(1); }
+  void WndImageMouseMove() { ResetButtons(); }
+
+  kit::PageContext context_;
+  UpdateServer server_;
+  OnlineUpdate update_{*this};
+  ui::Label* info1_ = nullptr;
+  ui::Label* info2_ = nullptr;
+  ui::Gauge* gauge_ = nullptr;
+};
+
 class TForm2a final : public ui::SkinForm, public kit::WizardPage, private StartupPageHost {
  public:
   TForm2a(const kit::PageContext& context, TForm2b& detail);
@@ -75,6 +123,8 @@ class TForm2a final : public ui::SkinForm, public kit::WizardPage, private Start
   StartupPage& page() { return page_; }
   ui::ListView& list() { return *list_; }
   ui::Timer& blinkTimer() { return *timer_; }
+  // The progress window the Update button runs the online update in.
+  void SetUpdateWindow(TForm2d* update) { update_ = update; }
 
  private:
   // StartupPageHost
@@ -96,7 +146,9 @@ class TForm2a final : public ui::SkinForm, public kit::WizardPage, private Start
   void CloseForm(ui::CloseAction& action);
   void DestroyForm() { page_.Destroy(); }
   void FormKeyDown(ui::Component& sender, ui::KeyEvent& key);
-  void Button1Click() {}  // the online update lands with its own window
+  void Button1Click() {
+    if (update_) update_->RunUpdate(page_);
+  }
   void Button2Click() { page_.DeleteSelected(Selected()); }
   void Button3Click() { Close(); }
   void InfoLabel1bClick() { page_.OpenDetailWizard(); }
@@ -112,6 +164,7 @@ class TForm2a final : public ui::SkinForm, public kit::WizardPage, private Start
 
   kit::PageContext context_;
   TForm2b& detail_;
+  TForm2d* update_ = nullptr;
   StartupPage page_;
   ui::ImageList marks_{16, 16};
   ui::PopupMenu menu_;

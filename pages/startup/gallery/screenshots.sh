@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the startup manager with rows in all three marks, one of them a
-# Virus verdict of the engine, and of its detail wizard:
+# Virus verdict of the engine, of its detail wizard, and of the online update's
+# progress window during a download from a local FTP server
+# (common/tests/ftp_server.py, stopped again on exit):
 #   pages/startup/gallery/screenshots.sh [out dir, default build/screenshots]
 # Adds four rows to the current user's Run key of the X11 prefix
 # build/run-prefix (removed again on exit), one naming the standard anti-virus
@@ -44,9 +46,12 @@ tuvora_start_xvfb
 for i in "${!rows[@]}"; do
   "$TUVORA_WINE" reg add "$run" /v "${rows[$i]}" /t REG_SZ /d "${data[$i]}" /f >/dev/null 2>&1
 done
-trap 'remove_rows; wineserver -k 2>/dev/null || true; kill $TUVORA_XVFB_PID 2>/dev/null || true; rm -f "$TUVORA_XVFB_DISPLAY_FILE"' EXIT
+ftp_state="$root/build/screenshots-stage/ftp-server"
+/usr/bin/python3 "$root/common/tests/ftp_server.py" start "$ftp_state" 100000
+trap '/usr/bin/python3 "$root/common/tests/ftp_server.py" stop "$ftp_state"; remove_rows; wineserver -k 2>/dev/null || true; kill $TUVORA_XVFB_PID 2>/dev/null || true; rm -f "$TUVORA_XVFB_DISPLAY_FILE"' EXIT
 
 mkdir -p "$out"
 wait_seconds=${TUVORA_SHOT_WAIT:-15}
 tuvora_capture "$stage" "$gallery" "$out/page-startup.png" "$wait_seconds" crop page
 tuvora_capture "$stage" "$gallery" "$out/page-startup-detail.png" "$wait_seconds" crop detail
+tuvora_capture "$stage" "$gallery" "$out/page-startup-update.png" "${TUVORA_SHOT_WAIT_UPDATE:-10}" crop progress "$(cat "$ftp_state/port")"

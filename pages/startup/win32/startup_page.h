@@ -97,6 +97,8 @@ class StartupPage {
   bool Close();
 
   bool busy() const { return busy_; }
+  // The online update holds the page busy while it fetches the manifest's files.
+  void SetBusy(bool busy) { busy_ = busy; }
   const StartupList& list() const { return list_; }
   DetailList& details() { return details_; }
   const FileProbe& probe() const { return probe_; }

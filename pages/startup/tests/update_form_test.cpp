@@ -1,0 +1,117 @@
+// The progress window TForm2d with real messages, and the page's Update
+// button running the online update in it against the FTP test server.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "app/tests/test_paths.h"
+#include "common/tests/ftp_test_server.h"
+#include "common/win32/folders.h"
+#include "common/win32/reg_unit.h"
+#include "pages/kit/language_files.h"
+#include "pages/startup/forms/startup_forms.h"
+#include "pages/startup/tests/startup_fixtures.h"
+#include "ui/core/application.h"
+#include "ui/testing/form_driver.h"
+
+namespace tuvora::startup {
+namespace {
+
+class UpdateFormTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ui::Application::Instance().Initialize();
+    test::RemoveFixtureEntries();
+    test::UseSystemFolders();
+    info_.Create();
+    confirm_.Create();
+    detail_.Create();
+    page_.Create();
+    progress_.Create();
+    page_.SetUpdateWindow(&progress_);
+    saved_[0] = AppDir;
+    saved_[1] = UpdateDir;
+    saved_[2] = BaseDir;
+    const std::wstring root = app::testing::ScratchDir(L"updateform");
+    AppDir = root;
+    UpdateDir = root + L"Update\\";
+    BaseDir = root + L"Base\\";
+    CreateDirectoryW(UpdateDir.c_str(), nullptr);
+    CreateDirectoryW(BaseDir.c_str(), nullptr);
+    RegDeleteValue(HKEY_CURRENT_USER, kit::kSettingsKey, L"Update");
+  }
+  void TearDown() override {
+    AppDir = saved_[0];
+    UpdateDir = saved_[1];
+    BaseDir = saved_[2];
+    RegDeleteValue(HKEY_CURRENT_USER, kit::kSettingsKey, L"Update");
+  }
+
+  std::wstring saved_[3];
+  ui::EnglishTexts texts_;
+  ui::InfoBox info_{texts_};
+  ui::ConfirmBox confirm_{texts_};
+  kit::WizardState wizard_;
+  kit::PageContext context_{texts_, info_, confirm_, wizard_, 1};
+  TForm2b detail_{context_};
+  TForm2a page_{context_, detail_};
+  TForm2d progress_{context_};
+  ui::testing::FormDriver driver_;
+};
+
+TEST_F(UpdateFormTest, WindowLayoutTextsAndDragBand) {
+  EXPECT_EQ(progress_.ClientWidth(), 330);
+  EXPECT_EQ(progress_.ClientHeight(), 170);
+  wchar_t caption[32] = {};
+  GetWindowTextW(progress_.handle(), caption, 32);
+  EXPECT_STREQ(caption, L" Update");
+  EXPECT_EQ(progress_.Find<ui::Label>("ActionLabel")->caption(), L"Update");
+  EXPECT_EQ(progress_.Find<ui::Label>("InfoLabel1")->caption(), L"Connect to ftp.brivanelabs.com");
+  EXPECT_EQ(progress_.button(1).label->caption(), L"Stop");
+  EXPECT_EQ(progress_.gauge().Left(), 40);
+  EXPECT_EQ(progress_.gauge().Top(), 96);
+  progress_.Show();
+  EXPECT_EQ(ui::testing::FormDriver::HitTest(progress_, 100, 20), HTCAPTION);
+  EXPECT_EQ(ui::testing::FormDriver::HitTest(progress_, 100, 40), HTCLIENT);
+}
+
+TEST_F(UpdateFormTest, StopAndEscOnlyHideTheWindow) {
+  progress_.Show();
+  driver_.PressKey(progress_, VK_ESCAPE);
+  EXPECT_FALSE(progress_.Visible());
+  EXPECT_NE(progress_.handle(), nullptr);
+  progress_.Show();
+  driver_.Click(*progress_.button(1).a);
+  EXPECT_FALSE(progress_.Visible());
+}
+
+TEST_F(UpdateFormTest, TheUpdateButtonFetchesAndWritesUpdate) {
+  ASSERT_NE(tuvora::ftp_test::FtpServerPort(), 0) << "the FTP test server is not running";
+  UpdateServer server;
+  server.host = "127.0.0.1";
+  server.user = tuvora::ftp_test::FtpUser("plain");
+  server.port = tuvora::ftp_test::FtpServerPort();
+  progress_.SetServer(server);
+  EXPECT_EQ(progress_.Find<ui::Label>("InfoLabel1")->caption(), L"Connect to 127.0.0.1");
+  page_.Show();
+  ASSERT_TRUE(driver_.PumpUntil([this] { return !page_.page().busy(); }));
+  std::wstring told;
+  bool progressShown = false;
+  driver_.WhenModal(L"Information", [&](ui::Form& box) {
+    told = info_.message();
+    progressShown = progress_.gauge().progress() == 100;  // left at the last file's end
+    driver_.Click(*static_cast<ui::InfoBox&>(box).button(1).a);
+  });
+  driver_.Click(*page_.button(1).a);
+  EXPECT_TRUE(driver_.AllModalsMet());
+  EXPECT_EQ(told, L"Update completed!");
+  EXPECT_TRUE(progressShown);
+  EXPECT_FALSE(progress_.Visible());
+  EXPECT_TRUE(RegReadBool(HKEY_CURRENT_USER, kit::kSettingsKey, L"Update"));
+  EXPECT_NE(GetFileAttributesW((UpdateDir + L"main.AVB").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW((AppDir + L"zarn.set").c_str()), INVALID_FILE_ATTRIBUTES);
+  driver_.PressKey(page_, VK_ESCAPE);
+}
+
+}  // namespace
+}  // namespace tuvora::startup

@@ -1,0 +1,93 @@
+// The startup page's online update: the manifest "updates.set" read from the
+// update server over FTP, the bases, libraries and texts it lists fetched into
+// the update folder (put in place at the next start), and the base list
+// fetched into the program folder with "Base/" before every line. Runs inside
+// the Update click on the main thread; every network wait lets the window
+// messages through, and hiding the progress window cancels the run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/win32/ftp_client.h"
+#include "pages/startup/logic/update_manifest.h"
+
+namespace tuvora::startup {
+
+class StartupPage;
+
+// The update server: host name and anonymous user name are settings, the
+// password is empty.
+struct UpdateServer {
+  std::string host;
+  std::string user;
+  uint16_t port = 21;
+  uint32_t connectLimitMs = 120000;
+  uint32_t idleLimitMs = 60000;
+};
+
+struct UpdateFolderSet {
+  std::wstring appDir;  // each with a final backslash
+  std::wstring updateDir;
+  std::wstring baseDir;
+};
+
+// What the run asks of the progress window and of the program.
+class UpdateHost {
+ public:
+  virtual ~UpdateHost() = default;
+  virtual std::wstring Text(std::wstring_view section, std::wstring_view key, std::wstring_view englishDefault) = 0;
+  virtual void Inform(const std::wstring& text) = 0;
+  virtual void PumpMessages() = 0;
+  // The progress window: shown and repainted, hidden, and whether the user has closed it.
+  virtual void ShowProgress() = 0;
+  virtual void HideProgress() = 0;
+  virtual bool ProgressVisible() = 0;
+  // InfoLabel2, and the gauge (0..100).
+  virtual void SetProgressText(const std::wstring& text) = 0;
+  virtual int Gauge() = 0;
+  virtual void SetGauge(int percent) = 0;
+  // The settings value Update.
+  virtual void WriteUpdateFlag(bool pending) = 0;
+};
+
+enum class UpdateOutcome {
+  kNotStarted,  // the page is busy or an update run is under way already
+  kCancelled,   // the progress window was closed during the connection: no message
+  kImpossible,  // "Update impossible !"
+  kNoManifest,  // "Update completed!", Update false
+  kCompleted,   // "Update completed!" (Update true, or false for a manifest without a line)
+};
+
+// The size of the first directory entry matching folder + name, 0 when there is none.
+int64_t FindFileSize(const std::wstring& folder, const std::wstring& name);
+
+class OnlineUpdate {
+ public:
+  explicit OnlineUpdate(UpdateHost& host);
+  OnlineUpdate(const OnlineUpdate&) = delete;
+  OnlineUpdate& operator=(const OnlineUpdate&) = delete;
+
+  // The Update button (Button1Click).
+  UpdateOutcome Run(StartupPage& page, const UpdateServer& server, const UpdateFolderSet& folders);
+  bool running() const { return running_; }
+  bool connected() const { return client_.connected(); }
+
+ private:
+  // FTPWork: the gauge, or the transfer aborted once the progress window is closed.
+  bool OnWork(StartupPage& page, int64_t bytes);
+  ftp::GetResult Fetch(StartupPage& page, const std::wstring& name, const std::wstring& localPath);
+  // The end after an error: disconnected, the window hidden, "Update impossible !".
+  UpdateOutcome Impossible(StartupPage& page);
+  void EmptyUpdateFolder(const std::wstring& updateDir);
+  // The base list into the program folder, prefixed, replacing the old one only when complete.
+  bool FetchBaseList(StartupPage& page, const std::wstring& appDir);
+
+  UpdateHost& host_;
+  ftp::Client client_;
+  int64_t transferSize_ = -1;
+  bool running_ = false;
+};
+
+}  // namespace tuvora::startup
