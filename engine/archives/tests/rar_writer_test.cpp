@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/archives/tests/rar_writer.h"
 
 namespace zarnkit::test {
@@ -19,12 +21,16 @@ struct ToolRun {
   std::string out;
 };
 
+// Output past this is not read: closing the pipe ends a tool that would write without end.
+constexpr std::size_t kMaxToolOutput = 16u << 20;
+
 ToolRun Shell(const std::string& command) {
   ToolRun run;
   FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
   if (!pipe) return run;
   char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0;) run.out.append(chunk, got);
+  for (std::size_t got; run.out.size() < kMaxToolOutput && (got = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0;)
+    run.out.append(chunk, got);
   run.code = pclose(pipe);
   return run;
 }
@@ -35,9 +41,9 @@ class RarWriterTest : public ::testing::TestWithParam<RarVersion> {
  protected:
   void SetUp() override {
     if (!HaveBsdtar()) GTEST_SKIP() << "bsdtar (libarchive-tools) is not installed";
+    // Named by process: runs from other checkouts share the temp folder.
     folder_ = std::filesystem::temp_directory_path() /
-              ("rar_writer_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               std::to_string(static_cast<int>(GetParam())));
+              ("rar_writer_test_" + std::to_string(getpid()) + "_" + std::to_string(static_cast<int>(GetParam())));
     std::filesystem::create_directories(folder_);
   }
   void TearDown() override {
@@ -75,6 +81,9 @@ TEST_P(RarWriterTest, BsdtarListsAndExtractsEveryMember) {
     const std::string& line = lines[i];
     EXPECT_EQ(line.substr(line.size() - members[i].name.size()), members[i].name) << line;
     EXPECT_NE(line.find(" " + std::to_string(members[i].data.size()) + " "), std::string::npos) << line;
+    // bsdtar 3.6.2 reads an empty RAR 5 member's data area as an endless run of zeros (and
+    // refuses the header without one), so an empty member is checked by its listed size only.
+    if (members[i].data.empty() && GetParam() == RarVersion::k5) continue;
     const ToolRun extracted = Shell("bsdtar -xOf " + path + " " + members[i].name);
     EXPECT_EQ(extracted.code, 0);
     EXPECT_TRUE(extracted.out == members[i].data) << extracted.out.size() << " bytes";
