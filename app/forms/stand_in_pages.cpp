@@ -79,14 +79,4 @@ void StandInPage::CloseButtonClick() {
   }
 }
 
-StandInForm::StandInForm(const wchar_t* className, const wchar_t* caption)
-    : Form([&] {
-        ui::FormArgs f;
-        f.class_name = className;
-        f.caption = caption;
-        f.client_width = 330;
-        f.client_height = 170;
-        return f;
-      }()) {}
-
 }  // namespace tuvora::app

@@ -1,10 +1,7 @@
-// Stand-ins for the forms whose own issues have not landed yet: the five
-// wizard pages and the three helper windows the start-up
-// creates (startup detail wizard, update progress, undo manager). Each is
-// replaced by its real form when that is built. A stand-in page follows the
-// pages' conventions (Back, Next, Esc, the Close glyph with its question) and,
-// in the program, closes itself as soon as it is shown, so the wizard runs
-// straight through to the results.
+// A stand-in wizard page for the wizard loop's own tests: it follows the pages'
+// conventions (Back, Next, Esc, the Close glyph with its question) and can close
+// itself as soon as it is shown, so the wizard runs straight through to the
+// results without any real page behind it.
 #pragma once
 
 #include <cstdint>
@@ -49,12 +46,6 @@ class StandInPage final : public ui::SkinForm, public WizardPage {
   std::function<bool()> confirmQuit_;
   bool closesItself_ = true;
   std::int32_t stepResult_ = 0;
-};
-
-// A form the start-up creates in its order but that nothing shows yet.
-class StandInForm final : public ui::Form {
- public:
-  StandInForm(const wchar_t* className, const wchar_t* caption);
 };
 
 }  // namespace tuvora::app
