@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build clang g++-mingw-w64-x86-64-posix libz-mingw-w64-dev zlib1g-dev googletest
   wine wine64 xvfb xauth x11-apps imagemagick fonts-liberation zip python3
-  lhasa arj gcab cabextract p7zip-full osslsigncode openssl python3-pyftpdlib
+  lhasa arj gcab cabextract libarchive-tools p7zip-full osslsigncode openssl python3-pyftpdlib
 )
 missing=()
 for p in "${packages[@]}"; do
