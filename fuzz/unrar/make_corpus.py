@@ -4,6 +4,7 @@ archives without their signature, the decompressor targets the packed data of co
 members (size prefix as the targets read it). Run from the repository root:
     python3 fuzz/unrar/make_corpus.py ../shared/fixtures/archives"""
 import os
+import re
 import sys
 
 SIG4 = b"Rar!\x1a\x07\x00"
@@ -74,7 +75,8 @@ def main(fixtures):
         if not name.startswith("rar"):
             continue
         b = open(os.path.join(fixtures, name), "rb").read()
-        stem = os.path.splitext(name)[0]
+        # Seeds of a volume set are named ".volN" after the volume they come from.
+        stem = re.sub(r"\.part(?=\d)", ".vol", os.path.splitext(name)[0])
         if b.startswith(SIG5):
             fmt, members, sig = "rar5", rar5_members(b), SIG5
         elif b.startswith(SIG4):
