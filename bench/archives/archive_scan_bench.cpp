@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/common/bench_clock.h"
+#include "bench/engine/bench_engine.h"
 #include "engine/api/counted.h"
 #include "engine/api/win_text.h"
 #include "engine/api/zarnkit.h"
@@ -42,29 +43,15 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: zarn_archive_scan_bench ENGINE_FOLDER BASE_LIST CORPUS_FOLDER TEMP_FOLDER\n");
     return 2;
   }
-  const std::wstring folder = std::wstring(argv[1]) + L"\\";
-  const HMODULE library = LoadLibraryW((folder + L"Zarnkit4.dll").c_str());
-  if (!library) return std::fprintf(stderr, "cannot load Zarnkit4.dll\n"), 1;
-  const auto get = reinterpret_cast<GetZarnkitFn>(reinterpret_cast<void*>(GetProcAddress(library, "GetZarnkit")));
+  const bench::LoadedEngine loaded_engine(argv[1]);
+  IZarnkit* engine = loaded_engine.get();
+  if (!engine) return 1;
   {
-    Ref<IZarnkit> engine;
-    get(engine.Put());
-    Ref<IZarnSettings> settings;
-    engine->GetSettings(settings.Put());
+    const Ref<IZarnSettings> settings = loaded_engine.Settings();
     settings->SetScanArchives(kTrue);
     settings->SetTempFolder((WideToAnsi(argv[4]) + "\\").c_str());
     const int32_t bases = engine->LoadBaseList(WideToAnsi(argv[2]).c_str());
-
-    std::vector<std::string> files;
-    WIN32_FIND_DATAW found;
-    const std::wstring corpus = std::wstring(argv[3]) + L"\\";
-    const HANDLE find = FindFirstFileW((corpus + L"*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(WideToAnsi(corpus + found.cFileName));
-      } while (FindNextFileW(find, &found));
-      FindClose(find);
-    }
+    const std::vector<std::string> files = bench::CorpusFiles(argv[3]);
     auto notifier = MakeCounted<CountingNotifier>();
     notifier->extract = argc == 5;
     const double seconds = tuvora::bench::Seconds([&] {
@@ -75,6 +62,5 @@ int wmain(int argc, wchar_t** argv) {
                 bases, files.size(), notifier->containers, notifier->members, notifier->bytes / 1e6,
                 notifier->verdicts, seconds, notifier->members / seconds, notifier->bytes / 1e6 / seconds);
   }
-  FreeLibrary(library);
   return 0;
 }

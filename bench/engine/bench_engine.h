@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/api/counted.h"
+#include "engine/api/win_text.h"
 #include "engine/api/zarnkit.h"
 
 namespace zarnkit::bench {
@@ -17,6 +19,20 @@ inline double Seconds() {
   QueryPerformanceCounter(&now);
   QueryPerformanceFrequency(&frequency);
   return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// The ANSI paths of the files directly in `folder` (not its sub-folders), as the engine takes them.
+inline std::vector<std::string> CorpusFiles(const std::wstring& folder) {
+  std::vector<std::string> files;
+  WIN32_FIND_DATAW found;
+  const std::wstring corpus = folder + L"\\";
+  const HANDLE find = FindFirstFileW((corpus + L"*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return files;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(WideToAnsi(corpus + found.cFileName));
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return files;
 }
 
 // Zarnkit4.dll of `folder`; freed with the object, after every interface is released.

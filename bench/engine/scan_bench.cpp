@@ -54,16 +54,7 @@ int wmain(int argc, wchar_t** argv) {
     Ref<IZarnBases> bases;
     engine->GetBases(bases.Put());
 
-    std::vector<std::string> files;
-    WIN32_FIND_DATAW found;
-    const std::wstring corpus = std::wstring(argv[3]) + L"\\";
-    const HANDLE find = FindFirstFileW((corpus + L"*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(WideToAnsi(corpus + found.cFileName));
-      } while (FindNextFileW(find, &found));
-      FindClose(find);
-    }
+    const std::vector<std::string> files = bench::CorpusFiles(argv[3]);
     auto notifier = MakeCounted<CountingNotifier>();
     const double scanStart = Seconds();
     for (const auto& file : files) engine->ScanFile(file.c_str(), notifier.Get());
