@@ -19,6 +19,9 @@ constexpr std::int32_t kAborted = 5;
 constexpr std::int32_t kUnsupported = 6;    // a method we do not unpack, or an encrypted entry
 constexpr std::int32_t kLimit = 7;          // a size, ratio or overlap bound stopped the entry
 constexpr std::int32_t kEndOfArchive = 8;   // GetNextInZip: no more entries
+// GetNextInZip after the last entry answers kEndOfArchive only when the whole directory was
+// read and held nothing refused as a whole: kBadArchive when a record past the entries given
+// was damaged, kLimit when the member bound cut it or entries overlapped.
 }  // namespace code
 
 // The entry record: little-endian fields at fixed offsets; the bytes not listed belong to the
@@ -26,13 +29,14 @@ constexpr std::int32_t kEndOfArchive = 8;   // GetNextInZip: no more entries
 namespace record {
 constexpr std::size_t kSize = 298;
 constexpr std::size_t kDateTime = 12;        // 4: DOS date (high word) and time (low word)
-constexpr std::size_t kUnpackedSize = 16;    // 4: signed
+constexpr std::size_t kUnpackedSize = 16;    // 4: unsigned; larger sizes show as 0xFFFFFFFF
 constexpr std::size_t kHeaderOffset = 24;    // 4: low 32 bits of the entry's local header offset
-constexpr std::size_t kName = 32;            // 260: zero-terminated, OEM code page
+constexpr std::size_t kName = 32;            // 260: zero-terminated, OEM code page or UTF-8 (kFlags)
 constexpr std::size_t kNameSize = 260;
 constexpr std::size_t kAttributes = 294;     // 2
-constexpr std::size_t kFlags = 296;          // 2: bit 0 encrypted
+constexpr std::size_t kFlags = 296;          // 2: the entry's general-purpose flags
 constexpr std::uint16_t kFlagEncrypted = 0x0001;
+constexpr std::uint16_t kFlagUtf8Name = 0x0800;  // the name is UTF-8, not the OEM code page
 }  // namespace record
 
 using IsZipFn = std::uint8_t(*)(const char* archive_path);  // Boolean

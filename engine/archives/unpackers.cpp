@@ -73,6 +73,16 @@ std::string Converted(const std::string& text, BOOL (WINAPI* convert)(LPCSTR, LP
   return out;
 }
 
+// A name the archive marks as UTF-8, in the ANSI code page (what it cannot hold shows as the
+// system's default character).
+std::string Utf8ToAnsiName(const std::string& text) {
+  if (text.empty()) return {};
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return WideToAnsi(wide);
+}
+
 }  // namespace
 
 bool& RarNextVolumeFlag() {
@@ -137,17 +147,24 @@ std::int32_t TUnZIP::Extract(IUnpackerNotify* notify) {
   const auto next = Bound<unzip::GetNextInZipFn>(Reader::kUnZip, "GetNextInZip");
   const auto unzip_file = Bound<unzip::UnzipFileFn>(Reader::kUnZip, "unzipfile");
   if (!first || !next || !unzip_file) return status::kReaderNotLoaded;
+  // The reader ends a walk with kEndOfArchive only when it read the whole directory and refused
+  // none of it as a whole (an empty archive answers it at once); any other end says why not.
+  auto walk_end = [this](std::int32_t code) {
+    return code == unzip::code::kEndOfArchive ? status::kClean : TranslateError(code);
+  };
   std::int32_t code = CallPlugIn(first, archive_path_.c_str(), entry_.data());
-  if (code != unzip::code::kOk) return TranslateError(code);
+  if (code != unzip::code::kOk) return walk_end(code);
   do {
     namespace r = unzip::record;
     const std::uint16_t attributes = Le16(entry_.data(), r::kAttributes);
     if (attributes & kAttributeDirectory) continue;
     const std::uint32_t header_offset = Le32(entry_.data(), r::kHeaderOffset);
-    const Ref<IFileInfoInternal> member = NewMember(
-        OemToAnsiName(BoundedText(entry_.data() + r::kName, r::kNameSize)),
-        static_cast<std::int32_t>(Le32(entry_.data(), r::kUnpackedSize)), attributes,
-        Le32(entry_.data(), r::kDateTime), ItemFlagsFromEntry(ArchiveReader::kZip, Le16(entry_.data(), r::kFlags)));
+    const std::uint16_t entry_flags = Le16(entry_.data(), r::kFlags);
+    const std::string name = BoundedText(entry_.data() + r::kName, r::kNameSize);
+    const Ref<IFileInfoInternal> member =
+        NewMember((entry_flags & r::kFlagUtf8Name) ? Utf8ToAnsiName(name) : OemToAnsiName(name),
+                  static_cast<std::int64_t>(Le32(entry_.data(), r::kUnpackedSize)), attributes,
+                  Le32(entry_.data(), r::kDateTime), ItemFlagsFromEntry(ArchiveReader::kZip, entry_flags));
     const std::int32_t answer = notify->ExtractQuery(this, member.Get());
     if (answer == extract_query::kAbort) return status::kAborted;
     if (answer == extract_query::kExtract) {
@@ -162,8 +179,7 @@ std::int32_t TUnZIP::Extract(IUnpackerNotify* notify) {
     }
     notify->ItemExtracted(this, member.Get());
   } while ((code = CallPlugIn(next, entry_.data())) == unzip::code::kOk);
-  // The reader stopped at its member bound: the container says so instead of ending clean.
-  return code == unzip::code::kLimit ? TranslateError(code) : status::kClean;
+  return walk_end(code);
 }
 
 void TUnZIP::Close() {

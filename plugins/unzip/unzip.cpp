@@ -58,9 +58,9 @@ std::int32_t Code(zip::Result result) {
 
 void Describe(const zip::Entry& entry, std::uint8_t* r) {
   Put32(r, record::kDateTime, entry.dos_date_time);
-  // Sizes past the signed 32-bit field show as its largest value (so never as empty); such a
+  // Sizes past the unsigned 32-bit field show as its largest value (so never as empty); such a
   // member is refused by the member bound when it is unpacked.
-  const std::uint64_t shown = std::min<std::uint64_t>(entry.unpacked_size, 0x7FFFFFFF);
+  const std::uint64_t shown = std::min<std::uint64_t>(entry.unpacked_size, 0xFFFFFFFF);
   Put32(r, record::kUnpackedSize, static_cast<std::uint32_t>(shown));
   Put32(r, record::kHeaderOffset, static_cast<std::uint32_t>(entry.header_offset));
   std::memset(r + record::kName, 0, record::kNameSize);
@@ -78,9 +78,13 @@ Walk* WalkOf(const std::uint8_t* r) {
 }
 
 std::int32_t Describe(Walk& walk, std::size_t index, std::uint8_t* r) {
-  // Past the member bound the walk ends saying so, not as a clean end.
-  if (index >= walk.directory.entries.size())
-    return walk.directory.truncated ? unzip::code::kLimit : unzip::code::kEndOfArchive;
+  // A walk that did not see the whole directory, or saw entries it refused as overlapping,
+  // ends saying so, not as a clean end.
+  if (index >= walk.directory.entries.size()) {
+    if (walk.directory.damaged) return unzip::code::kBadArchive;
+    if (walk.directory.truncated || walk.directory.overlapping) return unzip::code::kLimit;
+    return unzip::code::kEndOfArchive;
+  }
   walk.current = index;
   Describe(walk.directory.entries[index], r);
   Put32(r, kNextAt, static_cast<std::uint32_t>(index + 1));

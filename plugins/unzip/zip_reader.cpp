@@ -93,23 +93,30 @@ void ApplyZip64Extra(ByteView extra, Entry& entry, bool size_max, bool packed_ma
   }
 }
 
-// Marks entries whose data would reach into the next entry's local header (or share it).
-void MarkOverlaps(std::vector<Entry>& entries, std::uint64_t directory_offset) {
+// Marks the entries that must not be unpacked: those whose data would reach into the next local
+// header (the overlap trick of bombs), and every entry that shares an earlier entry's local
+// header (the bytes are unpacked once, for the first entry in directory order). Answers whether
+// there was any.
+bool MarkOverlaps(std::vector<Entry>& entries, std::uint64_t directory_offset) {
   std::vector<std::size_t> order(entries.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return entries[a].header_offset < entries[b].header_offset; });
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    Entry& entry = entries[order[k]];
-    const std::uint64_t next = k + 1 < order.size() ? entries[order[k + 1]].header_offset : directory_offset;
-    // The local header holds at least its fixed part and the name.
-    const std::uint64_t least_end = entry.header_offset + kLocalSize + entry.packed_size;
-    if (least_end < entry.header_offset || least_end > next) entry.overlaps = true;
-    if (k + 1 < order.size() && next == entry.header_offset) {
-      entry.overlaps = true;
-      entries[order[k + 1]].overlaps = true;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return entries[a].header_offset < entries[b].header_offset; });
+  bool any = false;
+  for (std::size_t first = 0, end = 0; first < order.size(); first = end) {
+    const std::uint64_t offset = entries[order[first]].header_offset;
+    for (end = first + 1; end < order.size() && entries[order[end]].header_offset == offset;) ++end;
+    const std::uint64_t next = end < order.size() ? entries[order[end]].header_offset : directory_offset;
+    for (std::size_t k = first; k < end; ++k) {
+      Entry& entry = entries[order[k]];
+      // The local header holds at least its fixed part and the name.
+      const std::uint64_t least_end = entry.header_offset + kLocalSize + entry.packed_size;
+      entry.overlaps = least_end < entry.header_offset || least_end > next;
+      entry.duplicate = k > first;
+      any = any || entry.overlaps || entry.duplicate;
     }
   }
+  return any;
 }
 
 class Inflater {
@@ -157,10 +164,8 @@ Result InflateEntry(reader::Source& source, std::uint64_t at, const Entry& entry
   z_stream& z = inflater.stream();
   std::vector<std::uint8_t> in(kChunk), out(kChunk);
   std::uint64_t left = entry.packed_size;
-  int status = Z_OK;
-  while (status != Z_STREAM_END) {
-    if (z.avail_in == 0) {
-      if (left == 0) return Result::kBadData;  // the stream needs more than the entry holds
+  for (;;) {
+    if (z.avail_in == 0 && left > 0) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
       if (!source.ReadAt(at, in.data(), n)) return Result::kReadError;
       at += n;
@@ -168,16 +173,23 @@ Result InflateEntry(reader::Source& source, std::uint64_t at, const Entry& entry
       z.next_in = in.data();
       z.avail_in = static_cast<uInt>(n);
     }
+    const uInt in_before = z.avail_in;
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
-    status = inflate(&z, Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END) return Result::kBadData;
+    // Z_BUF_ERROR only says that no progress was possible; that is judged below.
+    const int status = inflate(&z, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return Result::kBadData;
     const std::size_t made = out.size() - z.avail_out;
     if (made) {
       if (const Result r = Emit(sink, bound, crc, out.data(), made, entry.unpacked_size); r != Result::kOk) return r;
     }
+    if (status == Z_STREAM_END) return Result::kOk;
+    // All packed bytes handed over does not mean done: inflate may still hold output that did
+    // not fit the last step. Only a step that gives nothing and takes nothing (which, as input
+    // is handed over whenever some is left, means none is left) shows a stream that needs more
+    // than the entry holds.
+    if (made == 0 && z.avail_in == in_before) return Result::kBadData;
   }
-  return Result::kOk;
 }
 
 }  // namespace
@@ -208,9 +220,17 @@ Result ReadDirectory(reader::Source& source, Directory& directory) {
       directory.truncated = true;
       break;
     }
-    if (at + kCentralSize > directory_end || !source.ReadAt(at, fixed.data(), fixed.size())) break;
+    // A record that cannot be read ends the walk here; the directory says so, and the
+    // entries read before it stay.
+    if (at + kCentralSize > directory_end || !source.ReadAt(at, fixed.data(), fixed.size())) {
+      directory.damaged = true;
+      break;
+    }
     const ByteView h(fixed.data(), fixed.size());
-    if (h.Le32(0) != kCentralSignature) break;
+    if (h.Le32(0) != kCentralSignature) {
+      directory.damaged = true;
+      break;
+    }
     Entry entry;
     entry.flags = *h.Le16(8);
     entry.method = *h.Le16(10);
@@ -223,7 +243,10 @@ Result ReadDirectory(reader::Source& source, Directory& directory) {
     entry.external_attributes = *h.Le32(38);
     const std::size_t name_size = *h.Le16(28), extra_size = *h.Le16(30), comment_size = *h.Le16(32);
     variable.resize(name_size + extra_size);
-    if (!source.ReadAt(at + kCentralSize, variable.data(), variable.size())) break;
+    if (!source.ReadAt(at + kCentralSize, variable.data(), variable.size())) {
+      directory.damaged = true;
+      break;
+    }
     const ByteView v(variable.data(), variable.size());
     entry.name.assign(reinterpret_cast<const char*>(variable.data()), name_size);
     ApplyZip64Extra(v.Rest(name_size), entry, unpacked == 0xFFFFFFFF, packed == 0xFFFFFFFF, offset == 0xFFFFFFFF);
@@ -232,14 +255,14 @@ Result ReadDirectory(reader::Source& source, Directory& directory) {
     at += kCentralSize + name_size + extra_size + comment_size;
   }
   if (directory.entries.empty() && end->entries != 0) return Result::kBadArchive;
-  MarkOverlaps(directory.entries, end->directory_offset + shift);
+  directory.overlapping = MarkOverlaps(directory.entries, end->directory_offset + shift);
   return Result::kOk;
 }
 
 Result Unpack(reader::Source& source, const Entry& entry, reader::Sink& sink) {
   if (entry.Encrypted()) return Result::kUnsupported;
   if (entry.method != 0 && entry.method != 8) return Result::kUnsupported;
-  if (entry.overlaps) return Result::kLimit;
+  if (entry.overlaps || entry.duplicate) return Result::kLimit;
   reader::ExpansionBound bound{entry.packed_size, 0};
   // A declared size past the bounds is refused before a byte is written.
   if (!reader::ExpansionBound{entry.packed_size, 0}.Allows(entry.unpacked_size)) return Result::kLimit;

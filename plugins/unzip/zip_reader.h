@@ -1,7 +1,8 @@
 // Platform-free ZIP reading: the end records (with their ZIP64 forms), the central directory
 // and the local headers, and the unpacking of stored and deflated entries through zlib.
 // Every header read is bounds-checked; sizes the archive declares are never used to size an
-// allocation; entries whose data would overlap another entry's are refused (a bomb's trick).
+// allocation; entries whose data would overlap another entry's are refused (a bomb's trick),
+// and entries that share one local header are unpacked once, for the first of them.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,8 @@ struct Entry {
   std::uint64_t unpacked_size = 0;
   std::uint64_t header_offset = 0;  // of the local header, from the start of the file
   std::uint32_t external_attributes = 0;
-  bool overlaps = false;  // its data runs into another entry's header, or shares it
+  bool overlaps = false;   // its data runs into the next entry's local header
+  bool duplicate = false;  // shares its local header with an earlier entry, whose bytes are these
 
   bool Encrypted() const { return (flags & 0x0001) != 0; }
   bool IsFolder() const { return (!name.empty() && name.back() == '/') || (external_attributes & 0x10); }
@@ -34,13 +36,16 @@ enum class Result { kOk, kBadData, kWriteError, kReadError, kBadArchive, kUnsupp
 
 struct Directory {
   std::vector<Entry> entries;
-  bool truncated = false;  // more entries than limits::kMaxContainerMembers: the rest are left out
+  bool truncated = false;    // more entries than limits::kMaxContainerMembers: the rest are left out
+  bool damaged = false;      // a record could not be read: the entries from it on are missing
+  bool overlapping = false;  // some entry overlaps another or shares its local header (refused)
 };
 
 // Is there a ZIP end record?
 bool LooksLikeZip(reader::Source& source);
 
-// Reads the whole central directory (up to the member bound).
+// Reads the whole central directory (up to the member bound, or up to a damaged record when
+// records before it were read).
 Result ReadDirectory(reader::Source& source, Directory& directory);
 
 // Unpacks one entry into sink: stored or deflate, CRC checked, bounded by the expansion bound.

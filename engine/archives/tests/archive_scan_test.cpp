@@ -1,7 +1,8 @@
 // Archives through Zarnkit4.dll with its real plug-ins, the ZIP and ARJ readers and, for RAR,
 // a scripted stand-in reader: the members a client is told about, in order, with their names,
-// flags and statuses; the bounds; and the temporary folder left empty. RealRarScanTest runs
-// the shipped RAR reader on archives of the test-side writer and on the fixture RARs.
+// flags and statuses; the bounds; and the temporary folder left empty. ZIPs the independent
+// writers made at build time are scanned byte for byte. RealRarScanTest runs the shipped RAR
+// reader on archives of the test-side writer and on the fixture RARs.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,15 +11,21 @@
 #include <stdexcept>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/api/limits.h"
 #include "engine/api/win_text.h"
+#include "engine/archives/tests/member_notifier.h"
 #include "engine/archives/tests/rar_writer.h"
 #include "engine/tests/engine_harness.h"
 #include "plugins/kernel/tests/samples.h"
 #include "plugins/unarj/tests/arj_writer.h"
+#include "plugins/unzip/tests/writer_contents.h"
 #include "plugins/unzip/tests/zip_writer.h"
 
 namespace zarnkit {
@@ -51,16 +58,19 @@ class ArchiveNotifier final : public Counted<IZarnNotifier> {
   Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo* o) override {
     Record("BeforeScan", o);
     if (!throw_on_scan_of.empty() && throw_on_scan_of == o->GetName()) throw std::runtime_error("client fault");
+    if ((o->GetContainerFlags() & 4) && on_member_scan) on_member_scan(o);
     return kTrue;
   }
+  std::function<void(IFileInfo*)> on_member_scan;  // BeforeScan of a member (its file exists)
   std::string throw_on_scan_of;  // BeforeScan of this object throws
   void STDMETHODCALLTYPE ContainerOpened(IFileInfo* o) override {
     calls.push_back(std::string("ContainerOpened:") + o->GetName() + ":" + std::to_string(o->GetContainerFlags()));
   }
   Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo* o) override {
     Record("BeforeExtract", o);
-    return allow_extract ? kTrue : kFalse;
+    return allow_extract && !decline.count(o->GetName()) ? kTrue : kFalse;
   }
+  std::set<std::string> decline;  // members (full names) BeforeExtract refuses
   // Set on every file in this folder (the member files written so far) after each extraction.
   DWORD attributes_after_extract = 0;
   std::wstring member_folder;
@@ -71,11 +81,13 @@ class ArchiveNotifier final : public Counted<IZarnNotifier> {
   }
   void STDMETHODCALLTYPE AfterScan(IFileInfo* o) override {
     Record("AfterScan", o);
+    sizes[o->GetName()] = o->GetSize();
     if (o->GetStatus() > 0 && o->GetStatus() < 4) found.push_back(o->GetName() + std::string(":") + o->GetMalwareName());
   }
   void STDMETHODCALLTYPE AfterDisinfect(IFileInfo* o) override { Record("AfterDisinfect", o); }
 
   std::vector<std::string> found;  // "name:detection" of every verdict
+  std::map<std::string, std::int64_t> sizes;  // of every object, as AfterScan reports it
   // The calls that name `name` exactly.
   std::vector<std::string> About(const std::string& name) const {
     std::vector<std::string> out;
@@ -130,6 +142,11 @@ std::string RarScript(std::uint32_t archive_flags, const std::vector<RarLine>& l
     out += fields + Hex(l.name) + " " + Hex(l.content) + " " + std::to_string(l.code) + "\n";
   }
   return out;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::wstring> ArchivePlugIns() {
@@ -327,8 +344,9 @@ TEST_F(ArchiveScanTest, MembersThatCannotBeUnpackedAreReportedWithTheirReason) {
       {"ZIP, encrypted", L"enc.zip", zip_encrypted.Finish(), encrypted, 0},
       {"ZIP, another method", L"method.zip", zip_method.Finish(),
        {"BeforeExtract:0", "AfterExtract:-112", "AfterScan:-112"}, 0},
-      {"ZIP, overlapping members", L"overlap.zip", zip_bomb.Finish(),
-       {"BeforeExtract:0", "AfterExtract:-117", "AfterScan:-117"}, 0},
+      // Two entries of one local header: its bytes are scanned once, for the first entry.
+      {"ZIP, entries sharing one local header", L"overlap.zip", zip_bomb.Finish(),
+       {"BeforeExtract:0", "AfterExtract:-117", "AfterScan:-117"}, status::kContainerLimit},
       {"RAR, encrypted", L"enc.rar", RarScript(0, {{0x04, 0x20, 2, "m.txt", "secret"}}), encrypted, 0},
       {"RAR, continued from the previous volume", L"cont.rar", RarScript(0, {{0x01, 0x20, 2, "m.txt", "tail"}}),
        {"BeforeExtract:0", "AfterExtract:-109", "AfterScan:-109"}, 0},
@@ -349,6 +367,124 @@ TEST_F(ArchiveScanTest, MembersThatCannotBeUnpackedAreReportedWithTheirReason) {
     EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":" + std::to_string(c.container));
   }
   EXPECT_TRUE(TempFiles().empty());
+}
+
+// How a ZIP container ends: clean only when its whole directory was read and nothing in it was
+// refused as a whole. Members read before a damaged directory record stay reported; entries
+// that share one local header are scanned once, the others reported at the bound.
+TEST_F(ArchiveScanTest, AZipContainerEndsCleanOnlyWhenItsWholeDirectoryWasRead) {
+  const std::string names = FileText(test::WriterZipFolder() + "names.zip");
+  ASSERT_FALSE(names.empty()) << "zipfile's names.zip is missing";
+  const std::size_t first = names.find("PK\x01\x02");
+  std::string broken = names;  // the third record's signature broken
+  broken[names.find("PK\x01\x02", names.find("PK\x01\x02", first + 1) + 1) + 3] = 0x7F;
+  std::string short_directory = names;  // the end record names one entry more than there are
+  short_directory[names.size() - 22 + 8] = 4;
+  short_directory[names.size() - 22 + 10] = 4;
+  ZipWriter shared;
+  shared.Add({"kernel.bin", std::string(4096, 'k'), true});
+  shared.AddAlias(0, "alias.bin");
+  shared.Add({"last.txt", "last"});
+  const std::vector<std::string> scanned = {"BeforeExtract:0", "AfterExtract:0", "BeforeScan:0", "AfterScan:0"};
+  struct Case {
+    const char* what;
+    const wchar_t* file;
+    std::string bytes;
+    std::map<std::string, std::vector<std::string>> members;  // by name: the calls about it
+    std::int32_t container;
+  };
+  const Case cases[] = {
+      {"whole", L"whole.zip", names, {{"first.txt", scanned}, {"last.txt", scanned}}, 0},
+      {"no members", L"empty.zip", ZipWriter().Finish(), {}, 0},
+      {"third directory record damaged", L"broken.zip", broken, {{"first.txt", scanned}, {"last.txt", {}}},
+       status::kContainerDamaged},
+      {"fewer records than the end record names", L"short.zip", short_directory,
+       {{"first.txt", scanned}, {"last.txt", scanned}}, status::kContainerDamaged},
+      {"two entries share one local header", L"shared.zip", shared.Finish(),
+       {{"kernel.bin", scanned},
+        {"alias.bin", {"BeforeExtract:0", "AfterExtract:-117", "AfterScan:-117"}},
+        {"last.txt", scanned}},
+       status::kContainerLimit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Write(c.file, c.bytes);
+    const auto n = Scan(path);
+    EXPECT_NE(std::find(n->calls.begin(), n->calls.end(), "ContainerOpened:" + path + ":1"), n->calls.end());
+    for (const auto& [name, calls] : c.members) EXPECT_EQ(n->About(path + "/" + name), calls) << name;
+    EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":" + std::to_string(c.container));
+    EXPECT_TRUE(TempFiles().empty());
+  }
+}
+
+// Members of 2 to 4 GiB and past: their size is never read as negative or as empty.
+TEST_F(ArchiveScanTest, AZipMemberDeclaredPast2GiBKeepsItsSizeAndMeetsTheBound) {
+  ZipWriter zip;
+  zip.Add({"large.bin", "tiny"});
+  std::string bytes = zip.Finish();
+  for (std::size_t at : {bytes.find("PK\x03\x04") + 22, bytes.find("PK\x01\x02") + 24}) bytes[at + 3] = '\xC0';
+  const std::string path = Write(L"large.zip", bytes);
+  const auto n = Scan(path);
+  EXPECT_EQ(n->About(path + "/large.bin"), (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:-117",
+                                                                     "AfterScan:-117"}));
+  EXPECT_EQ(n->sizes[path + "/large.bin"], 0xC0000004ll);
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(ArchiveScanTest, ZipNamesFlaggedUtf8ArriveInTheAnsiCodePage) {
+  if (GetACP() != 1252) GTEST_SKIP() << "needs ANSI 1252";
+  // zipfile stores the name outside ASCII as UTF-8 and sets the entry's UTF-8 flag.
+  const std::string names = FileText(test::WriterZipFolder() + "names.zip");
+  ASSERT_FALSE(names.empty());
+  const std::string path = Write(L"utf8.zip", names);
+  const auto n = Scan(path);
+  EXPECT_EQ(n->About(path + "/\xFC" "ber.txt"),
+            (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:0", "BeforeScan:0", "AfterScan:0"}));
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+// Through the whole engine, a ZIP of each independent writer (each at another level): every
+// member up to four 64 KiB steps long is written to the temporary folder with the bytes its
+// writer was given and scanned clean, and each container ends clean. The longer ones and the
+// random ones are declined here, where each byte costs a file write and a scan; the reader's
+// and the plug-in's tests read them all.
+TEST_F(ArchiveScanTest, TheMembersOfTheIndependentWritersZipsAreScannedAsTheyWereGiven) {
+  const auto archives = test::WriterArchives();
+  ASSERT_EQ(archives.size(), 12u) << test::WriterZipFolder();
+  const std::set<std::string> chosen = {"python-1.zip", "zip-6.zip", "7z-9.zip", "bsdtar-6.zip"};
+  constexpr std::size_t kLongest = 4 * 65536 + 1;
+  int scanned_archives = 0;
+  for (const auto& archive : archives) {
+    if (!chosen.count(archive.name)) continue;
+    SCOPED_TRACE(archive.name);
+    const std::string path = Write(L"writer.zip", FileText(test::WriterZipFolder() + archive.name));
+    auto n = MakeCounted<ArchiveNotifier>();
+    for (const std::string& member : archive.members) {
+      if (member.rfind("random-", 0) == 0 || test::GivenBytes(member)->size() > kLongest)
+        n->decline.insert(path + "/" + member);
+    }
+    std::vector<std::string> wrong;
+    std::size_t looked = 0;
+    n->on_member_scan = [&](IFileInfo* o) {
+      const std::string name = std::string(o->GetName()).substr(path.size() + 1);
+      if (!test::AsGiven(name, test::ReadBytes(AnsiToWide(test::PathOf(o))))) wrong.push_back(name);
+      ++looked;
+    };
+    EXPECT_EQ(engine->ScanFile(path.c_str(), n.Get()), answer::kDone);
+    for (const std::string& member : archive.members) {
+      const auto about = n->About(path + "/" + member);
+      ASSERT_FALSE(about.empty()) << member;
+      const bool declined = n->decline.count(path + "/" + member) != 0;
+      const bool empty = member == "zeros-0000000.bin";
+      EXPECT_EQ(about.back(), declined ? "AfterScan:-21" : empty ? "AfterScan:7" : "AfterScan:0") << member;
+    }
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+    EXPECT_EQ(looked, archive.members.size() - n->decline.size() - 1);
+    EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
+    EXPECT_TRUE(TempFiles().empty());
+    ++scanned_archives;
+  }
+  EXPECT_EQ(scanned_archives, 4);
 }
 
 TEST_F(ArchiveScanTest, FoldersAreNeverReportedButAUnixModeIsNoFolder) {

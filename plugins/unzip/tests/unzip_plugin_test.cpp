@@ -1,13 +1,18 @@
 // unzip.api through its exports, over the real ZIP files of the shared fixtures: every file in
 // the folder is walked and every entry unpacked without a crash or a hang, and wherever bsdtar
-// extracted a member (MANIFEST.tsv, no note) our bytes are its bytes.
+// extracted a member (MANIFEST.tsv, no note) our bytes are its bytes; over the archives the
+// independent writers made at build time, every member's bytes are what its writer was given;
+// and how a walk ends and what the record says where the directory is damaged, overlaps or
+// declares sizes past 2 GiB.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -19,6 +24,7 @@
 #include "engine/api/win_text.h"
 #include "engine/api/limits.h"
 #include "engine/tests/win_test_support.h"
+#include "plugins/unzip/tests/writer_contents.h"
 #include "plugins/unzip/tests/zip_writer.h"
 
 namespace zarnkit {
@@ -42,10 +48,15 @@ struct Plugin {
 
 struct Unpacked {
   std::string name;
-  std::int32_t size = 0;
+  std::uint32_t size = 0;
   std::uint16_t flags = 0;
   std::int32_t code = 0;
   std::string sha256;
+};
+
+struct Walked {
+  std::vector<Unpacked> members;
+  std::int32_t end = 0;  // what the call that ended the walk answered
 };
 
 std::string Hex(const std::array<std::uint8_t, 32>& digest) {
@@ -74,11 +85,17 @@ std::string ManifestName(const std::string& text) {
   return out;
 }
 
-std::vector<Unpacked> Walk(Plugin& p, const std::string& archive, const std::string& out_path) {
-  std::vector<Unpacked> members;
+// Unpacks every entry (every one `wanted` answers true for; the others keep the code -1) to
+// out_path; `look` sees each unpacked member's bytes (otherwise their SHA-256 is kept).
+using Look = std::function<void(const Unpacked&, const std::vector<std::uint8_t>&)>;
+using Wanted = std::function<bool(const Unpacked&)>;
+constexpr std::int32_t kNotUnpacked = -1;
+Walked Walk(Plugin& p, const std::string& archive, const std::string& out_path, const Look& look = nullptr,
+            const Wanted& wanted = nullptr) {
+  Walked walked;
   std::vector<std::uint8_t> record(unzip::record::kSize, 0);
   std::int32_t code = p.first(archive.c_str(), record.data());
-  while (code == unzip::code::kOk && members.size() < 100000) {
+  while (code == unzip::code::kOk && walked.members.size() < 100000) {
     Unpacked m;
     m.name = reinterpret_cast<const char*>(record.data() + unzip::record::kName);
     std::memcpy(&m.size, record.data() + unzip::record::kUnpackedSize, 4);
@@ -87,16 +104,27 @@ std::vector<Unpacked> Walk(Plugin& p, const std::string& archive, const std::str
     std::memcpy(&offset, record.data() + unzip::record::kHeaderOffset, 4);
     std::uint16_t attributes;
     std::memcpy(&attributes, record.data() + unzip::record::kAttributes, 2);
+    if (wanted && !wanted(m)) {
+      m.code = kNotUnpacked;
+      walked.members.push_back(m);
+      code = p.next(record.data());
+      continue;
+    }
     DeleteFileW(AnsiToWide(out_path).c_str());
     m.code = p.unzip_file(archive.c_str(), out_path.c_str(), attributes, offset, 0, 0);
     const auto bytes = test::ReadBytes(AnsiToWide(out_path));
-    if (const auto digest = tuvora::win32::Sha256Digest(bytes.data(), bytes.size())) m.sha256 = Hex(*digest);
-    members.push_back(m);
+    if (look) {
+      look(m, bytes);
+    } else if (const auto digest = tuvora::win32::Sha256Digest(bytes.data(), bytes.size())) {
+      m.sha256 = Hex(*digest);
+    }
+    walked.members.push_back(m);
     code = p.next(record.data());
   }
+  walked.end = code;
   p.close(record.data());
   DeleteFileW(AnsiToWide(out_path).c_str());
-  return members;
+  return walked;
 }
 
 class UnzipPlugin : public ::testing::Test {
@@ -143,7 +171,7 @@ TEST_F(UnzipPlugin, MembersAndBytesAreThoseBsdtarExtracted) {
   int compared = 0;
   for (const auto& [archive, members] : rows) {
     SCOPED_TRACE(archive);
-    const auto unpacked = Walk(p, FixturesFolder() + archive, out);
+    const auto unpacked = Walk(p, FixturesFolder() + archive, out).members;
     // Local headers of garbage with no central directory: bsdtar's streaming read makes an
     // empty file of it; we find no archive (the walk answers "damaged").
     if (archive == "zip_malformed1.zip") {
@@ -192,6 +220,105 @@ TEST_F(UnzipPlugin, AWalkPastTheMemberBoundEndsSayingSo) {
   p.close(record.data());
   EXPECT_EQ(entries, limits::kMaxContainerMembers);
   EXPECT_EQ(code, unzip::code::kLimit);
+}
+
+}  // namespace
+}  // namespace zarnkit
+
+namespace zarnkit {
+namespace {
+
+// Every writer's archive through the exports: each entry is described with the name and size
+// its writer was given, each walk ends with "no more entries", and every member up to four
+// 64 KiB steps long is written with the writer's bytes (the reader's own test unpacks all of
+// them; here each byte costs a file write).
+TEST_F(UnzipPlugin, TheIndependentWritersMembersAreDescribedAndWrittenAsTheyWereGiven) {
+  constexpr std::uint32_t kLongest = 4 * 65536 + 1;
+  const auto archives = test::WriterArchives();
+  ASSERT_EQ(archives.size(), 12u) << test::WriterZipFolder();
+  std::vector<std::string> wrong;
+  std::size_t written = 0;
+  for (const auto& archive : archives) {
+    SCOPED_TRACE(archive.name);
+    const Walked walked = Walk(
+        p, test::WriterZipFolder() + archive.name, out,
+        [&](const Unpacked& m, const std::vector<std::uint8_t>& bytes) {
+          if (m.code != unzip::code::kOk || !test::AsGiven(m.name, bytes))
+            wrong.push_back(archive.name + "/" + m.name + ": code " + std::to_string(m.code));
+          ++written;
+        },
+        [&](const Unpacked& m) { return m.size <= kLongest; });
+    std::vector<std::string> names, listed = archive.members;
+    for (const Unpacked& m : walked.members) {
+      names.push_back(m.name);
+      const auto given = test::GivenBytes(m.name);
+      if (!given || m.size != given->size()) wrong.push_back(archive.name + "/" + m.name + ": size");
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(names, listed);
+    EXPECT_EQ(walked.end, unzip::code::kEndOfArchive);
+  }
+  EXPECT_EQ(wrong, std::vector<std::string>{});
+  EXPECT_GE(written, 12u * 30);
+}
+
+// What each entry answers and how the walk ends: a damaged directory record and entries that
+// overlap end the walk with their own code after the entries that could be read; an entry
+// sharing another's local header is refused, the first of them unpacked; declared sizes show
+// unsigned, and past 4 GiB as the largest value.
+TEST_F(UnzipPlugin, AWalkEndsSayingWhatItCouldNotRead) {
+  auto archive = [](const std::vector<test::ZipMember>& members, bool zip64 = false) {
+    test::ZipWriter writer(zip64);
+    for (const auto& m : members) writer.Add(m);
+    return writer.Finish();
+  };
+  std::string broken = archive({{"one.txt", "one"}, {"two.txt", "two"}, {"three.txt", "three"}});
+  broken[broken.find("PK\x01\x02", broken.find("PK\x01\x02") + 1) + 3] = 0x7F;
+  test::ZipWriter shared;
+  shared.Add({"kernel.bin", std::string(5000, 'k'), true});
+  shared.AddAlias(0, "alias.bin");
+  shared.Add({"after.txt", "after"});
+  // Declared sizes of 3 GiB and past 4 GiB (never unpacked: past the member bound).
+  std::string large = archive({{"three.bin", "tiny"}});
+  for (std::size_t at : {large.find("PK\x03\x04") + 22, large.find("PK\x01\x02") + 24}) {
+    large[at + 3] = static_cast<char>(0xC0);
+  }
+  std::string huge = archive({{"huge.bin", "tiny"}}, true);
+  for (std::size_t at = huge.find("huge.bin"); at != std::string::npos; at = huge.find("huge.bin", at + 1)) {
+    huge[at + 8 + 4 + 4] = 1;  // bit 32 of the ZIP64 extra's unpacked size (local and central)
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::int32_t> codes;
+    std::int32_t end;
+    std::vector<std::uint32_t> sizes;
+  };
+  const Case cases[] = {
+      {"whole", archive({{"a.txt", "a"}, {"b.txt", "bb", true}}), {0, 0}, unzip::code::kEndOfArchive, {1, 2}},
+      {"no entries", archive({}), {}, unzip::code::kEndOfArchive, {}},
+      {"second directory record damaged", broken, {0}, unzip::code::kBadArchive, {3}},
+      {"two entries share one local header", shared.Finish(), {0, unzip::code::kLimit, 0}, unzip::code::kLimit,
+       {5000, 5000, 5}},
+      {"3 GiB declared", large, {unzip::code::kLimit}, unzip::code::kEndOfArchive, {0xC0000004u}},
+      {"past 4 GiB declared", huge, {unzip::code::kLimit}, unzip::code::kEndOfArchive, {0xFFFFFFFFu}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring path = scratch.path() + L"case.zip";
+    test::WriteText(path, c.bytes);
+    const Walked walked = Walk(p, Narrow(path), out);
+    std::vector<std::int32_t> codes;
+    std::vector<std::uint32_t> sizes;
+    for (const Unpacked& m : walked.members) {
+      codes.push_back(m.code);
+      sizes.push_back(m.size);
+    }
+    EXPECT_EQ(codes, c.codes);
+    EXPECT_EQ(walked.end, c.end);
+    EXPECT_EQ(sizes, c.sizes);
+  }
 }
 
 }  // namespace

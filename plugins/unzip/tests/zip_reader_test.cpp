@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "engine/api/limits.h"
+#include "plugins/unzip/tests/writer_contents.h"
 #include "plugins/unzip/tests/zip_writer.h"
 
 namespace zarnkit::zip {
@@ -182,21 +185,150 @@ TEST(ZipReader, BombsAreStoppedByTheBoundsBeforeTheyExpand) {
     EXPECT_EQ(Unpack(source, entry, sink), Result::kBadData);
     EXPECT_LE(sink.written, 64u * 1024);
   }
-  // Central entries that share one local header (the overlap trick): refused, not unpacked.
+  // Central entries that share one local header (the overlap trick): the bytes are unpacked
+  // once, for the first of them; the others are refused and the directory says so.
   {
     ZipWriter writer;
+    writer.Add({"first.txt", "first"});
     writer.Add({"kernel.bin", std::string(100000, 'k'), true});
-    for (int i = 0; i < 5; ++i) writer.AddAlias(0, "alias" + std::to_string(i));
+    for (int i = 0; i < 5; ++i) writer.AddAlias(1, "alias" + std::to_string(i));
+    writer.Add({"last.txt", "last"});
     std::string bytes = writer.Finish();
     reader::MemorySource source(View(bytes));
     Directory directory;
     ASSERT_EQ(ReadDirectory(source, directory), Result::kOk);
-    ASSERT_EQ(directory.entries.size(), 6u);
+    ASSERT_EQ(directory.entries.size(), 8u);
+    EXPECT_TRUE(directory.overlapping);
+    const auto unpacked = UnpackAll(source, directory);
+    EXPECT_EQ(unpacked[0].result, Result::kOk);
+    EXPECT_EQ(unpacked[1].result, Result::kOk);
+    EXPECT_EQ(unpacked[1].data, std::string(100000, 'k'));
+    for (std::size_t i = 2; i < 7; ++i) EXPECT_EQ(unpacked[i].result, Result::kLimit) << directory.entries[i].name;
+    EXPECT_EQ(unpacked[7].result, Result::kOk);
+    EXPECT_EQ(unpacked[7].data, "last");
+  }
+  // An entry whose data runs into the next local header: refused, and the next one is not.
+  {
+    ZipWriter writer;
+    writer.Add({"a.txt", kText});
+    writer.Add({"b.txt", kText});
+    std::string bytes = writer.Finish();
+    const std::size_t central = bytes.find("PK\x01\x02");
+    bytes[central + 20] = static_cast<char>(kText.size() + 40);  // packed size of a.txt, into b.txt
+    reader::MemorySource source(View(bytes));
+    Directory directory;
+    ASSERT_EQ(ReadDirectory(source, directory), Result::kOk);
+    EXPECT_TRUE(directory.overlapping);
+    const auto unpacked = UnpackAll(source, directory);
+    EXPECT_EQ(unpacked[0].result, Result::kLimit);
+    EXPECT_EQ(unpacked[1].result, Result::kOk);
+  }
+}
+
+TEST(ZipReader, ADamagedDirectoryRecordKeepsTheEntriesBeforeItAndSaysSo) {
+  ZipWriter writer;
+  writer.Add({"one.txt", "one"});
+  writer.Add({"two.txt", "two", true});
+  writer.Add({"three.txt", "three"});
+  const std::string good = writer.Finish();
+  const std::size_t second = good.find("PK\x01\x02", good.find("PK\x01\x02") + 1);
+  std::string broken_signature = good;
+  broken_signature[second + 3] = 0x7F;
+  std::string cut_directory = good;  // the end record names one entry more than there are
+  cut_directory[cut_directory.size() - 22 + 10] = 4;
+  cut_directory[cut_directory.size() - 22 + 8] = 4;
+  std::string first_broken = good;
+  first_broken[good.find("PK\x01\x02") + 2] = 0;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Result result;
+    std::size_t entries;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"whole", good, Result::kOk, 3, false},
+      {"second record's signature broken", broken_signature, Result::kOk, 1, true},
+      {"more entries named than the directory holds", cut_directory, Result::kOk, 3, true},
+      {"first record broken: nothing to walk", first_broken, Result::kBadArchive, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reader::MemorySource source(View(c.bytes));
+    Directory directory;
+    ASSERT_EQ(ReadDirectory(source, directory), c.result);
+    EXPECT_EQ(directory.entries.size(), c.entries);
+    EXPECT_EQ(directory.damaged, c.damaged);
+    for (const Unpacked& u : UnpackAll(source, directory)) EXPECT_EQ(u.result, Result::kOk);
+  }
+}
+
+std::vector<std::uint8_t> ReadWhole(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+      bytes.resize(static_cast<std::size_t>(std::max(0L, std::ftell(f))));
+      std::rewind(f);
+      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    }
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// Compares what it is given with the bytes expected, in order, keeping none of it.
+class ComparingSink final : public reader::Sink {
+ public:
+  explicit ComparingSink(std::string_view expected) : expected_(expected) {}
+  bool Write(const std::uint8_t* data, std::size_t size) override {
+    same_ = same_ && size <= expected_.size() - at_ && std::memcmp(data, expected_.data() + at_, size) == 0;
+    at_ += size;
+    return true;
+  }
+  bool Same() const { return same_ && at_ == expected_.size(); }
+  std::size_t Written() const { return at_; }
+
+ private:
+  std::string_view expected_;
+  std::size_t at_ = 0;
+  bool same_ = true;
+};
+
+// Every member Python's zipfile, Info-ZIP zip, 7z and bsdtar packed at levels 1, 6 and 9 comes
+// back byte for byte as the writer was given it: zeros, text and random bytes whose sizes lie
+// on and beside 64 KiB steps, where the last output of a deflate stream can fill a step of
+// the reader's inflate just as the packed bytes run out.
+TEST(ZipReader, EveryMemberTheIndependentWritersPackedComesBackAsTheyWereGiven) {
+  const auto archives = test::WriterArchives();
+  ASSERT_EQ(archives.size(), 12u) << test::WriterZipFolder();
+  std::vector<std::string> wrong;
+  std::size_t compared = 0;
+  for (const auto& archive : archives) {
+    SCOPED_TRACE(archive.name);
+    const auto bytes = ReadWhole(test::WriterZipFolder() + archive.name);
+    reader::MemorySource source(tuvora::ByteView(bytes.data(), bytes.size()));
+    Directory directory;
+    ASSERT_EQ(ReadDirectory(source, directory), Result::kOk);
+    EXPECT_FALSE(directory.damaged || directory.truncated || directory.overlapping);
+    std::vector<std::string> names, listed = archive.members;
+    for (const Entry& entry : directory.entries) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(names, listed);
     for (const Entry& entry : directory.entries) {
-      reader::NullSink sink;
-      EXPECT_EQ(Unpack(source, entry, sink), Result::kLimit) << entry.name;
+      const auto given = test::GivenBytes(entry.name);
+      ASSERT_TRUE(given) << entry.name;
+      ComparingSink sink(*given);
+      const Result r = Unpack(source, entry, sink);
+      if (r != Result::kOk || !sink.Same()) {
+        wrong.push_back(archive.name + "/" + entry.name + ": result " + std::to_string(static_cast<int>(r)) +
+                        ", " + std::to_string(sink.Written()) + " bytes");
+      }
+      ++compared;
     }
   }
+  EXPECT_EQ(wrong, std::vector<std::string>{});
+  EXPECT_EQ(compared, 12 * archives.front().members.size());
 }
 
 TEST(ZipReader, TheMemberBoundCutsTheDirectoryAndSaysSo) {
