@@ -25,6 +25,9 @@ constexpr std::int32_t kWriteError = 19;
 constexpr std::int32_t kSmallBuffer = 20;
 constexpr std::int32_t kUnknown = 21;
 constexpr std::int32_t kMissingPassword = 22;  // an encrypted member asked to be extracted
+// Not one of the published codes: our reader's answer when one of its bounds stopped a member
+// (links into a solid stream; plugins/unrar/rar_archive.h).
+constexpr std::int32_t kLimit = 0x100;
 }  // namespace code
 
 // RAROpenArchiveEx open modes.

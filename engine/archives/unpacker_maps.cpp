@@ -5,6 +5,7 @@
 
 #include "engine/api/mailbase_abi.h"
 #include "engine/api/unarj_abi.h"
+#include "engine/api/unrar_abi.h"
 #include "engine/api/unzip_abi.h"
 #include "engine/api/zarnkit_records.h"
 
@@ -29,7 +30,7 @@ std::int32_t TranslateReaderError(ArchiveReader reader, std::int32_t code) {
                   code);
     case ArchiveReader::kRar:
       return Find({{0, 0}, {10, 0}, {11, -115}, {20, -115}, {12, -111}, {13, -110}, {14, -112}, {15, -108},
-                   {18, -113}, {19, -114}},
+                   {18, -113}, {19, -114}, {unrar::code::kLimit, status::kContainerLimit}},
                   code);
     case ArchiveReader::kArj:
       return Find({{0, 0}, {9, 0}, {2, -111}, {4, -114}, {5, -108}, {7, -115}, {8, -110}, {10, -110}, {14, -110},

@@ -210,7 +210,6 @@ std::int32_t TUnRAR::Open() {
     return status::kContainerDamaged;
   }
   open_ = data.open_result == unrar::code::kSuccess && handle_ != nullptr;
-  solid_ = (data.flags & unrar::archive_flag::kSolid) != 0;
   if (!open_) {
     // A reader that answers a handle with an error still gets it back.
     if (handle_) CloseQuietly(Bound<unrar::RarCloseArchiveFn>(Reader::kUnRar, "RARCloseArchive"), handle_);
@@ -245,8 +244,8 @@ std::int32_t TUnRAR::Extract(IUnpackerNotify* notify) {
       const std::int32_t answer = notify->ExtractQuery(this, member.Get());
       if (answer == extract_query::kAbort) return status::kAborted;
       if (answer == extract_query::kSkip) {
-        // A member of a solid archive cannot be passed over without unpacking it.
-        if (solid_) return status::kContainerBadData;
+        // In a solid archive the reader unpacks a skipped member into nothing, so the members
+        // after it still come out whole.
         code = CallPlugIn(process, handle_, unrar::operation::kSkip, static_cast<char*>(nullptr),
                           static_cast<char*>(nullptr));
       } else {
@@ -266,7 +265,6 @@ std::int32_t TUnRAR::Extract(IUnpackerNotify* notify) {
 void TUnRAR::Close() {
   if (open_ && handle_) CloseQuietly(Bound<unrar::RarCloseArchiveFn>(Reader::kUnRar, "RARCloseArchive"), handle_);
   handle_ = nullptr;
-  solid_ = false;
   TCommonUnpacker::Close();
 }
 

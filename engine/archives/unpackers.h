@@ -72,7 +72,6 @@ class TUnRAR final : public TCommonUnpacker {
 
  private:
   void* handle_ = nullptr;
-  bool solid_ = false;
 };
 
 class TUnARJ final : public TCommonUnpacker {

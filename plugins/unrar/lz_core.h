@@ -159,7 +159,11 @@ using FilterProc = const std::uint8_t* (*)(const PendingFilter& filter, std::uin
 // maps them to memory. Bytes are written out to the sink clamped to the member's size.
 class Window {
  public:
+  Window() = default;
   ~Window() { std::free(ring_); }
+  // It owns its ring: a copy would free it twice.
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
   // false when the memory cannot be had.
   bool Allocate(std::size_t size);
   std::size_t Size() const { return size_; }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/byte_view.h"
+#include "engine/api/limits.h"
 #include "engine/filetypes/crc32.h"
 
 namespace zarnkit::rar {
@@ -89,11 +90,36 @@ class CheckingSink : public ByteSink {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Passes a link target's bytes on (to nothing when target is null) and keeps them while they
+// are few, for the next link to the same member.
+class KeepingSink : public ByteSink {
+ public:
+  KeepingSink(ByteSink* target, std::vector<std::uint8_t>& kept) : target_(target), kept_(kept) { kept_.clear(); }
+  bool Put(const std::uint8_t* data, std::size_t size) override {
+    if (!too_many_ && size <= kMaxKeptLinkTarget - kept_.size()) {
+      kept_.insert(kept_.end(), data, data + size);
+    } else if (!too_many_) {
+      too_many_ = true;
+      std::vector<std::uint8_t>().swap(kept_);
+    }
+    return !target_ || target_->Put(data, size);
+  }
+  bool Kept() const { return !too_many_; }
+
+ private:
+  ByteSink* target_;
+  std::vector<std::uint8_t>& kept_;
+  bool too_many_ = false;
+};
+
+std::size_t NameKey(const std::string& name) { return std::hash<std::string>{}(name); }
+
 }  // namespace
 
 struct Archive::Volume {
   std::unique_ptr<InputFile> file;
   std::string path;
+  std::size_t number = 0;  // in volume_paths_
   int format = 4;
   std::uint64_t next_block = 0;
   bool is_volume = false;
@@ -484,17 +510,37 @@ int Archive::ReadBlock5(Volume& volume, std::uint64_t offset, Block& block) {
 }
 
 int Archive::Open(const std::string& path, std::uint32_t open_mode) {
+  members_ = 0;
+  stream_.reset();
+  walked_.clear();
+  forgot_ = false;
+  link_walk_.reset();
+  link_restarts_ = 0;
+  kept_index_.reset();
+  kept_bytes_.clear();
+  const int rc = OpenFirstVolume(path, open_mode);
+  if (rc == code::kSuccess) flags_ = volume_->flags;
+  return rc;
+}
+
+int Archive::StartAt(const std::string& volume_path, const Place& place, std::uint32_t flags,
+                     std::uint32_t open_mode) {
+  const int rc = OpenFirstVolume(volume_path, open_mode);
+  if (rc != code::kSuccess) return rc;
+  volume_->next_block = place.header;
+  flags_ = flags;
+  members_ = place.index;
+  return code::kSuccess;
+}
+
+int Archive::OpenFirstVolume(const std::string& path, std::uint32_t open_mode) {
   open_mode_ = open_mode;
-  first_path_ = path;
   have_current_ = false;
   solid_state_valid_ = false;
+  volume_paths_.assign(1, path);
   const int rc = OpenVolume(path, volume_);
-  if (rc != code::kSuccess) {
-    volume_.reset();
-    return rc;
-  }
-  flags_ = volume_->flags;
-  return code::kSuccess;
+  if (rc != code::kSuccess) volume_.reset();
+  return rc;
 }
 
 int Archive::OpenNextVolume() {
@@ -518,6 +564,8 @@ int Archive::OpenVolumeNamed(const std::string& name) {
   const int rc = OpenVolume(name, next);
   if (rc != code::kSuccess) return rc == code::kMissingPassword ? rc : code::kOpenError;
   if (next->format != volume_->format) return code::kBadArchive;
+  volume_paths_.push_back(name);
+  next->number = volume_paths_.size() - 1;
   volume_ = std::move(next);
   return code::kSuccess;
 }
@@ -548,9 +596,24 @@ int Archive::ReadHeader(Entry& entry) {
     have_current_ = true;
     part_offset_ = block.data_offset;
     part_size_ = block.data_offset >= file_size ? 0 : std::min(block.data_size, file_size - block.data_offset);
+    const std::uint64_t index = members_++;
+    if (follow_links_) Remember(current_, at, index);
     entry = current_;
     return code::kSuccess;
   }
+}
+
+void Archive::Remember(const Entry& e, std::uint64_t header, std::uint64_t index) {
+  const Place here{volume_->number, header, index};
+  const bool continues = (flags_ & archive_flag::kSolid) && e.compressed && e.solid;
+  if (e.compressed && !continues) stream_ = here;
+  if (e.directory || e.link_kind != 0) return;
+  if (continues && !stream_) return;  // its stream began before the walk: nothing can unpack it
+  if (walked_.size() >= limits::kMaxContainerMembers) {
+    forgot_ = true;
+    return;
+  }
+  walked_.emplace(NameKey(e.name), Walked{here, continues ? *stream_ : here});
 }
 
 int Archive::NextPart() {
@@ -624,23 +687,56 @@ int Archive::ProcessFile(int operation, ByteSink* sink) {
   return Decode(operation, operation == operation::kExtract ? sink : nullptr);
 }
 
-// A hard link or file copy holds no data: its content is the member it names, found by a
-// second walk from the first volume (one level: a link found there gives no content).
+// A hard link or file copy holds no data: its content is the member it names, which the walk
+// passed before it. A second walk reads that member from where it lies, never from the first
+// volume again: a member that unpacks alone directly; one inside a solid stream by unpacking
+// the stream from its start, reading on for later targets, and keeping a small target for the
+// next link to it (restarts are bounded). A link found by the second walk gives no content
+// (one level); a link whose target was never passed has none (bad data).
 int Archive::ExtractLinkTarget(int operation, ByteSink* sink) {
-  const std::string target = current_.link_target;
   if (!follow_links_) return code::kSuccess;
-  Archive walk(fs_);
-  walk.follow_links_ = false;
-  walk.SetVolumeCallback(volume_callback_);
-  int rc = walk.Open(first_path_, open_mode_);
-  if (rc != code::kSuccess) return rc;
-  Entry entry;
-  while ((rc = walk.ReadHeader(entry)) == code::kSuccess) {
-    if (entry.name == target && !entry.directory && entry.link_kind == 0) return walk.ProcessFile(operation, sink);
-    rc = walk.ProcessFile(operation::kSkip, nullptr);
-    if (rc != code::kSuccess) return rc;
+  const std::string& name = current_.link_target;
+  const auto found = walked_.find(NameKey(name));
+  if (found == walked_.end()) return forgot_ ? code::kLimit : code::kBadData;
+  const Walked target = found->second;
+  ByteSink* out = operation == operation::kExtract ? sink : nullptr;
+  if (kept_index_ == target.place.index) {
+    if (out && !kept_bytes_.empty() && !out->Put(kept_bytes_.data(), kept_bytes_.size())) return code::kWriteError;
+    return code::kSuccess;
   }
-  return code::kBadData;  // the member it names is not there
+  const bool reads_on = link_walk_ && link_walk_stream_ == target.stream.index &&
+                        link_walk_->members_ <= target.place.index;
+  if (!reads_on) {
+    const bool alone = target.stream.index == target.place.index;
+    if (!alone && ++link_restarts_ > kMaxLinkRestarts) return code::kLimit;
+    link_walk_ = std::make_unique<Archive>(fs_);
+    link_walk_->follow_links_ = false;
+    link_walk_->SetVolumeCallback(volume_callback_);
+    const int rc = link_walk_->StartAt(volume_paths_[target.stream.volume], target.stream, flags_, open_mode_);
+    if (rc != code::kSuccess) {
+      link_walk_.reset();
+      return rc;
+    }
+    link_walk_stream_ = target.stream.index;
+  }
+  kept_index_.reset();
+  for (Entry entry;;) {
+    const std::uint64_t index = link_walk_->members_;
+    int rc = link_walk_->ReadHeader(entry);
+    // Another name with the same hash: the member named was not remembered.
+    if (rc == code::kSuccess && index == target.place.index && entry.name != name) rc = code::kBadData;
+    if (rc == code::kSuccess && index == target.place.index) {
+      KeepingSink keeping(out, kept_bytes_);
+      rc = link_walk_->ProcessFile(operation::kExtract, &keeping);
+      if (rc == code::kSuccess && keeping.Kept()) kept_index_ = index;
+      return rc;
+    }
+    if (rc == code::kSuccess) rc = link_walk_->ProcessFile(operation::kSkip, nullptr);
+    if (rc != code::kSuccess) {
+      link_walk_.reset();
+      return rc == code::kEndArchive ? code::kBadData : rc;
+    }
+  }
 }
 
 int Archive::Decode(int operation, ByteSink* sink) {

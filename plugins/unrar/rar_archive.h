@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/api/unrar_abi.h"
 #include "plugins/unrar/lz_core.h"
@@ -43,6 +46,11 @@ inline constexpr std::uint64_t kMaxSfxSearch = 4u << 20;      // where a self-ex
 inline constexpr std::uint64_t kMaxRar5HeaderSize = 2u << 20;  // the format's own header limit
 inline constexpr std::uint64_t kMaxDictionary = 256u << 20;   // largest window we allocate
 inline constexpr int kMaxVolumeAsks = 8;                      // times the callback is asked for one volume
+// Links and copies into a solid stream: the times one walk unpacks a stream again from its
+// start to reach a member a link names (reading on, for targets in walk order, is free), and
+// the largest target kept to answer the next link to it without unpacking again.
+inline constexpr int kMaxLinkRestarts = 16;
+inline constexpr std::size_t kMaxKeptLinkTarget = 4u << 20;
 
 struct Entry {
   std::string name;        // RAR 4: the stored bytes (OEM code page); RAR 5: UTF-8; '\' separates folders
@@ -104,6 +112,7 @@ class Archive {
   class MemberStream;
 
   int OpenVolume(const std::string& path, std::unique_ptr<Volume>& out);
+  int OpenFirstVolume(const std::string& path, std::uint32_t open_mode);  // the one a walk starts in
   int ReadBlock(Volume& volume, std::uint64_t offset, Block& block);
   int ReadBlock4(Volume& volume, std::uint64_t offset, Block& block);
   int ReadBlock5(Volume& volume, std::uint64_t offset, Block& block);
@@ -114,9 +123,23 @@ class Archive {
   int Decode(int operation, ByteSink* sink);
   int ExtractLinkTarget(int operation, ByteSink* sink);
 
+  // Where a member the walk passed lies, for the links and copies that name it later.
+  struct Place {
+    std::size_t volume = 0;    // in volume_paths_
+    std::uint64_t header = 0;  // offset of its header in that volume
+    std::uint64_t index = 0;   // its place among the members of the walk, from 0
+  };
+  struct Walked {
+    Place place;
+    Place stream;  // the member whose unpacking it continues; itself when it unpacks alone
+  };
+  void Remember(const Entry& entry, std::uint64_t header, std::uint64_t index);
+  // A second walk reading on from the header at `place` of the volume at `volume_path`.
+  int StartAt(const std::string& volume_path, const Place& place, std::uint32_t flags, std::uint32_t open_mode);
+
   FileSystem& fs_;
-  std::string first_path_;
-  bool follow_links_ = true;
+  bool follow_links_ = true;  // false in the second walk that reads link targets
+  std::vector<std::string> volume_paths_;  // of every volume opened, in order
   std::unique_ptr<Volume> volume_;
   std::uint32_t flags_ = 0;
   std::uint32_t open_mode_ = 0;
@@ -131,6 +154,18 @@ class Archive {
   std::unique_ptr<Unpack29> unpack29_;
   std::unique_ptr<Unpack50> unpack50_;
   bool solid_state_valid_ = false;
+  // What links need: the members passed (by a hash of the name, so that names are not kept;
+  // the first of each name), where the solid stream being walked began, and the second walk
+  // that reads targets.
+  std::uint64_t members_ = 0;  // members ReadHeader gave: the next one's index
+  std::optional<Place> stream_;
+  std::unordered_map<std::size_t, Walked> walked_;
+  bool forgot_ = false;  // past the member bound: members not remembered
+  std::unique_ptr<Archive> link_walk_;
+  std::uint64_t link_walk_stream_ = 0;  // index of the stream start the second walk began at
+  int link_restarts_ = 0;
+  std::optional<std::uint64_t> kept_index_;  // the last target given, when it was small
+  std::vector<std::uint8_t> kept_bytes_;
 };
 
 }  // namespace zarnkit::rar

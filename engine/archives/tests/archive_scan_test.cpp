@@ -292,8 +292,8 @@ TEST_F(ArchiveScanTest, AClientThatDeclinesEveryMemberHearsOfEachAndNothingIsWri
          w.Add({"b.txt", "bbb"});
          return w.Finish();
        }(), declined, declined, 0},
-      // A solid archive cannot pass a member over: the walk ends at the first one, unreported.
-      {L"declined-solid.rar", RarScript(0x08, rar), {"BeforeExtract:0"}, {}, -111},
+      // A solid archive passes a member over too (its reader unpacks it into nothing).
+      {L"declined-solid.rar", RarScript(0x08, rar), declined, declined, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.file));
@@ -732,6 +732,22 @@ TEST_F(RealRarScanTest, ARar5InsideAZipJoinsThreeNames) {
   EXPECT_EQ(inner[3].rfind("ContainerOpened:", 0), 0u);
   EXPECT_EQ(inner.back(), "AfterScan:0");
   EXPECT_EQ(n->About(path + "/after.txt").back(), "AfterScan:0");
+  EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+// A member of a solid archive that the client declines is passed over (the reader unpacks it
+// into nothing), and the members after it are still scanned.
+TEST_F(RealRarScanTest, DecliningAMemberOfASolidArchiveStillScansTheRest) {
+  const std::string path = Write(L"solid.rar", FileText(test::FixtureFolder("archives") + "rar5_solid.rar"));
+  auto n = MakeCounted<ArchiveNotifier>();
+  n->decline = {path + "/test3.bin"};
+  EXPECT_EQ(engine->ScanFile(path.c_str(), n.Get()), answer::kDone);
+  const std::vector<std::string> scanned = {"BeforeExtract:0", "AfterExtract:0", "BeforeScan:0", "AfterScan:0"};
+  for (const char* member : {"test.bin", "test1.bin", "test2.bin", "test4.bin", "test5.bin", "test6.bin"})
+    EXPECT_EQ(n->About(path + "/" + member), scanned) << member;
+  EXPECT_EQ(n->About(path + "/test3.bin"),
+            (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:-21", "AfterScan:-21"}));
   EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
   EXPECT_TRUE(TempFiles().empty());
 }

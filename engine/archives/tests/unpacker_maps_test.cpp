@@ -21,7 +21,7 @@ TEST(UnpackerMaps, EveryReaderCodeGivesItsStatusAndUnlistedOnesTheLastEntry) {
       {zip, 6, -112}, {zip, 7, status::kContainerLimit}, {zip, 8, -120}, {zip, -1, -120}, {zip, 99, -120},
       {rar, 0, 0}, {rar, 10, 0}, {rar, 11, -115}, {rar, 20, -115}, {rar, 12, -111}, {rar, 13, -110},
       {rar, 14, -112}, {rar, 15, -108}, {rar, 18, -113}, {rar, 19, -114}, {rar, 16, -120}, {rar, 17, -120},
-      {rar, 21, -120}, {rar, 22, -120}, {rar, 1, -120},
+      {rar, 21, -120}, {rar, 22, -120}, {rar, 1, -120}, {rar, 0x100, status::kContainerLimit},
       {arj, 0, 0}, {arj, 9, 0}, {arj, 2, -111}, {arj, 4, -114}, {arj, 5, -108}, {arj, 7, -115},
       {arj, 8, -110}, {arj, 10, -110}, {arj, 14, -110}, {arj, 12, -112}, {arj, 13, -112},
       {arj, 15, status::kContainerLimit}, {arj, 1, -120}, {arj, 3, -120}, {arj, 11, -120},

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <type_traits>
 
+#include "engine/archives/tests/rar_writer.h"
 #include "plugins/unrar/rar_archive.h"
 #include "plugins/unrar/memory_files.h"
 #include "plugins/unrar/tests/fixture_files.h"
@@ -36,15 +40,16 @@ struct Walk {
   std::vector<Member> members;
 };
 
-Walk WalkArchive(const std::string& path, int operation = operation::kExtract, VolumeCallback callback = nullptr) {
-  StdioFileSystem fs;
+// Every member of the archive at path in fs, each processed with `operation` (at most
+// `most` members).
+Walk WalkIn(FileSystem& fs, const std::string& path, int operation = operation::kExtract,
+            VolumeCallback callback = nullptr, int most = 10000) {
   Archive archive(fs);
   Walk walk;
   walk.open_code = archive.Open(path, open_mode::kExtract);
-  if (walk.open_code != code::kSuccess) return walk;
   walk.flags = archive.Flags();
   if (callback) archive.SetVolumeCallback(callback);
-  for (int guard = 0; guard < 10000; ++guard) {
+  for (int guard = 0; guard < most && walk.open_code == code::kSuccess; ++guard) {
     Member m;
     walk.end_code = archive.ReadHeader(m.entry);
     if (walk.end_code != code::kSuccess) break;
@@ -54,6 +59,11 @@ Walk WalkArchive(const std::string& path, int operation = operation::kExtract, V
     walk.members.push_back(std::move(m));
   }
   return walk;
+}
+
+Walk WalkArchive(const std::string& path, int operation = operation::kExtract, VolumeCallback callback = nullptr) {
+  StdioFileSystem fs;
+  return WalkIn(fs, path, operation, callback);
 }
 
 // Every member bsdtar extracted cleanly is here with the same size and bytes; every file
@@ -148,21 +158,7 @@ class Volumes : public ::testing::TestWithParam<VolumeSet> {
     return fs;
   }
   static Walk WalkAll(MemoryFileSystem& fs, const std::string& path, VolumeCallback callback) {
-    Archive archive(fs);
-    Walk walk;
-    walk.open_code = archive.Open(path, open_mode::kExtract);
-    walk.flags = archive.Flags();
-    if (callback) archive.SetVolumeCallback(callback);
-    for (int guard = 0; guard < 10 && walk.open_code == code::kSuccess; ++guard) {
-      Member m;
-      walk.end_code = archive.ReadHeader(m.entry);
-      if (walk.end_code != code::kSuccess) break;
-      CollectingSink sink;
-      m.code = archive.ProcessFile(operation::kExtract, &sink);
-      m.bytes = std::move(sink.bytes);
-      walk.members.push_back(std::move(m));
-    }
-    return walk;
+    return WalkIn(fs, path, operation::kExtract, callback, 10);
   }
   static std::string Text(const Member& m) { return std::string(m.bytes.begin(), m.bytes.end()); }
 };
@@ -334,6 +330,152 @@ TEST(RarReader, FiltersTransformTheirBlocks) {
   no_channels.type = kFilterDelta;
   std::vector<std::uint8_t> data = {1, 2}, scratch;
   EXPECT_EQ(Filter29Proc()(no_channels, data.data(), 2, 0, scratch), nullptr);  // refuses, writes nothing
+}
+
+}  // namespace
+}  // namespace zarnkit::rar
+
+namespace zarnkit::rar {
+namespace {
+
+// The window owns its ring: a copy would free it twice.
+static_assert(!std::is_copy_constructible_v<Window> && !std::is_copy_assignable_v<Window>);
+
+using zarnkit::test::RarMember;
+using zarnkit::test::RarVersion;
+using zarnkit::test::RarWriter;
+
+// Archives in memory whose reads are counted.
+class CountingFileSystem : public FileSystem {
+ public:
+  MemoryFileSystem files;
+  std::uint64_t reads = 0;
+  std::unique_ptr<InputFile> Open(const std::string& path) override {
+    auto file = files.Open(path);
+    return file ? std::make_unique<Counted>(std::move(file), reads) : nullptr;
+  }
+  bool Exists(const std::string& path) override { return files.Exists(path); }
+
+ private:
+  class Counted : public InputFile {
+   public:
+    Counted(std::unique_ptr<InputFile> file, std::uint64_t& reads) : file_(std::move(file)), reads_(reads) {}
+    std::uint64_t Size() const override { return file_->Size(); }
+    bool ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) override {
+      ++reads_;
+      return file_->ReadAt(offset, data, size);
+    }
+
+   private:
+    std::unique_ptr<InputFile> file_;
+    std::uint64_t& reads_;
+  };
+};
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST(RarReader, LinksAndCopiesGiveTheMemberTheyNameFromBeforeThem) {
+  RarWriter writer(RarVersion::k5);
+  const RarMember members[] = {
+      {"alpha.txt", "alpha"},
+      {"dir\\beta.txt", "beta"},
+      {"copy-of-alpha.txt", "alpha", 0, 5, "alpha.txt"},
+      {"link-to-beta.txt", "beta", 0, 4, "dir\\beta.txt"},
+      {"copy-of-nothing.txt", "", 0, 5, "missing.txt"},
+      {"copy-of-later.txt", "", 0, 5, "gamma.txt"},  // a link names a member before it
+      {"gamma.txt", "gamma"},
+      {"copy-of-copy.txt", "", 0, 5, "copy-of-alpha.txt"},  // a link's content is not followed twice
+  };
+  for (const RarMember& m : members) writer.Add(m);
+  MemoryFileSystem fs;
+  const std::string bytes = writer.Finish();
+  fs.files["links.rar"] = Bytes(bytes);
+  const Walk walk = WalkIn(fs, "links.rar");
+  ASSERT_EQ(walk.members.size(), std::size(members));
+  EXPECT_EQ(walk.end_code, code::kEndArchive);
+  const int expected[] = {code::kSuccess, code::kSuccess, code::kSuccess, code::kSuccess,
+                          code::kBadData, code::kBadData, code::kSuccess, code::kBadData};
+  for (std::size_t i = 0; i < std::size(members); ++i) {
+    SCOPED_TRACE(members[i].name);
+    EXPECT_EQ(walk.members[i].entry.link_kind, members[i].link_kind);
+    EXPECT_EQ(walk.members[i].code, expected[i]);
+    if (expected[i] == code::kSuccess) {
+      EXPECT_EQ(walk.members[i].bytes, Bytes(members[i].data));
+    }
+  }
+}
+
+TEST(RarReader, LinksDoNotWalkTheArchiveAgainFromItsStart) {
+  // Members, then a copy of each in turn: a walk from the start for each copy reads about
+  // kMembers * kMembers headers, remembering where each member lies about kMembers.
+  constexpr int kMembers = 300;
+  auto numbered = [](std::string text, int i) { return text += std::to_string(i); };
+  RarWriter writer(RarVersion::k5);
+  for (int i = 0; i < kMembers; ++i) writer.Add({numbered("m", i), numbered("content ", i)});
+  for (int i = 0; i < kMembers; ++i) writer.Add({numbered("c", i), numbered("content ", i), 0, 5, numbered("m", i)});
+  CountingFileSystem fs;
+  fs.files.files["many.rar"] = Bytes(writer.Finish());
+  const Walk walk = WalkIn(fs, "many.rar");
+  ASSERT_EQ(walk.members.size(), 2u * kMembers);
+  for (int i = 0; i < kMembers; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(walk.members[kMembers + i].code, code::kSuccess);
+    EXPECT_EQ(walk.members[kMembers + i].bytes, walk.members[i].bytes);
+  }
+  EXPECT_LT(fs.reads, 20u * 2 * kMembers);
+}
+
+// A RAR 5 fixture of seven members in one solid stream (made by the RAR archiver), with file
+// copies of its members added after them: each copy gives its member's bytes (bsdtar's SHA-256),
+// a copy of the member just given costs nothing, a later member reads on, and unpacking the
+// stream again from its start for an earlier one is bounded.
+TEST(RarReader, CopiesOfMembersOfASolidStreamGiveTheirBytesWithBoundedRestarts) {
+  std::ifstream in(FixtureDir() + "rar5_solid.rar", std::ios::binary);
+  const std::string fixture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(fixture.empty());
+  const auto manifest = test::ReadManifest();
+  std::map<std::string, std::string> sha;
+  for (const auto& row : manifest.at("rar5_solid.rar")) sha[row.member] = row.sha256;
+  ASSERT_EQ(sha.size(), 7u);
+  struct Case {
+    const char* what;
+    std::vector<std::string> targets;
+    std::size_t given;  // copies that give their bytes; the rest answer the bound
+  };
+  std::vector<std::string> kept(30, "test6.bin");
+  // Earlier and earlier members: every one but test6.bin (read on to) unpacks the stream
+  // again; the 17th time is refused, and every copy after it that would need one.
+  std::vector<std::string> falling;
+  for (int round = 0; round < 4; ++round)
+    for (const char* t : {"test6.bin", "test5.bin", "test4.bin", "test3.bin", "test2.bin", "test1.bin"})
+      falling.push_back(t);
+  const Case cases[] = {
+      {"thirty copies of the last member", kept, 30},
+      {"the first member stands alone, the next reads on", {"test.bin", "test1.bin", "test.bin", "test1.bin"}, 4},
+      {"earlier and earlier members", falling, 19},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RarWriter copies(RarVersion::k5);
+    for (std::size_t i = 0; i < c.targets.size(); ++i)
+      copies.Add({"copy" + std::to_string(i), "", 0, 5, c.targets[i]});
+    MemoryFileSystem fs;
+    fs.files["solid.rar"] = Bytes(copies.AppendedToRar5(fixture));
+    const Walk walk = WalkIn(fs, "solid.rar");
+    ASSERT_EQ(walk.members.size(), 7 + c.targets.size());
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(walk.members[i].code, code::kSuccess) << i;
+    for (std::size_t i = 0; i < c.targets.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "copy " << i << " of " << c.targets[i]);
+      const Member& copy = walk.members[7 + i];
+      if (i < c.given) {
+        EXPECT_EQ(copy.code, code::kSuccess);
+        EXPECT_EQ(test::Sha256Hex(copy.bytes), sha[c.targets[i]]);
+      } else {
+        EXPECT_EQ(copy.code, unrar::code::kLimit);
+        EXPECT_TRUE(copy.bytes.empty());
+      }
+    }
+  }
 }
 
 }  // namespace
