@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,28 @@ TEST_F(CabinetScanTest, ACabinetReportsEveryMemberWithBytesAndPassesEmptyOnesOve
   };
   EXPECT_EQ(n->calls, expected);
   EXPECT_TRUE(TempEmpty());
+}
+
+// A fault inside the walk (here the client's own, in a member's callbacks) must not unwind
+// through the system's decompressor: the copy stops at it, the container answers "out of
+// memory" (the cabinet walk's status for a fault during the copy), and no member file is left.
+TEST_F(CabinetScanTest, AFaultDuringTheCopyEndsTheContainerAsOutOfMemoryAndLeavesNoFile) {
+  const std::string cab = Place(FixturesDir() + "cab_1.cab", "fault.cab");
+  const auto fault = [](IFileInfo*) { throw std::runtime_error("client fault"); };
+  struct Case {
+    const char* what;
+    bool in_before_extract;
+  };
+  for (const Case& c : {Case{"BeforeExtract of the first member throws", true},
+                        Case{"the scan of the first member with bytes throws", false}}) {
+    SCOPED_TRACE(c.what);
+    auto n = MakeCounted<MemberNotifier>();
+    (c.in_before_extract ? n->on_before_extract : n->on_member_scan) = fault;
+    EXPECT_EQ(engine->ScanFile(cab.c_str(), n.Get()), answer::kDone);
+    ASSERT_FALSE(n->calls.empty());
+    EXPECT_EQ(n->calls.back(), "AfterScan:" + cab + ":" + std::to_string(status::kContainerOutOfMemory));
+    EXPECT_TRUE(TempEmpty());
+  }
 }
 
 TEST_F(CabinetScanTest, AClientThatDeclinesEveryMemberHearsOfNoneAndNothingIsWritten) {

@@ -30,6 +30,7 @@ class MemberNotifier final : public Counted<IZarnNotifier> {
   bool allow_extract = true;
   std::function<void(IFileInfo*)> on_member_scan;     // BeforeScan of a member (its file exists)
   std::function<void(IFileInfo*)> on_after_extract;
+  std::function<void(IFileInfo*)> on_before_extract;
 
   Bool8 STDMETHODCALLTYPE Terminated() override { return kFalse; }
   Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo* o) override {
@@ -40,6 +41,7 @@ class MemberNotifier final : public Counted<IZarnNotifier> {
   void STDMETHODCALLTYPE ContainerOpened(IFileInfo* o) override { Record("ContainerOpened", o); }
   Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo* o) override {
     Record("BeforeExtract", o);
+    if (on_before_extract) on_before_extract(o);
     return allow_extract ? kTrue : kFalse;
   }
   void STDMETHODCALLTYPE AfterExtract(IFileInfo* o) override {
