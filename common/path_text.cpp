@@ -170,6 +170,13 @@ std::wstring WithoutLongPathPrefix(const std::wstring& path) {
   return rest;
 }
 
+bool SystemFileExists(const std::wstring& path, const std::wstring& windowsDir,
+                      const std::function<bool(const std::wstring& path)>& fileExists) {
+  if (fileExists(path)) return true;
+  const std::wstring redirected = Wow64SystemPath(path, windowsDir);
+  return !redirected.empty() && fileExists(redirected);
+}
+
 std::wstring ExpandPathVariables(const std::wstring& text, const FolderSet& folders) {
   const std::wstring upper = UpperAsciiLetters(text);
   std::wstring expanded;

@@ -82,6 +82,14 @@ bool IsNetworkOrDevicePath(const std::wstring& path);
 // lies in neither (letters compared without case).
 std::wstring Wow64SystemPath(const std::wstring& path, const std::wstring& windowsDir);
 
+// Whether the file exists (fileExists answers for one path), or, for a file
+// in windowsDir's System32 or Sysnative, whether it exists where a 32-bit
+// program finds it (Wow64SystemPath): 32-bit programs name their SysWOW64
+// files as System32 ones and the native System32 as Sysnative, so such a
+// reference is missing only when it is missing in both folders.
+bool SystemFileExists(const std::wstring& path, const std::wstring& windowsDir,
+                      const std::function<bool(const std::wstring& path)>& fileExists);
+
 // A path as the system reports it by handle, without the "\\?\" prefix that
 // lifts the length limit: "\\?\C:\x" gives "C:\x", "\\?\UNC\server\x" gives
 // "\\server\x" (letters compared without case); any other text stays as it is.

@@ -137,9 +137,20 @@ std::wstring UpperCaseSystem(const std::wstring& text) {
 
 bool SystemFileExists(const std::wstring& path, const std::wstring& windowsDir,
                       bool (*fileExists)(const std::wstring& path)) {
-  if (fileExists(path)) return true;
-  const std::wstring redirected = Wow64SystemPath(path, windowsDir);
-  return !redirected.empty() && fileExists(redirected);
+  return SystemFileExists(path, windowsDir, std::function<bool(const std::wstring&)>(fileExists));
+}
+
+PathProbe SystemPathProbe() {
+  PathProbe probe;
+  probe.folders = CurrentFolders();
+  probe.upperCase = UpperCaseSystem;
+  probe.fileExists = [](const std::wstring& path) { return FileExists(path); };
+  probe.folderExists = [](const std::wstring& path) { return FolderExists(path); };
+  probe.isFixedDrive = [](wchar_t drive) {
+    const wchar_t root[] = {drive, L':', L'\\', L'\0'};
+    return GetDriveTypeW(root) == DRIVE_FIXED;
+  };
+  return probe;
 }
 
 std::wstring ExpandPathVariables(const std::wstring& text) {

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "common/path_probe.h"
 #include "common/path_text.h"
 #include "common/win32/text_file.h"
 
@@ -66,14 +67,16 @@ FolderSet CurrentFolders();
 // Upper-cases every letter by the system's locale rules.
 std::wstring UpperCaseSystem(const std::wstring& text);
 
-// Whether the file exists, or, for a file in windowsDir's System32 or
-// Sysnative, whether it exists where a 32-bit program finds it
-// (Wow64SystemPath): 32-bit programs name their SysWOW64 files as System32
-// ones and the native System32 as Sysnative, so such a reference is missing
-// only when it is missing in both folders. fileExists answers for one path
-// (a caller that judges many references may remember its answers).
+// SystemFileExists (common/path_text.h) over the system's FileExists, or
+// over the caller's own answers for one path.
 bool SystemFileExists(const std::wstring& path, const std::wstring& windowsDir,
                       bool (*fileExists)(const std::wstring& path) = FileExists);
+
+// The system's answers for the judges of file references: the folder
+// globals as they are now, the system's upper-casing, FileExists,
+// FolderExists and whether a drive is a present fixed disk (GetDriveType,
+// asked each time).
+PathProbe SystemPathProbe();
 
 // The path utilities over the folder globals.
 std::wstring ExpandPathVariables(const std::wstring& text);

@@ -2,6 +2,7 @@
 
 #include "common/limits.h"
 #include "common/path_text.h"
+#include "common/win32/text_file.h"
 
 #include <cstring>
 
@@ -11,14 +12,16 @@ namespace {
 RegLookup ReadRaw(HKEY key, const std::wstring& name, size_t maxBytes, RegRawValue& value) {
   // The value may grow between the size query and the read: try again then.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    DWORD size = 0;
-    if (RegQueryValueExW(key, name.c_str(), nullptr, &value.type, nullptr, &size) != ERROR_SUCCESS) {
+    DWORD size = 0, type = REG_NONE;
+    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
       return RegLookup::ValueMissing;
     }
+    value.type = type;
     if (size > maxBytes) return RegLookup::TooLarge;
     value.data.resize(size);
     const LONG status =
-        RegQueryValueExW(key, name.c_str(), nullptr, &value.type, size ? value.data.data() : nullptr, &size);
+        RegQueryValueExW(key, name.c_str(), nullptr, &type, size ? value.data.data() : nullptr, &size);
+    value.type = type;
     if (status == ERROR_MORE_DATA) continue;
     if (status != ERROR_SUCCESS) return RegLookup::ValueMissing;
     value.data.resize(size);
@@ -42,17 +45,15 @@ bool WriteValue(HKEY root, const std::wstring& keyPath, const std::wstring& name
 
 enum class NameKind { SubKeys, Values };
 
-size_t GetNames(HKEY root, const std::wstring& keyPath, std::vector<std::wstring>& names, NameKind kind) {
-  names.clear();
-  const win32::RegKey key = OpenRegKey(root, keyPath, KEY_ALL_ACCESS);
-  if (!key) return 0;
+std::vector<std::wstring> NamesOf(HKEY key, NameKind kind) {
+  std::vector<std::wstring> names;
   std::vector<wchar_t> buffer(limits::kMaxRegNameChars + 1);
   for (DWORD index = 0;; ++index) {
     DWORD length = static_cast<DWORD>(buffer.size());
     const LONG status =
         kind == NameKind::SubKeys
-            ? RegEnumKeyExW(key.get(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr)
-            : RegEnumValueW(key.get(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
+            ? RegEnumKeyExW(key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr)
+            : RegEnumValueW(key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
     if (status == ERROR_NO_MORE_ITEMS) break;
     // A name longer than the registry allows cannot be: skip it rather than stop.
     if (status == ERROR_MORE_DATA) continue;
@@ -62,6 +63,14 @@ size_t GetNames(HKEY root, const std::wstring& keyPath, std::vector<std::wstring
     if (status != ERROR_SUCCESS) break;
     names.emplace_back(buffer.data(), length);
   }
+  return names;
+}
+
+size_t GetNames(HKEY root, const std::wstring& keyPath, std::vector<std::wstring>& names, NameKind kind) {
+  names.clear();
+  const win32::RegKey key = OpenRegKey(root, keyPath, KEY_ALL_ACCESS);
+  if (!key) return 0;
+  names = NamesOf(key.get(), kind);
   return names.size();
 }
 
@@ -115,11 +124,19 @@ size_t RegGetValueNames(HKEY root, const std::wstring& keyPath, std::vector<std:
   return GetNames(root, keyPath, names, NameKind::Values);
 }
 
+std::vector<std::wstring> RegSubKeyNamesOf(HKEY openKey) { return NamesOf(openKey, NameKind::SubKeys); }
+
+std::vector<std::wstring> RegValueNamesOf(HKEY openKey) { return NamesOf(openKey, NameKind::Values); }
+
 RegLookup RegLookupValue(HKEY root, const std::wstring& keyPath, const std::wstring& name, size_t maxBytes,
                          RegRawValue& value) {
   const win32::RegKey key = OpenRegKey(root, keyPath, KEY_READ);
   if (!key) return RegLookup::KeyMissing;
   return ReadRaw(key.get(), name, maxBytes, value);
+}
+
+RegLookup RegLookupValueInKey(HKEY openKey, const std::wstring& name, size_t maxBytes, RegRawValue& value) {
+  return ReadRaw(openKey, name, maxBytes, value);
 }
 
 std::optional<RegRawValue> RegReadRaw(HKEY root, const std::wstring& keyPath, const std::wstring& name,
@@ -129,17 +146,8 @@ std::optional<RegRawValue> RegReadRaw(HKEY root, const std::wstring& keyPath, co
   return value;
 }
 
-namespace {
-
-std::wstring StringOf(const std::optional<RegRawValue>& value) {
-  if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) return std::wstring();
-  return UpperAsciiLetters(RegStringData(value->data));
-}
-
-}  // namespace
-
 std::wstring RegReadStr(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
-  return StringOf(ReadRawAt(root, keyPath, name));
+  return RegStringOf(ReadRawAt(root, keyPath, name));
 }
 
 std::wstring RegReadStrFromKey(HKEY openKey, const std::wstring& name) {
@@ -147,15 +155,11 @@ std::wstring RegReadStrFromKey(HKEY openKey, const std::wstring& name) {
   if (openKey == nullptr || ReadRaw(openKey, name, limits::kMaxRegValueBytes, value) != RegLookup::Found) {
     return std::wstring();
   }
-  return StringOf(value);
+  return RegStringOf(value);
 }
 
 int32_t RegReadInt(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
-  const std::optional<RegRawValue> value = ReadRawAt(root, keyPath, name);
-  if (!value || value->type != REG_DWORD || value->data.size() != sizeof(int32_t)) return 0;
-  int32_t number = 0;
-  std::memcpy(&number, value->data.data(), sizeof number);
-  return number;
+  return RegIntOf(ReadRawAt(root, keyPath, name));
 }
 
 bool RegReadBool(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
@@ -163,18 +167,7 @@ bool RegReadBool(HKEY root, const std::wstring& keyPath, const std::wstring& nam
 }
 
 std::wstring RegReadBinaryText(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
-  const std::optional<RegRawValue> value = ReadRawAt(root, keyPath, name);
-  if (!value || value->type != REG_BINARY || value->data.empty()) return std::wstring();
-  std::string bytes;
-  for (uint8_t byte : value->data) {
-    if (byte >= 32) bytes += static_cast<char>(byte);
-  }
-  if (bytes.empty()) return std::wstring();
-  std::wstring text(bytes.size(), L'\0');
-  const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
-                                         static_cast<int>(text.size()));
-  text.resize(length > 0 ? static_cast<size_t>(length) : 0);
-  return FromDriveLetter(text);
+  return RegBinaryTextOf(ReadRawAt(root, keyPath, name), DecodeAnsi);
 }
 
 std::optional<double> RegReadFloat(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
@@ -255,14 +248,6 @@ void SetScheduleAutostart(bool on) {
              ERROR_SUCCESS) {
     ::RegDeleteValueW(key.get(), kScheduleRunValue);
   }
-}
-
-std::wstring RegStringData(const std::vector<uint8_t>& data) {
-  std::wstring text(data.size() / sizeof(wchar_t), L'\0');
-  if (!text.empty()) std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
-  const size_t end = text.find(L'\0');
-  if (end != std::wstring::npos) text.resize(end);
-  return text;
 }
 
 }  // namespace tuvora

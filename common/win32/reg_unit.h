@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/reg_script.h"
+#include "common/registry_reader.h"
 #include "common/win32/owned_handle.h"
 
 namespace tuvora {
@@ -44,6 +45,9 @@ win32::RegKey CreateRegKey(HKEY root, const std::wstring& keyPath, REGSAM access
 size_t RegGetKeyNames(HKEY root, const std::wstring& keyPath, std::vector<std::wstring>& names);
 // Empties names; fills it with the value names (full access); answers the count.
 size_t RegGetValueNames(HKEY root, const std::wstring& keyPath, std::vector<std::wstring>& names);
+// The sub-key or value names of a key the caller holds open, as those list them.
+std::vector<std::wstring> RegSubKeyNamesOf(HKEY openKey);
+std::vector<std::wstring> RegValueNamesOf(HKEY openKey);
 
 // REG_SZ or REG_EXPAND_SZ data (not expanded) with only a to z upper-cased;
 // the empty name reads the default value.
@@ -78,23 +82,18 @@ bool RegDeleteValue(HKEY root, const std::wstring& keyPath, const std::wstring& 
 // Whether the key opens with KEY_ALL_ACCESS (without creating it).
 bool RegKeyWritable(HKEY root, const std::wstring& keyPath);
 
-// One value's type and exact bytes, read-only; nothing when the key or the
-// value is missing or larger than maxBytes.
-struct RegRawValue {
-  DWORD type = REG_NONE;
-  std::vector<uint8_t> data;
-};
+// One value's type and exact bytes (RegRawValue), read-only; nothing when
+// the key or the value is missing or larger than maxBytes.
 std::optional<RegRawValue> RegReadRaw(HKEY root, const std::wstring& keyPath, const std::wstring& name,
                                       size_t maxBytes);
-
-// The text of string data as read raw: up to the first NUL, an odd last byte ignored.
-std::wstring RegStringData(const std::vector<uint8_t>& data);
 
 // The same read telling why nothing came, with one open of the key (the
 // undo journal records a missing value, but never a key it cannot open).
 enum class RegLookup { KeyMissing, ValueMissing, TooLarge, Found };
 RegLookup RegLookupValue(HKEY root, const std::wstring& keyPath, const std::wstring& name, size_t maxBytes,
                          RegRawValue& value);
+// The same of a key the caller holds open (never KeyMissing).
+RegLookup RegLookupValueInKey(HKEY openKey, const std::wstring& name, size_t maxBytes, RegRawValue& value);
 
 // The current user's Run value "TuvoraSchedule": on writes the quoted path
 // of TuvoraSchedule.exe beside the running executable, off deletes it. Does

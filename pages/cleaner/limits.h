@@ -14,9 +14,6 @@ inline constexpr int kMaxFolderDepth = 128;
 // answer "holds values", so nothing unseen is ever deleted.
 inline constexpr int kMaxKeyDepth = 512;
 
-// Drive letters A to Z, for the per-run cache of drive kinds.
-inline constexpr int kDriveLetters = 26;
-
 // Longest pause between two message pumps of the page's runs: Stop and the
 // animation stay responsive, while an item costs no pump of its own (a pump
 // per item slows a registry walk down markedly under Wine).

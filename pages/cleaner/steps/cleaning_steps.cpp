@@ -11,10 +11,10 @@
 #include "common/win32/folders.h"
 #include "common/win32/owned_handle.h"
 #include "common/win32/regedit.h"
+#include "common/win32/system_registry.h"
 #include "common/win32/text_file.h"
 #include "common/win32/undo_journal.h"
 #include "pages/cleaner/clean_rules.h"
-#include "pages/cleaner/steps/key_values.h"
 
 namespace tuvora::cleaner {
 namespace {
@@ -22,13 +22,6 @@ namespace {
 bool SameValue(const RegRawValue& a, const RegRawValue& b) { return a.type == b.type && a.data == b.data; }
 
 }  // namespace
-
-SoftwareTree CurrentUserSoftware() { return {RegRoot::CurrentUser, L"\\Software\\", L"\\SOFTWARE\\"}; }
-SoftwareTree LocalMachineSoftware() { return {RegRoot::LocalMachine, L"\\Software\\", L"\\SOFTWARE\\"}; }
-SoftwareTree UsersSoftware(const std::wstring& sid) {
-  return {RegRoot::Users, L"\\" + sid + L"\\Software\\", UsersSoftwareKey(sid)};
-}
-std::wstring UsersSoftwareKey(const std::wstring& sid) { return L"\\" + sid + L"\\SOFTWARE\\"; }
 
 std::wstring CurrentUserSid() {
   win32::KernelHandle token;
@@ -62,7 +55,10 @@ std::wstring ReadFixedUserSid() {
 }
 
 CleanRun::CleanRun(CleanerHost& host, CleanMode mode, CleanVariant variant)
-    : host_(host), mode_(mode), variant_(variant) {}
+    : host_(host),
+      mode_(mode),
+      variant_(variant),
+      walks_(host, variant, SystemRegistry(), SystemPathProbe(), WinDir, CanScriptItem) {}
 
 // ---- temporary files
 
@@ -111,80 +107,23 @@ void CleanRun::SweepFolder(const std::wstring& folder, int depth) {
 // ---- empty Software keys
 
 void CleanRun::CleanEmptyKeys(const SoftwareTree& tree) {
-  if (!host_.Running()) return;
-  std::vector<std::wstring> names;
-  RegGetKeyNames(RootKey(tree.root), tree.listKey, names);
-  for (const std::wstring& name : names) {
-    host_.Pump();
-    if (!host_.Running()) return;
-    const std::wstring key = tree.key + name;
-    // A name the .reg files cannot carry is passed over, never counted.
-    if (name.empty() || !CanScriptItem(key)) continue;
-    if (CountTreeValues(host_, RootKey(tree.root), key + L"\\") != TreeValues::None) continue;
+  walks_.EmptyKeys(tree, [&](const std::wstring& key) {
     if (deleting() && JournalKey(tree.root, key) && fixScript_.DeleteKey(tree.root, key)) {
       pendingKeys_.push_back({tree.root, key});
     }
     AddRegistryFinding(std::wstring(RegRootName(tree.root)) + key);
-  }
+  });
 }
 
 // ---- stale file references
 
-void CleanRun::CleanApplicationsHistory(RegRoot root, const std::wstring& key) { WalkValues(root, key, 0); }
-
-void CleanRun::WalkValues(RegRoot root, const std::wstring& key, int depth) {
-  if (!host_.Running() || depth > limits::kMaxKeyDepth) return;
-  if (variant_ == CleanVariant::Scheduler && IsProtectedKeyPath(key)) return;
-  // A key the .reg files cannot name cannot be journalled, nor can any key below it.
-  if (!CanScriptItem(key)) return;
-  std::vector<std::wstring> values, subKeys;
-  RegGetValueNames(RootKey(root), key, values);
-  RegGetKeyNames(RootKey(root), key, subKeys);
-  for (const std::wstring& name : values) {
-    host_.Pump();
-    if (!host_.Running()) return;
-    JudgeValue(root, key, name);
-  }
-  for (const std::wstring& name : subKeys) {
-    host_.Pump();
-    if (!host_.Running()) return;
-    if (!name.empty()) WalkValues(root, key + name + L"\\", depth + 1);
-  }
-}
-
-void CleanRun::JudgeValue(RegRoot root, const std::wstring& key, const std::wstring& name) {
-  const std::optional<RegRawValue> value = RegReadRaw(RootKey(root), key, name, tuvora::limits::kMaxRegValueBytes);
-  if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) return;
-  const std::wstring data = RegStringData(value->data);
-  if (!IsFileReferenceCandidate(data) || !CanScriptItem(key, name, data)) return;
-  const std::wstring path = CommandToFilePath(data);
-  if (!IsJudgeablePath(path) || ReferenceExists(path)) return;
-  if (deleting() && JournalValue(root, key, name)) pendingValues_.push_back({root, key, name, *value});
-  AddRegistryFinding(std::wstring(RootTag(root)) + key + name);
-}
-
-// Only a path on a present fixed disk is judged: a removable or network
-// drive that is away today, a UNC path or an unexpanded variable say
-// nothing about whether the file is gone.
-bool CleanRun::IsJudgeablePath(const std::wstring& path) {
-  if (!IsLocalAbsolutePath(path)) return false;
-  return tuvora::IsJudgeablePath(path, [this](wchar_t drive) {
-    UINT& kind = driveKinds_[drive - L'A'];
-    if (kind == 0) {
-      const wchar_t root[] = {drive, L':', L'\\', L'\0'};
-      kind = GetDriveTypeW(root) + 1;
+void CleanRun::CleanApplicationsHistory(RegRoot root, const std::wstring& key) {
+  walks_.StaleValues(root, key, [&](const StaleValue& stale) {
+    if (deleting() && JournalValue(stale.root, stale.key, stale.name)) {
+      pendingValues_.push_back({stale.root, stale.key, stale.name, stale.value});
     }
-    return kind == DRIVE_FIXED + 1;
+    AddRegistryFinding(std::wstring(RootTag(stale.root)) + stale.key + stale.name);
   });
-}
-
-bool CleanRun::ReferenceExists(const std::wstring& path) const {
-  if (FolderExists(path) || SystemFileExists(path, WinDir)) return true;
-  if (WinDir.empty()) return true;  // the Windows folder is unknown: nothing can be judged missing
-  for (const wchar_t* sub : {L"", L"System\\", L"System32\\"}) {
-    if (SystemFileExists(WinDir + sub + path, WinDir)) return true;
-  }
-  return false;
 }
 
 void CleanRun::AddRegistryFinding(const std::wstring& line) {

@@ -17,7 +17,8 @@
 //   run.CleanApplicationsHistory(RegRoot::CurrentUser, L"\\Software\\");
 //   run.Finish();                          // also after a cancel
 //
-// Files are deleted while the sweep goes on. Registry changes wait for
+// Files are deleted while the sweep goes on; the registry is judged by
+// RegistryWalks over the system's registry. Registry changes wait for
 // Finish: the undo journal is saved first, and only when it was saved are
 // the journalled stale values deleted (each only while it still holds what
 // was journalled) and the empty keys' fix script imported. Counts of what
@@ -26,7 +27,6 @@
 
 #include <windows.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,46 +35,10 @@
 #include "common/win32/fix_script.h"
 #include "common/win32/reg_unit.h"
 #include "pages/cleaner/limits.h"
+#include "pages/cleaner/steps/cleaner_host.h"
+#include "pages/cleaner/steps/registry_walks.h"
 
 namespace tuvora::cleaner {
-
-// What the steps need of the program that runs them. One thread; the steps
-// call it between items.
-class CleanerHost {
- public:
-  virtual ~CleanerHost() = default;
-  // The busy flag: false once the run was cancelled; the steps then pass
-  // over what is left.
-  virtual bool Running() = 0;
-  // Handles waiting window messages (the page pumps on a short time slice,
-  // so calling this per item stays cheap). May clear Running().
-  virtual void Pump() = 0;
-  // The folder being swept (the page's hint label, the scheduler's info label).
-  virtual void ShowFolder(const std::wstring& folder) = 0;
-  // A finding was counted (the page's two counters).
-  virtual void CountsChanged() {}
-};
-
-enum class CleanMode { Count, Delete };
-
-// The page lists findings and shows the folder at its first file; the
-// scheduler keeps no lists, shows each folder when its listing begins, and
-// its stale-value walk never enters protected keys (IsProtectedKeyPath).
-enum class CleanVariant { Page, Scheduler };
-
-// A Software tree judged by CleanEmptyKeys: its sub-keys are listed under
-// listKey and named key + X in paths, list lines and undo records.
-struct SoftwareTree {
-  RegRoot root = RegRoot::CurrentUser;
-  std::wstring listKey;  // "\Software\"
-  std::wstring key;      // "\SOFTWARE\"
-};
-SoftwareTree CurrentUserSoftware();
-SoftwareTree LocalMachineSoftware();
-// HKEY_USERS\sid\Software.
-SoftwareTree UsersSoftware(const std::wstring& sid);
-// "\" + sid + "\SOFTWARE\": the users root's start key of the stale-value walk.
-std::wstring UsersSoftwareKey(const std::wstring& sid);
 
 // The security identifier of the user running this program ("S-1-5-21-..."),
 // the name of the HKEY_USERS key that HKEY_CURRENT_USER is; empty when unknown.
@@ -154,13 +118,6 @@ class CleanRun {
   bool deleting() const { return mode_ == CleanMode::Delete; }
   bool keepsLists() const { return variant_ == CleanVariant::Page; }
   void SweepFolder(const std::wstring& folder, int depth);
-  void WalkValues(RegRoot root, const std::wstring& key, int depth);
-  void JudgeValue(RegRoot root, const std::wstring& key, const std::wstring& name);
-  bool IsJudgeablePath(const std::wstring& path);
-  // The file or folder, or the file in the Windows folder or its System or
-  // System32 sub-folder; a System32 file also where 32-bit programs find it
-  // (any key: HKCU\Software is shared by 32- and 64-bit programs).
-  bool ReferenceExists(const std::wstring& path) const;
   void AddRegistryFinding(const std::wstring& line);
 
   CleanerHost& host_;
@@ -172,8 +129,8 @@ class CleanRun {
   std::vector<PendingValue> pendingValues_;
   std::vector<PendingKey> pendingKeys_;
   std::wstring shownFolder_;
-  // Drive kinds looked up once per run: 0 not asked yet, else GetDriveType + 1.
-  std::array<UINT, limits::kDriveLetters> driveKinds_{};
+  // The registry's findings, over the system's registry and files.
+  RegistryWalks walks_;
   bool finished_ = false, journalSaved_ = false, fixImported_ = false;
 };
 

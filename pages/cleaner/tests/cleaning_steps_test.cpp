@@ -19,6 +19,7 @@
 #include "common/win32/text_file.h"
 #include "common/win32/undo_journal.h"
 #include "pages/cleaner/clean_rules.h"
+#include "pages/cleaner/tests/test_host.h"
 
 namespace tuvora::cleaner {
 namespace {
@@ -29,26 +30,7 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::UnorderedElementsAre;
 
-// A host whose busy flag a test clears from inside the run, as the Stop
-// button does from the pump.
-class TestHost : public CleanerHost {
- public:
-  bool Running() override { return running; }
-  void Pump() override {
-    ++pumps;
-    if (onPump) onPump(pumps);
-  }
-  void ShowFolder(const std::wstring& folder) override { shown.push_back(folder); }
-  void CountsChanged() override {
-    if (onCount) onCount();
-  }
-
-  bool running = true;
-  int pumps = 0;
-  std::function<void(int)> onPump;
-  std::function<void()> onCount;
-  std::vector<std::wstring> shown;
-};
+using test::TestHost;
 
 void WriteFileOfSize(const std::wstring& path, size_t size) {
   ASSERT_EQ(WriteFileBytes(path, std::string(size, 'x'), WriteMode::Replace), static_cast<DWORD>(ERROR_SUCCESS))

@@ -1,25 +1,28 @@
 // What the sixteen registry checks need of the program that runs them: the
-// registry fixer page and, later, the unattended scheduler each give one
-// CheckContext. A check reads the registry and judges items; every change
-// it wants goes through the context as a Finding (counted, described,
+// registry fixer page and the unattended scheduler each give one
+// CheckContext (CheckSession, over the system's registry and files), and
+// tests give their own over an in-memory registry. A check reads the
+// registry through the context's RegistryReader and judges items; every
+// change it wants goes through the context as a Finding (counted, described,
 // journalled, scripted), so the check itself never changes the registry.
+// Platform-free: no windows.h.
 //
 // Threading: one thread. A check calls KeepGoing() once per item; the
 // context pumps window messages there on a short time slice and answers
 // whether the run's busy flag is still set.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/reg_script.h"
-#include "common/win32/owned_handle.h"
+#include "common/registry_reader.h"
 #include "pages/registry/checks/file_index.h"
+#include "pages/registry/checks/scan_lookups.h"
 
 namespace tuvora::registry {
 
@@ -75,8 +78,13 @@ class WorkGate {
 };
 
 // A registry key a check holds open while it judges one item, closed when
-// it goes; empty when the key did not open.
-using OpenKey = win32::RegKey;
+// it goes; null when the key did not open.
+using OpenKey = std::unique_ptr<RegistryKey>;
+
+// The fix lines of a finding appended to script: the deletion of its key, or
+// its value lines under one key line. False (nothing added) when the script
+// refuses them.
+bool AddFixLines(const Finding& finding, RegScript& script);
 
 class CheckContext : public WorkGate {
  public:
@@ -88,10 +96,15 @@ class CheckContext : public WorkGate {
   virtual void Report(Finding finding) = 0;
 
   // The writable gate: whether the key opens with full access.
-  virtual bool Writable(HKEY root, const std::wstring& keyPath) = 0;
+  virtual bool Writable(RegRoot root, const std::wstring& keyPath) = 0;
   // The same gate, keeping the key open for reading the item from it (one
   // open where a gate and the reads would take several).
-  virtual OpenKey OpenWritable(HKEY root, const std::wstring& keyPath) = 0;
+  virtual OpenKey OpenWritable(RegRoot root, const std::wstring& keyPath) = 0;
+
+  // What the checks read: the registry, and files and class keys through the
+  // scan's lookups.
+  virtual ScanLookups& lookups() = 0;
+  const RegistryReader& registry() { return lookups().registry(); }
 
   virtual const FileIndex& files() const = 0;
   // The Windows folder with its final backslash (WinDir).

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
 #include "pages/registry/checks/check_context.h"
 #include "pages/registry/checks/registry_limits.h"
 
@@ -40,17 +38,6 @@ void ForEach(CheckContext& context, int group, const std::vector<std::wstring>& 
   if (bar.fillAtEnd) context.SetBar(group, kBarFull);
 }
 
-inline std::vector<std::wstring> KeyNames(HKEY root, const std::wstring& key) {
-  std::vector<std::wstring> names;
-  RegGetKeyNames(root, key, names);
-  return names;
-}
-
-inline std::vector<std::wstring> ValueNames(HKEY root, const std::wstring& key) {
-  std::vector<std::wstring> names;
-  RegGetValueNames(root, key, names);
-  return names;
-}
 
 // "File not found:" and "Relation not found:", then the subject; blank
 // says whether a blank stands between them.

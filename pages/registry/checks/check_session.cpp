@@ -6,6 +6,7 @@
 #include "common/win32/file_removal.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
+#include "common/win32/system_registry.h"
 #include "pages/registry/checks/checks.h"
 #include "pages/registry/checks/system_files.h"
 
@@ -47,6 +48,7 @@ CheckSession::CheckSession(CheckVariant variant, std::function<void()> pump, uin
       pump_(std::move(pump)),
       pumpSliceMs_(pumpSliceMs),
       index_(UpperCaseSystem),
+      lookups_(SystemRegistry(), SystemPathProbe()),
       journal_(journal ? *journal : ownJournal_) {}
 
 void CheckSession::Reset() {
@@ -63,7 +65,7 @@ void CheckSession::Reset() {
 
 void CheckSession::Begin(const std::wstring& windowsDir, const std::wstring& undoFolder) {
   Reset();
-  ForgetScanLookups();
+  lookups_.Restart(SystemPathProbe());
   windowsDir_ = windowsDir;
   undoFolder_ = undoFolder;
   if (!undoFolder.empty()) DeleteFoundFile(FixFilePath(undoFolder));
@@ -148,40 +150,21 @@ void CheckSession::Report(Finding finding) {
       return;
     }
   }
-  if (AddFixLines(finding)) {
+  if (AddFixLines(finding, script_)) {
     scripted_.push_back(std::move(finding));
   } else {
     ++unjournalled_;
   }
 }
 
-bool CheckSession::AddFixLines(const Finding& finding) {
-  if (finding.deleteKey) return script_.DeleteKey(finding.root, finding.keyPath);
-  RegBlock block(finding.root, finding.keyPath);
-  for (const ValueFix& value : finding.values) {
-    switch (value.kind) {
-      case ValueFix::Kind::Delete:
-        block.DeleteValue(value.name);
-        break;
-      case ValueFix::Kind::SetString:
-        block.SetString(value.name, value.data);
-        break;
-      case ValueFix::Kind::SetDword:
-        block.SetDword(value.name, value.number);
-        break;
-    }
-  }
-  return script_.Add(block);
+bool CheckSession::Writable(RegRoot root, const std::wstring& keyPath) {
+  return writable ? writable(root, keyPath) : registry().KeyWritable(root, keyPath);
 }
 
-bool CheckSession::Writable(HKEY root, const std::wstring& keyPath) {
-  return writable ? writable(root, keyPath) : RegKeyWritable(root, keyPath);
-}
-
-OpenKey CheckSession::OpenWritable(HKEY root, const std::wstring& keyPath) {
+OpenKey CheckSession::OpenWritable(RegRoot root, const std::wstring& keyPath) {
   // A replaced gate decides alone; the key is then read as anyone may.
   if (writable && !writable(root, keyPath)) return OpenKey();
-  return OpenRegKey(root, keyPath, writable ? KEY_READ : KEY_ALL_ACCESS);
+  return registry().Open(root, keyPath, writable ? RegAccess::Read : RegAccess::Full);
 }
 
 std::wstring CheckSession::Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) {

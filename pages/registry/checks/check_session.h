@@ -55,8 +55,8 @@ class CheckSession : public CheckContext {
   std::function<void(const std::wstring&)> onItem;
   std::function<void(const std::wstring&)> onFolder;
   std::function<std::wstring(const wchar_t*, const wchar_t*, const wchar_t*)> onText;
-  // The writable gate (tests replace it); RegKeyWritable by default.
-  std::function<bool(HKEY, const std::wstring&)> writable;
+  // The writable gate (tests replace it); RegistryReader::KeyWritable by default.
+  std::function<bool(RegRoot, const std::wstring&)> writable;
 
   // Empties the index, counters, details and script, deletes an old fix
   // file, starts a new undo journal in undoFolder and sets the busy flag.
@@ -103,8 +103,9 @@ class CheckSession : public CheckContext {
   CheckVariant variant() const override { return variant_; }
   bool KeepGoing() override;
   void Report(Finding finding) override;
-  bool Writable(HKEY root, const std::wstring& keyPath) override;
-  OpenKey OpenWritable(HKEY root, const std::wstring& keyPath) override;
+  bool Writable(RegRoot root, const std::wstring& keyPath) override;
+  OpenKey OpenWritable(RegRoot root, const std::wstring& keyPath) override;
+  ScanLookups& lookups() override { return lookups_; }
   const FileIndex& files() const override { return index_; }
   const std::wstring& windowsDir() const override { return windowsDir_; }
   std::wstring Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) override;
@@ -112,8 +113,6 @@ class CheckSession : public CheckContext {
   void ShowItem(const std::wstring& text) override;
 
  private:
-  bool AddFixLines(const Finding& finding);
-
   CheckVariant variant_;
   std::function<void()> pump_;
   uint32_t pumpSliceMs_;
@@ -123,6 +122,7 @@ class CheckSession : public CheckContext {
   std::wstring windowsDir_;
   std::wstring undoFolder_;
   FileIndex index_;
+  ScanLookups lookups_;
   FixScript script_;
   RegUndoJournal ownJournal_;
   RegUndoJournal& journal_;

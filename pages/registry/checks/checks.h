@@ -17,7 +17,7 @@ namespace tuvora::registry {
 void CheckSoftwareLocations(CheckContext& context);
 void CheckSharedPrograms(CheckContext& context);
 void CheckKnownPrograms(CheckContext& context);
-// root is HKEY_CLASSES_ROOT with base "\" or HKEY_LOCAL_MACHINE with "\SOFTWARE\Classes\".
+// root is RegRoot::ClassesRoot with base "\" or RegRoot::LocalMachine with "\SOFTWARE\Classes\".
 void CheckExtensions(CheckContext& context, RegRoot root, const std::wstring& base);
 
 // Group 2, help, fonts and sounds (keys under the local machine).

@@ -1,7 +1,6 @@
 // Group 5: startup commands and uninstall entries; and the page's scan order.
 #include "pages/registry/checks/check_frame.h"
 #include "pages/registry/checks/checks.h"
-#include "pages/registry/checks/system_files.h"
 
 namespace tuvora::registry {
 
@@ -12,16 +11,17 @@ constexpr int kGroup5 = 5;
 }  // namespace
 
 void CheckStartup(CheckContext& context, RegRoot root) {
-  const HKEY rootKey = RootKey(root);
+  const RegistryReader& registry = context.registry();
+  ScanLookups& lookups = context.lookups();
   const std::wstring key = kStartupKey;
-  ForEach(context, kGroup5, ValueNames(rootKey, key), {}, [&](const std::wstring& v) {
+  ForEach(context, kGroup5, registry.ValueNames(root, key), {}, [&](const std::wstring& v) {
     context.ShowItem(v);
-    const std::wstring command = RegReadStr(rootKey, key, v);
+    const std::wstring command = registry.ReadStr(root, key, v);
     std::wstring subject = v;  // an empty or unreadable command is named by its value
     if (!command.empty()) {
-      const std::wstring path = CommandToFilePath(command);
+      const std::wstring path = lookups.CommandToFilePath(command);
       if (Contains(path, L"RUNDLL32") || Contains(path, L"SYSTEMROOT") ||
-          JudgeInSystemFolders(path, context.windowsDir()) != PathState::Missing) {
+          lookups.JudgeInSystemFolders(path, context.windowsDir()) != PathState::Missing) {
         return;
       }
       subject = FileNameOf(path);
@@ -33,16 +33,18 @@ void CheckStartup(CheckContext& context, RegRoot root) {
 
 void CheckUninstall1(CheckContext& context) {
   const std::wstring base = kUninstallKey;
-  ForEach(context, kGroup5, KeyNames(HKEY_LOCAL_MACHINE, base), {}, [&](const std::wstring& k) {
+  const RegistryReader& registry = context.registry();
+  constexpr RegRoot kMachine = RegRoot::LocalMachine;
+  ForEach(context, kGroup5, registry.KeyNames(kMachine, base), {}, [&](const std::wstring& k) {
     const std::wstring key = base + k;
     context.ShowItem(k);
-    if (Contains(k, L"{") || Contains(k, L"}") || RegReadInt(HKEY_LOCAL_MACHINE, key, L"NoRemove") == 1 ||
-        RegReadInt(HKEY_LOCAL_MACHINE, key, L"SystemComponent") == 1) {
+    if (Contains(k, L"{") || Contains(k, L"}") || registry.ReadInt(kMachine, key, L"NoRemove") == 1 ||
+        registry.ReadInt(kMachine, key, L"SystemComponent") == 1) {
       return;
     }
-    if (!context.Writable(HKEY_LOCAL_MACHINE, key)) return;
-    if (!RegReadStr(HKEY_LOCAL_MACHINE, key, L"UninstallString").empty() ||
-        !RegReadStr(HKEY_LOCAL_MACHINE, key, L"QuietUninstallString").empty()) {
+    if (!context.Writable(kMachine, key)) return;
+    if (!registry.ReadStr(kMachine, key, L"UninstallString").empty() ||
+        !registry.ReadStr(kMachine, key, L"QuietUninstallString").empty()) {
       return;
     }
     context.Report(KeyDeletion(kGroup5, FileNotFound(context, k, /*blank=*/false),
@@ -52,11 +54,12 @@ void CheckUninstall1(CheckContext& context) {
 
 void CheckUninstall2(CheckContext& context) {
   const std::wstring base = kArpCacheKey;
-  ForEach(context, kGroup5, KeyNames(HKEY_LOCAL_MACHINE, base), {}, [&](const std::wstring& k) {
+  const RegistryReader& registry = context.registry();
+  ForEach(context, kGroup5, registry.KeyNames(RegRoot::LocalMachine, base), {}, [&](const std::wstring& k) {
     const std::wstring key = base + L"\\" + k;
-    if (RegValueExists(HKEY_LOCAL_MACHINE, key, L"SlowInfoCache")) {
-      const std::wstring path = RegReadBinaryText(HKEY_LOCAL_MACHINE, key, L"SlowInfoCache");
-      if (!path.empty() && JudgeFile(path) != PathState::Missing) return;
+    if (registry.ValueExists(RegRoot::LocalMachine, key, L"SlowInfoCache")) {
+      const std::wstring path = registry.ReadBinaryText(RegRoot::LocalMachine, key, L"SlowInfoCache");
+      if (!path.empty() && context.lookups().JudgeFile(path) != PathState::Missing) return;
     }
     context.Report(KeyDeletion(kGroup5, FileNotFound(context, k, /*blank=*/false),
                                WholeKey(RegRoot::LocalMachine, key), RegRoot::LocalMachine, key));
@@ -65,8 +68,8 @@ void CheckUninstall2(CheckContext& context) {
 
 void CheckUninstall3(CheckContext& context) {
   const std::wstring key = kInstallerFoldersKey;
-  ForEach(context, kGroup5, ValueNames(HKEY_LOCAL_MACHINE, key), {}, [&](const std::wstring& v) {
-    if (JudgeFolder(v) != PathState::Missing) return;
+  ForEach(context, kGroup5, context.registry().ValueNames(RegRoot::LocalMachine, key), {}, [&](const std::wstring& v) {
+    if (context.lookups().JudgeFolder(v) != PathState::Missing) return;
     context.Report(ValueChange(kGroup5, FileNotFound(context, v, /*blank=*/false),
                                {OneValue(RegRoot::LocalMachine, key, v)}, RegRoot::LocalMachine, key,
                                {DeleteValue(v)}));

@@ -5,16 +5,13 @@
 #include "common/path_text.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
+#include "pages/registry/checks/tests/check_rows.h"
 
 namespace tuvora::registry::test {
 
 namespace {
 
-std::wstring Upper(std::wstring text) { return UpperCaseSystem(text); }
-
-bool Names(const std::wstring& text, const std::wstring& tag) {
-  return Upper(text).find(Upper(tag)) != std::wstring::npos;
-}
+std::wstring Upper(const std::wstring& text) { return UpperCaseSystem(text); }
 
 void WriteFile(const std::wstring& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -107,50 +104,36 @@ void Fixture::SharedDword(HKEY root, const std::wstring& key, const std::wstring
 
 std::unique_ptr<CheckSession> Fixture::Session(CheckVariant variant) {
   auto session = std::make_unique<CheckSession>(variant);
-  session->writable = [](HKEY root, const std::wstring& key) {
-    return !Names(key, L"TuvoraTestLocked") && RegKeyWritable(root, key);
+  session->writable = [](RegRoot root, const std::wstring& key) {
+    return !NamesTag(key, L"TuvoraTestLocked", Upper) && RegKeyWritable(RootKey(root), key);
   };
   session->Begin(WinDir, scratch_.path());
   EXPECT_TRUE(session->IndexFolder(indexFolder()));
   return session;
 }
 
-std::vector<std::wstring> DetailsNaming(const CheckSession& session, const std::wstring& tag) {
-  std::vector<std::wstring> lines;
-  for (int group = 1; group <= kGroupCount; ++group) {
-    for (const std::wstring& line : session.details(group)) {
-      if (Names(line, tag)) lines.push_back(line);
-    }
-  }
-  return lines;
-}
-
 namespace {
 
-std::vector<std::wstring> BlocksNaming(const std::vector<std::wstring>& all, const std::wstring& tag) {
-  std::vector<std::wstring> lines, block;
-  bool named = false;
-  for (size_t i = 2; i < all.size(); ++i) {
-    block.push_back(all[i]);
-    named = named || Names(all[i], tag);
-    if (all[i].empty()) {
-      if (named) lines.insert(lines.end(), block.begin(), block.end());
-      block.clear();
-      named = false;
-    }
+std::vector<std::wstring> AllDetails(const CheckSession& session) {
+  std::vector<std::wstring> lines;
+  for (int group = 1; group <= kGroupCount; ++group) {
+    lines.insert(lines.end(), session.details(group).begin(), session.details(group).end());
   }
-  if (named) lines.insert(lines.end(), block.begin(), block.end());
   return lines;
 }
 
 }  // namespace
 
+std::vector<std::wstring> DetailsNaming(const CheckSession& session, const std::wstring& tag) {
+  return LinesNaming(AllDetails(session), tag, Upper);
+}
+
 std::vector<std::wstring> ScriptNaming(const CheckSession& session, const std::wstring& tag) {
-  return BlocksNaming(session.script().lines(), tag);
+  return BlocksNaming(session.script().lines(), tag, Upper);
 }
 
 std::vector<std::wstring> JournalNaming(CheckSession& session, const std::wstring& tag) {
-  return BlocksNaming(session.journal().text().lines(), tag);
+  return BlocksNaming(session.journal().text().lines(), tag, Upper);
 }
 
 void RunTable(const std::function<std::vector<CheckRow>(Fixture&)>& makeRows,
@@ -161,13 +144,8 @@ void RunTable(const std::function<std::vector<CheckRow>(Fixture&)>& makeRows,
   std::unique_ptr<CheckSession> session = fixture.Session(variant);
   check(*session);
   for (const CheckRow& row : rows) {
-    SCOPED_TRACE(testing::PrintToString(row.tag));
-    EXPECT_EQ(DetailsNaming(*session, row.tag), row.details);
-    EXPECT_EQ(ScriptNaming(*session, row.tag), row.lines);
-    // Every scripted finding was journalled first.
-    if (!row.lines.empty()) {
-      EXPECT_FALSE(JournalNaming(*session, row.tag).empty());
-    }
+    ExpectItem(row.tag, row.details, row.lines, AllDetails(*session), session->script().lines(),
+               session->journal().text().lines(), Upper);
   }
   EXPECT_EQ(session->skipped(), 0);
   EXPECT_EQ(session->unjournalled(), 0);

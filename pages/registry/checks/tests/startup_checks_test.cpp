@@ -3,6 +3,7 @@
 
 #include "pages/registry/checks/checks.h"
 #include "pages/registry/checks/tests/check_fixture.h"
+#include "pages/registry/checks/tests/check_rows.h"
 
 namespace tuvora::registry {
 namespace {
@@ -64,16 +65,6 @@ TEST(Uninstall, DeletesEntriesWithoutACommandThatMayBeRemoved) {
       CheckUninstall1);
 }
 
-// SlowInfoCache data: a small header, then the program's path in UTF-16.
-std::string SlowInfo(const std::wstring& path) {
-  std::string bytes("\x28\x02\x00\x00\x01\x00\x00\x00", 8);
-  for (wchar_t c : path) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>(c >> 8);
-  }
-  return bytes + std::string(2, '\0');
-}
-
 TEST(Uninstall, DeletesCachedEntriesWhoseProgramIsGone) {
   const std::wstring base = std::wstring(kArpCacheKey) + L"\\";
   const std::wstring line = L"[-HKEY_LOCAL_MACHINE" + base;
@@ -84,12 +75,12 @@ TEST(Uninstall, DeletesCachedEntriesWhoseProgramIsGone) {
              {L"File not found:TuvoraTestNoSlow"}, {line + L"TuvoraTestNoSlow]", L""}},
             {L"TuvoraTestSlowGone",
              [&](Fixture&) {
-               f.Binary(HKEY_LOCAL_MACHINE, base + L"TuvoraTestSlowGone", L"SlowInfoCache", SlowInfo(L"C:\\Nowhere\\a.exe"));
+               f.Binary(HKEY_LOCAL_MACHINE, base + L"TuvoraTestSlowGone", L"SlowInfoCache", test::SlowInfo(L"C:\\Nowhere\\a.exe"));
              },
              {L"File not found:TuvoraTestSlowGone"}, {line + L"TuvoraTestSlowGone]", L""}},
             {L"TuvoraTestSlowOk",
              [&](Fixture&) {
-               f.Binary(HKEY_LOCAL_MACHINE, base + L"TuvoraTestSlowOk", L"SlowInfoCache", SlowInfo(f.present()));
+               f.Binary(HKEY_LOCAL_MACHINE, base + L"TuvoraTestSlowOk", L"SlowInfoCache", test::SlowInfo(f.present()));
              },
              {}, {}},
         };
