@@ -1,0 +1,108 @@
+// Files put in place in a scratch folder: a plain file is replaced whole, and
+// a link where a file goes, or a folder that is a link, is left alone with
+// what it leads to.
+#include "common/win32/file_placement.h"
+
+#include <gtest/gtest.h>
+
+#include "common/tests/test_registry.h"
+#include "common/win32/text_file.h"
+
+namespace tuvora {
+namespace {
+
+using test::FileLink;
+using test::ScratchFolder;
+
+void Write(const std::wstring& path, const std::string& bytes) {
+  ASSERT_EQ(WriteFileBytes(path, bytes, WriteMode::Replace), static_cast<DWORD>(ERROR_SUCCESS)) << "fixture";
+}
+
+std::string Bytes(const std::wstring& path) { return ReadFileBytes(path, 1 << 16).value_or("(gone)"); }
+
+// How many entries a folder holds besides "." and "..".
+int EntriesIn(const std::wstring& folder) {
+  int count = 0;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") ++count;
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return count;
+}
+
+class FilePlacementTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(CreateDirectoryW(inside().c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(outside().c_str(), nullptr));
+    Write(outside() + L"\\precious.txt", "keep me");
+  }
+  std::wstring inside() const { return root_.path() + L"\\inside"; }
+  std::wstring outside() const { return root_.path() + L"\\outside"; }
+
+  ScratchFolder root_{L"FilePlacement"};
+};
+
+TEST_F(FilePlacementTest, APlainFileIsReplacedWholeAndNothingElseIsLeftBeside) {
+  const std::wstring file = inside() + L"\\zarn.set";
+  EXPECT_EQ(PlaceFile(file, "first"), Placement::kPlaced);
+  EXPECT_EQ(Bytes(file), "first");
+  EXPECT_EQ(PlaceFile(file, "second, longer"), Placement::kPlaced);
+  EXPECT_EQ(Bytes(file), "second, longer");
+  EXPECT_EQ(PlaceFile(file, ""), Placement::kPlaced);
+  EXPECT_EQ(Bytes(file), "");
+  // A scratch name left by a program ended halfway is passed over.
+  Write(file + L".~0", "left over");
+  EXPECT_EQ(PlaceFile(file, "third"), Placement::kPlaced);
+  EXPECT_EQ(Bytes(file), "third");
+  EXPECT_EQ(Bytes(file + L".~0"), "left over");
+  EXPECT_EQ(EntriesIn(inside()), 2);
+  EXPECT_EQ(ReadFoundFile(file, 100), std::optional<std::string>("third"));
+  EXPECT_EQ(ReadFoundFile(file, 4), std::nullopt) << "larger than asked for";
+  EXPECT_EQ(ReadFoundFile(inside() + L"\\missing", 100), std::nullopt);
+}
+
+TEST_F(FilePlacementTest, AFolderOrAMissingFolderWhereTheFileGoesRefusesOrFails) {
+  ASSERT_TRUE(CreateDirectoryW((inside() + L"\\Base").c_str(), nullptr));
+  EXPECT_EQ(PlaceFile(inside() + L"\\Base", "x"), Placement::kRefused);
+  EXPECT_TRUE(FolderExists(inside() + L"\\Base"));
+  EXPECT_EQ(PlaceFile(inside() + L"\\no folder\\x.txt", "x"), Placement::kRefused);
+  EXPECT_TRUE(IsPlainFolder(inside()));
+  EXPECT_TRUE(IsPlainFolder(inside() + L"\\"));
+  EXPECT_FALSE(IsPlainFolder(outside() + L"\\precious.txt"));
+  EXPECT_FALSE(IsPlainFolder(inside() + L"\\missing"));
+  EXPECT_FALSE(IsPlainFolder(L""));
+}
+
+TEST_F(FilePlacementTest, ALinkWhereTheFileGoesOrItsFolderIsALinkIsLeftWithWhatItLeadsTo) {
+  const FileLink fileLink(inside() + L"\\notes.TXT", outside() + L"\\precious.txt");
+  const FileLink folderLink(inside() + L"\\Base", outside(), /*folder=*/true);
+  if (!fileLink.made() || !folderLink.made()) GTEST_SKIP() << "the system makes no links here";
+
+  EXPECT_EQ(PlaceFile(inside() + L"\\notes.TXT", "the server's text"), Placement::kRefused);
+  EXPECT_EQ(PlaceFile(inside() + L"\\Base\\precious.txt", "the server's text"), Placement::kRefused);
+  EXPECT_EQ(PlaceFile(inside() + L"\\Base\\new.AVB", "a base"), Placement::kRefused);
+  EXPECT_FALSE(IsPlainFolder(inside() + L"\\Base"));
+  EXPECT_EQ(ReadFoundFile(inside() + L"\\notes.TXT", 100), std::nullopt) << "nothing read through a link";
+  EXPECT_EQ(ReadFoundFile(inside() + L"\\Base\\precious.txt", 100), std::nullopt);
+
+  win32::KernelHandle file;
+  EXPECT_EQ(CreateFreshFile(inside() + L"\\notes.TXT", file), Placement::kRefused);
+  EXPECT_FALSE(file.valid());
+  EXPECT_EQ(CreateFreshFile(inside() + L"\\Base\\part", file), Placement::kRefused);
+  ASSERT_EQ(CreateFreshFile(inside() + L"\\fresh.part", file), Placement::kPlaced);
+  file.reset();
+  EXPECT_EQ(RenameOver(inside() + L"\\fresh.part", inside() + L"\\notes.TXT"), Placement::kRefused);
+  EXPECT_TRUE(FileExists(inside() + L"\\fresh.part"));
+
+  EXPECT_EQ(Bytes(outside() + L"\\precious.txt"), "keep me");
+  EXPECT_EQ(EntriesIn(outside()), 1) << "nothing written there";
+  EXPECT_EQ(Bytes(inside() + L"\\notes.TXT"), "keep me") << "the link itself stays";
+}
+
+}  // namespace
+}  // namespace tuvora
