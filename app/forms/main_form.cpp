@@ -111,8 +111,9 @@ void MainForm::CreateForm() {
   // Downloads that the last update run left waiting are applied before the wizard starts.
   if (start.updatePending) {
     WindowsUpdateFiles files([] { ui::Application::Instance().ProcessMessages(); });
-    PinnedSignerTrust trust(BuildSignerPins());
-    ApplyPendingUpdates({AppDir, UpdateDir, BaseDir}, files, trust, settings);
+    PinnedSignerTrust libraries(BuildSignerPins());
+    EngineKeyBaseTrust bases;
+    ApplyPendingUpdates({AppDir, UpdateDir, BaseDir}, files, libraries, bases, settings);
   }
 }
 

@@ -312,11 +312,19 @@ TEST_F(MainWindow, HelpWithoutTheHelpFileSaysSoInTheInformationBox) {
 TEST_F(MainWindow, StartUpWritesTheDefaultsTheLayerValueAndAppliesWaitingDownloads) {
   WriteSetting(L"Update", 1);
   CreateDirectoryW((dir_ + L"Update").c_str(), nullptr);
-  testing::WriteAll(dir_ + L"Update\\daily.avb", "base");
+  CreateDirectoryW((dir_ + L"Base").c_str(), nullptr);
+  // A base the build signed with the engine's key, and junk under the name of the one in place.
+  const std::string signedBase = testing::ReadAll(testing::ExeDir() + L"default-base\\Base\\zarn-default.AVB");
+  ASSERT_FALSE(signedBase.empty());
+  testing::WriteAll(dir_ + L"Update\\daily.avb", signedBase);
+  testing::WriteAll(dir_ + L"Update\\zarn-default.AVB", "junk from a hostile server");
+  testing::WriteAll(dir_ + L"Base\\zarn-default.AVB", signedBase);
   testing::WriteAll(dir_ + L"Update\\stray.bin", "other");
   Start();
   EXPECT_EQ(AppDir, dir_);
-  EXPECT_EQ(testing::ReadAll(dir_ + L"Base\\daily.avb"), "base");
+  EXPECT_EQ(testing::ReadAll(dir_ + L"Base\\daily.avb"), signedBase);
+  EXPECT_EQ(testing::ReadAll(dir_ + L"Base\\zarn-default.AVB"), signedBase) << "the engine would refuse the junk";
+  EXPECT_EQ(GetFileAttributesW((dir_ + L"Update\\zarn-default.AVB").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesW((dir_ + L"Update\\stray.bin").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, kSettingsKey, L"Update"));
   EXPECT_FALSE(RegReadBool(HKEY_CURRENT_USER, kSettingsKey, L"Update"));
