@@ -33,7 +33,11 @@ class MainWindow : public ::testing::Test {
     for (const wchar_t* name : {L"English.ini", L"French.ini"}) {
       CopyFileW((testing::SourceDir() + L"lang\\" + name).c_str(), (dir_ + name).c_str(), FALSE);
     }
-    SetCurrentDirectoryW(dir_.c_str());  // the program's folder is its working directory
+    SetProgramFolder(dir_);  // the program's folder, as its own executable's folder would be
+    // Started from elsewhere, as by a shortcut or at logon: the working directory plays no part.
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    SetCurrentDirectoryW(system);
     ClearSettings();
   }
   void TearDown() override {
@@ -42,6 +46,7 @@ class MainWindow : public ::testing::Test {
     confirm_.reset();
     main_.reset();
     Shared().confirmBox = nullptr;
+    SetProgramFolder(L"");
     SetCurrentDirectoryW(oldDir_);
     ClearSettings();
   }

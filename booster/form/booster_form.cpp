@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "booster/win32/booster_system.h"
+#include "common/win32/folders.h"
 #include "common/win32/owned_handle.h"
 #include "common/win32/reg_unit.h"
 #include "pages/kit/language_files.h"
@@ -96,7 +97,7 @@ BoosterForm::~BoosterForm() {
 
 void BoosterForm::CreateForm() {
   // Without its final backslash, as the paths below add one.
-  boosterDir_ = ExecutableFolder();
+  boosterDir_ = ProgramFolder();
   if (!boosterDir_.empty()) boosterDir_.pop_back();
   std::int32_t languageId = 0;
   if (RegValueExists(HKEY_CURRENT_USER, kit::kSettingsKey, kit::kLanguageSetting)) {
@@ -173,7 +174,7 @@ void BoosterForm::ShowTrayMenu() {
 
 void BoosterForm::Item1Click() {
   if (FindWindowW(nullptr, kMainProgramTitle) != nullptr) return;
-  // The main program takes its folder from its working directory: the booster's.
+  // Started in the booster's folder, which is also its own: it finds its files there either way.
   machine_.OpenProgram(boosterDir_ + L"\\Tuvora.exe", boosterDir_);
 }
 
