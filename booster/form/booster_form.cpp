@@ -20,12 +20,10 @@ constexpr std::size_t kHintLimit = 255;
 
 class WinBoosterMachine final : public BoosterMachine {
  public:
-  std::uint64_t NowMs() override { return priorities_.NowMs(); }
-  std::optional<std::uint32_t> ReadPriorityClass(std::uint32_t processId) override {
-    return priorities_.ReadPriorityClass(processId);
-  }
-  bool SetPriorityClass(std::uint32_t processId, std::uint32_t priorityClass) override {
-    return priorities_.SetPriorityClass(processId, priorityClass);
+  std::uint64_t NowMs() override { return system_.NowMs(); }
+  std::int32_t SampleLoad() override { return system_.SampleLoad(); }
+  std::unique_ptr<ProcessPriority> OpenProcess(std::uint32_t processId) override {
+    return system_.OpenProcess(processId);
   }
   ForegroundWindow ReadForeground() override {
     ForegroundWindow foreground;
@@ -38,15 +36,13 @@ class WinBoosterMachine final : public BoosterMachine {
     return {reinterpret_cast<std::uintptr_t>(window), processId, caption};
   }
   MemoryStatus ReadMemory() override { return ReadMemoryStatus(); }
-  std::int32_t SampleLoad() override { return SampleCpuLoad(meter_); }
   BlockSource& Blocks() override { return blocks_; }
   void OpenProgram(const std::wstring& file, const std::wstring& workingDir) override {
     ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, workingDir.c_str(), SW_SHOWNORMAL);
   }
 
  private:
-  WinBoosterSystem priorities_;
-  LoadMeter meter_{ProcessorCount()};
+  WinBoosterSystem system_;
   VirtualBlocks blocks_;
 };
 
