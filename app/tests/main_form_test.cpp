@@ -255,6 +255,33 @@ TEST_F(MainWindow, TheNextHighlightBlinksOnOddTicksAndStopsAfterTheSixth) {
   EXPECT_TRUE(highlight->Visible()) << "the mouse over the caption lights the button";
 }
 
+TEST_F(MainWindow, OnceTheBlinkHasEndedTheBigArrowLightsUnderTheMouseAndStartsTheWizard) {
+  WriteSetting(L"ShowPrimeWindow", 0);
+  MainForm& main = Start();
+  for (int tick = 1; tick <= 6; ++tick) driver_.FireTimer(main.blinkTimer());
+  const ui::Picture& highlight = *main.Find<ui::Picture>("Button1A");
+  ASSERT_FALSE(highlight.Visible());
+  const int x = highlight.Left() + highlight.Width() / 2;
+  const int y = highlight.Top() + highlight.Height() / 2;
+  driver_.MoveMouse(main, x, y);
+  EXPECT_TRUE(highlight.Visible()) << "the mouse over the arrow lights it";
+  driver_.MoveMouse(main, x, y + 10);
+  EXPECT_TRUE(highlight.Visible()) << "and moving over it keeps it lit";
+  driver_.MoveMouse(main, 200, 500);
+  EXPECT_FALSE(highlight.Visible()) << "the skin beside it puts it out";
+  // A press and release on the arrow with its highlight out (no move between, as
+  // when the blink put it out under a resting mouse) still goes on to the wizard.
+  Expect(L"Startup Manager", Act::kCloseGlyph);
+  driver_.WhenModal(L"Confirmation", [this](ui::Form& form) {
+    journal_.push_back(form.caption());
+    driver_.Click(*dynamic_cast<ui::SkinForm&>(form).button(1).label);
+  });
+  PostMessageW(main.handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  PostMessageW(main.handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  ASSERT_TRUE(driver_.PumpUntil([&] { return driver_.AllModalsMet() && !FormDriver::IsShowing(main); }));
+  EXPECT_EQ(journal_, (Journal{L"Startup Manager", L"Confirmation"}));
+}
+
 TEST_F(MainWindow, TheInfoGlyphShowsAboutAndClosingDeletesTheFixScript) {
   WriteSetting(L"ShowPrimeWindow", 0);
   MainForm& main = Start();
