@@ -38,4 +38,14 @@ inline constexpr size_t kMaxRegValueBytes = 1u << 20;
 // Longest value or key name read from the registry (the registry's own limit is 16383).
 inline constexpr size_t kMaxRegNameChars = 16384;
 
+// Largest file the online update fetches or puts in place: four times the
+// largest base the engine loads, and as much as its signature check reads, so
+// nothing it could ever accept is too large; a server that announces more is
+// refused before the transfer, and one that sends more is stopped.
+inline constexpr int64_t kMaxUpdateFileBytes = int64_t{256} << 20;
+
+// Disk space a download must leave free beside itself: the update never fills
+// the disk the system and the other programs write to.
+inline constexpr uint64_t kUpdateDiskReserveBytes = uint64_t{64} << 20;
+
 }  // namespace tuvora::limits

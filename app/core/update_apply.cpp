@@ -33,7 +33,7 @@ bool SameFolder(std::wstring_view a, std::wstring_view b) {
 }
 
 UpdateApplyOutcome ApplyDownloadedUpdates(const UpdateFolders& folders, UpdateFileSystem& files,
-                                          LibraryTrust& trust) {
+                                          LibraryTrust& libraries, BaseTrust& bases) {
   // When the update folder could not be made it is the program folder itself,
   // whose own files are no downloads and must survive.
   if (folders.updateDir.empty() || SameFolder(folders.updateDir, folders.appDir)) {
@@ -47,10 +47,14 @@ UpdateApplyOutcome ApplyDownloadedUpdates(const UpdateFolders& folders, UpdateFi
     if (entry.isFolder) continue;  // "." and ".." and sub-folders are no downloads
     const std::wstring source = folders.updateDir + entry.name;
     const std::wstring ext = UpperExtension(entry.name);
-    if (ext == L".AVB" || ext == L".TXT") {
-      files.CopyOver(source, folders.baseDir + entry.name);
+    if (ext == L".AVB") {
+      // A base the engine would refuse to load never replaces one it loads.
+      files.CopyOver(source, folders.baseDir + entry.name,
+                     [&bases](std::string_view bytes) { return bases.Signed(bytes); });
+    } else if (ext == L".TXT") {
+      files.CopyOver(source, folders.baseDir + entry.name, nullptr);
     } else if (ext == L".DLL") {
-      if (trust.Trusted(source)) files.CopyOver(source, folders.appDir + entry.name);
+      if (libraries.Trusted(source)) files.CopyOver(source, folders.appDir + entry.name, nullptr);
     }
     // Copied or not, a download is used once: failures are dropped with it.
     files.Delete(source);
@@ -58,9 +62,9 @@ UpdateApplyOutcome ApplyDownloadedUpdates(const UpdateFolders& folders, UpdateFi
   return UpdateApplyOutcome::kApplied;
 }
 
-UpdateApplyOutcome ApplyPendingUpdates(const UpdateFolders& folders, UpdateFileSystem& files, LibraryTrust& trust,
-                                       SettingsStore& settings) {
-  const auto outcome = ApplyDownloadedUpdates(folders, files, trust);
+UpdateApplyOutcome ApplyPendingUpdates(const UpdateFolders& folders, UpdateFileSystem& files, LibraryTrust& libraries,
+                                       BaseTrust& bases, SettingsStore& settings) {
+  const auto outcome = ApplyDownloadedUpdates(folders, files, libraries, bases);
   if (outcome == UpdateApplyOutcome::kApplied) settings.WriteDword(setting::kUpdate, 0);
   return outcome;
 }

@@ -18,6 +18,8 @@ namespace tuvora::app {
 namespace {
 
 constexpr int kDragBandHeight = 40;
+// The Next arrow of the skin, which its highlight picture covers.
+constexpr ui::Bounds kNextArrow{428, 223, 165, 170};
 
 ui::FormArgs MainArgs() {
   ui::FormArgs args = kit::WindowArgs(L"TForm1", L"Tuvora", 594, 590);
@@ -40,7 +42,12 @@ MainForm::MainForm() : SkinForm(MainArgs(), false) {
   for (int i = 1; i <= 5; ++i) {
     AddTextLabel(*this, "Label" + std::to_string(i), {40, 84 + 60 * i, 360, 44}, BodyFont(), ui::Alignment::Left, true);
   }
-  button1A_ = &AddClickablePicture(*this, "Button1A", {428, 223, 165, 170}, "Button1Click", "Button1MouseMove");
+  // The round arrow the user sees is drawn on the skin; its highlight picture
+  // shows only now and then, and a hidden picture takes no mouse. The arrow's
+  // rectangle itself, under the highlight, paints nothing and takes the mouse
+  // as the highlight does: a move lights it, a click goes on to the wizard.
+  AddClickablePicture(*this, "Button1Area", kNextArrow, "Button1Click", "Button1MouseMove");
+  button1A_ = &AddClickablePicture(*this, "Button1A", kNextArrow, "Button1Click", "Button1MouseMove");
   ui::LabelArgs nextCaption;
   nextCaption.name = "Button1Label";
   nextCaption.bounds = {428, 346, 165, 18};
@@ -111,8 +118,9 @@ void MainForm::CreateForm() {
   // Downloads that the last update run left waiting are applied before the wizard starts.
   if (start.updatePending) {
     WindowsUpdateFiles files([] { ui::Application::Instance().ProcessMessages(); });
-    PinnedSignerTrust trust(BuildSignerPins());
-    ApplyPendingUpdates({AppDir, UpdateDir, BaseDir}, files, trust, settings);
+    PinnedSignerTrust libraries(BuildSignerPins());
+    EngineKeyBaseTrust bases;
+    ApplyPendingUpdates({AppDir, UpdateDir, BaseDir}, files, libraries, bases, settings);
   }
 }
 

@@ -99,6 +99,29 @@ TEST(LanguageFiles, EveryFileIsUtf16WithBomAndHoldsExactlyTheKeysOfEnglish) {
   }
 }
 
+TEST(LanguageFiles, MessagesOnlyCodeDefaultsOnceHeldAreInEveryLanguage) {
+  // Each with the English text the code reads as its default.
+  const struct {
+    const wchar_t* section;
+    const wchar_t* key;
+    const wchar_t* english;
+  } messages[] = {
+      {L"Page1", L"DeleteFailed", L"The program could not be removed from startup list!"},
+      {L"Update", L"Refused", L"These files were refused and not put in place:"},
+  };
+  const ui::IniTexts english(LangDir() + L"English.ini");
+  for (const auto& m : messages) {
+    SCOPED_TRACE(std::wstring(m.section) + L"/" + m.key);
+    EXPECT_EQ(english.Read(m.section, m.key, L"<missing>"), m.english);
+    for (std::int32_t id = 2; id <= 6; ++id) {
+      const ui::IniTexts other(LangDir() + std::wstring(kit::LanguageFileName(id)));
+      const std::wstring text = other.Read(m.section, m.key, L"<missing>");
+      EXPECT_NE(text, L"<missing>") << id;
+      EXPECT_NE(text, m.english) << id;
+    }
+  }
+}
+
 TEST(LanguageFiles, TranslatedTextsDifferFromEnglishWhereAWordMustChange) {
   // A copy of English.ini under another name would pass the key test.
   const ui::IniTexts english(LangDir() + L"English.ini");

@@ -33,7 +33,11 @@ class MainWindow : public ::testing::Test {
     for (const wchar_t* name : {L"English.ini", L"French.ini"}) {
       CopyFileW((testing::SourceDir() + L"lang\\" + name).c_str(), (dir_ + name).c_str(), FALSE);
     }
-    SetCurrentDirectoryW(dir_.c_str());  // the program's folder is its working directory
+    SetProgramFolder(dir_);  // the program's folder, as its own executable's folder would be
+    // Started from elsewhere, as by a shortcut or at logon: the working directory plays no part.
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    SetCurrentDirectoryW(system);
     ClearSettings();
   }
   void TearDown() override {
@@ -42,6 +46,7 @@ class MainWindow : public ::testing::Test {
     confirm_.reset();
     main_.reset();
     Shared().confirmBox = nullptr;
+    SetProgramFolder(L"");
     SetCurrentDirectoryW(oldDir_);
     ClearSettings();
   }
@@ -250,6 +255,33 @@ TEST_F(MainWindow, TheNextHighlightBlinksOnOddTicksAndStopsAfterTheSixth) {
   EXPECT_TRUE(highlight->Visible()) << "the mouse over the caption lights the button";
 }
 
+TEST_F(MainWindow, OnceTheBlinkHasEndedTheBigArrowLightsUnderTheMouseAndStartsTheWizard) {
+  WriteSetting(L"ShowPrimeWindow", 0);
+  MainForm& main = Start();
+  for (int tick = 1; tick <= 6; ++tick) driver_.FireTimer(main.blinkTimer());
+  const ui::Picture& highlight = *main.Find<ui::Picture>("Button1A");
+  ASSERT_FALSE(highlight.Visible());
+  const int x = highlight.Left() + highlight.Width() / 2;
+  const int y = highlight.Top() + highlight.Height() / 2;
+  driver_.MoveMouse(main, x, y);
+  EXPECT_TRUE(highlight.Visible()) << "the mouse over the arrow lights it";
+  driver_.MoveMouse(main, x, y + 10);
+  EXPECT_TRUE(highlight.Visible()) << "and moving over it keeps it lit";
+  driver_.MoveMouse(main, 200, 500);
+  EXPECT_FALSE(highlight.Visible()) << "the skin beside it puts it out";
+  // A press and release on the arrow with its highlight out (no move between, as
+  // when the blink put it out under a resting mouse) still goes on to the wizard.
+  Expect(L"Startup Manager", Act::kCloseGlyph);
+  driver_.WhenModal(L"Confirmation", [this](ui::Form& form) {
+    journal_.push_back(form.caption());
+    driver_.Click(*dynamic_cast<ui::SkinForm&>(form).button(1).label);
+  });
+  PostMessageW(main.handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  PostMessageW(main.handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  ASSERT_TRUE(driver_.PumpUntil([&] { return driver_.AllModalsMet() && !FormDriver::IsShowing(main); }));
+  EXPECT_EQ(journal_, (Journal{L"Startup Manager", L"Confirmation"}));
+}
+
 TEST_F(MainWindow, TheInfoGlyphShowsAboutAndClosingDeletesTheFixScript) {
   WriteSetting(L"ShowPrimeWindow", 0);
   MainForm& main = Start();
@@ -312,11 +344,19 @@ TEST_F(MainWindow, HelpWithoutTheHelpFileSaysSoInTheInformationBox) {
 TEST_F(MainWindow, StartUpWritesTheDefaultsTheLayerValueAndAppliesWaitingDownloads) {
   WriteSetting(L"Update", 1);
   CreateDirectoryW((dir_ + L"Update").c_str(), nullptr);
-  testing::WriteAll(dir_ + L"Update\\daily.avb", "base");
+  CreateDirectoryW((dir_ + L"Base").c_str(), nullptr);
+  // A base the build signed with the engine's key, and junk under the name of the one in place.
+  const std::string signedBase = testing::ReadAll(testing::ExeDir() + L"default-base\\Base\\zarn-default.AVB");
+  ASSERT_FALSE(signedBase.empty());
+  testing::WriteAll(dir_ + L"Update\\daily.avb", signedBase);
+  testing::WriteAll(dir_ + L"Update\\zarn-default.AVB", "junk from a hostile server");
+  testing::WriteAll(dir_ + L"Base\\zarn-default.AVB", signedBase);
   testing::WriteAll(dir_ + L"Update\\stray.bin", "other");
   Start();
   EXPECT_EQ(AppDir, dir_);
-  EXPECT_EQ(testing::ReadAll(dir_ + L"Base\\daily.avb"), "base");
+  EXPECT_EQ(testing::ReadAll(dir_ + L"Base\\daily.avb"), signedBase);
+  EXPECT_EQ(testing::ReadAll(dir_ + L"Base\\zarn-default.AVB"), signedBase) << "the engine would refuse the junk";
+  EXPECT_EQ(GetFileAttributesW((dir_ + L"Update\\zarn-default.AVB").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesW((dir_ + L"Update\\stray.bin").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, kSettingsKey, L"Update"));
   EXPECT_FALSE(RegReadBool(HKEY_CURRENT_USER, kSettingsKey, L"Update"));

@@ -29,9 +29,11 @@ class FakeFiles final : public UpdateFileSystem {
     }
     return true;
   }
-  bool CopyOver(const std::wstring& from, const std::wstring& to) override {
+  bool CopyOver(const std::wstring& from, const std::wstring& to, const Accept& accept) override {
     auto it = files.find(from);
     if (it == files.end() || failingCopies.count(to)) return false;
+    std::string bytes(it->second.begin(), it->second.end());
+    if (accept && !accept(bytes)) return false;
     files[to] = it->second;
     return true;
   }
@@ -49,13 +51,25 @@ class NamedTrust final : public LibraryTrust {
   }
 };
 
+// A base is signed when its bytes say so.
+class MarkedBaseTrust final : public BaseTrust {
+ public:
+  std::vector<std::string> asked;
+  bool Signed(std::string_view bytes) override {
+    asked.emplace_back(bytes);
+    return bytes.starts_with("signed");
+  }
+};
+
 const UpdateFolders kFolders{L"C:\\Tuvora\\", L"C:\\Tuvora\\Update\\", L"C:\\Tuvora\\Base\\"};
 
 class ApplyDownloads : public ::testing::Test {
  protected:
   void SetUp() override {
     fs.folders = {kFolders.appDir, kFolders.updateDir, kFolders.baseDir};
-    fs.files = {{L"C:\\Tuvora\\Update\\daily.avb", L"base"},
+    fs.files = {{L"C:\\Tuvora\\Update\\daily.avb", L"signed base"},
+                {L"C:\\Tuvora\\Update\\main.AVB", L"junk from a hostile server"},
+                {L"C:\\Tuvora\\Base\\main.AVB", L"signed old base"},
                 {L"C:\\Tuvora\\Update\\readme.Txt", L"text"},
                 {L"C:\\Tuvora\\Update\\good.dll", L"signed"},
                 {L"C:\\Tuvora\\Update\\bad.DLL", L"unsigned"},
@@ -69,13 +83,15 @@ class ApplyDownloads : public ::testing::Test {
   }
   FakeFiles fs;
   NamedTrust trust;
+  MarkedBaseTrust bases;
   testing::FakeSettings settings;
 };
 
-TEST_F(ApplyDownloads, BasesAndTextsGoToBaseTrustedLibrariesToTheProgramAndEverythingIsDeleted) {
-  EXPECT_EQ(ApplyPendingUpdates(kFolders, fs, trust, settings), UpdateApplyOutcome::kApplied);
+TEST_F(ApplyDownloads, SignedBasesAndTextsGoToBaseTrustedLibrariesToTheProgramAndEverythingIsDeleted) {
+  EXPECT_EQ(ApplyPendingUpdates(kFolders, fs, trust, bases, settings), UpdateApplyOutcome::kApplied);
   const std::map<std::wstring, std::wstring> expected = {
-      {L"C:\\Tuvora\\Base\\daily.avb", L"base"},
+      {L"C:\\Tuvora\\Base\\daily.avb", L"signed base"},
+      {L"C:\\Tuvora\\Base\\main.AVB", L"signed old base"},  // an unsigned download never replaces it
       {L"C:\\Tuvora\\Base\\readme.Txt", L"text"},
       {L"C:\\Tuvora\\good.dll", L"signed"},
       {L"C:\\Tuvora\\Tuvora.exe", L"program"},
@@ -84,13 +100,15 @@ TEST_F(ApplyDownloads, BasesAndTextsGoToBaseTrustedLibrariesToTheProgramAndEvery
   EXPECT_EQ(fs.files, expected);
   EXPECT_EQ(trust.asked, (std::vector<std::wstring>{L"C:\\Tuvora\\Update\\bad.DLL", L"C:\\Tuvora\\Update\\good.dll"}))
       << "only libraries are checked, in listing order";
+  EXPECT_EQ(bases.asked, (std::vector<std::string>{"signed base", "junk from a hostile server"}))
+      << "every base, and only bases, by the bytes that would be put in place";
   EXPECT_EQ(std::get<std::uint32_t>(settings.values[L"Update"]), 0u);
-  EXPECT_EQ(fs.pumps, 9) << "messages pumped once per entry, folders included";
+  EXPECT_EQ(fs.pumps, 10) << "messages pumped once per entry, folders included";
 }
 
 TEST_F(ApplyDownloads, FailedCopiesAreStillDeletedFromTheUpdateFolder) {
   fs.failingCopies = {L"C:\\Tuvora\\Base\\daily.avb", L"C:\\Tuvora\\good.dll"};
-  EXPECT_EQ(ApplyPendingUpdates(kFolders, fs, trust, settings), UpdateApplyOutcome::kApplied);
+  EXPECT_EQ(ApplyPendingUpdates(kFolders, fs, trust, bases, settings), UpdateApplyOutcome::kApplied);
   for (const auto& [path, content] : fs.files) EXPECT_NE(path.rfind(kFolders.updateDir, 0), 0u) << path;
   EXPECT_FALSE(fs.files.count(L"C:\\Tuvora\\Base\\daily.avb"));
 }
@@ -98,14 +116,14 @@ TEST_F(ApplyDownloads, FailedCopiesAreStillDeletedFromTheUpdateFolder) {
 TEST_F(ApplyDownloads, AnEmptyFolderStillClearsUpdate) {
   fs.files.clear();
   fs.subfolders.clear();
-  EXPECT_EQ(ApplyPendingUpdates(kFolders, fs, trust, settings), UpdateApplyOutcome::kApplied);
+  EXPECT_EQ(ApplyPendingUpdates(kFolders, fs, trust, bases, settings), UpdateApplyOutcome::kApplied);
   EXPECT_EQ(std::get<std::uint32_t>(settings.values[L"Update"]), 0u);
 }
 
 TEST_F(ApplyDownloads, AMissingUpdateFolderKeepsUpdateAndCopiesNothing) {
   fs.folders.erase(kFolders.updateDir);
   const auto before = fs.files;
-  EXPECT_EQ(ApplyPendingUpdates(kFolders, fs, trust, settings), UpdateApplyOutcome::kFolderMissing);
+  EXPECT_EQ(ApplyPendingUpdates(kFolders, fs, trust, bases, settings), UpdateApplyOutcome::kFolderMissing);
   EXPECT_EQ(fs.files, before);
   EXPECT_EQ(std::get<std::uint32_t>(settings.values[L"Update"]), 1u);
 }
@@ -117,7 +135,7 @@ TEST_F(ApplyDownloads, AnUpdateFolderThatIsTheProgramFolderIsNeverEmptied) {
     UpdateFolders folders = kFolders;
     folders.updateDir = same;
     const auto before = fs.files;
-    EXPECT_EQ(ApplyPendingUpdates(folders, fs, trust, settings), UpdateApplyOutcome::kSameFolder);
+    EXPECT_EQ(ApplyPendingUpdates(folders, fs, trust, bases, settings), UpdateApplyOutcome::kSameFolder);
     EXPECT_EQ(fs.files, before);
     EXPECT_TRUE(trust.asked.empty());
     EXPECT_EQ(std::get<std::uint32_t>(settings.values[L"Update"]), 1u);

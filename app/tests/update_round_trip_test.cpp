@@ -79,7 +79,8 @@ class UpdateRoundTripTest : public ::testing::Test {
     if (!pending || *pending == 0) return;
     WindowsUpdateFiles files([] {});
     PinnedSignerTrust trust(BuildSignerPins());
-    ASSERT_EQ(ApplyPendingUpdates(folders_, files, trust, settings_), UpdateApplyOutcome::kApplied);
+    EngineKeyBaseTrust bases;
+    ASSERT_EQ(ApplyPendingUpdates(folders_, files, trust, bases, settings_), UpdateApplyOutcome::kApplied);
   }
 
   UpdateFolders folders_;
@@ -96,10 +97,13 @@ TEST_F(UpdateRoundTripTest, OnlyLibrariesOfThePinnedSignerArePutInPlace) {
   const std::wstring tree = ftp_test::FtpServerTree("signed");
   ASSERT_TRUE(CopyFileW(Sample(L"pinned.dll").c_str(), (tree + L"engine.dll").c_str(), FALSE));
   ASSERT_TRUE(CopyFileW(Sample(L"stranger.dll").c_str(), (tree + L"foreign.dll").c_str(), FALSE));
-  testing::WriteAll(tree + L"fresh.AVB", "new base");
+  // A base signed with the engine's key, as the build signs its own.
+  const std::string base = testing::ReadAll(testing::ExeDir() + L"default-base\\Base\\zarn-default.AVB");
+  ASSERT_FALSE(base.empty());
+  testing::WriteAll(tree + L"fresh.AVB", base);
   const std::string manifest = "engine.dll," + std::to_string(testing::ReadAll(Sample(L"pinned.dll")).size()) +
                                "\r\nforeign.dll," + std::to_string(testing::ReadAll(Sample(L"stranger.dll")).size()) +
-                               "\r\nfresh.AVB,8\r\n";
+                               "\r\nfresh.AVB," + std::to_string(base.size()) + "\r\n";
   testing::WriteAll(tree + L"updates.set", manifest);
 
   ASSERT_EQ(Update("signed"), UpdateOutcome::kCompleted);
@@ -107,7 +111,7 @@ TEST_F(UpdateRoundTripTest, OnlyLibrariesOfThePinnedSignerArePutInPlace) {
   NextStart();
   EXPECT_EQ(testing::ReadAll(folders_.appDir + L"engine.dll"), testing::ReadAll(Sample(L"pinned.dll")));
   EXPECT_FALSE(Exists(folders_.appDir + L"foreign.dll"));
-  EXPECT_EQ(testing::ReadAll(folders_.baseDir + L"fresh.AVB"), "new base");
+  EXPECT_EQ(testing::ReadAll(folders_.baseDir + L"fresh.AVB"), base);
   EXPECT_EQ(settings_.ReadDword(setting::kUpdate), 0u);
 }
 

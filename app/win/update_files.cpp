@@ -8,13 +8,19 @@
 
 #include <algorithm>
 
+#include "common/limits.h"
 #include "common/win32/bcrypt_handles.h"
+#include "common/win32/file_placement.h"
+#include "common/win32/file_removal.h"
 #include "common/win32/owned_handle.h"
+#include "engine/api/builtin_verifier.h"
 
 namespace tuvora::app {
 
 bool WindowsUpdateFiles::List(const std::wstring& folder, std::vector<UpdateEntry>& entries) {
   entries.clear();
+  // A folder that is a link leads somewhere else: nothing there is a download of ours.
+  if (!IsPlainFolder(folder)) return false;
   WIN32_FIND_DATAW data{};
   const std::wstring pattern = folder + L"*.*";
   const win32::FindHandle find(
@@ -26,11 +32,13 @@ bool WindowsUpdateFiles::List(const std::wstring& folder, std::vector<UpdateEntr
   return true;
 }
 
-bool WindowsUpdateFiles::CopyOver(const std::wstring& from, const std::wstring& to) {
-  return CopyFileW(from.c_str(), to.c_str(), FALSE) != 0;
+bool WindowsUpdateFiles::CopyOver(const std::wstring& from, const std::wstring& to, const Accept& accept) {
+  const auto bytes = ReadFoundFile(from, static_cast<std::size_t>(limits::kMaxUpdateFileBytes));
+  if (!bytes || (accept && !accept(*bytes))) return false;
+  return PlaceFile(to, *bytes) == Placement::kPlaced;
 }
 
-bool WindowsUpdateFiles::Delete(const std::wstring& path) { return DeleteFileW(path.c_str()) != 0; }
+bool WindowsUpdateFiles::Delete(const std::wstring& path) { return DeleteFoundFile(path) == FileRemoval::Deleted; }
 
 void WindowsUpdateFiles::Pump() {
   if (pump_) pump_();
@@ -68,6 +76,11 @@ std::optional<Sha256> VerifiedSignerHash(const std::wstring& path) {
 bool PinnedSignerTrust::Trusted(const std::wstring& path) {
   const auto hash = VerifiedSignerHash(path);
   return hash && std::find(pins_.begin(), pins_.end(), *hash) != pins_.end();
+}
+
+bool EngineKeyBaseTrust::Signed(std::string_view bytes) {
+  return zarnkit::signing::VerifyWithBuiltinKey(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace tuvora::app

@@ -1,8 +1,10 @@
-// The update folder on the real file system, and the trust check of
-// downloaded libraries: WinVerifyTrust must accept the file's Authenticode
-// signature AND the SHA-256 of the signer's certificate must be one of the
-// pins the program was built with (WinVerifyTrust alone accepts any
-// self-signed signature on some systems).
+// The update folder on the real file system, and the checks of downloads:
+// a library's Authenticode signature must be accepted by WinVerifyTrust AND
+// the SHA-256 of the signer's certificate must be one of the pins the program
+// was built with (WinVerifyTrust alone accepts any self-signed signature on
+// some systems); a base must carry a signature of the engine's own key.
+// Files are read, written and deleted without following links
+// (common/win32/file_placement.h, file_removal.h).
 #pragma once
 
 #include <array>
@@ -21,7 +23,7 @@ class WindowsUpdateFiles final : public UpdateFileSystem {
  public:
   explicit WindowsUpdateFiles(std::function<void()> pump) : pump_(std::move(pump)) {}
   bool List(const std::wstring& folder, std::vector<UpdateEntry>& entries) override;
-  bool CopyOver(const std::wstring& from, const std::wstring& to) override;
+  bool CopyOver(const std::wstring& from, const std::wstring& to, const Accept& accept) override;
   bool Delete(const std::wstring& path) override;
   void Pump() override;
 
@@ -40,6 +42,12 @@ class PinnedSignerTrust final : public LibraryTrust {
 
  private:
   std::span<const Sha256> pins_;
+};
+
+// The engine's own check of a base (the signature check it makes before it loads one).
+class EngineKeyBaseTrust final : public BaseTrust {
+ public:
+  bool Signed(std::string_view bytes) override;
 };
 
 // The pins of this build (cmake: TUVORA_UPDATE_SIGNER_PINS). Empty unless the

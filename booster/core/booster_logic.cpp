@@ -2,6 +2,11 @@
 
 namespace tuvora::booster {
 
+bool RaisableClass(std::uint32_t priorityClass) {
+  return priorityClass == kIdlePriorityClass || priorityClass == kBelowNormalPriorityClass ||
+         priorityClass == kNormalPriorityClass || priorityClass == kAboveNormalPriorityClass;
+}
+
 BoosterLogic::BoosterLogic(BoosterSystem& system) : system_(system) { last_.raisedAtMs = system_.NowMs(); }
 
 void BoosterLogic::ProcessTick(std::uintptr_t window, std::uint32_t processId, const std::wstring& title) {
@@ -9,22 +14,30 @@ void BoosterLogic::ProcessTick(std::uintptr_t window, std::uint32_t processId, c
   if (window == 0 || window == last_.window) return;
   if (processId == last_.processId) return;
   ReturnLastPriority();
+  // The memory timer's reading may be seconds old: the raise is decided on the load of now.
+  cpuLoad_ = system_.SampleLoad();
   // A busy processor: the old process keeps its place, so the next tick tries again.
   if (cpuLoad_ > kBusyLoadPercent) return;
+  // Opened once and held until its class is given back, so that the class
+  // goes back to this very process, never to another that got its id.
+  std::unique_ptr<ProcessPriority> process = system_.OpenProcess(processId);
   // A class that cannot be read could not be given back: such a process is not raised.
-  const std::optional<std::uint32_t> old = system_.ReadPriorityClass(processId);
+  const std::optional<std::uint32_t> old = process ? process->PriorityClass() : std::nullopt;
   last_.processId = processId;
-  last_.priorityClass = old;
+  last_.priorityClass.reset();
+  last_.process.reset();
   last_.window = window;
   last_.title = title.substr(0, 255);
-  if (!old) return;
-  system_.SetPriorityClass(processId, kHighPriorityClass);
+  if (!old || !RaisableClass(*old) || !process->SetPriorityClass(kHighPriorityClass)) return;
+  last_.priorityClass = old;
+  last_.process = std::move(process);
   last_.raisedAtMs = system_.NowMs();
 }
 
 void BoosterLogic::ReturnLastPriority() {
-  if (last_.processId == 0 || !last_.priorityClass) return;
-  system_.SetPriorityClass(last_.processId, *last_.priorityClass);
+  if (!last_.process || !last_.priorityClass) return;
+  last_.process->SetPriorityClass(*last_.priorityClass);
+  last_.process.reset();
 }
 
 MemoryTick BoosterLogic::MemoryTimerTick(std::int32_t cpuLoad, const MemInfo& memory) {

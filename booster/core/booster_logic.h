@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,23 +16,44 @@
 
 namespace tuvora::booster {
 
+inline constexpr std::uint32_t kIdlePriorityClass = 0x40;
+inline constexpr std::uint32_t kBelowNormalPriorityClass = 0x4000;
 inline constexpr std::uint32_t kNormalPriorityClass = 0x20;
+inline constexpr std::uint32_t kAboveNormalPriorityClass = 0x8000;
 inline constexpr std::uint32_t kHighPriorityClass = 0x80;
+inline constexpr std::uint32_t kRealtimePriorityClass = 0x100;
+
+// Whether a process of this class is raised to the high class: only the
+// classes below it. A high or realtime process (a player, a driver's helper)
+// keeps its class; lowering a realtime one to high could starve it.
+bool RaisableClass(std::uint32_t priorityClass);
+
+// A process held open: the very process it was opened on, even after it has
+// ended and its id was given to another one.
+class ProcessPriority {
+ public:
+  virtual ~ProcessPriority() = default;
+  // Its priority class, or nothing when it cannot be read.
+  virtual std::optional<std::uint32_t> PriorityClass() = 0;
+  virtual bool SetPriorityClass(std::uint32_t priorityClass) = 0;
+};
 
 class BoosterSystem {
  public:
   virtual ~BoosterSystem() = default;
   // A monotonic millisecond clock (the tick count).
   virtual std::uint64_t NowMs() = 0;
-  // The process's priority class, or nothing when it cannot be opened or read.
-  virtual std::optional<std::uint32_t> ReadPriorityClass(std::uint32_t processId) = 0;
-  virtual bool SetPriorityClass(std::uint32_t processId, std::uint32_t priorityClass) = 0;
+  // The processor load in percent since the sample before.
+  virtual std::int32_t SampleLoad() = 0;
+  // The process opened to read and set its priority class; nothing when it cannot be opened.
+  virtual std::unique_ptr<ProcessPriority> OpenProcess(std::uint32_t processId) = 0;
 };
 
 // The process last raised.
 struct LastProcess {
   std::uint32_t processId = 0;
   std::optional<std::uint32_t> priorityClass;  // read before the raise; nothing: not raised
+  std::unique_ptr<ProcessPriority> process;    // held from the raise until its class is given back
   std::uintptr_t window = 0;                   // the foreground window that caused it
   std::uint64_t raisedAtMs = 0;                // last raise, busy reading or flush
   std::wstring title;                          // the window's caption, kept for nobody
@@ -47,9 +69,10 @@ class BoosterLogic {
  public:
   explicit BoosterLogic(BoosterSystem& system);
 
-  // The process timer, with the foreground window (0 for none), its process and its caption.
+  // The process timer, with the foreground window (0 for none), its process
+  // and its caption; a raise is decided on a load sample taken there and then.
   void ProcessTick(std::uintptr_t window, std::uint32_t processId, const std::wstring& title);
-  // Gives the last raised process its old class back; silent when it cannot.
+  // Gives the last raised process its old class back and lets it go; silent when it cannot.
   void ReturnLastPriority();
 
   // The memory timer, with a fresh load reading and memory figures.

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "booster/win32/booster_system.h"
+#include "common/win32/folders.h"
 #include "common/win32/owned_handle.h"
 #include "common/win32/reg_unit.h"
 #include "pages/kit/language_files.h"
@@ -19,12 +20,10 @@ constexpr std::size_t kHintLimit = 255;
 
 class WinBoosterMachine final : public BoosterMachine {
  public:
-  std::uint64_t NowMs() override { return priorities_.NowMs(); }
-  std::optional<std::uint32_t> ReadPriorityClass(std::uint32_t processId) override {
-    return priorities_.ReadPriorityClass(processId);
-  }
-  bool SetPriorityClass(std::uint32_t processId, std::uint32_t priorityClass) override {
-    return priorities_.SetPriorityClass(processId, priorityClass);
+  std::uint64_t NowMs() override { return system_.NowMs(); }
+  std::int32_t SampleLoad() override { return system_.SampleLoad(); }
+  std::unique_ptr<ProcessPriority> OpenProcess(std::uint32_t processId) override {
+    return system_.OpenProcess(processId);
   }
   ForegroundWindow ReadForeground() override {
     ForegroundWindow foreground;
@@ -37,15 +36,13 @@ class WinBoosterMachine final : public BoosterMachine {
     return {reinterpret_cast<std::uintptr_t>(window), processId, caption};
   }
   MemoryStatus ReadMemory() override { return ReadMemoryStatus(); }
-  std::int32_t SampleLoad() override { return SampleCpuLoad(meter_); }
   BlockSource& Blocks() override { return blocks_; }
   void OpenProgram(const std::wstring& file, const std::wstring& workingDir) override {
     ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, workingDir.c_str(), SW_SHOWNORMAL);
   }
 
  private:
-  WinBoosterSystem priorities_;
-  LoadMeter meter_{ProcessorCount()};
+  WinBoosterSystem system_;
   VirtualBlocks blocks_;
 };
 
@@ -96,7 +93,7 @@ BoosterForm::~BoosterForm() {
 
 void BoosterForm::CreateForm() {
   // Without its final backslash, as the paths below add one.
-  boosterDir_ = ExecutableFolder();
+  boosterDir_ = ProgramFolder();
   if (!boosterDir_.empty()) boosterDir_.pop_back();
   std::int32_t languageId = 0;
   if (RegValueExists(HKEY_CURRENT_USER, kit::kSettingsKey, kit::kLanguageSetting)) {
@@ -173,7 +170,7 @@ void BoosterForm::ShowTrayMenu() {
 
 void BoosterForm::Item1Click() {
   if (FindWindowW(nullptr, kMainProgramTitle) != nullptr) return;
-  // The main program takes its folder from its working directory: the booster's.
+  // Started in the booster's folder, which is also its own: it finds its files there either way.
   machine_.OpenProgram(boosterDir_ + L"\\Tuvora.exe", boosterDir_);
 }
 

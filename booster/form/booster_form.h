@@ -35,7 +35,6 @@ class BoosterMachine : public BoosterSystem {
  public:
   virtual ForegroundWindow ReadForeground() = 0;
   virtual MemoryStatus ReadMemory() = 0;
-  virtual std::int32_t SampleLoad() = 0;
   virtual BlockSource& Blocks() = 0;
   virtual void OpenProgram(const std::wstring& file, const std::wstring& workingDir) = 0;
 };

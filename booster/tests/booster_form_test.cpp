@@ -24,8 +24,7 @@ constexpr std::uint64_t MiB(std::uint64_t n) { return n * kMiB; }
 class FakeMachine final : public BoosterMachine, public BlockSource {
  public:
   std::uint64_t NowMs() override { return now; }
-  std::optional<std::uint32_t> ReadPriorityClass(std::uint32_t pid) override { return real.ReadPriorityClass(pid); }
-  bool SetPriorityClass(std::uint32_t pid, std::uint32_t cls) override { return real.SetPriorityClass(pid, cls); }
+  std::unique_ptr<ProcessPriority> OpenProcess(std::uint32_t pid) override { return real.OpenProcess(pid); }
   ForegroundWindow ReadForeground() override { return foreground; }
   MemoryStatus ReadMemory() override { return {MiB(4000), MiB(40 * freePercent), MiB(16000), MiB(16000)}; }
   std::int32_t SampleLoad() override { return load; }

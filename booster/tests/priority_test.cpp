@@ -13,13 +13,24 @@ using testing::TestBinDir;
 
 std::wstring ChildExe() { return TestBinDir() + L"\\booster_test_child.exe"; }
 
+// Real processes on a machine whose load the test sets (the machine running
+// the tests may be busy itself).
+class RealProcesses final : public BoosterSystem {
+ public:
+  std::uint64_t NowMs() override { return real.NowMs(); }
+  std::int32_t SampleLoad() override { return load; }
+  std::unique_ptr<ProcessPriority> OpenProcess(std::uint32_t processId) override { return real.OpenProcess(processId); }
+  WinBoosterSystem real;
+  std::int32_t load = 0;
+};
+
 TEST(ForegroundPriority, RaisesRealProcessesAndGivesBackTheirExactClasses) {
   ChildProcess below(ChildExe(), BELOW_NORMAL_PRIORITY_CLASS);
   ChildProcess above(ChildExe(), ABOVE_NORMAL_PRIORITY_CLASS);
   ASSERT_TRUE(below.started());
   ASSERT_TRUE(above.started());
   ASSERT_EQ(below.priorityClass(), static_cast<DWORD>(BELOW_NORMAL_PRIORITY_CLASS));
-  WinBoosterSystem system;
+  RealProcesses system;
   BoosterLogic logic(system);
 
   logic.ProcessTick(0x1000, below.id(), L"below");
@@ -37,7 +48,7 @@ TEST(ForegroundPriority, RaisesRealProcessesAndGivesBackTheirExactClasses) {
 TEST(ForegroundPriority, ASecondWindowOfTheSameProcessRaisesNothing) {
   ChildProcess child(ChildExe(), BELOW_NORMAL_PRIORITY_CLASS);
   ASSERT_TRUE(child.started());
-  WinBoosterSystem system;
+  RealProcesses system;
   BoosterLogic logic(system);
   logic.ProcessTick(0x1000, child.id(), L"first");
   ASSERT_EQ(child.priorityClass(), static_cast<DWORD>(HIGH_PRIORITY_CLASS));
@@ -46,6 +57,37 @@ TEST(ForegroundPriority, ASecondWindowOfTheSameProcessRaisesNothing) {
   logic.ProcessTick(0x1001, child.id(), L"second");
   EXPECT_EQ(child.priorityClass(), static_cast<DWORD>(IDLE_PRIORITY_CLASS));
   EXPECT_EQ(logic.lastProcess().window, 0x1000u);
+}
+
+TEST(ForegroundPriority, AHighOrRealtimeProcessKeepsItsClass) {
+  for (const DWORD cls : {static_cast<DWORD>(REALTIME_PRIORITY_CLASS), static_cast<DWORD>(HIGH_PRIORITY_CLASS)}) {
+    SCOPED_TRACE(cls);
+    ChildProcess child(ChildExe(), cls);
+    ChildProcess next(ChildExe(), NORMAL_PRIORITY_CLASS);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(next.started());
+    if (child.priorityClass() != cls) GTEST_SKIP() << "the system gives no process this class here";
+    RealProcesses system;
+    BoosterLogic logic(system);
+    logic.ProcessTick(0x1000, child.id(), L"player");
+    EXPECT_EQ(child.priorityClass(), cls) << "never set to high, never lowered";
+    logic.ProcessTick(0x2000, next.id(), L"next");
+    EXPECT_EQ(child.priorityClass(), cls);
+    EXPECT_EQ(next.priorityClass(), static_cast<DWORD>(HIGH_PRIORITY_CLASS));
+    logic.ReturnLastPriority();
+    EXPECT_EQ(next.priorityClass(), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
+  }
+}
+
+TEST(ForegroundPriority, ABusyMachineAtTheMomentOfTheSwitchRaisesNothing) {
+  ChildProcess child(ChildExe(), NORMAL_PRIORITY_CLASS);
+  ASSERT_TRUE(child.started());
+  RealProcesses system;
+  BoosterLogic logic(system);
+  logic.MemoryTimerTick(0, MemInfo{});  // the memory timer saw it quiet
+  system.load = 99;
+  logic.ProcessTick(0x1000, child.id(), L"busy");
+  EXPECT_EQ(child.priorityClass(), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
 }
 
 TEST(BoosterSystem, ReadsTheMachinesMemoryAndLoad) {

@@ -74,17 +74,32 @@ std::int32_t SampleCpuLoad(LoadMeter& meter) {
   return meter.Sample(sample->idleTime, sample->systemTime);
 }
 
-std::optional<std::uint32_t> WinBoosterSystem::ReadPriorityClass(std::uint32_t processId) {
-  win32::KernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId));
-  if (!process) return std::nullopt;
-  const DWORD priorityClass = GetPriorityClass(process.get());
-  if (priorityClass == 0) return std::nullopt;
-  return priorityClass;
-}
+namespace {
 
-bool WinBoosterSystem::SetPriorityClass(std::uint32_t processId, std::uint32_t priorityClass) {
-  win32::KernelHandle process(OpenProcess(PROCESS_SET_INFORMATION, FALSE, processId));
-  return process && ::SetPriorityClass(process.get(), priorityClass);
+// The handle keeps the process object alive: its id cannot pass to another
+// process while the booster holds it.
+class WinProcessPriority final : public ProcessPriority {
+ public:
+  explicit WinProcessPriority(win32::KernelHandle process) : process_(std::move(process)) {}
+  std::optional<std::uint32_t> PriorityClass() override {
+    const DWORD priorityClass = GetPriorityClass(process_.get());
+    if (priorityClass == 0) return std::nullopt;
+    return priorityClass;
+  }
+  bool SetPriorityClass(std::uint32_t priorityClass) override {
+    return ::SetPriorityClass(process_.get(), priorityClass) != FALSE;
+  }
+
+ private:
+  win32::KernelHandle process_;
+};
+
+}  // namespace
+
+std::unique_ptr<ProcessPriority> WinBoosterSystem::OpenProcess(std::uint32_t processId) {
+  win32::KernelHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_SET_INFORMATION, FALSE, processId));
+  if (!process) return nullptr;
+  return std::make_unique<WinProcessPriority>(std::move(process));
 }
 
 OwnPriorityRaise::OwnPriorityRaise() { SetOwnClass(HIGH_PRIORITY_CLASS); }

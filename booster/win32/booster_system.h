@@ -36,12 +36,15 @@ std::uint32_t ProcessorCount();
 // Samples into meter: a failed query answers 0 and keeps the stored sample.
 std::int32_t SampleCpuLoad(LoadMeter& meter);
 
-// The tick count and the priority classes of real processes.
+// The tick count, the machine's load and the priority classes of real processes.
 class WinBoosterSystem final : public BoosterSystem {
  public:
   std::uint64_t NowMs() override { return GetTickCount64(); }
-  std::optional<std::uint32_t> ReadPriorityClass(std::uint32_t processId) override;
-  bool SetPriorityClass(std::uint32_t processId, std::uint32_t priorityClass) override;
+  std::int32_t SampleLoad() override { return SampleCpuLoad(meter_); }
+  std::unique_ptr<ProcessPriority> OpenProcess(std::uint32_t processId) override;
+
+ private:
+  LoadMeter meter_{ProcessorCount()};
 };
 
 // Sets this process's priority class for its lifetime and gives it back to

@@ -1,10 +1,11 @@
-// Deleting found files in a scratch folder: plain files go, links and what
-// they lead to stay.
+// Deleting and putting in place found files in a scratch folder: plain files
+// go or are replaced whole, links and what they lead to stay.
 #include "common/win32/file_removal.h"
 
 #include <gtest/gtest.h>
 
 #include "common/tests/test_registry.h"
+#include "common/win32/file_placement.h"
 #include "common/win32/text_file.h"
 
 namespace tuvora {
@@ -18,6 +19,20 @@ void Write(const std::wstring& path, const std::string& bytes) {
 }
 
 std::string Bytes(const std::wstring& path) { return ReadFileBytes(path, 1 << 16).value_or("(gone)"); }
+
+// How many entries a folder holds besides "." and "..".
+int EntriesIn(const std::wstring& folder) {
+  int count = 0;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") ++count;
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return count;
+}
 
 class FileRemovalTest : public testing::Test {
  protected:
@@ -94,6 +109,63 @@ TEST_F(FileRemovalTest, ALinkToAFileAndAFileReachedThroughAFolderLinkAreKeptWith
 
   // The outside file by its own name is an ordinary file.
   EXPECT_EQ(DeleteFoundFile(outside() + L"\\precious.txt"), FileRemoval::Deleted);
+}
+
+TEST_F(FileRemovalTest, APlainFileIsReplacedWholeAndNothingElseIsLeftBeside) {
+  const std::wstring file = inside() + L"\\zarn.set";
+  EXPECT_EQ(PlaceFile(file, "first"), Placement::kPlaced);
+  EXPECT_EQ(Bytes(file), "first");
+  EXPECT_EQ(PlaceFile(file, "second, longer"), Placement::kPlaced);
+  EXPECT_EQ(Bytes(file), "second, longer");
+  EXPECT_EQ(PlaceFile(file, ""), Placement::kPlaced);
+  EXPECT_EQ(Bytes(file), "");
+  // A scratch name left by a program ended halfway is passed over.
+  Write(file + L".~0", "left over");
+  EXPECT_EQ(PlaceFile(file, "third"), Placement::kPlaced);
+  EXPECT_EQ(Bytes(file), "third");
+  EXPECT_EQ(Bytes(file + L".~0"), "left over");
+  EXPECT_EQ(EntriesIn(inside()), 2);
+  EXPECT_EQ(ReadFoundFile(file, 100), std::optional<std::string>("third"));
+  EXPECT_EQ(ReadFoundFile(file, 4), std::nullopt) << "larger than asked for";
+  EXPECT_EQ(ReadFoundFile(inside() + L"\\missing", 100), std::nullopt);
+}
+
+TEST_F(FileRemovalTest, AFolderOrAMissingFolderWhereTheFileGoesRefusesOrFails) {
+  ASSERT_TRUE(CreateDirectoryW((inside() + L"\\Base").c_str(), nullptr));
+  EXPECT_EQ(PlaceFile(inside() + L"\\Base", "x"), Placement::kRefused);
+  EXPECT_TRUE(FolderExists(inside() + L"\\Base"));
+  EXPECT_EQ(PlaceFile(inside() + L"\\no folder\\x.txt", "x"), Placement::kRefused);
+  EXPECT_TRUE(IsPlainFolder(inside()));
+  EXPECT_TRUE(IsPlainFolder(inside() + L"\\"));
+  EXPECT_FALSE(IsPlainFolder(outside() + L"\\precious.txt"));
+  EXPECT_FALSE(IsPlainFolder(inside() + L"\\missing"));
+  EXPECT_FALSE(IsPlainFolder(L""));
+}
+
+TEST_F(FileRemovalTest, ALinkWhereTheFileGoesOrItsFolderIsALinkIsLeftWithWhatItLeadsTo) {
+  const FileLink fileLink(inside() + L"\\notes.TXT", outside() + L"\\precious.txt");
+  const FileLink folderLink(inside() + L"\\Base", outside(), /*folder=*/true);
+  if (!fileLink.made() || !folderLink.made()) GTEST_SKIP() << "the system makes no links here";
+
+  EXPECT_EQ(PlaceFile(inside() + L"\\notes.TXT", "the server's text"), Placement::kRefused);
+  EXPECT_EQ(PlaceFile(inside() + L"\\Base\\precious.txt", "the server's text"), Placement::kRefused);
+  EXPECT_EQ(PlaceFile(inside() + L"\\Base\\new.AVB", "a base"), Placement::kRefused);
+  EXPECT_FALSE(IsPlainFolder(inside() + L"\\Base"));
+  EXPECT_EQ(ReadFoundFile(inside() + L"\\notes.TXT", 100), std::nullopt) << "nothing read through a link";
+  EXPECT_EQ(ReadFoundFile(inside() + L"\\Base\\precious.txt", 100), std::nullopt);
+
+  win32::KernelHandle file;
+  EXPECT_EQ(CreateFreshFile(inside() + L"\\notes.TXT", file), Placement::kRefused);
+  EXPECT_FALSE(file.valid());
+  EXPECT_EQ(CreateFreshFile(inside() + L"\\Base\\part", file), Placement::kRefused);
+  ASSERT_EQ(CreateFreshFile(inside() + L"\\fresh.part", file), Placement::kPlaced);
+  file.reset();
+  EXPECT_EQ(RenameOver(inside() + L"\\fresh.part", inside() + L"\\notes.TXT"), Placement::kRefused);
+  EXPECT_TRUE(FileExists(inside() + L"\\fresh.part"));
+
+  EXPECT_EQ(Bytes(outside() + L"\\precious.txt"), "keep me");
+  EXPECT_EQ(EntriesIn(outside()), 1) << "nothing written there";
+  EXPECT_EQ(Bytes(inside() + L"\\notes.TXT"), "keep me") << "the link itself stays";
 }
 
 }  // namespace

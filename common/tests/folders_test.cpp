@@ -11,13 +11,44 @@
 namespace tuvora {
 namespace {
 
-// Runs InitPaths with the current directory moved to folder.
+// Runs InitPaths with the program folder given as folder.
 void InitPathsIn(const std::wstring& folder) {
+  SetProgramFolder(folder);
+  InitPaths();
+  SetProgramFolder(L"");
+}
+
+// Runs the call with the working directory moved to folder.
+template <typename Call>
+void InWorkingDirectory(const std::wstring& folder, Call call) {
   wchar_t previous[MAX_PATH + 1] = {};
   GetCurrentDirectoryW(MAX_PATH, previous);
   ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
-  InitPaths();
+  call();
   SetCurrentDirectoryW(previous);
+}
+
+TEST(ProgramFolder, IsTheExecutablesOwnFolderWhateverTheWorkingDirectory) {
+  // A program started at logon by its Run value works in the system folder.
+  wchar_t system[MAX_PATH + 1] = {};
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  const std::wstring own = ExecutableFolder();
+  ASSERT_FALSE(own.empty());
+  const std::wstring savedUndo = UndoDir;
+  for (void (*init)() : {&InitPaths, &InitSchedulerPaths}) {
+    InWorkingDirectory(system, [&] {
+      EXPECT_EQ(ProgramFolder(), own);
+      init();
+    });
+    EXPECT_EQ(AppDir, own);
+  }
+  UndoDir = savedUndo;
+  // A test's own folder, and the executable's again.
+  test::ScratchFolder folder(L"ProgramFolder");
+  SetProgramFolder(folder.path());
+  EXPECT_EQ(ProgramFolder(), folder.path() + L"\\");
+  SetProgramFolder(L"");
+  EXPECT_EQ(ProgramFolder(), own);
 }
 
 TEST(InitPaths, SetsEveryFolderAndFallsBackToAppDirWhenAFolderCannotBeMade) {

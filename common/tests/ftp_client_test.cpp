@@ -10,6 +10,7 @@
 
 #include "app/tests/test_paths.h"
 #include "common/tests/ftp_test_server.h"
+#include "common/tests/test_registry.h"
 
 namespace tuvora::ftp {
 namespace {
@@ -141,6 +142,46 @@ TEST_F(FtpClientTest, FewerBytesThanAnnouncedAreNoCompleteFile) {
   ASSERT_TRUE(ConnectAs("plain"));
   EXPECT_EQ(client_.Get("main.AVB", folder_ + L"main.AVB", 3001, nullptr), GetResult::kFailed);
   EXPECT_FALSE(Exists(folder_ + L"main.AVB"));
+}
+
+TEST_F(FtpClientTest, AFileOverTheBoundIsNeverAskedForAndOneThatGrowsPastItIsStopped) {
+  ClientSettings settings = Settings("plain");
+  settings.maxFileBytes = 100000;
+  client_.SetSettings(settings);
+  ASSERT_TRUE(client_.Connect());
+  const std::wstring local = folder_ + L"big.bin";
+  // Announced above the bound: refused before any transfer.
+  int64_t progressed = 0;
+  EXPECT_EQ(client_.Get("big.bin", local, 200000, [&](int64_t bytes) { return (progressed = bytes) >= 0; }),
+            GetResult::kTooLarge);
+  EXPECT_EQ(progressed, 0);
+  EXPECT_FALSE(Exists(local + L".part"));
+  // Of unknown size: stopped once it passes the bound, and nothing is kept.
+  EXPECT_EQ(client_.Get("big.bin", local, -1, [&](int64_t bytes) {
+              progressed = bytes;
+              return true;
+            }),
+            GetResult::kTooLarge);
+  EXPECT_LE(progressed, 100000);
+  EXPECT_FALSE(Exists(local));
+  EXPECT_FALSE(Exists(local + L".part"));
+  EXPECT_EQ(client_.Size("readme.txt"), 40) << "the session goes on";
+}
+
+TEST_F(FtpClientTest, ALinkWhereTheFileOrItsPartGoesIsRefusedAndWhatItLeadsToIsKept) {
+  const test::ScratchFolder outside(L"FtpOutside");
+  const std::wstring precious = outside.path() + L"\\precious.txt";
+  { std::ofstream(precious.c_str(), std::ios::binary) << "keep me"; }
+  for (const wchar_t* linked : {L"main.AVB", L"main.AVB.part"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(linked)));
+    const test::FileLink link(folder_ + linked, precious);
+    if (!link.made()) GTEST_SKIP() << "the system makes no links here";
+    ASSERT_TRUE(client_.connected() || ConnectAs("plain"));
+    EXPECT_EQ(client_.Get("main.AVB", folder_ + L"main.AVB", 3000, nullptr), GetResult::kRefused);
+    EXPECT_EQ(ReadAll(precious), "keep me");
+    EXPECT_TRUE(Exists(folder_ + linked)) << "the link itself stays";
+  }
+  EXPECT_FALSE(Exists(folder_ + L"main.AVB.part"));
 }
 
 TEST_F(FtpClientTest, CancellingFromProgressAbortsAndTheSessionGoesOn) {

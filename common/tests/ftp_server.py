@@ -18,6 +18,13 @@ other name is refused with 530):
     update@nolist.test   a manifest with one text and no base list
     update@signed.test   empty at start: the round-trip test puts signed libraries there
     update@slow.test     one large base (for the picture of a download)
+    update@Mixed.test    a login with upper-case letters: one text
+    update@hostile.test  what a hostile server sends: an unsigned base list, a junk base
+                         under the name of the installed one, and a base whose SIZE
+                         announces 2^62 bytes (its RETR is written to retr.log)
+With TUVORA_SIGNING_KEY naming the build's signing key (tools/signing), the bases
+and base lists of the trees that a real server would sign are signed with it,
+keeping the sizes listed here; without it they stay unsigned.
 """
 import os
 import signal
@@ -34,11 +41,36 @@ def manifest(entries):
     return "".join("%s,%s\r\n" % entry for entry in entries).encode("ascii")
 
 
-def build_roots(roots):
-    base_list = b"; the server's base list\r\nmain.AVB\r\n\r\nextra.AVB\r\n"
+def signing_tool():
+    here = os.path.dirname(os.path.abspath(__file__))
+    sys.path.insert(0, os.path.join(here, "..", "..", "tools", "signing"))
+    import zarnsign
+    return zarnsign
+
+
+def signed(data, key, list_form=False):
+    """The data signed with the key (the binary form's trailer takes the last
+    bytes of the same size, so a base keeps its listed size); unchanged without a key."""
+    if not key:
+        return data
+    import tempfile
+    tool = signing_tool()
+    with tempfile.NamedTemporaryFile(delete=False) as f:
+        f.write(data if list_form else data[:len(data) - tool.SIG_SIZE - tool.FOOTER_SIZE])
+        name = f.name
+    try:
+        (tool.sign_list if list_form else tool.sign_binary)(key, name)
+        with open(name, "rb") as f:
+            return f.read()
+    finally:
+        os.remove(name)
+
+
+def build_roots(roots, key=None):
+    base_list = signed(b"; the server's base list\r\nmain.AVB\r\n\r\nextra.AVB\r\n", key, list_form=True)
     plain = {
-        "main.AVB": pattern(3000, 1),
-        "present.AVB": pattern(500, 2),
+        "main.AVB": signed(pattern(3000, 1), key),
+        "present.AVB": signed(pattern(500, 2), key),
         "kernel.dll": pattern(1500, 3),
         "readme.txt": pattern(40, 4),
         "other.exe": pattern(10, 5),
@@ -53,10 +85,10 @@ def build_roots(roots):
         ("other.exe", 10), ("..\\evil.txt", 5), ("CON.txt", 5), ("trail.txt.", 5),
         ("missing.AVB", 100), ("zero.AVB", 0), ("nosize.AVB", "abc"), ("no comma line", ""),
     ]).replace(b"no comma line,\r\n", b"no comma line\r\n")
-    cut = {"first.AVB": pattern(2000, 10), "cut.AVB": pattern(300000, 11), "zarn.set": base_list}
+    cut = {"first.AVB": signed(pattern(2000, 10), key), "cut.AVB": pattern(300000, 11), "zarn.set": base_list}
     cut["updates.set"] = manifest([("first.AVB", 2000), ("cut.AVB", 300000)])
-    cancel = {"first.AVB": pattern(2000, 12), "huge.AVB": pattern(4000000, 13), "after.AVB": pattern(100, 14),
-              "zarn.set": base_list}
+    cancel = {"first.AVB": signed(pattern(2000, 12), key), "huge.AVB": pattern(4000000, 13),
+              "after.AVB": pattern(100, 14), "zarn.set": base_list}
     cancel["updates.set"] = manifest([("first.AVB", 2000), ("huge.AVB", 4000000), ("after.AVB", 100)])
     foreign = {"main.AVB": pattern(3000, 1)}
     foreign["updates.set"] = manifest([("main.AVB", 3000)])
@@ -64,12 +96,18 @@ def build_roots(roots):
     big["updates.set"] = manifest([("main.AVB", 2990)])
     nolist = {"readme.txt": pattern(40, 4)}
     nolist["updates.set"] = manifest([("readme.txt", 40)])
+    hostile = {"zarn-default.AVB": pattern(700, 16), "endless.AVB": pattern(10000, 17), "readme.txt": pattern(40, 4),
+               "zarn.set": b"; no signature\r\nevil.AVB\r\n"}
+    hostile["updates.set"] = manifest([("zarn-default.AVB", 700), ("endless.AVB", 10000), ("readme.txt", 40)])
     trees = {"plain": plain, "nolist": nolist, "cut": cut, "cancel": cancel, "foreign": foreign, "big": big, "empty": {},
+             "hostile": hostile, "Mixed": dict(nolist),
              "blank": {"updates.set": b""}, "signed": {},
              "slow": {"updates.set": manifest([("daily.AVB", 3000000)]), "daily.AVB": pattern(3000000, 15)}}
     for name, files in trees.items():
         folder = os.path.join(roots, name)
         os.makedirs(folder, exist_ok=True)
+        if os.path.exists(os.path.join(folder, "retr.log")):
+            os.remove(os.path.join(folder, "retr.log"))
         for file_name, data in files.items():
             with open(os.path.join(folder, file_name), "wb") as f:
                 f.write(data)
@@ -116,6 +154,9 @@ def serve(state, rate=0):
         active_dtp = ForeignSourceDTP
 
         def ftp_SIZE(self, path):
+            if self.username == "update@hostile.test" and os.path.basename(path) == "endless.AVB":
+                self.respond("213 %d" % (1 << 62))
+                return None
             if self.username == "update@big.test":
                 try:
                     size = os.path.getsize(path)
@@ -126,6 +167,9 @@ def serve(state, rate=0):
             return FTPHandler.ftp_SIZE(self, path)
 
         def ftp_RETR(self, file):
+            if self.username == "update@hostile.test":
+                with open(os.path.join(roots, "hostile", "retr.log"), "a") as log:
+                    log.write(os.path.basename(file) + "\n")
             if self.username == "update@cut.test" and os.path.basename(file).startswith("cut"):
                 original = self.run_as_current_user
                 def opened(function, *args, **kwargs):
@@ -171,7 +215,8 @@ def stop(state):
 def start(state, rate=0):
     stop(state)
     os.makedirs(state, exist_ok=True)
-    build_roots(os.path.join(state, "roots"))
+    key = os.environ.get("TUVORA_SIGNING_KEY")
+    build_roots(os.path.join(state, "roots"), key if key and os.path.exists(key) else None)
     log = open(os.path.join(state, "server.log"), "w")
     python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
     child = subprocess.Popen([python, os.path.abspath(__file__), "serve", state, str(rate)], stdout=log,

@@ -2,64 +2,10 @@
 
 #include <windows.h>
 
-#include <vector>
-
-#include "common/path_text.h"
+#include "common/win32/found_file.h"
 #include "common/win32/owned_handle.h"
 
 namespace tuvora {
-namespace {
-
-// Answers what a path-taking call writes into a buffer it sizes itself
-// (length without the NUL on success, the size needed otherwise); empty on
-// failure.
-template <typename Call>
-std::wstring GrowingBuffer(Call call) {
-  std::vector<wchar_t> buffer(MAX_PATH + 1);
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    const DWORD length = call(buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) return std::wstring();
-    if (length < buffer.size()) return std::wstring(buffer.data(), length);
-    buffer.resize(length + 1);
-  }
-  return std::wstring();
-}
-
-// The path as the system spells the file it names: absolute, long names for
-// short ones, no "\\?\" prefix. Links are not followed.
-std::wstring SpelledOut(const std::wstring& path) {
-  const std::wstring full = GrowingBuffer(
-      [&](wchar_t* out, DWORD size) { return GetFullPathNameW(path.c_str(), size, out, nullptr); });
-  if (full.empty()) return std::wstring();
-  // A generated short name always holds a "~"; looking up long names costs a
-  // folder search per component, so only such a path pays for it.
-  if (full.find(L'~') == std::wstring::npos) return WithoutLongPathPrefix(full);
-  const std::wstring longName =
-      GrowingBuffer([&](wchar_t* out, DWORD size) { return GetLongPathNameW(full.c_str(), out, size); });
-  return WithoutLongPathPrefix(longName.empty() ? full : longName);
-}
-
-// The path of the file the handle is open on, links resolved.
-std::wstring FinalPath(HANDLE file) {
-  return WithoutLongPathPrefix(GrowingBuffer([&](wchar_t* out, DWORD size) {
-    return GetFinalPathNameByHandleW(file, out, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  }));
-}
-
-bool SamePathIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  return !a.empty() && CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                            static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-// Whether the handle is open on a plain file at exactly this path.
-bool IsTheFileNamed(HANDLE file, const std::wstring& path) {
-  FILE_ATTRIBUTE_TAG_INFO tag = {};
-  if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag)) return false;
-  if (tag.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return false;
-  return SamePathIgnoringCase(FinalPath(file), SpelledOut(path));
-}
-
-}  // namespace
 
 FileRemoval DeleteFoundFile(const std::wstring& path) {
   if (path.empty()) return FileRemoval::Missing;
@@ -71,7 +17,7 @@ FileRemoval DeleteFoundFile(const std::wstring& path) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileRemoval::Missing
                                                                            : FileRemoval::Kept;
   }
-  if (!IsTheFileNamed(file.get(), path)) return FileRemoval::Kept;
+  if (!HandleIsAt(file.get(), path, /*folder=*/false)) return FileRemoval::Kept;
   FILE_DISPOSITION_INFO disposition = {};
   disposition.DeleteFile = TRUE;
   if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition)) {

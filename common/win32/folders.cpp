@@ -28,6 +28,11 @@ namespace {
 
 constexpr wchar_t kUndoSubFolder[] = L"Brivane Labs\\Tuvora\\Undo";
 
+std::wstring& ProgramFolderOverride() {
+  static std::wstring folder;
+  return folder;
+}
+
 // A folder from a system call that fills a buffer and answers the length.
 template <typename Call>
 std::wstring SystemFolder(Call call) {
@@ -55,11 +60,20 @@ std::wstring RegistryFolder(HKEY root, const std::wstring& keyPath, const std::w
   return IsLocalAbsolutePath(value) ? WithFinalBackslash(value) : std::wstring();
 }
 
+std::wstring ProgramFolder() {
+  const std::wstring& given = ProgramFolderOverride();
+  return given.empty() ? ExecutableFolder() : WithFinalBackslash(given);
+}
+
+void SetProgramFolder(std::wstring folder) { ProgramFolderOverride() = std::move(folder); }
+
 bool EnsureFolder(const std::wstring& folder) {
   const std::wstring path = WithoutFinalBackslash(folder);
   if (path.empty()) return false;
   if (FolderExists(path)) return true;
   if (CreateDirectoryW(path.c_str(), nullptr)) return true;
+  // Another program (or test) may have made it in the meantime.
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return FolderExists(path);
   // Only a missing parent is worth climbing for (a UNC share or a drive
   // root cannot be made).
   if (GetLastError() != ERROR_PATH_NOT_FOUND) return false;
@@ -70,7 +84,7 @@ bool EnsureFolder(const std::wstring& folder) {
 }
 
 void InitPaths() {
-  AppDir = SystemFolder([](wchar_t* buffer, UINT size) { return GetCurrentDirectoryW(size, buffer); });
+  AppDir = ProgramFolder();
   UpdateDir = AppDir.empty() ? std::wstring() : AppDir + L"Update\\";
   BaseDir = AppDir.empty() ? std::wstring() : AppDir + L"Base\\";
   WinDir = SystemFolder([](wchar_t* buffer, UINT size) { return GetWindowsDirectoryW(buffer, size); });
@@ -93,7 +107,7 @@ void InitSchedulerPaths() {
   static const wchar_t kShellFoldersKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
   static const wchar_t kCachePathsKey[] =
       L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Cache\\Paths";
-  AppDir = SystemFolder([](wchar_t* buffer, UINT size) { return GetCurrentDirectoryW(size, buffer); });
+  AppDir = ProgramFolder();
   UpdateDir.clear();
   BaseDir.clear();
   WinDir = SystemFolder([](wchar_t* buffer, UINT size) { return GetWindowsDirectoryW(buffer, size); });

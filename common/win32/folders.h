@@ -19,7 +19,7 @@
 
 namespace tuvora {
 
-extern std::wstring AppDir;              // the current directory at InitPaths (not the exe's folder)
+extern std::wstring AppDir;              // the program folder (ProgramFolder), never the working directory
 extern std::wstring UpdateDir;           // AppDir + "Update\" (AppDir when it cannot be made)
 extern std::wstring BaseDir;             // AppDir + "Base\" (AppDir when it cannot be made)
 extern std::wstring WinDir;              // the Windows folder
@@ -34,6 +34,17 @@ extern std::wstring UndoDir;             // AppDataDir + "Brivane Labs\Tuvora\Un
 extern std::wstring UserStartupDir;      // set by the startup manager
 extern std::wstring CommonStartupDir;    // set by the startup manager
 extern int WindowsMajorVersion;          // set by the main window; 0 when unknown
+
+// The program folder, with a final backslash: the folder of the running
+// program's own executable, whatever its working directory (the scheduler
+// started by its Run value at logon runs in the system folder, a shortcut
+// may name any start folder), so the language files, the help file and the
+// update folders are always the program's own. Empty when the system cannot
+// name it.
+std::wstring ProgramFolder();
+// Tests that run a program's windows inside their own process give them a
+// folder of their own; an empty folder gives the executable's folder back.
+void SetProgramFolder(std::wstring folder);
 
 // Sets every folder above but the last three and creates UndoDir, BaseDir
 // and UpdateDir with their missing parents; a folder that cannot be made

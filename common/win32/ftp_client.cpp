@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <ws2tcpip.h>
 
+#include "common/win32/file_placement.h"
+#include "common/win32/file_removal.h"
 #include "common/win32/owned_handle.h"
 
 namespace tuvora::ftp {
@@ -214,14 +216,25 @@ GetResult Client::Get(const std::string& name, const std::wstring& localPath, in
                       const ProgressHook& progress) {
   cancelled_ = false;
   if (!connected() || !IsSafeArgument(name)) return GetResult::kFailed;
+  // A file larger than the bound is never started; one that grows past it is stopped.
+  if (announced > settings_.maxFileBytes) return GetResult::kTooLarge;
+  const int64_t limit = announced >= 0 ? announced : settings_.maxFileBytes;
   const std::wstring partPath = localPath + L".part";
   GetResult result = GetResult::kFailed;
   SOCKET listener = INVALID_SOCKET;
   SOCKET data = INVALID_SOCKET;
   {
-    win32::KernelHandle file(CreateFileW(partPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return GetResult::kFailed;
+    // What an earlier run left half-fetched goes first; a link in its place stays, and refuses the file.
+    DeleteFoundFile(partPath);
+    win32::KernelHandle file;
+    switch (CreateFreshFile(partPath, file)) {
+      case Placement::kPlaced:
+        break;
+      case Placement::kRefused:
+        return GetResult::kRefused;
+      case Placement::kFailed:
+        return GetResult::kFailed;
+    }
 
     // The data connection listens on the address the control connection uses,
     // and takes only a connection from the control connection's peer.
@@ -290,7 +303,7 @@ GetResult Client::Get(const std::string& name, const std::wstring& localPath, in
       if (n < 0) goto done;
       if (n == 0) break;
       bytes += n;
-      if (announced >= 0 && bytes > announced) {
+      if (bytes > limit) {
         result = GetResult::kTooLarge;
         AbortTransfer(data, confirmed);
         goto done;
@@ -323,11 +336,11 @@ GetResult Client::Get(const std::string& name, const std::wstring& localPath, in
   }
   CloseSocket(listener);
   CloseSocket(data);
-  if (result == GetResult::kComplete &&
-      !MoveFileExW(partPath.c_str(), localPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    result = GetResult::kFailed;
+  if (result == GetResult::kComplete) {
+    const Placement placed = RenameOver(partPath, localPath);
+    if (placed != Placement::kPlaced) result = placed == Placement::kRefused ? GetResult::kRefused : GetResult::kFailed;
   }
-  if (result != GetResult::kComplete) DeleteFileW(partPath.c_str());
+  if (result != GetResult::kComplete) DeleteFoundFile(partPath);
   return result;
 }
 

@@ -22,6 +22,7 @@ struct ClientSettings {
   uint16_t port = 21;
   uint32_t connectLimitMs = 120000;  // the connection attempt, login included
   uint32_t idleLimitMs = 60000;      // any later wait without a byte moving
+  int64_t maxFileBytes = INT64_MAX;  // no file larger is fetched, whatever the server announces
 };
 
 // Runs after every wait slice: true goes on waiting, false cancels.
@@ -33,7 +34,8 @@ enum class GetResult {
   kComplete,   // every announced byte arrived and the server confirmed: the file is in place
   kFailed,     // refused, cut short or timed out
   kCancelled,  // the wait hook or the progress hook asked to stop
-  kTooLarge,   // the server sent more than it announced
+  kTooLarge,   // the server announced or sent more than the file may have (settings.maxFileBytes, the announced size)
+  kRefused,    // a link or a folder stands where the file was to be written: nothing was written there
 };
 
 class Client {
@@ -53,8 +55,9 @@ class Client {
   // "SIZE name": the size of reply 213, -1 otherwise.
   int64_t Size(const std::string& name);
   // "RETR name" into localPath + ".part", renamed to localPath (replacing it)
-  // only when exactly announced bytes arrived (any size when announced < 0)
-  // and the server confirmed the transfer; the ".part" file is removed otherwise.
+  // only when exactly announced bytes arrived (any size up to maxFileBytes when
+  // announced < 0) and the server confirmed the transfer; the ".part" file is
+  // removed otherwise. Neither file is opened through a link (file_placement.h).
   GetResult Get(const std::string& name, const std::wstring& localPath, int64_t announced,
                 const ProgressHook& progress);
   // "QUIT" and the connection closed.

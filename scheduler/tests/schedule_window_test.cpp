@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/tests/test_paths.h"
 #include "common/tests/test_registry.h"
 #include "common/win32/fix_script.h"
 #include "common/win32/folders.h"
@@ -287,6 +288,36 @@ TEST_F(ScheduleRunTest, TheRunStartsOnceTheTimeHasCome) {
   PostRestart(kScheduleCloseCode);
   driver_.Pump();
   EXPECT_TRUE(window_->closed());
+}
+
+TEST(SchedulerFolders, StartedInTheSystemFolderAsAtLogonItReadsTheTextsOfItsOwnFolder) {
+  // The language file beside the executable, as the install has it (this
+  // test runs alone, so the build's folder may hold it for a while).
+  const std::wstring own = ExecutableFolder() + L"German.ini";
+  const bool madeHere = !FileExists(own);
+  if (madeHere) {
+    ASSERT_TRUE(CopyFileW((app::testing::SourceDir() + L"lang\\German.ini").c_str(), own.c_str(), TRUE));
+  }
+  const test::ValuesKept language{kSchedulerSettingsKey, {L"Language"}};
+  RegWriteInt(HKEY_CURRENT_USER, std::wstring(kSchedulerSettingsKey), L"Language", 2);
+  wchar_t system[MAX_PATH] = {};
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  wchar_t previous[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, previous);
+  ASSERT_TRUE(SetCurrentDirectoryW(system));
+  const std::wstring savedUndo = UndoDir;
+  {
+    ScheduleWindow window(DueDecision{true, kModeTimeOnly, kNow + kHour}, {[] { return kNow; }, [] { return 0ull; }});
+    window.Create();
+    SetCurrentDirectoryW(previous);
+    const ui::IniTexts german(app::testing::SourceDir() + L"lang\\German.ini");
+    const std::wstring expected = german.Read(L"Page2", L"Item1", L"");
+    EXPECT_NE(expected, L"Software locations");
+    EXPECT_EQ(window.Find<ui::Label>("label1a")->caption(), expected);
+    EXPECT_EQ(window.button(1).label->caption(), german.Read(L"Buttons", L"Stop", L""));
+  }
+  UndoDir = savedUndo;
+  if (madeHere) DeleteFileW(own.c_str());
 }
 
 TEST(SchedulerFolders, TheCacheFolderComesFromTheUserShellFolderOrElseFromTheMachinesCachePaths) {

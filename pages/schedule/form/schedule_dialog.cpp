@@ -168,7 +168,7 @@ void ScheduleDialog::CreateForm() {
 
 void ScheduleDialog::ActivateForm() {
   scheduleCheck_->SetChecked(values_.enabled);
-  scheduleBox_->SetItemIndex(values_.mode);
+  scheduleBox_->SetItemIndex(schedule::DialogMode(values_.mode));
   dateBox_->SetValue(values_.date);
   timeBox_->SetValue(values_.time);
   for (int day = 1; day <= static_cast<int>(schedule::kDayCount); ++day) {
@@ -214,7 +214,7 @@ void ScheduleDialog::Button1Click() {
   schedule::ScheduleValues chosen;
   chosen.enabled = scheduleCheck_->Checked();
   chosen.done = false;
-  chosen.mode = scheduleBox_->ItemIndex();
+  chosen.mode = schedule::DialogMode(scheduleBox_->ItemIndex());
   chosen.date = schedule::DateOnly(dateBox_->Value());
   chosen.time = timeBox_->Value() - schedule::DateOnly(timeBox_->Value());
   chosen.days = schedule::DaysText(ticked);

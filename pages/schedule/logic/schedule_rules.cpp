@@ -34,6 +34,8 @@ int Weekday(DateTime value) {
 
 DateTime DateOnly(DateTime value) { return static_cast<DateTime>(DayOf(value)); }
 
+int32_t DialogMode(int32_t value) { return value >= 0 && value < kDialogModeCount ? value : kModeStartup; }
+
 bool IsDayChosen(std::wstring_view days, int weekday) {
   return days.size() == kDayCount && weekday >= 1 && weekday <= static_cast<int>(kDayCount) &&
          days[static_cast<std::size_t>(weekday - 1)] == L'1';

@@ -47,6 +47,14 @@ struct ScheduleValues {
   std::wstring days = L"0000000";
 };
 
+// The modes the dialog's list offers (its item indexes).
+inline constexpr int32_t kDialogModeCount = 4;
+// The dialog's mode for a value: the value when the list holds it, else
+// "System startup" (a value the list lacks, stored by hand or damaged, or no
+// item chosen), so the dialog never shows an empty choice nor writes a mode
+// the scheduler ends at.
+int32_t DialogMode(int32_t value);
+
 // Whether days (exactly seven characters) has "1" for weekday (1..7).
 bool IsDayChosen(std::wstring_view days, int weekday);
 // "0000000" with "1" for every ticked day, Sunday first.

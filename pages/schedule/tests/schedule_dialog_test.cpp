@@ -157,6 +157,21 @@ TEST_F(ScheduleDialogTest, SystemStartupWritesTheValuesAndTheRunValueAndStartsNo
   EXPECT_FALSE(values_.done);
 }
 
+TEST_F(ScheduleDialogTest, AStoredModeTheListLacksShowsAsSystemStartupAndApplyWritesThat) {
+  // s_Mode 99, planted by hand, as the program loads it.
+  values_ = {true, false, 99, kSaturday, kNoon, L"0000000"};
+  Make();
+  EXPECT_EQ(dialog_->scheduleBox().ItemIndex(), schedule::kModeStartup);
+  EXPECT_FALSE(dialog_->timeBox().Enabled()) << "the controls of the mode shown";
+  Answer(L"Apply these settings ?", 1);
+  Apply();
+  EXPECT_EQ(StoredMode(), schedule::kModeStartup);
+  EXPECT_EQ(values_.mode, schedule::kModeStartup);
+  EXPECT_TRUE(RunValue());
+  EXPECT_TRUE(launched_.empty());
+  EXPECT_TRUE(Open());
+}
+
 TEST_F(ScheduleDialogTest, DisablingRemovesTheRunValueStillClosesARunningSchedulerAndKeepsTheDialogOpen) {
   RegWriteStr(HKEY_CURRENT_USER, kRunKey, kScheduleRunValue, L"x");
   Make();

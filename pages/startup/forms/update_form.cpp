@@ -29,8 +29,15 @@ ui::FormArgs ProgressArgs() {
   return args;
 }
 
+// Enough for the longest host or login name the update takes.
+constexpr size_t kMaxServerSettingBytes = 1024;
+
+// The setting with its letter case kept (RegReadStr upper-cases a to z, and a
+// server's login name is case-sensitive); ASCII only, else empty.
 std::string NarrowSetting(const wchar_t* name) {
-  const std::wstring wide = RegReadStr(HKEY_CURRENT_USER, kit::kSettingsKey, name);
+  const std::optional<RegRawValue> raw = RegReadRaw(HKEY_CURRENT_USER, kit::kSettingsKey, name, kMaxServerSettingBytes);
+  if (!raw || (raw->type != REG_SZ && raw->type != REG_EXPAND_SZ)) return std::string();
+  const std::wstring wide = RegStringData(raw->data);
   std::string narrow;
   for (wchar_t c : wide) {
     if (c > 0x7F) return std::string();

@@ -47,7 +47,9 @@ for i in "${!rows[@]}"; do
   "$TUVORA_WINE" reg add "$run" /v "${rows[$i]}" /t REG_SZ /d "${data[$i]}" /f >/dev/null 2>&1
 done
 ftp_state="$root/build/screenshots-stage/ftp-server"
-/usr/bin/python3 "$root/common/tests/ftp_server.py" start "$ftp_state" 100000
+# Its bases signed with the build's key, as the program accepts only such.
+TUVORA_SIGNING_KEY="$root/build/win/signing/zarnkit-dev-key.pem" \
+  /usr/bin/python3 "$root/common/tests/ftp_server.py" start "$ftp_state" 100000
 trap '/usr/bin/python3 "$root/common/tests/ftp_server.py" stop "$ftp_state"; remove_rows; wineserver -k 2>/dev/null || true; kill $TUVORA_XVFB_PID 2>/dev/null || true; rm -f "$TUVORA_XVFB_DISPLAY_FILE"' EXIT
 
 mkdir -p "$out"

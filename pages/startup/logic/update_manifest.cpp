@@ -79,6 +79,15 @@ bool AlreadyPresent(const ManifestEntry& entry, int64_t localSize) {
   return entry.kind != UpdateFileKind::kText && localSize == entry.size;
 }
 
+DownloadRoom CheckDownload(int64_t announced, uint64_t freeBytes, int64_t maxBytes, uint64_t reserveBytes) {
+  if (announced < 0 || announced > maxBytes) return DownloadRoom::kTooLarge;
+  // Written so that neither side can wrap: announced is at most maxBytes here.
+  if (freeBytes < reserveBytes || freeBytes - reserveBytes < static_cast<uint64_t>(announced)) {
+    return DownloadRoom::kNoRoom;
+  }
+  return DownloadRoom::kFits;
+}
+
 std::wstring FileLabel(std::wstring_view updateText, std::wstring_view name, int64_t serverSize) {
   return std::wstring(updateText) + L' ' + std::wstring(name) + L" (" + std::to_wstring(serverSize / 1024) + L" kb)";
 }

@@ -37,6 +37,12 @@ std::optional<ManifestEntry> ParseManifestLine(std::wstring_view line, size_t fo
 // -1 when there is none) has exactly the listed size. Texts are always fetched.
 bool AlreadyPresent(const ManifestEntry& entry, int64_t localSize);
 
+// Whether a file the server announces at announced bytes may be fetched into
+// a disk with freeBytes free: never above maxBytes, and only when reserveBytes
+// stay free beside it. An announced size below 0 (unknown) never fits.
+enum class DownloadRoom { kFits, kTooLarge, kNoRoom };
+DownloadRoom CheckDownload(int64_t announced, uint64_t freeBytes, int64_t maxBytes, uint64_t reserveBytes);
+
 // The progress window's label for a file: "<Update> <name> (<size div 1024> kb)".
 std::wstring FileLabel(std::wstring_view updateText, std::wstring_view name, int64_t serverSize);
 

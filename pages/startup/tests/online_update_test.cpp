@@ -14,6 +14,7 @@
 
 #include "app/tests/test_paths.h"
 #include "common/tests/ftp_test_server.h"
+#include "common/tests/test_registry.h"
 #include "pages/startup/tests/fake_page_host.h"
 
 namespace tuvora::startup {
@@ -125,8 +126,10 @@ TEST_F(OnlineUpdateTest, FetchesWhatTheManifestListsAndRewritesTheBaseList) {
   EXPECT_EQ(ReadAll(folders_.updateDir + L"main.AVB"), ServerFile("plain", L"main.AVB"));
   EXPECT_EQ(ReadAll(folders_.updateDir + L"kernel.dll"), ServerFile("plain", L"kernel.dll"));
   EXPECT_FALSE(Exists(folders_.appDir + L"evil.txt"));
-  EXPECT_EQ(ReadAll(folders_.appDir + L"zarn.set"),
-            "Base/; the server's base list\r\nBase/main.AVB\r\nBase/\r\nBase/extra.AVB\r\n");
+  // Every line prefixed, the signature line too (the signature covers the lines without it).
+  EXPECT_EQ(ReadAll(folders_.appDir + L"zarn.set")
+                .rfind("Base/; the server's base list\r\nBase/main.AVB\r\nBase/\r\nBase/extra.AVB\r\nBase/;ZARNSIG1 ", 0),
+            0u);
   EXPECT_EQ(Names(folders_.appDir), (std::vector<std::wstring>{L"kernel.dll", L"zarn.set"}));  // no stray .new or .part
   // The labels show whole kilobytes; the gauge restarts at 0 for each file and reaches 100.
   EXPECT_EQ(host_.texts.front(), L"Please wait...");
@@ -253,6 +256,77 @@ TEST_F(OnlineUpdateTest, NothingWhileThePageIsBusyOrWhenTheUpdateFolderIsTheProg
   EXPECT_EQ(RunAs("plain"), UpdateOutcome::kImpossible);
   EXPECT_EQ(host_.shown, 0);
   EXPECT_FALSE(Exists(folders_.appDir + L"main.AVB"));
+}
+
+// The signed base list and base of a fresh install, as the build made them.
+std::wstring DefaultBase(const wchar_t* name) { return app::testing::ExeDir() + L"default-base\\" + name; }
+
+TEST_F(OnlineUpdateTest, AHostileServerReplacesNoSignedBaseOrListAndSendsNoHugeFile) {
+  const std::string list = ReadAll(DefaultBase(L"zarn.set"));
+  const std::string base = ReadAll(DefaultBase(L"Base\\zarn-default.AVB"));
+  ASSERT_FALSE(list.empty());
+  ASSERT_FALSE(base.empty());
+  WriteAll(folders_.appDir + L"zarn.set", list);
+  WriteAll(folders_.baseDir + L"zarn-default.AVB", base);
+
+  EXPECT_EQ(RunAs("hostile"), UpdateOutcome::kCompleted);
+  // Unsigned, announced at 2^62 bytes, unsigned: each named, the rest of the run done.
+  EXPECT_EQ(update_.refused(), (std::vector<std::wstring>{L"zarn-default.AVB", L"endless.AVB", L"zarn.set"}));
+  EXPECT_EQ(host_.told, std::vector<std::wstring>{std::wstring(kCompleted) +
+                                                  L"\rThese files were refused and not put in place: "
+                                                  L"zarn-default.AVB, endless.AVB, zarn.set"});
+  EXPECT_EQ(ReadAll(folders_.appDir + L"zarn.set"), list) << "the signed list stays";
+  EXPECT_EQ(ReadAll(folders_.baseDir + L"zarn-default.AVB"), base);
+  EXPECT_EQ(Names(folders_.updateDir), std::vector<std::wstring>{L"readme.txt"}) << "no junk waits for the next start";
+  EXPECT_EQ(Names(folders_.appDir), std::vector<std::wstring>{L"zarn.set"});
+  // The huge file was never asked for.
+  EXPECT_EQ(ReadAll(FtpServerTree("hostile") + L"retr.log").find("endless.AVB"), std::string::npos);
+  EXPECT_EQ(host_.updateFlag, true);
+}
+
+// Links planted in the program's folders: under Wine a Unix link looks like a
+// plain file or folder, and deleting or writing through it reaches what it
+// leads to, outside the program folder.
+class OnlineUpdateLinksTest : public OnlineUpdateTest {
+ protected:
+  void SetUp() override {
+    OnlineUpdateTest::SetUp();
+    WriteAll(outside_.path() + L"\\precious.txt", "keep me");
+  }
+  std::wstring Outside(const wchar_t* name) const { return outside_.path() + L"\\" + name; }
+  tuvora::test::ScratchFolder outside_{L"UpdateOutside"};
+};
+
+TEST_F(OnlineUpdateLinksTest, ALinkInTheUpdateFolderIsKeptWithItsTarget) {
+  const tuvora::test::FileLink link(folders_.updateDir + L"stale.AVB", Outside(L"precious.txt"));
+  if (!link.made()) GTEST_SKIP() << "the system makes no links here";
+  EXPECT_EQ(RunAs("nolist"), UpdateOutcome::kCompleted);
+  EXPECT_EQ(ReadAll(Outside(L"precious.txt")), "keep me");
+  EXPECT_TRUE(Exists(folders_.updateDir + L"stale.AVB")) << "the link itself stays";
+  EXPECT_EQ(ReadAll(folders_.updateDir + L"readme.txt"), ServerFile("nolist", L"readme.txt"));
+}
+
+TEST_F(OnlineUpdateLinksTest, ALinkWhereADownloadOrTheBaseListGoesIsNotWrittenThrough) {
+  const tuvora::test::FileLink download(folders_.updateDir + L"main.AVB", Outside(L"precious.txt"));
+  const tuvora::test::FileLink part(folders_.updateDir + L"readme.txt.part", Outside(L"precious.txt"));
+  const tuvora::test::FileLink list(folders_.appDir + L"zarn.set", Outside(L"precious.txt"));
+  if (!download.made() || !part.made() || !list.made()) GTEST_SKIP() << "the system makes no links here";
+  EXPECT_EQ(RunAs("plain"), UpdateOutcome::kCompleted);
+  EXPECT_EQ(ReadAll(Outside(L"precious.txt")), "keep me");
+  EXPECT_EQ(update_.refused(), (std::vector<std::wstring>{L"main.AVB", L"readme.txt", L"zarn.set"}));
+  EXPECT_EQ(ReadAll(folders_.updateDir + L"kernel.dll"), ServerFile("plain", L"kernel.dll")) << "the others arrive";
+}
+
+TEST_F(OnlineUpdateLinksTest, AnUpdateFolderThatIsALinkIsNotUsed) {
+  RemoveDirectoryW(folders_.updateDir.c_str());
+  const tuvora::test::FileLink link(folders_.updateDir.substr(0, folders_.updateDir.size() - 1), outside_.path(),
+                            /*folder=*/true);
+  if (!link.made()) GTEST_SKIP() << "the system makes no links here";
+  EXPECT_EQ(RunAs("plain"), UpdateOutcome::kImpossible);
+  EXPECT_EQ(host_.told, std::vector<std::wstring>{kImpossible});
+  EXPECT_EQ(host_.shown, 0) << "refused before connecting";
+  EXPECT_EQ(ReadAll(Outside(L"precious.txt")), "keep me") << "not emptied";
+  EXPECT_FALSE(Exists(Outside(L"main.AVB"))) << "not filled";
 }
 
 TEST(FindFileSize, SizeOfTheFirstMatchOrZero) {

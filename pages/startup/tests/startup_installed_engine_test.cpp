@@ -117,6 +117,22 @@ TEST_F(InstalledEngineTest, TheShippedBaseMarksTheTestFileVirusAndSwitchesArchiv
   EXPECT_EQ(page.list().marks().size(), page.list().size());
 }
 
+TEST_F(InstalledEngineTest, AProgramFolderTheEnginesAnsiTextCannotNameStillHasItsBasesLoaded) {
+  // The engine takes ANSI names; a folder name outside the code page goes by its short name,
+  // never by a name in the working directory, which need not be the program folder.
+  const Folder other(L"\u0416\u0430\u0440");
+  if (EncodeAnsiExact(other.path())) GTEST_SKIP() << "the ANSI code page holds these letters";
+  ASSERT_TRUE(CreateDirectoryW((other.path() + L"Base").c_str(), nullptr));
+  CopyBuilt(L"default-base\\zarn.set", other.path() + kBaseListFileName);
+  CopyBuilt(L"default-base\\Base\\zarn-default.AVB", other.path() + L"Base\\zarn-default.AVB");
+  const test::PageSetting there(other.path());
+  const std::wstring eicar = WriteTestFile(L"eicar-far.com");
+  test::SetString(HKEY_CURRENT_USER, kRunKey, L"TvT eicar", eicar);
+  StartupPage& page = ShowPage();
+  EXPECT_EQ(SetUpOf(page).bases, 1);
+  EXPECT_EQ(MarkOf(L"TvT eicar"), StartupMark::Virus);
+}
+
 TEST_F(InstalledEngineTest, WithoutTheBaseListNoBaseIsLoadedAndTheSwitchesKeepTheirDefaults) {
   const std::wstring eicar = WriteTestFile(L"eicar-test.com");
   test::SetString(HKEY_CURRENT_USER, kRunKey, L"TvT eicar", eicar);

@@ -8,9 +8,12 @@
 #include "common/tests/ftp_test_server.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
+#include "common/win32/text_file.h"
 #include "pages/kit/language_files.h"
 #include "pages/startup/forms/startup_forms.h"
+#include "pages/startup/tests/fake_page_host.h"
 #include "pages/startup/tests/startup_fixtures.h"
+#include "plugins/kernel/tests/samples.h"
 #include "ui/core/application.h"
 #include "ui/testing/form_driver.h"
 
@@ -45,6 +48,20 @@ class UpdateFormTest : public testing::Test {
     UpdateDir = saved_[1];
     BaseDir = saved_[2];
     RegDeleteValue(HKEY_CURRENT_USER, kit::kSettingsKey, L"Update");
+  }
+
+  // The page shown and its Update button clicked, as a user does: what the information box said.
+  std::wstring ClickUpdate() {
+    page_.Show();
+    EXPECT_TRUE(driver_.PumpUntil([this] { return !page_.page().busy(); }));
+    std::wstring told;
+    driver_.WhenModal(L"Information", [&](ui::Form& box) {
+      told = info_.message();
+      driver_.Click(*static_cast<ui::InfoBox&>(box).button(1).a);
+    });
+    driver_.Click(*page_.button(1).a);
+    EXPECT_TRUE(driver_.AllModalsMet());
+    return told;
   }
 
   std::wstring saved_[3];
@@ -111,6 +128,69 @@ TEST_F(UpdateFormTest, TheUpdateButtonFetchesAndWritesUpdate) {
   EXPECT_NE(GetFileAttributesW((UpdateDir + L"main.AVB").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(GetFileAttributesW((AppDir + L"zarn.set").c_str()), INVALID_FILE_ATTRIBUTES);
   driver_.PressKey(page_, VK_ESCAPE);
+}
+
+TEST_F(UpdateFormTest, TheServerSettingsAreReadWithTheirLetterCaseAndALoginWithCapitalsGetsIn) {
+  ASSERT_NE(tuvora::ftp_test::FtpServerPort(), 0) << "the FTP test server is not running";
+  const test::SavedValue host(HKEY_CURRENT_USER, kit::kSettingsKey, L"UpdateHost");
+  const test::SavedValue user(HKEY_CURRENT_USER, kit::kSettingsKey, L"UpdateUser");
+  RegWriteStr(HKEY_CURRENT_USER, kit::kSettingsKey, L"UpdateHost", L"Ftp.Example.Net");
+  RegWriteStr(HKEY_CURRENT_USER, kit::kSettingsKey, L"UpdateUser", L"update@Mixed.test");
+  TForm2d fromSettings(context_);
+  EXPECT_EQ(fromSettings.server().host, "Ftp.Example.Net");
+  EXPECT_EQ(fromSettings.server().user, "update@Mixed.test");
+
+  // That login, on the test server's port, through the page's Update button.
+  RegWriteStr(HKEY_CURRENT_USER, kit::kSettingsKey, L"UpdateHost", L"127.0.0.1");
+  TForm2d window(context_);
+  window.Create();
+  UpdateServer server = window.server();
+  server.port = tuvora::ftp_test::FtpServerPort();
+  window.SetServer(server);
+  page_.SetUpdateWindow(&window);
+  const std::wstring told = ClickUpdate();
+  EXPECT_EQ(told, L"Update completed!");
+  EXPECT_NE(GetFileAttributesW((UpdateDir + L"readme.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  driver_.PressKey(page_, VK_ESCAPE);
+  page_.SetUpdateWindow(&progress_);
+}
+
+TEST_F(UpdateFormTest, AHostileServerCannotSwitchOffTheVirusVerdict) {
+  ASSERT_NE(tuvora::ftp_test::FtpServerPort(), 0) << "the FTP test server is not running";
+  // A fresh install's signed base list and base in the program folder, and
+  // the standard anti-virus test file started by a Run value.
+  const std::wstring built = app::testing::ExeDir() + L"default-base\\";
+  ASSERT_TRUE(CopyFileW((built + L"zarn.set").c_str(), (AppDir + L"zarn.set").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW((built + L"Base\\zarn-default.AVB").c_str(), (BaseDir + L"zarn-default.AVB").c_str(), FALSE));
+  const std::string signedList = app::testing::ReadAll(AppDir + L"zarn.set");
+  const std::wstring eicar = AppDir + L"eicar-test.com";
+  ASSERT_EQ(WriteFileBytes(eicar, zarnkit::kernel::samples::AntivirusTestFile(), WriteMode::CreateNew),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  test::SetString(HKEY_CURRENT_USER, kRunKey, L"TvT eicar", eicar);
+
+  UpdateServer server;
+  server.host = "127.0.0.1";
+  server.user = tuvora::ftp_test::FtpUser("hostile");
+  server.port = tuvora::ftp_test::FtpServerPort();
+  progress_.SetServer(server);
+  const std::wstring told = ClickUpdate();
+  EXPECT_EQ(told, L"Update completed!\rThese files were refused and not put in place: "
+                  L"zarn-default.AVB, endless.AVB, zarn.set");
+  EXPECT_EQ(app::testing::ReadAll(AppDir + L"zarn.set"), signedList);
+  EXPECT_EQ(GetFileAttributesW((UpdateDir + L"zarn-default.AVB").c_str()), INVALID_FILE_ATTRIBUTES);
+  driver_.PressKey(page_, VK_ESCAPE);
+
+  // The next start's page binds the engine to the list in place: the test file is still a virus.
+  TForm2a next(context_, detail_);
+  next.Create();
+  next.Show();
+  ASSERT_TRUE(driver_.PumpUntil(
+      [&] { return !next.page().busy() && test::RowNamed(next.page().list(), L"TvT eicar").has_value(); }));
+  const std::optional<size_t> row = test::RowNamed(next.page().list(), L"TvT eicar");
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(next.page().list().mark(*row), StartupMark::Virus);
+  driver_.PressKey(next, VK_ESCAPE);
+  test::RemoveFixtureEntries();
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 namespace tuvora::startup {
 namespace {
 
@@ -83,6 +86,30 @@ TEST(UpdateManifest, FileLabelShowsWholeKilobytes) {
   EXPECT_EQ(FileLabel(L"Update", L"a.AVB", 1023), L"Update a.AVB (0 kb)");
   EXPECT_EQ(FileLabel(L"Update", L"a.AVB", 2048), L"Update a.AVB (2 kb)");
   EXPECT_EQ(FileLabel(L"Aktualisieren", L"b.dll", 5000000000), L"Aktualisieren b.dll (4882812 kb)");
+}
+
+TEST(UpdateManifest, ADownloadMustStayUnderTheBoundAndLeaveTheReserveFree) {
+  constexpr int64_t kMax = 1000;
+  constexpr uint64_t kReserve = 100;
+  const struct {
+    int64_t announced;
+    uint64_t freeBytes;
+    DownloadRoom expected;
+  } cases[] = {
+      {1000, 1100, DownloadRoom::kFits},                  // exactly the bound, exactly the reserve left
+      {0, 100, DownloadRoom::kFits},
+      {1001, UINT64_MAX, DownloadRoom::kTooLarge},        // a byte above the bound, whatever the disk holds
+      {int64_t{1} << 62, UINT64_MAX, DownloadRoom::kTooLarge},
+      {INT64_MAX, UINT64_MAX, DownloadRoom::kTooLarge},
+      {-1, UINT64_MAX, DownloadRoom::kTooLarge},          // a size nobody announced
+      {1000, 1099, DownloadRoom::kNoRoom},                // the reserve would be touched
+      {1, 99, DownloadRoom::kNoRoom},                     // less free than the reserve itself
+      {1, 0, DownloadRoom::kNoRoom},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.announced) + " into " + std::to_string(c.freeBytes));
+    EXPECT_EQ(CheckDownload(c.announced, c.freeBytes, kMax, kReserve), c.expected);
+  }
 }
 
 TEST(UpdateManifest, TextLinesSplitAsATextList) {

@@ -2,11 +2,15 @@
 
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
+#include <span>
 #include <vector>
 
+#include "common/limits.h"
+#include "common/path_text.h"
+#include "common/win32/file_placement.h"
+#include "common/win32/file_removal.h"
 #include "common/win32/owned_handle.h"
+#include "engine/api/builtin_verifier.h"
 #include "pages/startup/win32/startup_page.h"
 
 namespace tuvora::startup {
@@ -18,18 +22,19 @@ constexpr char kIndexFileAnsi[] = "updates.set";
 constexpr char kBaseListAnsi[] = "zarn.set";
 
 std::string ReadBytes(const std::wstring& path) {
-  std::ifstream file(path.c_str(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return ReadFoundFile(path, static_cast<size_t>(limits::kMaxUpdateFileBytes)).value_or(std::string());
 }
 
-bool WriteBytes(const std::wstring& path, const std::string& bytes) {
-  win32::KernelHandle file(
-      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                  written == bytes.size();
-  return file.Close() && ok;
+// Free bytes of the disk that holds folder for this user; 0 when the system cannot tell.
+uint64_t FreeBytes(const std::wstring& folder) {
+  ULARGE_INTEGER free{};
+  return GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr) ? free.QuadPart : 0;
+}
+
+// A base or a base list as the engine's own signature check takes it before loading one.
+bool SignedForTheEngine(const std::string& bytes) {
+  return zarnkit::signing::VerifyWithBuiltinKey(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 // The manifest is an ANSI text list; its names go back to the server in the same code page.
@@ -91,10 +96,30 @@ bool OnlineUpdate::OnWork(StartupPage& page, int64_t bytes) {
   return true;
 }
 
-ftp::GetResult OnlineUpdate::Fetch(StartupPage& page, const std::wstring& name, const std::wstring& localPath) {
+OnlineUpdate::Fetched OnlineUpdate::Fetch(StartupPage& page, const std::wstring& name, const std::wstring& localPath) {
   const std::string remote = ToAnsi(name);
-  if (remote.empty()) return ftp::GetResult::kFailed;
-  return client_.Get(remote, localPath, transferSize_, [this, &page](int64_t bytes) { return OnWork(page, bytes); });
+  if (remote.empty()) return Fetched::kFailed;
+  switch (CheckDownload(transferSize_, FreeBytes(UpToLastBackslash(localPath)), limits::kMaxUpdateFileBytes,
+                        limits::kUpdateDiskReserveBytes)) {
+    case DownloadRoom::kFits:
+      break;
+    case DownloadRoom::kTooLarge:
+      return Fetched::kRefused;
+    case DownloadRoom::kNoRoom:
+      return Fetched::kFailed;  // a local file that cannot be written ends the run
+  }
+  switch (client_.Get(remote, localPath, transferSize_, [this, &page](int64_t bytes) { return OnWork(page, bytes); })) {
+    case ftp::GetResult::kComplete:
+      return Fetched::kComplete;
+    case ftp::GetResult::kCancelled:
+      return Fetched::kCancelled;
+    case ftp::GetResult::kRefused:
+      return Fetched::kRefused;
+    case ftp::GetResult::kFailed:
+    case ftp::GetResult::kTooLarge:
+      break;
+  }
+  return Fetched::kFailed;
 }
 
 UpdateOutcome OnlineUpdate::Impossible(StartupPage& page) {
@@ -118,32 +143,49 @@ void OnlineUpdate::EmptyUpdateFolder(const std::wstring& updateDir) {
   }
   for (const std::wstring& name : names) {
     host_.PumpMessages();
-    const std::wstring path = updateDir + name;
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(path.c_str());  // what cannot be deleted stays
+    // What cannot be deleted stays: a link among them, and what it leads to.
+    DeleteFoundFile(updateDir + name);
   }
 }
 
-bool OnlineUpdate::FetchBaseList(StartupPage& page, const std::wstring& appDir) {
+bool OnlineUpdate::FetchBaseList(StartupPage& page, const UpdateFolderSet& folders) {
   transferSize_ = client_.Size(kBaseListAnsi);
   if (transferSize_ <= 0) return true;  // none on the server: the old list stays as it is
-  const std::wstring target = appDir + kBaseListFileName;
-  const std::wstring fetched = target + L".new";
-  const ftp::GetResult result = Fetch(page, kBaseListFileName, fetched);
-  if (result == ftp::GetResult::kCancelled) return true;
-  if (result != ftp::GetResult::kComplete) return false;
-  const bool placed = WriteBytes(fetched, PrefixBaseList(ReadBytes(fetched))) &&
-                      MoveFileExW(fetched.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!placed) DeleteFileW(fetched.c_str());
-  return placed;
+  // Fetched beside the other downloads, then put into the program folder whole.
+  const std::wstring fetched = folders.updateDir + kBaseListFileName;
+  const Fetched result = Fetch(page, kBaseListFileName, fetched);
+  if (result == Fetched::kCancelled) return true;
+  if (result == Fetched::kFailed) return false;
+  Placement placed = Placement::kRefused;
+  if (result == Fetched::kComplete) {
+    const std::string list = PrefixBaseList(ReadBytes(fetched));
+    DeleteFoundFile(fetched);
+    // The list's signature covers its lines without the prefix, so the very
+    // bytes the engine will read are checked.
+    if (SignedForTheEngine(list)) placed = PlaceFile(folders.appDir + kBaseListFileName, list);
+  }
+  if (placed == Placement::kFailed) return false;
+  if (placed == Placement::kRefused) refused_.push_back(kBaseListFileName);
+  return true;
+}
+
+std::wstring OnlineUpdate::CompletedText() {
+  std::wstring text = host_.Text(kSection, L"Message2", L"Update completed!");
+  if (refused_.empty()) return text;
+  text += L"\r" + host_.Text(kSection, L"Refused", L"These files were refused and not put in place:");
+  for (size_t i = 0; i < refused_.size(); ++i) text += (i == 0 ? L" " : L", ") + refused_[i];
+  return text;
 }
 
 UpdateOutcome OnlineUpdate::Run(StartupPage& page, const UpdateServer& server, const UpdateFolderSet& folders) {
   // A click while the list is rebuilt, or while a run waits on the network, starts nothing.
   if (page.busy() || running_) return UpdateOutcome::kNotStarted;
   const RunningGuard guard(running_);
-  // Fetching into the program folder itself would put unchecked files in place at once.
-  if (folders.updateDir.empty() || _wcsicmp(folders.updateDir.c_str(), folders.appDir.c_str()) == 0) {
+  refused_.clear();
+  // Fetching into the program folder itself would put unchecked files in place
+  // at once, and into a folder that is a link, somewhere else altogether.
+  if (folders.updateDir.empty() || _wcsicmp(folders.updateDir.c_str(), folders.appDir.c_str()) == 0 ||
+      !IsPlainFolder(folders.updateDir)) {
     host_.Inform(host_.Text(kSection, L"Message1", L"Update impossible !"));
     return UpdateOutcome::kImpossible;
   }
@@ -154,6 +196,7 @@ UpdateOutcome OnlineUpdate::Run(StartupPage& page, const UpdateServer& server, c
   settings.port = server.port;
   settings.connectLimitMs = server.connectLimitMs;
   settings.idleLimitMs = server.idleLimitMs;
+  settings.maxFileBytes = limits::kMaxUpdateFileBytes;
   client_.SetSettings(settings);
   host_.SetProgressText(host_.Text(kSection, L"Please wait", L"Please wait") + L"...");
   host_.ShowProgress();
@@ -182,15 +225,15 @@ UpdateOutcome OnlineUpdate::Run(StartupPage& page, const UpdateServer& server, c
   const std::wstring indexPath = folders.updateDir + kUpdateIndexFile;
   std::vector<std::string> manifest;
   if (client_.connected()) {
-    const ftp::GetResult result = Fetch(page, kUpdateIndexFile, indexPath);
-    if (result != ftp::GetResult::kComplete && result != ftp::GetResult::kCancelled) return Impossible(page);
+    const Fetched result = Fetch(page, kUpdateIndexFile, indexPath);
+    if (result != Fetched::kComplete && result != Fetched::kCancelled) return Impossible(page);
     manifest = TextLines(ReadBytes(indexPath));
   }
   if (manifest.empty()) {
     // A manifest without a line: nothing to fetch, and nothing waits in the emptied update folder.
     client_.Disconnect();
     if (host_.ProgressVisible()) host_.HideProgress();
-    DeleteFileW(indexPath.c_str());
+    DeleteFoundFile(indexPath);
     transferSize_ = -1;
     host_.WriteUpdateFlag(false);
     host_.Inform(host_.Text(kSection, L"Message2", L"Update completed!"));
@@ -217,20 +260,28 @@ UpdateOutcome OnlineUpdate::Run(StartupPage& page, const UpdateServer& server, c
     host_.SetGauge(0);
     host_.ShowProgress();
     if (!client_.connected()) continue;
-    const ftp::GetResult result = Fetch(page, entry->name, folders.updateDir + entry->name);
-    if (result != ftp::GetResult::kComplete && result != ftp::GetResult::kCancelled) return Impossible(page);
+    const std::wstring local = folders.updateDir + entry->name;
+    const Fetched result = Fetch(page, entry->name, local);
+    if (result == Fetched::kFailed) return Impossible(page);
+    // A base the engine would refuse to load never waits to replace a good one.
+    const bool refused = result == Fetched::kRefused ||
+                         (result == Fetched::kComplete && entry->kind == UpdateFileKind::kBase &&
+                          !zarnkit::signing::VerifyFileWithBuiltinKey(local));
+    if (!refused) continue;
+    if (result == Fetched::kComplete) DeleteFoundFile(local);
+    refused_.push_back(entry->name);
   }
   transferSize_ = -1;
 
-  if (client_.connected() && host_.ProgressVisible() && !FetchBaseList(page, folders.appDir)) return Impossible(page);
+  if (client_.connected() && host_.ProgressVisible() && !FetchBaseList(page, folders)) return Impossible(page);
   transferSize_ = -1;
 
   client_.Disconnect();
   if (host_.ProgressVisible()) host_.HideProgress();
-  DeleteFileW(indexPath.c_str());
+  DeleteFoundFile(indexPath);
   page.SetBusy(false);
   host_.WriteUpdateFlag(true);
-  host_.Inform(host_.Text(kSection, L"Message2", L"Update completed!"));
+  host_.Inform(CompletedText());
   return UpdateOutcome::kCompleted;
 }
 

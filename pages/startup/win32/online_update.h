@@ -4,11 +4,18 @@
 // fetched into the program folder with "Base/" before every line. Runs inside
 // the Update click on the main thread; every network wait lets the window
 // messages through, and hiding the progress window cancels the run.
+//
+// The server is outside input. A base or a base list is kept only when it
+// carries a signature of the engine's own key (the check the engine makes
+// before it loads one); no file above limits::kMaxUpdateFileBytes is fetched,
+// nor one the disk has no room for; and nothing is deleted or written through
+// a link (file_placement.h). What was refused is named in the closing message.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/win32/ftp_client.h"
 #include "pages/startup/logic/update_manifest.h"
@@ -73,21 +80,31 @@ class OnlineUpdate {
   UpdateOutcome Run(StartupPage& page, const UpdateServer& server, const UpdateFolderSet& folders);
   bool running() const { return running_; }
   bool connected() const { return client_.connected(); }
+  // The files the last run refused to keep, in the order it met them.
+  const std::vector<std::wstring>& refused() const { return refused_; }
 
  private:
+  // What fetching one file came to.
+  enum class Fetched { kComplete, kCancelled, kRefused, kFailed };
   // FTPWork: the gauge, or the transfer aborted once the progress window is closed.
   bool OnWork(StartupPage& page, int64_t bytes);
-  ftp::GetResult Fetch(StartupPage& page, const std::wstring& name, const std::wstring& localPath);
+  // name (of transferSize_ bytes) into localPath, when it is under the bound
+  // and the disk has room for it (kFailed when it has not).
+  Fetched Fetch(StartupPage& page, const std::wstring& name, const std::wstring& localPath);
   // The end after an error: disconnected, the window hidden, "Update impossible !".
   UpdateOutcome Impossible(StartupPage& page);
   void EmptyUpdateFolder(const std::wstring& updateDir);
-  // The base list into the program folder, prefixed, replacing the old one only when complete.
-  bool FetchBaseList(StartupPage& page, const std::wstring& appDir);
+  // The base list into the program folder, prefixed, replacing the old one
+  // only when it is complete and signed; false on an error that ends the run.
+  bool FetchBaseList(StartupPage& page, const UpdateFolderSet& folders);
+  // "Update completed!", and the files refused, each named.
+  std::wstring CompletedText();
 
   UpdateHost& host_;
   ftp::Client client_;
   int64_t transferSize_ = -1;
   bool running_ = false;
+  std::vector<std::wstring> refused_;
 };
 
 }  // namespace tuvora::startup

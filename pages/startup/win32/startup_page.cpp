@@ -41,10 +41,16 @@ void StartupPage::BindEngine() {
   host_.ShowBusyCursor(true);
   host_.PumpMessages();
   if (zarnkit::IZarnkit* engine = engine_.ZarnkitApi()) {
-    // The list by its full path when the engine's ANSI text can name it, else by its name in
-    // the current directory, which AppDir is at start.
-    const std::string listName = EncodeAnsiExact(baseList).value_or("zarn.set");
-    engine->LoadBaseList(listName.c_str());
+    // The list by its full path when the engine's ANSI text can name it, else by the short
+    // name the system gives it; never by a name in the working directory, which need not be
+    // the program folder.
+    std::optional<std::string> listName = EncodeAnsiExact(baseList);
+    if (!listName) {
+      wchar_t shortName[MAX_PATH + 1] = {};
+      const DWORD length = GetShortPathNameW(baseList.c_str(), shortName, MAX_PATH);
+      if (length > 0 && length <= MAX_PATH) listName = EncodeAnsiExact(std::wstring(shortName, length));
+    }
+    if (listName) engine->LoadBaseList(listName->c_str());
     const auto settings = [engine] {
       zarnkit::Ref<zarnkit::IZarnSettings> held;
       engine->GetSettings(held.Put());

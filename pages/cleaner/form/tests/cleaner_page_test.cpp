@@ -519,17 +519,15 @@ TEST_F(CleanerPageTest, F1WithoutAHelpFileSaysSo) {
 // ---- The animation
 
 TEST_F(CleanerPageTest, TheAnimationPlaysOnceWhenShownAndLoopsOnlyWhileARunWorks) {
-  // The program's folder is the current one when the page is shown.
+  // The program's folder when the page is shown.
   ScratchFolder appDir(L"CleanerPageApp");
   {
     std::ofstream file(ui::Utf8(appDir.path() + L"\\Tuvora.avi"), std::ios::binary);
     file << ui::testing::MakeAvi(16, 12, 38);
   }
-  wchar_t saved[MAX_PATH] = {};
-  GetCurrentDirectoryW(MAX_PATH, saved);
-  ASSERT_TRUE(SetCurrentDirectoryW(appDir.path().c_str()));
+  SetProgramFolder(appDir.path());
   ShowPage();
-  SetCurrentDirectoryW(saved);
+  SetProgramFolder(L"");
   ASSERT_TRUE(page_->aviAvailable());
   ASSERT_TRUE(page_->player().IsOpen());
   ASSERT_TRUE(driver_.PumpUntil([&] { return page_->player().Position() == 37; }, std::chrono::seconds(20)));
@@ -548,7 +546,10 @@ TEST_F(CleanerPageTest, TheAnimationPlaysOnceWhenShownAndLoopsOnlyWhileARunWorks
 }
 
 TEST_F(CleanerPageTest, WithoutTheAnimationFileThePageWorksAndTheLoopStaysOff) {
+  ScratchFolder appDir(L"CleanerPageBareApp");  // the build's own folder holds the animation
+  SetProgramFolder(appDir.path());
   ShowPage();
+  SetProgramFolder(L"");
   ASSERT_FALSE(FileExists(AppDir + L"Tuvora.avi"));
   EXPECT_FALSE(page_->aviAvailable());
   Add({{10}, 0, 0});

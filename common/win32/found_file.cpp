@@ -1,0 +1,69 @@
+#include "common/win32/found_file.h"
+
+#include <vector>
+
+#include "common/path_text.h"
+
+namespace tuvora {
+namespace {
+
+// Answers what a path-taking call writes into a buffer it sizes itself
+// (length without the NUL on success, the size needed otherwise); empty on
+// failure.
+template <typename Call>
+std::wstring GrowingBuffer(Call call) {
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const DWORD length = call(buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::wstring();
+    if (length < buffer.size()) return std::wstring(buffer.data(), length);
+    buffer.resize(length + 1);
+  }
+  return std::wstring();
+}
+
+// The path as the system spells the file it names: absolute, long names for
+// short ones, no "\\?\" prefix, no final backslash (but a drive root's).
+// Links are not followed.
+std::wstring SpelledOut(const std::wstring& path) {
+  const std::wstring full = GrowingBuffer(
+      [&](wchar_t* out, DWORD size) { return GetFullPathNameW(path.c_str(), size, out, nullptr); });
+  if (full.empty()) return std::wstring();
+  std::wstring spelled = full;
+  // A generated short name always holds a "~"; looking up long names costs a
+  // folder search per component, so only such a path pays for it.
+  if (full.find(L'~') != std::wstring::npos) {
+    const std::wstring longName =
+        GrowingBuffer([&](wchar_t* out, DWORD size) { return GetLongPathNameW(full.c_str(), out, size); });
+    if (!longName.empty()) spelled = longName;
+  }
+  spelled = WithoutLongPathPrefix(spelled);
+  if (spelled.size() > 3 && spelled.back() == L'\\') spelled.pop_back();
+  return spelled;
+}
+
+// The path of the file or folder the handle is open on, links resolved.
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring final = WithoutLongPathPrefix(GrowingBuffer([&](wchar_t* out, DWORD size) {
+    return GetFinalPathNameByHandleW(handle, out, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  }));
+  if (final.size() > 3 && final.back() == L'\\') final.pop_back();
+  return final;
+}
+
+bool SamePathIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  return !a.empty() && CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                            static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+bool HandleIsAt(HANDLE handle, const std::wstring& path, bool folder) {
+  FILE_ATTRIBUTE_TAG_INFO tag = {};
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return false;
+  if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
+  if (((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folder) return false;
+  return SamePathIgnoringCase(FinalPath(handle), SpelledOut(path));
+}
+
+}  // namespace tuvora
