@@ -51,15 +51,20 @@ bool SamePathIgnoringCase(const std::wstring& a, const std::wstring& b) {
                                             static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// Whether the handle is open on a plain file at exactly this path.
+bool MarkDeleted(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = TRUE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+}  // namespace
+
 bool IsTheFileNamed(HANDLE file, const std::wstring& path) {
   FILE_ATTRIBUTE_TAG_INFO tag = {};
   if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag)) return false;
   if (tag.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return false;
   return SamePathIgnoringCase(FinalPath(file), SpelledOut(path));
 }
-
-}  // namespace
 
 FileRemoval DeleteFoundFile(const std::wstring& path) {
   if (path.empty()) return FileRemoval::Missing;
@@ -71,14 +76,29 @@ FileRemoval DeleteFoundFile(const std::wstring& path) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileRemoval::Missing
                                                                            : FileRemoval::Kept;
   }
-  if (!IsTheFileNamed(file.get(), path)) return FileRemoval::Kept;
-  FILE_DISPOSITION_INFO disposition = {};
-  disposition.DeleteFile = TRUE;
-  if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition)) {
-    return FileRemoval::Kept;
-  }
+  if (!IsTheFileNamed(file.get(), path) || !MarkDeleted(file.get())) return FileRemoval::Kept;
   // The file goes when its last handle closes (at once unless another
   // program holds it open too).
+  return FileRemoval::Deleted;
+}
+
+FileRemoval DeleteHeldFile(HANDLE held) {
+  // Opened again through the handle, not by name: the same file, whatever its path names now.
+  const win32::KernelHandle file(ReOpenFile(held, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            FILE_FLAG_OPEN_REPARSE_POINT));
+  if (!file.valid()) return FileRemoval::Kept;
+  if (MarkDeleted(file.get())) return FileRemoval::Deleted;
+  // Asked only when refused: a reader or a client may have left the file read-only.
+  FILE_BASIC_INFO basic = {};
+  if (!GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic) ||
+      !(basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    return FileRemoval::Kept;
+  }
+  basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+  if (!SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic) || !MarkDeleted(file.get())) {
+    return FileRemoval::Kept;
+  }
   return FileRemoval::Deleted;
 }
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "common/win32/owned_handle.h"
@@ -30,6 +31,9 @@ inline bool ReadFileAt(HANDLE file, std::uint64_t file_size, std::uint64_t offse
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    // The low bit set: no completion is posted for the read (under Wine each one would cost
+    // a request to its server).
+    at.hEvent = reinterpret_cast<HANDLE>(std::uintptr_t{1});
     const DWORD want = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
     DWORD got = 0;
     if (!ReadFile(file, out, want, &got, &at) || got == 0) return false;
