@@ -650,6 +650,21 @@ TEST_F(RealRarScanTest, AMemberWithAnOemNameIsWrittenWhereItIsScanned) {
   EXPECT_EQ(n->About(path + "/after.txt").back(), "AfterScan:0");
 }
 
+TEST_F(RealRarScanTest, TheUnicodeNamedFixtureGivesItsThreeMembersAndLeavesNoFileBehind) {
+  // Names outside both code pages: each member is written where it is scanned, or says why not.
+  const std::string path = test::FixtureFolder("archives") + "rar5_unicode.rar";
+  const auto n = Scan(path);
+  auto count = [&](const std::string& prefix, const std::string& suffix) {
+    return std::count_if(n->calls.begin(), n->calls.end(), [&](const std::string& c) {
+      return c.rfind(prefix + path + "/", 0) == 0 && c.size() >= suffix.size() &&
+             c.compare(c.size() - suffix.size(), suffix.size(), suffix) == 0;
+    });
+  };
+  EXPECT_EQ(count("BeforeExtract:", ""), 3);
+  EXPECT_GE(count("AfterScan:", ":0"), 2);  // the two files of 13 bytes; the third is a link
+  EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
+}
+
 TEST_F(RealRarScanTest, AStoredMemberWhoseBytesDoNotMatchItsCrcIsReportedAsBadData) {
   for (const RarVersion version : {RarVersion::k4, RarVersion::k5}) {
     const std::wstring file = version == RarVersion::k4 ? L"changed4.rar" : L"changed5.rar";
