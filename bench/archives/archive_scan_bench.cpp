@@ -5,6 +5,7 @@
 // ("decline": every member is declined, which times the walks alone)
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -36,6 +37,16 @@ class CountingNotifier final : public Counted<IZarnNotifier> {
   double bytes = 0;
 };
 
+// User and kernel time of this process so far (the wineserver's own time is the script's).
+double ProcessCpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto seconds = [](const FILETIME& t) {
+    return static_cast<double>(static_cast<std::uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -54,13 +65,15 @@ int wmain(int argc, wchar_t** argv) {
     const std::vector<std::string> files = bench::CorpusFiles(argv[3]);
     auto notifier = MakeCounted<CountingNotifier>();
     notifier->extract = argc == 5;
+    const double cpu_before = ProcessCpuSeconds();
     const double seconds = tuvora::bench::Seconds([&] {
       for (const auto& file : files) engine->ScanFile(file.c_str(), notifier.Get());
     });
-    std::printf("bases=%d files=%zu containers=%d members=%d member_mb=%.2f verdicts=%d scan_s=%.3f "
+    const double cpu = ProcessCpuSeconds() - cpu_before;
+    std::printf("bases=%d files=%zu containers=%d members=%d member_mb=%.2f verdicts=%d scan_s=%.3f cpu_s=%.3f "
                 "members_per_s=%.1f mb_per_s=%.2f\n",
                 bases, files.size(), notifier->containers, notifier->members, notifier->bytes / 1e6,
-                notifier->verdicts, seconds, notifier->members / seconds, notifier->bytes / 1e6 / seconds);
+                notifier->verdicts, seconds, cpu, notifier->members / seconds, notifier->bytes / 1e6 / seconds);
   }
   return 0;
 }

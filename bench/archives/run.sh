@@ -2,7 +2,8 @@
 # Archive benchmarks, each against a peer measured in the same run, on the same files:
 #  1. members/s and member MB/s scanning a folder of mixed ZIP and ARJ archives through
 #     Zarnkit4.dll (under Wine) against ClamAV's clamscan with its default archive scanning
-#     (a one-signature local database: the EICAR test file);
+#     (a one-signature local database: the EICAR test file), with the wall and processor
+#     time of both sides (ours: the program and its wineserver);
 #  2. inflate MB/s of our ZIP reader against zlib's own raw inflate and bsdtar -xOf;
 #  3. ARJ method 1 decode MB/s against Debian's arj testing the same archive.
 # Needs the Windows build (build/win); installs clamav, libarchive-tools and arj when missing.
@@ -61,28 +62,66 @@ subprocess.run(["arj", "a", "-y", "-m1", os.path.join(work, "big.arj"), "big.bin
                stdout=subprocess.DEVNULL)
 PY
 
-. tools/wine-env.sh "$root/build/win/test-prefix"
+# A prefix of its own: its wineserver is started here, so that its processor time can be read.
+. tools/wine-env.sh "$root/build/win/bench-prefix"
 tuvora_ensure_prefix null
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 mkdir -p "$work/tmp" "$work/empty"
 files=$(ls "$work/corpus" | wc -l)
 echo "corpus: $files archives, $(du -sm "$work/corpus" | cut -f1) MB"
 
-ours=$("$TUVORA_WINE" build/win/bin/zarn_archive_scan_bench.exe "$(winpath "$root/build/win/bin")" \
-    "$(winpath "$root/build/win/bin/default-base/zarn.set")" "$(winpath "$work/corpus")" "$(winpath "$work/tmp")" | tr -d '\r')
-echo "Zarn: $ours"
-members=$(sed -n 's/.*members=\([0-9]*\).*/\1/p' <<<"$ours")
-member_mb=$(sed -n 's/.*member_mb=\([0-9.]*\).*/\1/p' <<<"$ours")
-ours_mps=$(sed -n 's/.*members_per_s=\([0-9.]*\).*/\1/p' <<<"$ours")
-ours_mbs=$(sed -n 's/.*mb_per_s=\([0-9.]*\).*/\1/p' <<<"$ours")
-
-t0=$(date +%s.%N); clamscan --no-summary -d "$work/eicar.ndb" -r "$work/empty" >/dev/null 2>&1 || true; t1=$(date +%s.%N)
-clam_found=$(clamscan --no-summary -d "$work/eicar.ndb" -r "$work/corpus" 2>/dev/null | grep -c FOUND || true); t2=$(date +%s.%N)
-clam_scan=$(echo "($t2 - $t1) - ($t1 - $t0)" | bc -l)
-clam_mps=$(echo "$members / $clam_scan" | bc -l)
-clam_mbs=$(echo "$member_mb / $clam_scan" | bc -l)
+# Both sides run twice, on an empty folder and on the corpus; the difference is the scan's.
+# Wall and processor time (user + system) of each: ours is the scan loop's own (the program
+# times it) plus what its wineserver spent meanwhile; clamscan's is the process's.
+measured=$(python3 - "$TUVORA_WINE" "$root/build/win/bin" "$work" <<'PY'
+import os, re, resource, subprocess, sys, time
+wine, bin_dir, work = sys.argv[1:4]
+def winpath(p): return "Z:" + p.replace("/", "\\")
+def ticks(pid):
+    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
+subprocess.run(["wineserver", "-w"], stderr=subprocess.DEVNULL)
+server = subprocess.Popen(["wineserver", "-f", "-p"], stderr=subprocess.DEVNULL)
+# The prefix's background services, started first with no pipe: started by the benchmark
+# program they would inherit its output pipe and hold it open.
+subprocess.run([wine, "wineboot"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def ours(folder):
+    before = ticks(server.pid)
+    out = subprocess.run([wine, os.path.join(bin_dir, "zarn_archive_scan_bench.exe"), winpath(bin_dir),
+                          winpath(os.path.join(bin_dir, "default-base", "zarn.set")), winpath(folder),
+                          winpath(os.path.join(work, "tmp"))], capture_output=True, text=True).stdout.strip()
+    return out, ticks(server.pid) - before
+def clam(folder):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.monotonic()
+    out = subprocess.run(["clamscan", "--no-summary", "-d", os.path.join(work, "eicar.ndb"), "-r", folder],
+                         capture_output=True, text=True).stdout
+    wall = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return out.count("FOUND"), wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+_, server_empty = ours(os.path.join(work, "empty"))
+line, server_full = ours(os.path.join(work, "corpus"))
+_, clam_wall0, clam_cpu0 = clam(os.path.join(work, "empty"))
+found, clam_wall1, clam_cpu1 = clam(os.path.join(work, "corpus"))
+server.terminate()
+subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
+print(line)
+print("server_cpu_s=%.3f clam_found=%d clam_wall_s=%.3f clam_cpu_s=%.3f" % (
+    server_full - server_empty, found, clam_wall1 - clam_wall0, clam_cpu1 - clam_cpu0))
+PY
+)
+echo "Zarn: $(head -n1 <<<"$measured")"
+field() { tr ' ' '\n' <<<"$measured" | sed -n "s/^$1=//p" | head -n1; }
+members=$(field members); member_mb=$(field member_mb); ours_s=$(field scan_s); ours_cpu=$(field cpu_s)
+server_cpu=$(field server_cpu_s); clam_s=$(field clam_wall_s); clam_cpu=$(field clam_cpu_s); clam_found=$(field clam_found)
+ours_mps=$(echo "$members / $ours_s" | bc -l)
+clam_mps=$(echo "$members / $clam_s" | bc -l)
 printf 'archive scan, %d members, %.1f MB: Zarn %.0f members/s %.1f MB/s, clamscan %.0f members/s %.1f MB/s (%d found), ratio %.2f\n' \
-  "$members" "$member_mb" "$ours_mps" "$ours_mbs" "$clam_mps" "$clam_mbs" "$clam_found" "$(echo "$ours_mps / $clam_mps" | bc -l)"
+  "$members" "$member_mb" "$ours_mps" "$(echo "$member_mb / $ours_s" | bc -l)" "$clam_mps" \
+  "$(echo "$member_mb / $clam_s" | bc -l)" "$clam_found" "$(echo "$ours_mps / $clam_mps" | bc -l)"
+printf '  wall: Zarn %.2f s, clamscan %.2f s; processor: Zarn %.2f s (program %.2f + wineserver %.2f), clamscan %.2f s\n' \
+  "$ours_s" "$clam_s" "$(echo "$ours_cpu + $server_cpu" | bc -l)" "$ours_cpu" "$server_cpu" "$clam_cpu"
 
 rounds=3
 zip=$(build/bench/bin/zarn_decode_bench zip "$work/big.zip" $rounds)

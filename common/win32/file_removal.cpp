@@ -6,6 +6,15 @@
 #include "common/win32/owned_handle.h"
 
 namespace tuvora {
+namespace {
+
+bool MarkDeleted(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = TRUE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+}  // namespace
 
 FileRemoval DeleteFoundFile(const std::wstring& path) {
   if (path.empty()) return FileRemoval::Missing;
@@ -17,14 +26,29 @@ FileRemoval DeleteFoundFile(const std::wstring& path) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileRemoval::Missing
                                                                            : FileRemoval::Kept;
   }
-  if (!HandleIsAt(file.get(), path, /*folder=*/false)) return FileRemoval::Kept;
-  FILE_DISPOSITION_INFO disposition = {};
-  disposition.DeleteFile = TRUE;
-  if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition)) {
-    return FileRemoval::Kept;
-  }
+  if (!HandleIsAt(file.get(), path, /*folder=*/false) || !MarkDeleted(file.get())) return FileRemoval::Kept;
   // The file goes when its last handle closes (at once unless another
   // program holds it open too).
+  return FileRemoval::Deleted;
+}
+
+FileRemoval DeleteHeldFile(HANDLE held) {
+  // Opened again through the handle, not by name: the same file, whatever its path names now.
+  const win32::KernelHandle file(ReOpenFile(held, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            FILE_FLAG_OPEN_REPARSE_POINT));
+  if (!file.valid()) return FileRemoval::Kept;
+  if (MarkDeleted(file.get())) return FileRemoval::Deleted;
+  // Asked only when refused: a reader or a client may have left the file read-only.
+  FILE_BASIC_INFO basic = {};
+  if (!GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic) ||
+      !(basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    return FileRemoval::Kept;
+  }
+  basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+  if (!SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic) || !MarkDeleted(file.get())) {
+    return FileRemoval::Kept;
+  }
   return FileRemoval::Deleted;
 }
 

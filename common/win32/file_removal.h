@@ -11,6 +11,8 @@
 // check and the deletion. Anything else is passed over and reported kept.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace tuvora {
@@ -22,5 +24,12 @@ enum class FileRemoval {
 };
 
 FileRemoval DeleteFoundFile(const std::wstring& path);
+
+// Deletes the very file a handle is open on (with any access; the handle stays the caller's),
+// for a file the program made itself (CREATE_NEW) and has held open since: the file the
+// handle names goes, whatever has been put at its path meanwhile, which is not followed. A
+// read-only attribute that refuses the deletion is cleared first (the attributes become the
+// archive attribute alone).
+FileRemoval DeleteHeldFile(HANDLE file);
 
 }  // namespace tuvora

@@ -40,10 +40,6 @@ constexpr std::size_t kMaxBaseListFileSize = 1u << 20;
 // deep; a disinfection asked for deeper answers "cannot disinfect".
 constexpr int kMaxDisinfectDepth = 2;
 
-// Mail-file category: mail files met inside mail files (attachments that are mail files
-// themselves) nest at most this deep; a deeper one gets only its record scan and the status
-// "other container error", so it is reported, never silently clean.
-constexpr int kMaxMailNesting = 10;
 // Mail-file category: bytes of a message's raw text copied into the one undecoded item of a
 // message that failed to read or met a cap of the reader (the reader's message-size cap).
 constexpr std::uint64_t kMaxRawMessageBytes = 64u << 20;
@@ -52,13 +48,20 @@ constexpr std::uint64_t kMaxRawMessageBytes = 64u << 20;
 // storage declares for it; a longer stream is scanned over its first bytes.
 constexpr std::uint64_t kMaxMacroStreamBytes = 64u << 20;
 
-// Containers (archives, and the archives inside them): how deep they are opened, how many
-// members and bytes one container may give, and how far a member may expand. A container or
-// member at a bound gets status::kContainerLimit and is reported, never passed as clean.
-// An archive that holds itself is stopped by the depth bound.
+// Containers (archives, mail bases, mail files, and the containers inside them): how deep
+// they are opened, how many members and bytes one container may give, and how far a member
+// may expand. A container or member at a bound gets status::kContainerLimit and is reported,
+// never passed as clean. The depth counts every kind together along one path (an archive
+// inside a mail inside an archive is three deep); an archive that holds itself is stopped by it.
 constexpr int kMaxContainerDepth = 10;
 constexpr std::uint32_t kMaxContainerMembers = 65536;
 constexpr std::uint64_t kMaxContainerBytes = 1ull << 30;
+// One top-level scan (the object a client names and every level below it): members reported
+// and bytes taken out in all. Past them every further member is refused with
+// status::kContainerLimit, so a small file of nested containers holding thousands of large
+// leaves ends after this much work instead of writing what it declares.
+constexpr std::uint64_t kMaxScanMembers = 100000;
+constexpr std::uint64_t kMaxScanBytes = 2ull << 30;
 // One member's unpacked bytes; a larger declared or produced size stops that member.
 constexpr std::uint64_t kMaxMemberBytes = 256ull << 20;
 // Unpacked / packed bytes of one member. Deflate cannot pass about 1032:1, so a member past

@@ -53,12 +53,13 @@ namespace zarnkit {
 //   57..83   pattern bytes
 //   byte 84  reserved marker: set with byte 52 zero, the kernel answers "no match".
 //
-// Disinfection methods (record byte 88):
+// Disinfection methods (record byte 88); each acts through one handle opened on the path
+// without following links, and only when that is the very file named (else
+// kNotTheFileNamed, nothing changed):
 //   1   cut what follows the image: PE truncated to the end of its last section's raw data
-//       (an appended body), through a temporary copy and ReplaceFile.
+//       (an appended body).
 //   2   move the file to the quarantine folder (restorable, see kernel40's quarantine.h).
-//   3   overwrite check 1's window (page1, offset1, length1) of the file with zeros, through
-//       a temporary copy and ReplaceFile.
+//   3   overwrite check 1's window (page1, offset1, length1) of the file with zeros.
 //   12  the engine has removed an OLE document's macros storage: the kernel checks the
 //       document is still readable and answers 0.
 //
@@ -73,6 +74,9 @@ constexpr std::uint16_t kUnknownMethod = 0x0110;
 constexpr std::uint16_t kMethodNotApplicable = 0x0111;  // e.g. method 1 on a PE without overlay
 constexpr std::uint16_t kWriteError = 0x0112;
 constexpr std::uint16_t kQuarantineFailed = 0x0113;
+// Disinfection: the path is not a plain file the kernel can act on through one handle (a
+// link, a folder, or another file than the one named); nothing was changed.
+constexpr std::uint16_t kNotTheFileNamed = 0x0114;
 constexpr std::uint16_t kInternalError = 0x01FF;
 }  // namespace kernel_status
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "common/win32/file_removal.h"
 #include "engine/api/limits.h"
 #include "engine/api/win_text.h"
 #include "engine/archives/reader_calls.h"
@@ -161,7 +162,7 @@ void TUnMSCab::DropMemberFile() {
   const std::wstring path = AnsiToWide(Text(current_->GetPath()));
   if (path.empty()) return;
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE);
-  DeleteFileW(path.c_str());
+  tuvora::DeleteFoundFile(path);  // the very file, never a link put in its place
 }
 
 INT_PTR DIAMONDAPI TUnMSCab::Notify(FDINOTIFICATIONTYPE type, PFDINOTIFICATION record) {

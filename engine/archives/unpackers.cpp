@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -97,6 +98,16 @@ bool& ArjNextVolumeFlag() {
 
 std::string OemToAnsiName(const std::string& text) { return Converted(text, &OemToCharBuffA); }
 std::string AnsiToOemName(const std::string& text) { return Converted(text, &CharToOemBuffA); }
+
+bool OemKeepsName(const std::string& text) {
+  const std::string oem = AnsiToOemName(text);
+  std::wstring read_back(oem.size(), L'\0');
+  const int length = oem.empty() ? 0
+                                 : MultiByteToWideChar(CP_OEMCP, 0, oem.data(), static_cast<int>(oem.size()),
+                                                       read_back.data(), static_cast<int>(read_back.size()));
+  read_back.resize(static_cast<std::size_t>(std::max(length, 0)));
+  return read_back == AnsiToWide(text);
+}
 
 // ---- common base ----
 
@@ -248,10 +259,14 @@ std::int32_t TUnRAR::Extract(IUnpackerNotify* notify) {
         // after it still come out whole.
         code = CallPlugIn(process, handle_, unrar::operation::kSkip, static_cast<char*>(nullptr),
                           static_cast<char*>(nullptr));
-      } else {
-        std::string destination = AnsiToOemName(member->GetPath());
+      } else if (std::string destination = AnsiToOemName(member->GetPath()); OemKeepsName(member->GetPath())) {
         code = CallPlugIn(process, handle_, unrar::operation::kExtract, static_cast<char*>(nullptr),
                           destination.data());
+        member->SetStatus(TranslateError(code));
+      } else {
+        // A temp folder the OEM code page cannot spell: the reader would write another file.
+        CallPlugIn(process, handle_, unrar::operation::kSkip, static_cast<char*>(nullptr), static_cast<char*>(nullptr));
+        code = unrar::code::kWriteError;
         member->SetStatus(TranslateError(code));
       }
       notify->ItemExtracted(this, member.Get());

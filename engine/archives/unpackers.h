@@ -91,6 +91,9 @@ class TUnARJ final : public TCommonUnpacker {
 // Text converted byte for byte, same length, between the system's OEM and ANSI code pages.
 std::string OemToAnsiName(const std::string& text);
 std::string AnsiToOemName(const std::string& text);
+// Whether ANSI text, handed to a reader in the OEM code page (RAR destinations), still names
+// the same file there: characters the OEM code page lacks become others, or '?'.
+bool OemKeepsName(const std::string& text);
 
 // The process-wide next-volume flags the RAR and ARJ volume callbacks set.
 bool& RarNextVolumeFlag();

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "common/win32/file_removal.h"
 #include "engine/api/limits.h"
 #include "engine/api/win_text.h"
@@ -25,12 +27,6 @@ void RemoveMemberFile(const std::string& path) {
   if (attributes != FILE_ATTRIBUTE_ARCHIVE && attributes != FILE_ATTRIBUTE_NORMAL)
     SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_ARCHIVE);
   tuvora::DeleteFoundFile(wide);
-}
-
-std::uint64_t FileSize(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(AnsiToWide(path).c_str(), GetFileExInfoStandard, &data)) return 0;
-  return static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
 }
 
 // Which switch a type code needs, for the codes that have an unpacker.
@@ -90,7 +86,7 @@ void STDMETHODCALLTYPE TArchiveFileType::Scan(IFileInfoInternal* object, uint8_t
     object->SetStatus(status::kContainerOff);
     return;
   }
-  if (frames_.size() >= static_cast<std::size_t>(limits::kMaxContainerDepth)) {
+  if (!context_.tree.CanOpenContainer()) {
     object->SetStatus(status::kContainerLimit);  // nested too deep (or an archive that holds itself)
     return;
   }
@@ -100,21 +96,24 @@ void STDMETHODCALLTYPE TArchiveFileType::Scan(IFileInfoInternal* object, uint8_t
   object->SetContainerFlags(object->GetContainerFlags() | container_flags::kOpenedAsContainer);
   if (notifier) notifier->ContainerOpened(PublicView(object).Get());
   std::int32_t result = unpacker->Open();
-  if (result == status::kClean) result = Walk(unpacker.Get(), notifier);
+  if (result == status::kClean) result = Walk(unpacker.Get(), notifier, needed == Switch::kArchives);
   object->SetStatus(result);
 }
 
-std::int32_t TArchiveFileType::Walk(IUnpacker* unpacker, IZarnNotifier* notifier) {
+std::int32_t TArchiveFileType::Walk(IUnpacker* unpacker, IZarnNotifier* notifier, bool check_size) {
   const Ref<IZarnNotifier> saved = current_notifier_;
   current_notifier_ = Ref<IZarnNotifier>(notifier);
   frames_.emplace_back();
+  frames_.back().check_size = check_size;
+  ++context_.tree.depth;
   auto end_walk = [&] {
     unpacker->Close();
-    RemoveMemberFile(frames_.back().pending_file);
-    const Frame frame = frames_.back();
+    Frame frame = std::move(frames_.back());
     frames_.pop_back();
+    frame.pending.Remove();
+    --context_.tree.depth;
     current_notifier_ = saved;
-    return frame;
+    return frame.at_bound;
   };
   std::int32_t result = 0;
   try {
@@ -123,9 +122,8 @@ std::int32_t TArchiveFileType::Walk(IUnpacker* unpacker, IZarnNotifier* notifier
     end_walk();
     throw;
   }
-  const Frame frame = end_walk();
   // A walk cut short at a bound says so, also when it ended as an abort or cleanly.
-  if (frame.at_bound && (result == status::kClean || result == status::kAborted)) result = status::kContainerLimit;
+  if (end_walk() && (result == status::kClean || result == status::kAborted)) result = status::kContainerLimit;
   return result;
 }
 
@@ -153,48 +151,53 @@ std::int32_t STDMETHODCALLTYPE TArchiveFileType::ExtractQuery(IUnpacker* unpacke
   if (member->GetSize() == 0) member->SetStatus(status::kEmptyMember);
   if (member->GetItemFlags() & item_flags::kFromPreviousVolume) member->SetStatus(status::kMemberInPreviousVolume);
   if (member->GetItemFlags() & item_flags::kEncrypted) member->SetStatus(status::kMemberEncrypted);
-  if (++frame.members > limits::kMaxContainerMembers || frame.at_bound) {
+  const bool container_full = ++frame.members > limits::kMaxContainerMembers || frame.at_bound;
+  const std::int64_t declared = member->GetStatus() == status::kClean ? member->GetSize() : 0;
+  const bool scan_full = !context_.tree.AdmitMember(static_cast<std::uint64_t>(std::max<std::int64_t>(declared, 0)));
+  if (container_full || scan_full) {
     frame.at_bound = true;
     member->SetStatus(status::kContainerLimit);
   }
   if (member->GetStatus() != status::kClean) return extract_query::kSkip;
   // The file is made (CREATE_NEW) only for a member that will be written, so a skip or an
-  // abort leaves nothing behind.
-  const std::string path = MakeTempPath(context_.settings->GetTempFolder(), name, unpacker->GetFormatName());
-  member->SetPath(path.c_str());
-  frame.pending_file = path;
+  // abort leaves nothing behind; a file made for a member never handed back goes with the
+  // next one or the walk.
+  frame.pending = TempFile(context_.settings->GetTempFolder(), name, unpacker->GetFormatName());
+  member->SetPath(frame.pending.path().c_str());
   return answer;
 }
 
 void STDMETHODCALLTYPE TArchiveFileType::ItemExtracted(IUnpacker*, IFileInfoInternal* member) {
   Current();
-  // By index: a nested container's walk adds frames (and may move them) during the scan.
-  const std::size_t level = frames_.size() - 1;
+  // Taken out of the frame: a nested container's walk adds frames (and may move them)
+  // during the scan. It deletes the member's file however this call ends.
+  Frame& frame = frames_.back();
   const std::string path = member->GetPath();
-  auto forget = [&] {
-    RemoveMemberFile(path);
-    if (frames_.size() > level && frames_[level].pending_file == path) frames_[level].pending_file.clear();
-  };
-  try {
-    const Ref<IFileInfo> view = PublicView(member);
-    if (current_notifier_) current_notifier_->AfterExtract(view.Get());
-    if (member->GetStatus() == status::kClean && !path.empty()) {
-      Frame& frame = frames_[level];
-      frame.bytes += FileSize(path);
-      if (frame.bytes > limits::kMaxContainerBytes) {
-        frame.at_bound = true;
-        member->SetStatus(status::kContainerLimit);
-      }
+  TempFile file = !path.empty() && frame.pending.path() == path ? std::move(frame.pending) : TempFile();
+  struct ByPath {  // a file the category did not make for this member: the checked delete
+    const std::string& path;
+    bool held;
+    ~ByPath() {
+      if (!held) RemoveMemberFile(path);
     }
-    if (member->GetStatus() == status::kClean)
-      context_.scan_object(member, current_notifier_.Get());
-    else if (current_notifier_)
-      current_notifier_->AfterScan(view.Get());
-  } catch (...) {
-    forget();
-    throw;
+  } by_path{path, !file.path().empty()};
+  // What was written decides the status the client hears first, with AfterExtract.
+  if (member->GetStatus() == status::kClean && !path.empty()) {
+    const std::int64_t written = FileSizeAt(path);
+    if (frame.check_size && written != member->GetSize()) member->SetStatus(status::kContainerBadData);
+    frame.bytes += static_cast<std::uint64_t>(std::max<std::int64_t>(written, 0));
+    const bool scan_full = !context_.tree.AddBytes(static_cast<std::uint64_t>(std::max<std::int64_t>(written, 0)));
+    if (frame.bytes > limits::kMaxContainerBytes || scan_full) {
+      frame.at_bound = true;
+      if (member->GetStatus() == status::kClean) member->SetStatus(status::kContainerLimit);
+    }
   }
-  forget();
+  const Ref<IFileInfo> view = PublicView(member);
+  if (current_notifier_) current_notifier_->AfterExtract(view.Get());
+  if (member->GetStatus() == status::kClean)
+    context_.scan_object(member, current_notifier_.Get());
+  else if (current_notifier_)
+    current_notifier_->AfterScan(view.Get());
 }
 
 }  // namespace zarnkit

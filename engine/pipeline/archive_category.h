@@ -5,15 +5,23 @@
 //
 // State: the notifier of the container scan in progress (nil outside one) and one frame per
 // open container, both saved and restored in strict nesting order; only one container scan
-// runs at a time. Bounds (engine/api/limits.h): containers open at most kMaxContainerDepth
-// deep; one container gives at most kMaxContainerMembers members and kMaxContainerBytes
-// bytes. A container or member at a bound gets status::kContainerLimit and is reported.
+// runs at a time. Bounds (engine/api/limits.h): containers of every kind open at most
+// kMaxContainerDepth deep (the scan tree's depth, shared with mail files); one container
+// gives at most kMaxContainerMembers members and kMaxContainerBytes bytes, one top-level scan
+// kMaxScanMembers and kMaxScanBytes. A container or member at a bound gets
+// status::kContainerLimit and is reported.
+//
+// "Clean" means read: an archive member whose file holds another size than its entry
+// declares (a reader cut short, or one that wrote its bytes under another name) gets
+// status::kContainerBadData. A member's temporary file is made when the member is taken, held
+// open, and deleted through that handle after the member's scan.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/pipeline/file_facts.h"
 #include "engine/pipeline/file_types.h"
 
 namespace zarnkit {
@@ -41,9 +49,12 @@ class TArchiveFileType final : public TFileType, public IUnpackerNotify {
     std::uint32_t members = 0;
     std::uint64_t bytes = 0;
     bool at_bound = false;
-    std::string pending_file;  // a member file made but not yet handed back
+    // Written by a reader, so its size is checked against the entry; a mail base writes its
+    // members itself from a buffer of their declared size (Outlook Express: one byte more).
+    bool check_size = true;
+    TempFile pending;  // the member file made but not yet handed back
   };
-  std::int32_t Walk(IUnpacker* unpacker, IZarnNotifier* notifier);
+  std::int32_t Walk(IUnpacker* unpacker, IZarnNotifier* notifier, bool check_size);
   Frame& Current();
 
   ScanContext& context_;

@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <utility>
 
+#include "common/win32/file_removal.h"
+#include "common/win32/found_file.h"
 #include "common/win32/owned_handle.h"
 #include "engine/api/win_text.h"
+#include "engine/archives/unpackers.h"
 
 namespace zarnkit {
 namespace {
@@ -16,6 +20,9 @@ constexpr size_t kMaxTempItemName = 120;
 
 bool UsableItemName(const std::string& name) {
   if (name.empty() || name.size() > kMaxTempItemName || name == "." || name == "..") return false;
+  // A reader that takes its destination in the OEM code page (RAR's) must be handed the same
+  // name the file was made under.
+  if (!OemKeepsName(name)) return false;
   for (unsigned char c : name)
     if (c < 32 || std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos) return false;
   if (name.back() == '.' || name.back() == ' ') return false;
@@ -60,18 +67,60 @@ void FillFileFacts(IFileInfoInternal* object) {
 }
 
 std::string MakeTempPath(const std::string& temp_folder, const std::string& name, const std::string& prefix) {
+  return TempFile(temp_folder, name, prefix).Release();
+}
+
+TempFile::TempFile(const std::string& temp_folder, const std::string& name, const std::string& prefix) {
+  // Attributes only: the handle takes no part in sharing, so the writer it is made for may
+  // open the file exclusively.
+  constexpr DWORD kAccess = FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   const std::string item = LastPart(name);
   if (UsableItemName(item)) {
     // Made at once with CREATE_NEW, so that nothing already there (a file, a planted link) is
     // ever written through or deleted by the caller.
     const std::string path = temp_folder + item;
-    const tuvora::win32::KernelHandle made(CreateFileW(AnsiToWide(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (made.valid()) return path;
+    file_.reset(CreateFileW(AnsiToWide(path).c_str(), kAccess, kShare, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+    if (file_.valid()) {
+      path_ = path;
+      return;
+    }
   }
   wchar_t made[MAX_PATH + 1] = {};
-  if (GetTempFileNameW(AnsiToWide(temp_folder).c_str(), AnsiToWide(prefix).c_str(), 0, made) == 0) return {};
-  return WideToAnsi(made);
+  if (GetTempFileNameW(AnsiToWide(temp_folder).c_str(), AnsiToWide(prefix).c_str(), 0, made) == 0) return;
+  // The system made the file and closed it: taken only when it is still that plain file.
+  file_.reset(CreateFileW(made, kAccess, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (file_.valid() && tuvora::HandleIsAt(file_.get(), made, /*folder=*/false))
+    path_ = WideToAnsi(made);
+  else
+    file_.reset();
+}
+
+TempFile& TempFile::operator=(TempFile&& other) noexcept {
+  if (this != &other) {
+    Remove();
+    path_ = std::exchange(other.path_, {});
+    file_ = std::move(other.file_);
+  }
+  return *this;
+}
+
+void TempFile::Remove() {
+  if (file_.valid()) tuvora::DeleteHeldFile(file_.get());
+  file_.reset();
+  path_.clear();
+}
+
+std::string TempFile::Release() {
+  file_.reset();
+  return std::exchange(path_, std::string());
+}
+
+std::int64_t FileSizeAt(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(AnsiToWide(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
 }
 
 bool FileExists(const std::string& path) {

@@ -3,8 +3,11 @@
 // are in engine/api/engine_paths.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
+#include "common/win32/owned_handle.h"
 #include "engine/api/zarnkit.h"
 
 namespace zarnkit {
@@ -20,6 +23,34 @@ void FillFileFacts(IFileInfoInternal* object);
 // "." or "..", a device name, hold control or reserved characters, or are too
 // long. Empty when the system cannot make a name.
 std::string MakeTempPath(const std::string& temp_folder, const std::string& name, const std::string& prefix);
+
+// A temporary file made as MakeTempPath makes it, and held open from then on. The handle
+// reads and sets attributes only, so a reader may still open the file for writing with any
+// sharing; at the end the file is deleted through it, as the very file that was made, never
+// what has been put at its path meanwhile. Empty (no path) when no file could be made.
+class TempFile {
+ public:
+  TempFile() = default;
+  TempFile(const std::string& temp_folder, const std::string& name, const std::string& prefix);
+  ~TempFile() { Remove(); }
+  TempFile(TempFile&& other) noexcept : path_(std::exchange(other.path_, {})), file_(std::move(other.file_)) {}
+  TempFile& operator=(TempFile&& other) noexcept;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Deletes the file (a read-only attribute cleared first when it refuses) and forgets it.
+  void Remove();
+  // Keeps the file and forgets it: from now on the caller owns it by its path.
+  std::string Release();
+
+ private:
+  std::string path_;
+  tuvora::win32::KernelHandle file_;
+};
+
+// Bytes in the file at the ANSI path, or -1 when none is there.
+std::int64_t FileSizeAt(const std::string& path);
 
 // Does a file (not a folder) exist at the ANSI path?
 bool FileExists(const std::string& path);

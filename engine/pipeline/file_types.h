@@ -21,6 +21,7 @@
 #include "engine/filetypes/categories.h"
 #include "engine/filetypes/page_matcher.h"
 #include "engine/pipeline/plugin_calls.h"
+#include "engine/pipeline/scan_tree.h"
 
 namespace zarnkit {
 
@@ -33,6 +34,8 @@ struct ScanContext {
   PluginCallSource plugins;
   // The pipeline's ScanObject, for the categories that scan objects of their own (members).
   std::function<void(IFileInfoInternal* object, IZarnNotifier* notifier)> scan_object;
+  // The top-level scan in progress: a new one for each object a client names.
+  ScanTree tree;
 
   PageArea Area() const { return {tuvora::ByteView(pages.data(), pages.size()), &cache}; }
 };

@@ -72,8 +72,9 @@ void TMessageFileType::Scan(IFileInfoInternal* object, uint8_t file_type, IZarnN
     object->SetStatus(status::kContainerOff);
     return;
   }
-  if (nesting_ >= limits::kMaxMailNesting) {
-    object->SetStatus(status::kContainerOtherError);
+  // One depth for every kind of container along the path: mail in archives in mail.
+  if (!Context().tree.CanOpenContainer()) {
+    object->SetStatus(status::kContainerLimit);
     return;
   }
   temp_files_.SetMailTempFolder(AnsiToUtf8(Context().settings->GetTempFolder()));
@@ -84,11 +85,11 @@ void TMessageFileType::Scan(IFileInfoInternal* object, uint8_t file_type, IZarnN
     Ref<IZarnNotifier> saved;
     ~Nesting() {
       self.current_notifier_ = saved;
-      --self.nesting_;
+      --self.Context().tree.depth;
     }
   } nesting{*this, current_notifier_};
   current_notifier_ = Ref<IZarnNotifier>(notifier);
-  ++nesting_;
+  ++Context().tree.depth;
 
   object->SetStatus(status::kClean);
   object->SetContainerFormat(kMailFormat);
@@ -115,9 +116,17 @@ void TMessageFileType::ReadMailFile(MailScan& scan) {
   message.MessageCodeNotify = [this](const void*, int, int& need_cancel) { MailCancelQuery(need_cancel); };
   std::int64_t offset = 0;
   for (;;) {
-    const int result = message.LoadMessageFile(scan.path_utf8, offset);
+    // The reader asks only inside long parts: between messages the loop asks itself, so a
+    // cancel stops a mailbox of small messages within one message too.
+    int need_cancel = 0;
+    if (offset > 0) MailCancelQuery(need_cancel);
+    const int result = need_cancel == 1 ? kMailCancelled : message.LoadMessageFile(scan.path_utf8, offset);
     if (notifier_fault_) std::rethrow_exception(std::exchange(notifier_fault_, nullptr));
-    if (result == kMailCancelled || result == kMailOpenFailed) break;
+    if (result == kMailCancelled) {
+      scan.object->SetStatus(status::kAborted);  // not read to its end: never clean
+      break;
+    }
+    if (result == kMailOpenFailed) break;
     scan.message_name = MessageScanName(scan.object->GetName(), Separator(), message);
     // A failed read still hands over what it decoded before the failure.
     if (result != kMailNoHeader) ScanMessage(scan, message);
@@ -127,6 +136,10 @@ void TMessageFileType::ReadMailFile(MailScan& scan) {
     if (!why.empty()) {
       const std::int64_t end = next > start ? next : std::max<std::int64_t>(scan.object->GetSize(), start);
       ScanUndecoded(scan, UndecodedScanName(scan.message_name, Separator(), why), start, end);
+    }
+    if (Context().tree.spent) {
+      scan.object->SetStatus(status::kContainerLimit);  // the scan's bound: the rest is not read
+      break;
     }
     // Go on while the next message lies beyond this one, also past a failed read.
     if (result == kMailReadLast || next <= offset) break;
@@ -207,6 +220,13 @@ void TMessageFileType::ScanUndecoded(const MailScan& scan, const std::string& na
 
 void TMessageFileType::ScanItem(IFileInfoInternal* item) {
   if (!Context().scan_object) throw std::logic_error("the mail category has no dispatcher");
+  // Items count into the top-level scan's bounds like archive members.
+  const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeAt(item->GetPath()), 0));
+  if (!Context().tree.AdmitMember(size) || !Context().tree.AddBytes(size)) {
+    item->SetStatus(status::kContainerLimit);
+    if (current_notifier_) current_notifier_->AfterScan(PublicView(item).Get());
+    return;
+  }
   Context().scan_object(item, current_notifier_.Get());
 }
 

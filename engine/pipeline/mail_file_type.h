@@ -10,11 +10,15 @@
 // passed over to the next message when the mbox offset advances, and its raw
 // text is scanned as one item; so is the raw text of a message that met a cap
 // of the reader (parts, nesting, text), named with the cap. Raw items get the
-// record scan only (they are not read as mail again). Mail files inside mail
-// files nest at most limits::kMaxMailNesting deep.
+// record scan only (they are not read as mail again). A mail file counts as
+// one level of the scan tree's container depth (with archives and mail bases,
+// limits::kMaxContainerDepth; deeper: status -117), and its items count into
+// the top-level scan's bounds like archive members.
 //
 // The current notifier (the reader's cancel query asks its Terminated) is
-// saved and restored around every mail-file scan, nested ones included.
+// saved and restored around every mail-file scan, nested ones included. The
+// loop asks Terminated itself between messages; a cancelled read ends the
+// file with status -20.
 #pragma once
 
 #include <exception>
@@ -54,7 +58,6 @@ class TMessageFileType final : public TFileType {
   Ref<IZarnNotifier> current_notifier_;
   // A fault of the notifier inside the reader's cancel query, carried past the reader.
   std::exception_ptr notifier_fault_;
-  int nesting_ = 0;
   // Temp files holding undecoded message text: scanned by their records only.
   std::set<std::string> undecoded_items_;
   tuvora::mail::Win32FileOpener files_;

@@ -47,6 +47,8 @@ void ZarnPipeline::ScanObject(IFileInfoInternal* object_in, IZarnNotifier* notif
   const Ref<IFileInfoInternal> object(object_in);
   const Ref<IZarnNotifier> notifier(notifier_in);
   const Ref<IFileInfo> view = PublicView(object.Get());
+  if (scan_depth_ == 0) context_.tree = ScanTree{};
+  const DepthGuard depth(scan_depth_);
   Guarded(
       [&] {
         if (notifier) {

@@ -12,6 +12,8 @@
 // detected type code and method 2 (the kernel moved the file away). A client
 // may ask for a disinfection from inside AfterScan; that chain is bounded:
 // past limits::kMaxDisinfectDepth nested disinfections the answer is -30.
+// A ScanObject that no other ScanObject is running around (the object a client names)
+// starts a new scan tree (scan_tree.h): the bounds of one top-level scan count from there.
 #pragma once
 
 #include <memory>
@@ -42,6 +44,7 @@ class ZarnPipeline final : public ScanPipeline {
   ScanContext context_;
   Ref<TFileTypes> registry_;
   int disinfect_depth_ = 0;
+  int scan_depth_ = 0;
 };
 
 }  // namespace zarnkit

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/tests/test_registry.h"
 #include "common/win32/owned_handle.h"
 #include "common/win32/proc_address.h"
 #include "engine/api/plugin_abi.h"
@@ -138,7 +139,7 @@ TEST_F(Kernel, MatchesKernelDataPatternsInTheChosenPage) {
   }
 }
 
-TEST_F(Kernel, CutsAnAppendedBodyAndZeroesAWindowThroughAReplacedCopy) {
+TEST_F(Kernel, CutsAnAppendedBodyAndZeroesAWindowInPlace) {
   const auto file = samples::Pe(0x1010, 300);
   const std::wstring path = Write(L"infected.exe", file);
   SignatureRecord cut{};
@@ -171,6 +172,42 @@ TEST_F(Kernel, CutsAnAppendedBodyAndZeroesAWindowThroughAReplacedCopy) {
   EXPECT_EQ(find, INVALID_HANDLE_VALUE);
   if (find != INVALID_HANDLE_VALUE) FindClose(find);
   EXPECT_TRUE(Deletable(path));
+}
+
+TEST_F(Kernel, NoDisinfectionActsOnALinkOrWhatItLeadsTo) {
+  const auto file = samples::Pe(0x1010, 300);
+  const std::wstring outside = scratch_.path() + L"outside\\";
+  ASSERT_TRUE(CreateDirectoryW(outside.c_str(), nullptr));
+  WriteBytes(outside + L"target.exe", file);
+  const std::wstring link = scratch_.path() + L"link.exe";
+  const tuvora::test::FileLink made(link, outside + L"target.exe");
+  if (!made.made()) GTEST_SKIP() << "the system makes no links here";
+  SignatureRecord quarantine{};
+  quarantine.method = disinfect_method::kQuarantine;
+  SignatureRecord cut{};
+  cut.method = disinfect_method::kCutAppended;
+  SignatureRecord zero{};
+  zero.method = disinfect_method::kZeroWindow;
+  zero.page1 = 2;
+  zero.length1 = 5;
+  for (const SignatureRecord& record : {quarantine, cut, zero}) {
+    SCOPED_TRACE(static_cast<int>(record.method));
+    ASSERT_EQ(Type(link).second, kernel_status::kOk);
+    EXPECT_EQ(Disinfect(link, record), kernel_status::kNotTheFileNamed);
+    EXPECT_EQ(ReadBytes(outside + L"target.exe"), file) << "the target is untouched";
+    EXPECT_EQ(ReadBytes(link), file) << "the link is still there, leading to it";
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((scratch_.path() + L"quarantine\\*.*").c_str(), &data);
+    bool quarantined = false;
+    if (find != INVALID_HANDLE_VALUE) {
+      do quarantined |= !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+      while (FindNextFileW(find, &data));
+      FindClose(find);
+    }
+    EXPECT_FALSE(quarantined) << "nothing moved into the quarantine";
+  }
+  // The target by its own name is a plain file the kernel acts on.
+  EXPECT_EQ(Disinfect(outside + L"target.exe", cut), kernel_status::kOk);
 }
 
 TEST_F(Kernel, QuarantinesAFileSoThatItCanBeRestoredExactly) {

@@ -3,8 +3,11 @@
 // Entry points, page map, kernel data, methods and statuses: engine/api/plugin_abi.h.
 //
 // Every handle is closed before an entry point returns; no entry point lets an exception
-// out (an unexpected one answers kInternalError). In-place repairs write a temporary copy
-// beside the file and swap it in with ReplaceFile, so a failed repair leaves the file whole.
+// out (an unexpected one answers kInternalError). A disinfection opens the file once, without
+// following links, checks through that handle that it is the very file named (no link, no
+// folder: under Wine a link to a file looks like a plain one, and acting on its name acts on
+// its target), types it through the handle and repairs or moves it through the same handle;
+// anything else is left as it is and answered kNotTheFileNamed.
 #include <windows.h>
 
 #include <algorithm>
@@ -16,6 +19,8 @@
 
 #include "engine/api/malware_name.h"
 #include "engine/api/plugin_abi.h"
+#include "common/win32/file_removal.h"
+#include "common/win32/found_file.h"
 #include "common/win32/owned_handle.h"
 #include "engine/api/win_text.h"
 #include "plugins/kernel/detect.h"
@@ -53,20 +58,18 @@ std::optional<std::size_t> ReadAt(HANDLE file, std::uint64_t offset, std::uint8_
   return done;
 }
 
-// Opens, detects and reads the pages of one file; nullopt with a kernel status on failure.
-std::optional<TypedFile> TypeFile(const std::wstring& path, std::uint16_t& status) {
-  tuvora::win32::KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) {
-    const DWORD error = GetLastError();
-    status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
-                 ? kernel_status::kFileNotFound
-                 : kernel_status::kReadError;
-    return std::nullopt;
-  }
+std::uint16_t OpenFailure() {
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
+             ? kernel_status::kFileNotFound
+             : kernel_status::kReadError;
+}
+
+// Detects and reads the pages of the file open on `file` (named path); nullopt with a kernel
+// status on failure.
+std::optional<TypedFile> TypeOpenFile(HANDLE file, const std::wstring& path, std::uint16_t& status) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size)) {
+  if (!GetFileSizeEx(file, &size)) {
     status = kernel_status::kReadError;
     return std::nullopt;
   }
@@ -74,7 +77,7 @@ std::optional<TypedFile> TypeFile(const std::wstring& path, std::uint16_t& statu
   typed.path = path;
   typed.size = static_cast<std::uint64_t>(size.QuadPart);
   std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(typed.size, kHeadSize)));
-  const auto head_read = ReadAt(file.get(), 0, head.data(), head.size());
+  const auto head_read = ReadAt(file, 0, head.data(), head.size());
   if (!head_read) {
     status = kernel_status::kReadError;
     return std::nullopt;
@@ -85,13 +88,25 @@ std::optional<TypedFile> TypeFile(const std::wstring& path, std::uint16_t& statu
   for (std::size_t page = 0; page < kPageCount; ++page) {
     const auto origin = typed.detection.page_origin[page];
     if (!origin || *origin >= typed.size) continue;
-    if (!ReadAt(file.get(), *origin, typed.pages.data() + page * kPageSize, kPageSize)) {
+    if (!ReadAt(file, *origin, typed.pages.data() + page * kPageSize, kPageSize)) {
       status = kernel_status::kReadError;
       return std::nullopt;
     }
   }
   status = kernel_status::kOk;
   return typed;
+}
+
+// Opens, detects and reads the pages of one file.
+std::optional<TypedFile> TypeFile(const std::wstring& path, std::uint16_t& status) {
+  tuvora::win32::KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    status = OpenFailure();
+    return std::nullopt;
+  }
+  return TypeOpenFile(file.get(), path, status);
 }
 
 std::uint16_t MatchKernelData(const SignatureRecord& record) {
@@ -116,59 +131,46 @@ std::uint16_t MatchKernelData(const SignatureRecord& record) {
   return found && record.kind <= 3 ? static_cast<std::uint16_t>(record.kind + 1) : 0;
 }
 
-// Writes bytes [0, keep) of the file, with the given patch, into a temporary copy beside it
-// and swaps it in.
-std::uint16_t RewriteFile(const std::wstring& path, std::uint64_t keep, std::uint64_t patch_offset,
-                          std::uint64_t patch_length) {
-  const std::size_t slash = path.find_last_of(L"\\/");
-  const std::wstring folder = slash == std::wstring::npos ? L"." : path.substr(0, slash);
-  wchar_t temp[MAX_PATH];
-  if (GetTempFileNameW(folder.c_str(), L"zk", 0, temp) == 0) return kernel_status::kWriteError;
-  bool ok = false;
-  {
-    tuvora::win32::KernelHandle source(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    tuvora::win32::KernelHandle target(
-        CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (source.valid() && target.valid()) {
-      std::vector<std::uint8_t> buffer(64 * 1024);
-      ok = true;
-      for (std::uint64_t at = 0; ok && at < keep;) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), keep - at));
-        const auto got = ReadAt(source.get(), at, buffer.data(), want);
-        if (!got || *got != want) {
-          ok = false;
-          break;
-        }
-        for (std::size_t i = 0; i < want; ++i) {
-          if (at + i >= patch_offset && at + i - patch_offset < patch_length) buffer[i] = 0;
-        }
-        DWORD written = 0;
-        ok = WriteFile(target.get(), buffer.data(), static_cast<DWORD>(want), &written, nullptr) && written == want;
-        at += want;
-      }
-      ok = ok && FlushFileBuffers(target.get());
-    }
-  }
-  if (ok && ReplaceFileW(path.c_str(), temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-    return kernel_status::kOk;
-  }
-  DeleteFileW(temp);
-  return kernel_status::kWriteError;
+// Cuts the file open on `file` to its first `keep` bytes.
+std::uint16_t CutFile(HANDLE file, std::uint64_t keep) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(keep);
+  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file) && FlushFileBuffers(file)
+             ? kernel_status::kOk
+             : kernel_status::kWriteError;
+}
+
+// Overwrites `length` bytes at `offset` of the file open on `file` with zeros (a window of
+// one page at most: one write).
+std::uint16_t ZeroWindow(HANDLE file, std::uint64_t offset, std::size_t length) {
+  const std::vector<std::uint8_t> zeros(length, 0);
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD written = 0;
+  return WriteFile(file, zeros.data(), static_cast<DWORD>(zeros.size()), &written, &at) && written == length &&
+                 FlushFileBuffers(file)
+             ? kernel_status::kOk
+             : kernel_status::kWriteError;
 }
 
 std::uint16_t Disinfect(const std::wstring& path, const SignatureRecord& record) {
+  // Not followed if it is a link; shared for reading only while it is changed.
+  tuvora::win32::KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.valid()) return OpenFailure();
+  if (!tuvora::HandleIsAt(file.get(), path, /*folder=*/false)) return kernel_status::kNotTheFileNamed;
   std::uint16_t status = kernel_status::kOk;
-  const auto typed = TypeFile(path, status);
+  const auto typed = TypeOpenFile(file.get(), path, status);
   if (!typed) return status;
   switch (record.method) {
     case disinfect_method::kQuarantine:
-      return QuarantineFile(path, RecordDetectionName(record));
+      return QuarantineFile(file.get(), path, RecordDetectionName(record));
     case disinfect_method::kCutAppended: {
       const bool executable = typed->detection.type_code == type_code::kWin32Exe ||
                               typed->detection.type_code == type_code::kWin32ExeZeroEntry;
       if (!executable || !typed->detection.overlay_start) return kernel_status::kMethodNotApplicable;
-      return RewriteFile(path, *typed->detection.overlay_start, 0, 0);
+      return CutFile(file.get(), *typed->detection.overlay_start);
     }
     case disinfect_method::kZeroWindow: {
       const auto origin = record.page1 >= 1 && record.page1 <= kPageCount
@@ -178,7 +180,7 @@ std::uint16_t Disinfect(const std::wstring& path, const SignatureRecord& record)
           *origin + record.offset1 + record.length1 > typed->size) {
         return kernel_status::kMethodNotApplicable;
       }
-      return RewriteFile(path, typed->size, *origin + record.offset1, record.length1);
+      return ZeroWindow(file.get(), *origin + record.offset1, record.length1);
     }
     case disinfect_method::kMacrosRemoved:
       return kernel_status::kOk;  // the document was just read again above

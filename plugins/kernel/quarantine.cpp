@@ -3,7 +3,9 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cstring>
 #include <cwchar>
+#include <vector>
 
 #include "engine/api/plugin_abi.h"
 #include "engine/api/limits.h"
@@ -24,6 +26,41 @@ bool EnsureFolder(const std::wstring& folder) {
     if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
   }
   return true;
+}
+
+// Renames the open file to `target` (a full path), failing when something is there.
+bool RenameOpenFile(HANDLE file, const std::wstring& target) {
+  // The native form of the name: taken as it is whether or not the call converts it.
+  const std::wstring name = L"\\??\\" + target;
+  std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, name.data(), name.size() * sizeof(wchar_t));
+  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != FALSE;
+}
+
+// Copies the open file's bytes into a new file at `target`, then deletes the open file
+// through its handle (it goes when the handle closes).
+bool CopyThenDelete(HANDLE file, const std::wstring& target) {
+  tuvora::win32::KernelHandle copy(
+      CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!copy.valid()) return false;
+  LARGE_INTEGER start{};
+  bool ok = SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != FALSE;
+  std::vector<std::uint8_t> buffer(64 * 1024);
+  for (DWORD got = 0; ok && ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0;) {
+    DWORD put = 0;
+    ok = WriteFile(copy.get(), buffer.data(), got, &put, nullptr) && put == got;
+  }
+  ok = ok && FlushFileBuffers(copy.get()) && copy.Close();
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  if (ok && SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)) return true;
+  copy.reset();
+  DeleteFileW(target.c_str());  // our own new file in the quarantine folder
+  return false;
 }
 
 std::wstring ReadValue(const std::wstring& ini, const wchar_t* key) {
@@ -47,13 +84,12 @@ std::wstring QuarantineFolder() {
   return std::wstring(local) + L"\\Brivane Labs\\Zarnkit4\\Quarantine\\";
 }
 
-std::uint16_t QuarantineFile(const std::wstring& path, const std::string& detection_name) {
+std::uint16_t QuarantineFile(HANDLE file, const std::wstring& path, const std::string& detection_name) {
   const std::wstring folder = QuarantineFolder();
   if (folder.empty() || !EnsureFolder(folder)) return kernel_status::kQuarantineFailed;
   wchar_t full[MAX_PATH * 2];
   const DWORD full_length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(std::size(full)), full, nullptr);
   if (full_length == 0 || full_length >= std::size(full)) return kernel_status::kBadArgument;
-  if (GetFileAttributesW(full) == INVALID_FILE_ATTRIBUTES) return kernel_status::kFileNotFound;
 
   SYSTEMTIME now;
   GetSystemTime(&now);
@@ -76,7 +112,7 @@ std::uint16_t QuarantineFile(const std::wstring& path, const std::string& detect
     const bool written = WritePrivateProfileStringW(kSection, L"OriginalPath", full, record.c_str()) &&
                          WritePrivateProfileStringW(kSection, L"Detection", AnsiToWide(detection_name).c_str(), record.c_str()) &&
                          WritePrivateProfileStringW(kSection, L"Time", time_text, record.c_str());
-    if (written && MoveFileExW(full, body.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
+    if (written && (RenameOpenFile(file, body) || (GetLastError() == ERROR_NOT_SAME_DEVICE && CopyThenDelete(file, body)))) {
       return kernel_status::kOk;
     }
     DeleteFileW(record.c_str());

@@ -11,13 +11,18 @@
 // replaces the folder (tests use it).
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 
 namespace zarnkit::kernel {
 
-// Moves path into the quarantine; answers a kernel status (0 on success).
-std::uint16_t QuarantineFile(const std::wstring& path, const std::string& detection_name);
+// Moves the file open on `file` (opened without following links, with read, write and
+// delete access, and checked to be the plain file at `path`) into the quarantine through that
+// handle: renamed, or copied and then deleted when the quarantine lies on another volume.
+// Answers a kernel status (0 on success).
+std::uint16_t QuarantineFile(HANDLE file, const std::wstring& path, const std::string& detection_name);
 
 // Moves the quarantined file of a record (<id>.ini) back to its original path, which must
 // not exist; removes the record. Answers a kernel status.

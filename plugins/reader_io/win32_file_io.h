@@ -21,20 +21,20 @@ inline std::wstring WidePath(const char* ansi) {
   return out;
 }
 
-// Reads exactly size bytes at offset of a file of file_size bytes (positioned reads, in
-// pieces below the 32-bit count); false for a range past the end or a short read.
+// Reads exactly size bytes at offset of a file of file_size bytes (in pieces below the 32-bit
+// count); false for a range past the end or a short read. Through the file pointer, not an
+// OVERLAPPED position: under Wine each OVERLAPPED read costs one more request to its server.
 inline bool ReadFileAt(HANDLE file, std::uint64_t file_size, std::uint64_t offset, std::uint8_t* out,
                        std::size_t size) {
   if (offset > file_size || size > file_size - offset) return false;
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return false;
   while (size > 0) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     const DWORD want = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
     DWORD got = 0;
-    if (!ReadFile(file, out, want, &got, &at) || got == 0) return false;
+    if (!ReadFile(file, out, want, &got, nullptr) || got == 0) return false;
     out += got;
-    offset += got;
     size -= got;
   }
   return true;

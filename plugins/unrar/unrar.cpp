@@ -163,16 +163,18 @@ int ProcessFile(Reader& reader, std::int32_t operation, char* dest_path, char* d
     // Nothing of ours to write: the reader skips, tests or answers why not.
     return reader.archive.ProcessFile(operation == ua::operation::kExtract ? ua::operation::kTest : operation, nullptr);
   }
+  // The destination comes in the OEM code page, as the interface defines it (the engine
+  // converts its ANSI path so; read as ANSI, a name above 127 would become another file).
   std::wstring path;
   if (dest_name) {
-    path = Widen(dest_name, CP_ACP);
+    path = Widen(dest_name, CP_OEMCP);
   } else {
     const std::wstring own = OwnFileName(e);
     if (own.empty()) {
       reader.archive.ProcessFile(ua::operation::kSkip, nullptr);
       return ua::code::kCreateError;
     }
-    path = dest_path ? Widen(dest_path, CP_ACP) : std::wstring();
+    path = dest_path ? Widen(dest_path, CP_OEMCP) : std::wstring();
     if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
     path += own;
   }

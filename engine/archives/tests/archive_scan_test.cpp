@@ -22,6 +22,7 @@
 #include "engine/api/win_text.h"
 #include "engine/archives/tests/member_notifier.h"
 #include "engine/archives/tests/rar_writer.h"
+#include "engine/mail/tests/mail_test_util.h"
 #include "engine/tests/engine_harness.h"
 #include "plugins/kernel/tests/samples.h"
 #include "plugins/unarj/tests/arj_writer.h"
@@ -78,7 +79,12 @@ class ArchiveNotifier final : public Counted<IZarnNotifier> {
     ++after_extracts;
     if (attributes_after_extract) MarkMemberFiles();
     Record("AfterExtract", o);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    const Ref<IFileInfoInternal> member = Ref<IFileInfo>(o).As<IFileInfoInternal>();
+    if (member && GetFileAttributesExW(AnsiToWide(member->GetPath()).c_str(), GetFileExInfoStandard, &data))
+      bytes_written += static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
   }
+  std::uint64_t bytes_written = 0;  // the sizes of the member files as they were handed over
   void STDMETHODCALLTYPE AfterScan(IFileInfo* o) override {
     Record("AfterScan", o);
     sizes[o->GetName()] = o->GetSize();
@@ -167,10 +173,13 @@ class ArchiveScanTest : public ::testing::Test {
     settings->SetTempFolder(Narrow(copy.Path(L"tmp\\")).c_str());
   }
   void TearDown() override {
+    // Every scan leaves the temporary folder as it found it.
+    EXPECT_EQ(TempFiles(), temp_files_kept);
     settings.Reset();
     engine.Reset();
     copy.Unload();
   }
+  std::vector<std::string> temp_files_kept;  // files a test put there itself
 
   std::string Write(const std::wstring& name, const std::string& bytes) {
     test::WriteText(copy.Path(name), bytes);
@@ -614,6 +623,7 @@ TEST_F(ArchiveScanTest, NestingIsFollowedDownToTheBoundAndTheRestIsReported) {
 
 TEST_F(ArchiveScanTest, AMemberThatSharesTheTempFolderNameNeverTouchesTheFileThere) {
   test::WriteText(copy.Path(L"tmp\\keep.txt"), "already here");
+  temp_files_kept = {"keep.txt"};
   ZipWriter zip;
   zip.Add({"keep.txt", "from the archive"});
   const std::string path = Write(L"same-name.zip", zip.Finish());
@@ -676,6 +686,67 @@ TEST_F(ArchiveScanTest, EveryFixtureArchiveIsScannedToItsEndWithoutACrash) {
   EXPECT_TRUE(TempFiles().empty());
 }
 
+TEST_F(ArchiveScanTest, ANestedZipBombStopsAtTheBytesOfOneScanAndSaysSo) {
+  // 16 x 16 x 16 members of 64 MiB of zeros in 33 KB: 256 GiB if nothing stopped it.
+  const std::string path = Narrow(ModuleFolder() + L"testdata\\bombs\\bomb.zip");
+  const auto n = Scan(path);
+  EXPECT_LE(n->bytes_written, limits::kMaxScanBytes);
+  EXPECT_GE(n->bytes_written, limits::kMaxScanBytes / 2);  // it was read up to the bound
+  const auto at_bound = std::count_if(n->calls.begin(), n->calls.end(), [](const std::string& c) {
+    return c.rfind("AfterScan:", 0) == 0 && c.size() > 5 && c.substr(c.size() - 5) == ":-117";
+  });
+  EXPECT_GT(at_bound, 0);
+  EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":-117");
+}
+
+TEST_F(ArchiveScanTest, MembersPastTheCountOfOneScanAreRefusedAndReported) {
+  // Two inner ZIPs of 60,000 empty members each; the member with bytes comes last.
+  const std::string path = Narrow(ModuleFolder() + L"testdata\\bombs\\many.zip");
+  const auto n = Scan(path);
+  const std::string late = path + "/second.zip/late.txt";
+  EXPECT_EQ(n->About(late), (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:-117", "AfterScan:-117"}));
+  EXPECT_EQ(n->About(path + "/first.zip").back(), "AfterScan:0");
+  // The walk cut short says so; the outer one took each of its own members.
+  EXPECT_EQ(n->About(path + "/second.zip").back(), "AfterScan:-117");
+  EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
+}
+
+TEST_F(ArchiveScanTest, ArchivesAndMailFilesNestTogetherDownToOneDepth) {
+  // level1.zip holds m1.eml, whose attachment is level2.zip holding m2.eml, and so on: every
+  // ZIP and every mail file is one level, each ZIP also holds the test file.
+  settings->SetScanMail(kTrue);
+  constexpr int kPairs = 8;  // 16 levels
+  std::string bytes;
+  for (int pair = kPairs; pair >= 1; --pair) {
+    std::string mail = "From: a@b\r\nSubject: level " + std::to_string(pair) + "\r\nMIME-Version: 1.0\r\n"
+                       "Content-Type: multipart/mixed; boundary=xx\r\n\r\n--xx\r\nContent-Type: text/plain\r\n\r\n"
+                       "words\r\n";
+    if (!bytes.empty()) {
+      mail += "--xx\r\nContent-Type: application/zip; name=level" + std::to_string(pair + 1) +
+              ".zip\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+              tuvora::mail::testing::Base64(bytes) + "\r\n";
+    }
+    mail += "--xx--\r\n";
+    ZipWriter zip;
+    zip.Add({"eicar.com", AntivirusTestFile()});
+    zip.Add({std::string("m").append(std::to_string(pair)).append(".eml"), mail});
+    bytes = zip.Finish();
+  }
+  const std::string path = Write(L"level1.zip", bytes);
+  const auto n = Scan(path);
+  // The opened containers: the ZIPs and the mail files down to the bound, no deeper.
+  const auto opened = std::count_if(n->calls.begin(), n->calls.end(),
+                                    [](const std::string& c) { return c.rfind("ContainerOpened:", 0) == 0; });
+  EXPECT_EQ(opened, limits::kMaxContainerDepth);
+  // ZIPs are the odd levels: the test file is found in each ZIP opened.
+  EXPECT_EQ(n->found.size(), static_cast<std::size_t>((limits::kMaxContainerDepth + 1) / 2));
+  // The first container past the bound is reported with the bound's status.
+  const auto refused = std::find_if(n->calls.begin(), n->calls.end(), [](const std::string& c) {
+    return c.rfind("AfterScan:", 0) == 0 && c.substr(c.size() - 5) == ":-117";
+  });
+  ASSERT_NE(refused, n->calls.end());
+}
+
 // The shipped RAR reader in place of the stand-in.
 class RealRarScanTest : public ArchiveScanTest {
  protected:
@@ -703,6 +774,31 @@ TEST_F(RealRarScanTest, TheTestFileIsFoundInStoredRar4AndRar5Archives) {
     EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
   }
   EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(RealRarScanTest, AMemberWithAnOemNameIsWrittenWhereItIsScanned) {
+  if (GetOEMCP() != 437 || GetACP() != 1252) GTEST_SKIP() << "needs OEM 437 and ANSI 1252";
+  // 0x8E is A-umlaut in 437 (0xC4 in 1252; 0x8E there is Z-caron, another file).
+  const std::string path =
+      Write(L"oem4.rar", StoredRar(RarVersion::k4, {{"\x8e" "icar.com", AntivirusTestFile()}, {"after.txt", "after"}}));
+  const auto n = Scan(path);
+  EXPECT_EQ(n->found, std::vector<std::string>{path + "/\xC4" "icar.com:EICAR-Test-File"});
+  EXPECT_EQ(n->About(path + "/after.txt").back(), "AfterScan:0");
+}
+
+TEST_F(RealRarScanTest, TheUnicodeNamedFixtureGivesItsThreeMembersAndLeavesNoFileBehind) {
+  // Names outside both code pages: each member is written where it is scanned, or says why not.
+  const std::string path = test::FixtureFolder("archives") + "rar5_unicode.rar";
+  const auto n = Scan(path);
+  auto count = [&](const std::string& prefix, const std::string& suffix) {
+    return std::count_if(n->calls.begin(), n->calls.end(), [&](const std::string& c) {
+      return c.rfind(prefix + path + "/", 0) == 0 && c.size() >= suffix.size() &&
+             c.compare(c.size() - suffix.size(), suffix.size(), suffix) == 0;
+    });
+  };
+  EXPECT_EQ(count("BeforeExtract:", ""), 3);
+  EXPECT_GE(count("AfterScan:", ":0"), 2);  // the two files of 13 bytes; the third is a link
+  EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
 }
 
 TEST_F(RealRarScanTest, AStoredMemberWhoseBytesDoNotMatchItsCrcIsReportedAsBadData) {

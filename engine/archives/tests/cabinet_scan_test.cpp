@@ -232,6 +232,29 @@ TEST_F(CabinetScanTest, TheTestFileInAnMsZipCabinetIsFound) {
   EXPECT_TRUE(TempEmpty());
 }
 
+TEST_F(CabinetScanTest, ACabinetCutShortNeverPassesAShortMemberAsClean) {
+  const std::vector<std::uint8_t> whole = test::ReadBytes(ModuleFolder() + L"testdata\\cab\\eicar.cab");
+  ASSERT_GT(whole.size(), 200u);
+  int short_members = 0;
+  // Cut at every 16th byte past the headers: whatever FDI makes of it, a member is scanned
+  // only with the bytes its entry declares, and one cut short says so.
+  for (std::size_t cut = 100; cut < whole.size(); cut += 16) {
+    SCOPED_TRACE(cut);
+    const std::wstring file = copy.Path(L"cut.cab");
+    test::WriteBytes(file, std::vector<std::uint8_t>(whole.begin(), whole.begin() + cut));
+    auto n = MakeCounted<MemberNotifier>();
+    n->on_member_scan = [](IFileInfo* o) {
+      EXPECT_EQ(static_cast<std::int64_t>(test::ReadBytes(AnsiToWide(PathOf(o))).size()), o->GetSize()) << o->GetName();
+    };
+    EXPECT_EQ(engine->ScanFile(Narrow(file).c_str(), n.Get()), answer::kDone);
+    short_members += static_cast<int>(std::count_if(n->calls.begin(), n->calls.end(), [](const std::string& c) {
+      return c.rfind("AfterExtract:", 0) == 0 && c.substr(c.size() - 5) == ":-111";
+    }));
+    EXPECT_TRUE(TempEmpty());
+  }
+  EXPECT_GT(short_members, 0);  // some cut lands inside a member's data
+}
+
 TEST_F(CabinetScanTest, EveryCabinetFixtureEndsAndGivesTheMembersAndBytesTheOtherReadersRead) {
   const auto manifest = ReadTable(FixturesDir() + "MANIFEST.tsv", true);
   const auto cabextract = ReadTable(Narrow(ModuleFolder()) + "testdata\\cab\\cabextract.tsv", false);

@@ -2,7 +2,8 @@
 // records (engine/api/unrar_abi.h) over a text script in place of an archive:
 //   Rar!\x1A\x07\x00RARSCRIPT <archive flags, hex>
 //   <entry flags hex> <attributes hex> <host os> <unpacked size> <name, hex> <content, hex> <code>
-// Extracting an entry writes its content and answers its code; an entry continued in the next
+// Extracting an entry writes its content (to the destination read in the OEM code page) and
+// answers its code; an entry continued in the next
 // volume first asks the volume callback for "<archive>.r00" and answers 15 when refused.
 #include <windows.h>
 
@@ -109,7 +110,10 @@ std::int32_t ScriptProcessFile(void* handle, std::int32_t operation, char*, char
     if (!archive->volume || archive->volume(next, volume_mode::kAsk) <= 0) return code::kOpenError;
   }
   if (!dest_name) return code::kCreateError;
-  FILE* out = std::fopen(dest_name, "wb");
+  // The destination is in the OEM code page, as the interface has it.
+  wchar_t wide[MAX_PATH + 1] = {};
+  if (MultiByteToWideChar(CP_OEMCP, 0, dest_name, -1, wide, MAX_PATH) == 0) return code::kCreateError;
+  FILE* out = _wfopen(wide, L"wb");
   if (!out) return code::kCreateError;
   std::fwrite(e.content.data(), 1, e.content.size(), out);
   std::fclose(out);

@@ -247,9 +247,22 @@ TEST_F(MailCategoryTest, TerminatedWhileABodyIsDecodedEndsTheMailFile) {
             MboxMessage("c@d", "never read", "\nsecond\n")}));
   notifier->true_from_call = 3;  // the scan's, the mail file's, then the cancel query's
   const Ref<IFileInfoInternal> file = Scan(path);
-  EXPECT_EQ(notifier->log, (Log{"opened " + path, path + " = 0"}));
+  // Cut short by the cancel: aborted, never clean.
+  EXPECT_EQ(notifier->log, (Log{"opened " + path, path + " = -20"}));
   EXPECT_EQ(notifier->terminated_calls, 3);
-  EXPECT_EQ(file->GetStatus(), status::kClean);
+  EXPECT_EQ(file->GetStatus(), status::kAborted);
+}
+
+TEST_F(MailCategoryTest, TerminatedStopsAMailboxOfSmallMessagesWithinOneMessage) {
+  // No part is long enough for the reader's own cancel query: the loop asks between messages.
+  std::vector<std::string> messages;
+  for (int i = 0; i < 30; ++i) messages.push_back(MboxMessage("a@b", "m" + std::to_string(i), "\nsmall body\n"));
+  const std::string path = WriteMail(Mbox(messages));
+  notifier->true_from_call = 3;  // the scan's, the mail file's, then the first message's body
+  const Ref<IFileInfoInternal> file = Scan(path);
+  EXPECT_EQ(notifier->log, (Log{"opened " + path, MessageName(path, "a@b", "m0") + " = -20", path + " = -20"}));
+  EXPECT_EQ(notifier->terminated_calls, 4);
+  EXPECT_EQ(file->GetStatus(), status::kAborted);
 }
 
 TEST_F(MailCategoryTest, ANotifierFaultInTheCancelQueryReachesTheCaller) {
