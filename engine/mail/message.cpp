@@ -100,6 +100,8 @@ void TmIdMessage::ResetMessage() {
   TextCapped = false;
   text_budget_ = kMaxMessageTextBytes;
   partial_message_ = false;
+  multipart_message_ = false;
+  malformed_header_word_ = false;
 }
 
 int TmIdMessage::LoadMessageFile(const std::string& path, std::int64_t start_offset) {
@@ -134,6 +136,8 @@ int TmIdMessage::LoadMessageStream(ByteSource& stream, std::int64_t start_offset
     Reader.Source = &stream;
     result = ReadHeaderLines();
     if (result == 0) result = ReadBody();
+    // Part failures keep their own codes (each holds 256's bit).
+    if (malformed_header_word_) result |= kMailUnexpectedError;
     if (result == 0) {
       if (Reader.MessageStart > 0 && Reader.MessageStart != NextMessageOffset) {
         NextMessageOffset = Reader.MessageStart;
@@ -186,30 +190,49 @@ void TmIdMessage::ApplyHeaders() {
   partial_message_ = UpperCase(Trim(ContentType)).find("MESSAGE/PARTIAL") != std::string::npos;
   ContentTransferEncoding = Headers.HeaderValue("Content-Transfer-Encoding");
   ContentDisposition = Headers.HeaderValue("Content-Disposition");
-  const DecodedWords subject = DecodeHeaderWords(Headers.HeaderValue("Subject"));
+  // A malformed encoded word keeps its text and every field is still applied;
+  // the read answers 256 at its end.
+  bool well_formed = true;
+  const auto decoded = [&well_formed](std::string_view value) {
+    DecodedWords words = DecodeHeaderWords(value);
+    if (words.malformed) well_formed = false;
+    return words;
+  };
+  const auto check = [&well_formed](bool ok) {
+    if (!ok) well_formed = false;
+  };
+  const DecodedWords subject = decoded(Headers.HeaderValue("Subject"));
   Subject = subject.text;
   CharSetSubject = subject.charset;
-  const DecodedWords from = DecodeHeaderWords(Headers.HeaderValue("From"));
-  From.SetText(from.text);
+  const DecodedWords from = decoded(Headers.HeaderValue("From"));
+  check(From.SetText(from.text));
   CharSetFrom = from.charset;
   MessageId = Headers.HeaderValue("Message-Id");
   NewsGroups = SplitCommaList(Headers.HeaderValue("Newsgroups"));
-  const DecodedWords to = DecodeHeaderWords(Headers.HeaderValue("To"));
-  ParseAddressList(Recipients, to.text);
+  const DecodedWords to = decoded(Headers.HeaderValue("To"));
+  check(ParseAddressList(Recipients, to.text));
   CharSetTo = to.charset;
-  ParseAddressList(CCList, Headers.HeaderValue("Cc"));
+  check(ParseAddressList(CCList, Headers.HeaderValue("Cc")));
   Organization = Headers.HeaderValue("Organization");
-  ReceiptRecipient.SetText(Headers.HeaderValue("Disposition-Notification-To"));
-  if (ReceiptRecipient.Text().empty()) ReceiptRecipient.SetText(Headers.HeaderValue("Return-Receipt-To"));
+  check(ReceiptRecipient.SetText(Headers.HeaderValue("Disposition-Notification-To")));
+  if (ReceiptRecipient.Text().empty()) check(ReceiptRecipient.SetText(Headers.HeaderValue("Return-Receipt-To")));
   References = Headers.HeaderValue("References");
-  ParseAddressList(ReplyTo, Headers.HeaderValue("Reply-To"));
+  check(ParseAddressList(ReplyTo, Headers.HeaderValue("Reply-To")));
   Date = services_.time_zone != nullptr ? MailDateToLocal(Headers.HeaderValue("Date"), *services_.time_zone) : 0;
-  Sender.SetText(Headers.HeaderValue("Sender"));
+  check(Sender.SetText(Headers.HeaderValue("Sender")));
+  malformed_header_word_ = !well_formed;
   const std::string priority = Headers.HeaderValue("Priority");
   Priority = ParsePriority(priority.empty() ? Headers.HeaderValue("X-Priority") : priority);
   // The boundary is read from the whole value: a charset parameter in front
   // of it must not hide the multipart structure.
-  Boundaries.Push(BoundaryOfContentType(content_type));
+  const std::string boundary = BoundaryOfContentType(content_type);
+  multipart_message_ = !boundary.empty();
+  if (multipart_message_ && TakeTextBudget(boundary.size() + kBoundaryEntryBytes)) Boundaries.Push(boundary);
+}
+
+bool TmIdMessage::BodyBesideParts() const {
+  if (multipart_message_ || MessageParts.empty()) return false;
+  return std::any_of(Body.begin(), Body.end(), [](const std::string& line) { return !IsBlank(line); });
 }
 
 int TmIdMessage::ReadBody() {
@@ -242,7 +265,9 @@ int TmIdMessage::ReadBody() {
         next = StoreTextPart(*decoder, part_result, message_end);
       }
       result |= part_result;
-      if (result != 0 || message_end) done = true;
+      // A failed part ends only its own chain: the lines after it are read on, so the parts
+      // after a broken block are not lost. A cancel ends the read.
+      if (part_result == kMailCancelled || message_end) done = true;
       decoder = std::move(next);
     }
   }
@@ -311,6 +336,9 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessage::StoreAttachmentPart(TmIdMessage
   if (part_result != 0) {
     services_.temp_files->Remove(name);
     if (part_result != kMailStorePartFailed) return nullptr;
+  } else if (file_name.malformed) {
+    // The file name's encoded word was malformed: the attachment stays, the read says so.
+    part_result = kMailStorePartFailed;
   }
   return next;
 }

@@ -135,10 +135,8 @@ void TMessageFileType::ReadMailFile(MailScan& scan) {
 }
 
 void TMessageFileType::ScanMessage(MailScan& scan, const TmIdMessage& message) {
-  if (message.MessageParts.empty()) {
-    ScanMailLines(scan.message_name, "MAIL", message.Body);
-    return;
-  }
+  // The body when there are no parts, and also beside the UUE blocks of a plain message.
+  if (message.MessageParts.empty() || message.BodyBesideParts()) ScanMailLines(scan.message_name, "MAIL", message.Body);
   for (std::size_t i = 0; i < message.MessageParts.size(); ++i) {
     const auto* part = message.MessageParts[i].get();
     if (const auto* text = dynamic_cast<const TmIdText*>(part))

@@ -1,7 +1,8 @@
 // The category "e-Mail Messages" (type code 28): after the record scan of the
 // mail file itself, the file is read message by message with the mail reader
 // and each message's content becomes scan items handed to the dispatcher: the
-// plain body when the message has no parts ("MAIL" temp file), each text part
+// plain body when the message has no parts or is a plain message beside its UUE
+// attachments ("MAIL" temp file), each text part
 // ("BODY" temp file, named ...part<i>) and each attachment (the reader's own
 // decoded file). The mail file is marked "Plain Mail" with container flag 8;
 // its items carry flag 4.
@@ -9,7 +10,7 @@
 // Nothing of a message escapes unscanned: a message that fails to read is
 // passed over to the next message when the mbox offset advances, and its raw
 // text is scanned as one item; so is the raw text of a message that met a cap
-// of the reader (parts, nesting, text), named with the cap. Raw items get the
+// of the reader (parts, text), named with the cap. Raw items get the
 // record scan only (they are not read as mail again). Mail files inside mail
 // files nest at most limits::kMaxMailNesting deep.
 //
