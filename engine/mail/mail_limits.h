@@ -28,6 +28,11 @@ inline constexpr std::size_t kMaxLineBytes = kMaxMessageTextBytes;
 // raw text is scanned as well.
 inline constexpr std::size_t kBoundaryEntryBytes = 96;
 
+// Longest piece of a body line a base64 part decodes at a time: a long line
+// is decoded piece by piece, never held whole (wrapped and unwrapped data
+// then cost the same per byte).
+inline constexpr std::size_t kLinePieceBytes = 64 * 1024;
+
 // Bytes of body text a part decoder reads between two cancel queries.
 inline constexpr std::size_t kCancelQueryBytes = 52700;
 

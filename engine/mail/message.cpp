@@ -161,8 +161,8 @@ void TmIdMessage::FindNextMessage(std::int64_t start_offset, int result) {
   // A cancelled read ends the file; a file that is no mbox holds no next message.
   if (result == kMailCancelled || Reader.MessageStart == -1 || Reader.Source == nullptr) return;
   try {
-    std::string line;
-    while (!Reader.AtEnd()) Reader.ReadLineInto(line);
+    std::string piece;
+    while (!Reader.AtEnd()) Reader.ReadLinePiece(piece, kLinePieceBytes);
   } catch (...) {
     return;
   }
@@ -238,17 +238,34 @@ bool TmIdMessage::BodyBesideParts() const {
 int TmIdMessage::ReadBody() {
   int result = 0;
   bool done = false;
+  std::string line, rest;
   while (!done) {
     if (Reader.AtEnd()) break;
-    std::string line = Reader.ReadLine("\n");
+    // A long line is taken in pieces: the first piece says whether it starts a part, and a
+    // single-part body goes on decoding the rest from the reader (never holding it whole).
+    bool complete = Reader.ReadLinePiece(line, kLinePieceBytes);
+    const auto read_whole = [&] {
+      while (!complete) {
+        complete = Reader.ReadLinePiece(rest, kLinePieceBytes);
+        line += rest;
+      }
+    };
+    if (!complete && (line.starts_with("--") || EqualsIgnoreCase(line.substr(0, 6), "begin "))) read_whole();
     std::unique_ptr<TmIdMessageDecoder> decoder;
     for (const DecoderDescription& description : RegisteredDecoders()) {
       decoder = description.MatchStart(*this, line);
       if (decoder != nullptr) break;
     }
     if (decoder == nullptr) {
-      if (TakeTextBudget(line.size())) Body.push_back(std::move(line));
+      read_whole();
+      if (TakeTextBudget(line.size())) Body.push_back(line);
       continue;
+    }
+    if (!complete) {
+      // Only a decoder that takes the line as its first line is made from a piece.
+      auto* mime = dynamic_cast<TmIdMessageDecoderMIME*>(decoder.get());
+      if (mime != nullptr && !mime->FirstLine.empty()) mime->FirstLineContinues = true;
+      else read_whole();
     }
     while (decoder != nullptr) {
       decoder->LineReader = &Reader;

@@ -111,17 +111,6 @@ unsigned char BodyEncodingOf(std::string_view value) {
   return kEncodingPlain;
 }
 
-// Characters a base64 body line keeps: the alphabet and the fill '='.
-constexpr std::array<bool, 256> MakeBase64LineChars() {
-  std::array<bool, 256> keep{};
-  for (int c = 'A'; c <= 'Z'; ++c) keep[static_cast<std::size_t>(c)] = true;
-  for (int c = 'a'; c <= 'z'; ++c) keep[static_cast<std::size_t>(c)] = true;
-  for (int c = '0'; c <= '9'; ++c) keep[static_cast<std::size_t>(c)] = true;
-  keep['+'] = keep['/'] = keep['='] = true;
-  return keep;
-}
-constexpr std::array<bool, 256> kBase64LineChars = MakeBase64LineChars();
-
 // A file-name parameter's text: between quotes when it opens with one, else
 // to the end of the header value.
 std::string NameParameter(std::string_view text) {
@@ -374,23 +363,38 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
   BodyEncoding = BodyEncodingOf(IsBlank(own) ? std::string_view(message_.ContentTransferEncoding) : own);
 
   message_end = false;
-  std::string leftover;
   bool begin_seen = false, end_seen = false;
-  std::string line, base64_text, decoded;  // storage kept from line to line
+  Base64BodyLines base64;
+  std::string line, rest, decoded;  // storage kept from line to line
+  bool line_start = true;           // `line` begins a line (else it goes on with the one before)
   for (;;) {
+    bool complete = true;  // `line` ends its line
     if (!FirstLine.empty()) {
       line = std::move(FirstLine);
       FirstLine.clear();
+      complete = !FirstLineContinues;
+      FirstLineContinues = false;
     } else if (LineReader->AtEnd()) {
       message_end = true;
       return nullptr;
     } else {
-      LineReader->ReadLineInto(line);
+      complete = LineReader->ReadLinePiece(line, kLinePieceBytes);
     }
-    CountForCancel(line.size() + 2);
-    bool boundary_line = false;
-    if (auto next = AtBoundaryLine(message_, line, boundary_line)) return next;
-    if (boundary_line) return nullptr;
+    // Base64 is decoded piece by piece, so a long line costs what wrapped lines do; the other
+    // encodings and boundary lines are read whole.
+    if (line_start && !complete && (BodyEncoding != kEncodingBase64 || StartsLikeBoundaryLine(line))) {
+      while (!complete) {
+        complete = LineReader->ReadLinePiece(rest, kLinePieceBytes);
+        line += rest;
+      }
+    }
+    CountForCancel(line.size() + (complete ? 2 : 0));
+    if (line_start) {
+      bool boundary_line = false;
+      if (auto next = AtBoundaryLine(message_, line, boundary_line)) return next;
+      if (boundary_line) return nullptr;
+    }
+    line_start = complete;
     switch (BodyEncoding) {
       case kEncodingPlain: {
         // A UUE block inside a text part is an attachment of its own; the text after it goes on.
@@ -422,29 +426,11 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
         if (line.find("end") != std::string::npos) end_seen = true;
         if (!IsBlank(line) && line != "~" && !end_seen) DecodeUUOrXXLine(line, output);
         break;
-      case kEncodingBase64: {
-        base64_text.swap(leftover);  // the characters carried from the line before
-        leftover.clear();
-        if (base64_text.empty() && line.empty()) break;
-        std::size_t kept = base64_text.size();
-        base64_text.resize(kept + line.size());
-        for (char c : line) {
-          if (kBase64LineChars[static_cast<unsigned char>(c)]) base64_text[kept++] = c;
-        }
-        base64_text.resize(kept);
-        const std::size_t r = base64_text.size() % 4;
-        if (r > 0) {
-          leftover = std::string_view(base64_text).substr(base64_text.size() - r);
-          base64_text.erase(base64_text.size() - r);
-        }
-        // From the first fill character on the line is fill, which decodes to nothing.
-        const std::size_t fill = base64_text.find('=');
-        if (fill != std::string::npos) base64_text.erase(fill);
+      case kEncodingBase64:
         decoded.clear();
-        AppendBase64Text(base64_text, decoded);
+        base64.Feed(line, complete, decoded);
         output.Write(decoded);
         break;
-      }
       default:
         break;
     }

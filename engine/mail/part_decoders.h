@@ -124,6 +124,8 @@ class TmIdMessageDecoderMIME final : public TmIdMessageDecoder {
  public:
   using TmIdMessageDecoder::TmIdMessageDecoder;
   std::string FirstLine;
+  // FirstLine is the first piece of a long line whose rest the line reader still holds.
+  bool FirstLineContinues = false;
   bool SinglePart = false;
   std::string Boundary;
   // The rest of a text part after a UUE block inside it: its header was read

@@ -70,6 +70,16 @@ TEST(MailLimits, AVeryLongBase64LineDecodesWhole) {
             kMailReadLast);
   ASSERT_NE(rig.Attachment(0), nullptr);
   EXPECT_EQ(rig.Stored(*rig.Attachment(0)), payload);
+  // The same line inside a multipart body, with a fill and carried characters across its pieces.
+  const std::string odd = testing::SampleBytes((1u << 20) + 1);
+  ASSERT_EQ(rig.Load("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: application/x; name=f\n"
+                     "Content-Transfer-Encoding: base64\n\n" + testing::Base64(odd) + "\n--b\n"
+                     "Content-Type: application/x; name=g\n\nnext\n--b--\n"),
+            kMailReadLast);
+  ASSERT_NE(rig.Attachment(0), nullptr);
+  EXPECT_EQ(rig.Stored(*rig.Attachment(0)), odd);
+  ASSERT_NE(rig.Attachment(1), nullptr);
+  EXPECT_EQ(rig.Stored(*rig.Attachment(1)), "next\r\n");
 }
 
 }  // namespace
