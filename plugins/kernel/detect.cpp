@@ -245,7 +245,7 @@ bool LooksLikeMail(std::string_view head, bool whole_file) {
     line = next_line();
   }
   int mail_fields = 0, mime_fields = 0;
-  bool mime_version = false, content_type = false, fields = false, stray_seen = false;
+  bool mime_version = false, content_type = false, multipart = false, fields = false, stray_seen = false;
   for (; line && line->whole && !line->text.empty(); line = next_line()) {
     const std::string_view text = line->text;
     if (!IsHeaderText(text)) break;
@@ -264,10 +264,14 @@ bool LooksLikeMail(std::string_view head, bool whole_file) {
     if (std::find(std::begin(kMailFields), std::end(kMailFields), *name) != std::end(kMailFields)) ++mail_fields;
     if (std::find(std::begin(kMimeFields), std::end(kMimeFields), *name) != std::end(kMimeFields)) ++mime_fields;
     mime_version = mime_version || *name == "mime-version";
-    content_type = content_type || *name == "content-type";
+    if (*name == "content-type") {
+      content_type = true;
+      multipart = multipart || Lower(text).find("multipart/") != std::string::npos;
+    }
   }
   if (mbox) return mail_fields + mime_fields >= 1;
-  return (mail_fields >= 1 && mail_fields + mime_fields >= 2) || (mime_version && content_type);
+  // A MIME document (a saved web archive, a multipart body) is read as mail too.
+  return (mail_fields >= 1 && mail_fields + mime_fields >= 2) || (content_type && (mime_version || multipart));
 }
 
 std::uint8_t DetectText(const ByteView& b, std::string_view extension, bool whole_file) {

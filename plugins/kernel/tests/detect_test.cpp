@@ -122,6 +122,9 @@ TEST(ContentDetection, TypesMailAsAMailProgramWould) {
        Text("MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"\r\n\r\n--b\r\n"), "mht",
        type_code::kMailMessage},
       {"a last line without its line end", Text("Subject: hi\r\nFrom: ann@example.com"), "", type_code::kMailMessage},
+      {"a multipart body with its own header only",
+       Text("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nx\r\n--b--\r\n"), "",
+       type_code::kMailMessage},
   };
   for (const Sample& s : mail) {
     SCOPED_TRACE(s.title);
