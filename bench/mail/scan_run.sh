@@ -55,7 +55,7 @@ clam_items() {  # box: the files clamscan extracted and scanned
 status=0
 for box in "$data/large.mbox" "$data/small.mbox"; do
   ours_s=$(best_of_three ours_once "$box")
-  field() { sed -n "s/.*$1=\([0-9]*\).*/\1/p" "$work/ours.txt"; }
+  field() { sed -n "s/.* $1=\([0-9]*\).*/\1/p" "$work/ours.txt"; }
   msgs=$(field messages); items=$(field items); verdicts=$(field verdicts); found=$(field found_messages)
   ours_copies=$(sed -n 's/^copies=//p' "$work/ours.txt" | tr ' ' '\n' | sed '/^$/d' | sort -n)
   clam_s=$(best_of_three clam_once "$box")

@@ -22,4 +22,31 @@ std::int64_t CopyFileRange(const std::string& source, std::uint64_t offset, std:
 // Deletes an item's temporary file (empty path: nothing).
 void DeleteItemFile(const std::string& path);
 
+// One temporary file that holds item after item of one container scan (the bodies of its
+// messages, say): made once by MakeTempPath, kept open for writing (the scan may read it
+// meanwhile) and deleted with the object. Each item costs one rewrite, not a file made,
+// opened and deleted again.
+class ReusedItemFile {
+ public:
+  ReusedItemFile(std::string temp_folder, std::string prefix);
+  ~ReusedItemFile();
+  ReusedItemFile(const ReusedItemFile&) = delete;
+  ReusedItemFile& operator=(const ReusedItemFile&) = delete;
+
+  // The file's path, made at the first call; empty when it cannot be made.
+  const std::string& Path();
+  // Makes the file hold exactly `lines`, each followed by CR LF; false when that fails.
+  bool Write(const std::vector<std::string>& lines);
+  // Empties the file (an item that was declined leaves nothing of the one before).
+  void Clear();
+
+ private:
+  std::string temp_folder_;
+  std::string prefix_;
+  std::string path_;
+  void* file_ = nullptr;  // the open handle, INVALID_HANDLE_VALUE when none
+  std::uint64_t size_ = 0;  // bytes the file holds
+  bool made_ = false;
+};
+
 }  // namespace zarnkit

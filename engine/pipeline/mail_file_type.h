@@ -26,6 +26,7 @@
 #include "engine/mail/message.h"
 #include "engine/mail/win32/win32_mail_services.h"
 #include "engine/pipeline/file_types.h"
+#include "engine/pipeline/item_files.h"
 
 namespace zarnkit {
 
@@ -40,8 +41,8 @@ class TMessageFileType final : public TFileType {
 
   void ReadMailFile(MailScan& scan);
   void ScanMessage(MailScan& scan, const tuvora::mail::TmIdMessage& message);
-  // The body or a text part: a new temp file, asked for with BeforeExtract first.
-  void ScanMailLines(const std::string& name, const char* prefix, const std::vector<std::string>& lines);
+  // The body or a text part, written into `file`, asked for with BeforeExtract first.
+  void ScanMailLines(ReusedItemFile& file, const std::string& name, const std::vector<std::string>& lines);
   void ScanMailAttachment(const MailScan& scan, const tuvora::mail::TmIdMessage& message,
                           const tuvora::mail::TmIdAttachment& part);
   // The raw bytes [start, end) of the mail file as one item under `name`.

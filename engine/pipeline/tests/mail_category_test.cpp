@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/api/file_info.h"
+#include "engine/api/win_text.h"
 #include "engine/filetypes/tests/page_area_fixture.h"
 #include "engine/mail/mail_limits.h"
 #include "engine/mail/tests/mail_test_util.h"
@@ -55,6 +56,8 @@ class MailNotifier final : public Counted<IZarnNotifier> {
   Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo*) override { return extract; }
   void STDMETHODCALLTYPE AfterExtract(IFileInfo* object) override {
     extracted_paths.push_back(PathOf(object));
+    const std::vector<std::uint8_t> bytes = test::ReadBytes(AnsiToWide(PathOf(object)));
+    extracted_bytes.emplace_back(bytes.begin(), bytes.end());
     EXPECT_EQ(object->GetContainerFlags(), container_flags::kTakenFromContainer) << object->GetName();
   }
   void STDMETHODCALLTYPE AfterScan(IFileInfo* object) override {
@@ -64,6 +67,7 @@ class MailNotifier final : public Counted<IZarnNotifier> {
 
   Log log;
   std::vector<std::string> extracted_paths;
+  std::vector<std::string> extracted_bytes;  // what each item's file held when it was handed over
   Bool8 extract = kTrue;
   int terminated_calls = 0;
   int true_from_call = 0;
@@ -221,6 +225,19 @@ TEST_F(MailCategoryTest, EachItemIsNamedByItsOwnMessage) {
     }
     EXPECT_EQ(file->GetStatus(), status::kClean);
   }
+}
+
+TEST_F(MailCategoryTest, BodiesShareOneTempFileThatHoldsExactlyEachItemsLines) {
+  // A long body, then shorter ones: each item's file holds its own lines and nothing of the one before.
+  const std::string path = WriteMail(Mbox({MboxMessage("a@b", "one", "\n" + std::string(3000, 'x') + "\nsecond line\n"),
+                                           MboxMessage("c@d", "two", "\nshort\n"),
+                                           MboxMessage("e@f", "three", "\n\n")}));
+  Scan(path);
+  ASSERT_EQ(notifier->extracted_paths.size(), 3u);
+  EXPECT_EQ(notifier->extracted_paths[1], notifier->extracted_paths[0]);
+  EXPECT_EQ(notifier->extracted_paths[2], notifier->extracted_paths[0]);
+  EXPECT_EQ(notifier->extracted_bytes,
+            (std::vector<std::string>{std::string(3000, 'x') + "\r\nsecond line\r\n\r\n", "short\r\n\r\n", "\r\n"}));
 }
 
 TEST_F(MailCategoryTest, AMailFileAttachedToAMailIsReadWithItsOwnNames) {
