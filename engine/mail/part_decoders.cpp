@@ -300,7 +300,8 @@ void TmIdMessageDecoderMIME::ReadPartHeader() {
     if (colon != std::string::npos) {
       std::size_t value = colon + 1;
       while (value < line.size() && (line[value] == ' ' || line[value] == '\t')) ++value;
-      line.replace(colon, value - colon, "=");
+      line[colon] = '=';
+      line.erase(colon + 1, value - colon - 1);
     }
     PartHeaders.push_back(std::move(line));
   }
