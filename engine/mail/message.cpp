@@ -281,9 +281,9 @@ int TmIdMessage::ReadBody() {
       } else {
         next = StoreTextPart(*decoder, part_result, message_end);
       }
-      result |= part_result;
       // A failed part ends only its own chain: the lines after it are read on, so the parts
-      // after a broken block are not lost. A cancel ends the read.
+      // after a broken block are not lost. A cancel ends the read, and its code stands.
+      result = part_result == kMailCancelled ? kMailCancelled : result | part_result;
       if (part_result == kMailCancelled || message_end) done = true;
       decoder = std::move(next);
     }

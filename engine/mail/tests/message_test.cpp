@@ -366,6 +366,15 @@ TEST(MailMessage, AUueBlockInsideAMimeTextPartIsAnAttachmentAndTheTextGoesOn) {
   }
 }
 
+TEST(MailMessage, ACancelAfterAFailedPartAnswersTheCancel) {
+  MessageRig rig;
+  rig.message.MessageCodeNotify = [](const void*, int, int& need_cancel) { need_cancel = 1; };
+  EXPECT_EQ(rig.Load("Subject: uu\n\nbegin 644 bad.bin\n#86)c\nend\nbegin 644 big.bin\n" +
+                     UuLines(SampleBytes(60000)) + "end\n"),
+            kMailCancelled);
+  EXPECT_TRUE(rig.temp.Files().empty());
+}
+
 TEST(MailMessage, ThePlainBodyOfAMessageStandsBesideItsUueAttachments) {
   MessageRig rig;
   ASSERT_EQ(rig.Load("Subject: uu\n\nthe text\nbegin 644 x.bin\n" + UuLines("abc") + "end\n"), kMailReadLast);
