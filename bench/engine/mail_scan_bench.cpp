@@ -1,11 +1,14 @@
 // Mail-file scan benchmark, run under Wine by bench/mail/scan_run.sh: loads Zarnkit4.dll from
 // a folder with a base list, scans one mbox file with mail scanning on (every message read,
 // every body, text part and attachment scanned as its own item) and prints one line of
-// figures: messages (distinct message names among the items), items, verdicts, seconds.
+// figures: messages (distinct message names among the items), items, verdicts, the messages
+// with a verdict, seconds; and the numbers of the test-file copies found (attachments named
+// "eicar<k>.com" by bench/mail/make_inputs.py), for the comparison with the peer's findings.
 //   zarn_mail_scan_bench ENGINE_FOLDER BASE_LIST MBOX
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -30,13 +33,21 @@ class CountingNotifier final : public Counted<IZarnNotifier> {
   void STDMETHODCALLTYPE AfterExtract(IFileInfo*) override {}
   void STDMETHODCALLTYPE AfterScan(IFileInfo* object) override {
     const std::string name = object->GetName();
-    verdicts += status::IsVerdict(object->GetStatus());
+    const bool verdict = status::IsVerdict(object->GetStatus());
+    verdicts += verdict;
     if (name == box_) return;
     ++items;
-    messages.insert(name.substr(0, name.find("]/") == std::string::npos ? name.size() : name.find("]/")));
+    const std::string message = name.substr(0, name.find("]/") == std::string::npos ? name.size() : name.find("]/"));
+    messages.insert(message);
+    if (!verdict) return;
+    found_messages.insert(message);
+    const std::size_t copy = name.rfind("/eicar");
+    if (copy != std::string::npos) copies.insert(std::atoi(name.c_str() + copy + 6));
   }
   void STDMETHODCALLTYPE AfterDisinfect(IFileInfo*) override {}
   std::set<std::string> messages;
+  std::set<std::string> found_messages;
+  std::set<int> copies;
   int items = 0;
   int verdicts = 0;
 
@@ -63,9 +74,13 @@ int wmain(int argc, wchar_t** argv) {
     const double start = Seconds();
     const int32_t answer = engine->ScanFile(box.c_str(), notifier.Get());
     const double seconds = Seconds() - start;
-    std::printf("bases=%d answer=%d messages=%zu items=%d verdicts=%d scan_s=%.3f messages_per_s=%.1f\n", bases, answer,
-                notifier->messages.size(), notifier->items, notifier->verdicts, seconds,
-                notifier->messages.size() / (seconds > 0 ? seconds : 1e-9));
+    std::printf("bases=%d answer=%d messages=%zu items=%d verdicts=%d found_messages=%zu scan_s=%.3f "
+                "messages_per_s=%.1f\n",
+                bases, answer, notifier->messages.size(), notifier->items, notifier->verdicts,
+                notifier->found_messages.size(), seconds, notifier->messages.size() / (seconds > 0 ? seconds : 1e-9));
+    std::printf("copies=");
+    for (int copy : notifier->copies) std::printf("%d ", copy);
+    std::printf("\n");
     result = answer == answer::kDone ? 0 : 1;
   }
   return result;

@@ -1,7 +1,9 @@
 // Our side of the mail benchmark: every message of each file read with the
 // mail reader (attachments decoded into discarded in-memory files, Subject
 // converted to UTF-8, From rendered). Prints: file messages parts seconds
-// header-bytes.
+// header-bytes. The parts are what the mail category scans of each message
+// (its text parts and attachments, and its body when it has no parts or is a
+// plain message beside UUE attachments), as the peers count each leaf part.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
       }
       ++messages;
       parts += static_cast<long>(message.MessageParts.size());
+      if (message.MessageParts.empty() || message.BodyBesideParts()) ++parts;
       checksum += DecodeHeaderToUtf8(message.Headers.HeaderValue("Subject"), pages).size();
       checksum += message.From.Text().size();
       if (result != kMailReadMore) break;

@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Mail-file scan benchmark: messages/s scanning the generated 100 MB mbox (bench/mail/
-# make_inputs.py, made here at bench time) through Zarnkit4.dll under Wine with mail
-# scanning on and the default base list, against ClamAV's clamscan with its mail scanning on
-# (a tiny local signature database through -d: no online database is reachable), on the same
-# file in the same run; best of three each. clamscan's database load, timed on an empty
-# folder, is taken off its time.
+# Mail-file scan benchmark: messages/s and MB/s scanning the generated mbox files (bench/mail/
+# make_inputs.py, made here at bench time: large.mbox, 1,000 messages of about 100 KB, and
+# small.mbox, 20,000 small messages; some carry a copy of the anti-virus test file, each copy
+# with its own signature) through Zarnkit4.dll under Wine with mail scanning on and the default
+# base list, against ClamAV's clamscan with mail scanning on, --allmatch, the hash signatures of
+# those copies (no online database is reachable) and its limits raised so that it reads the
+# whole file; same files, same run, best of three each. clamscan's database load, timed on an
+# empty folder, is taken off its time.
+# Counted on both sides: items (ours: bodies, text parts and attachments scanned; clamscan:
+# the files it extracted and scanned, from one run with --leave-temps beside the timed ones),
+# detections (ours: verdicts; clamscan: FOUND lines), and which messages were found (by the
+# copy of the test file each carries): every message clamscan finds must be found by ours.
 # Usage: bash bench/mail/scan_run.sh   (needs the Windows build; installs clamav when missing)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
 command -v clamscan >/dev/null || { apt-get install -y -qq --no-install-recommends clamav >/dev/null; }
 data="$root/build/bench-mail/data"
-[ -f "$data/large.mbox" ] || /usr/bin/python3 "$root/bench/mail/make_inputs.py" "$data"
-box="$data/large.mbox"
+[ -f "$data/eicar.hdb" ] || /usr/bin/python3 "$root/bench/mail/make_inputs.py" "$data"
 cmake --build --preset win --target zarn_mail_scan_bench Zarnkit4 kernel40 asc4 pl zarn_default_base >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,30 +30,56 @@ list="$(winpath "$root/build/win/bin/default-base/zarn.set")"
 
 best_of_three() { for _ in 1 2 3; do "$@"; done | sort -g | head -n1; }
 
-ours_once() {
-  "$TUVORA_WINE" build/win/bin/zarn_mail_scan_bench.exe "$(winpath "$root/build/win/bin")" "$list" "$(winpath "$box")" |
+ours_once() {  # box: scan seconds; the figures of the last run in ours.txt
+  "$TUVORA_WINE" build/win/bin/zarn_mail_scan_bench.exe "$(winpath "$root/build/win/bin")" "$list" "$(winpath "$1")" |
     tr -d '\r' >"$work/ours.txt"
   sed -n 's/.*scan_s=\([0-9.]*\).*/\1/p' "$work/ours.txt"
 }
-ours_s=$(best_of_three ours_once)
-ours_msgs=$(sed -n 's/.*messages=\([0-9]*\).*/\1/p' "$work/ours.txt")
-ours_items=$(sed -n 's/.*items=\([0-9]*\).*/\1/p' "$work/ours.txt")
 
-# One MD5 signature (a file no message holds) keeps the database load tiny.
-printf '%s:%d:Bench.Mail.Tiny\n' "$(printf 'no such file' | md5sum | cut -d' ' -f1)" 12 >"$work/tiny.hdb"
-mkdir -p "$work/empty"
-clam=(clamscan --no-summary --scan-mail=yes --max-filesize=1000M --max-scansize=1000M --max-files=100000
-      --max-recursion=20 -d "$work/tiny.hdb")
-clam_once() {
+mkdir -p "$work/empty" "$work/temps"
+clam=(clamscan --no-summary --scan-mail=yes --allmatch --max-filesize=1000M --max-scansize=1000M
+      --max-files=1000000 --max-recursion=20 --max-scantime=3600000 --alert-exceeds-max=yes
+      -d "$data/eicar.hdb")
+clam_once() {  # box: scan seconds less the database load; its output in clam.txt
   local t0 t1 t2
   t0=$(date +%s.%N); "${clam[@]}" "$work/empty" >/dev/null 2>&1 || true; t1=$(date +%s.%N)
-  "${clam[@]}" "$box" >/dev/null 2>&1 || true; t2=$(date +%s.%N)
+  "${clam[@]}" "$1" >"$work/clam.txt" 2>&1 || true; t2=$(date +%s.%N)
   echo "($t2 - $t1) - ($t1 - $t0)" | bc -l
 }
-clam_s=$(best_of_three clam_once)
+clam_items() {  # box: the files clamscan extracted and scanned
+  rm -rf "$work/temps" && mkdir "$work/temps"
+  "${clam[@]}" --leave-temps --tempdir="$work/temps" "$1" >/dev/null 2>&1 || true
+  find "$work/temps" -type f | wc -l
+}
 
-mb=$(stat -c %s "$box" | awk '{printf "%.1f", $1 / 1048576}')
-echo "$(basename "$box") ($mb MB, $ours_msgs messages, $ours_items items scanned by Zarn):"
-awk -v s="$ours_s" -v m="$ours_msgs" 'BEGIN { printf "  Zarnkit4.dll  %8.3f s %10.0f msgs/s\n", s, m / s }'
-awk -v s="$clam_s" -v m="$ours_msgs" 'BEGIN { printf "  clamscan      %8.3f s %10.0f msgs/s\n", s, m / s }'
-awk -v o="$ours_s" -v c="$clam_s" 'BEGIN { printf "  ratio: Zarnkit4.dll is %.2fx as fast as clamscan\n", c / o }'
+status=0
+for box in "$data/large.mbox" "$data/small.mbox"; do
+  ours_s=$(best_of_three ours_once "$box")
+  field() { sed -n "s/.* $1=\([0-9]*\).*/\1/p" "$work/ours.txt"; }
+  msgs=$(field messages); items=$(field items); verdicts=$(field verdicts); found=$(field found_messages)
+  ours_copies=$(sed -n 's/^copies=//p' "$work/ours.txt" | tr ' ' '\n' | sed '/^$/d' | sort -n)
+  clam_s=$(best_of_three clam_once "$box")
+  clam_found=$(grep -c ' FOUND$' "$work/clam.txt" || true)
+  clam_copies=$(sed -n 's/.*Bench\.Eicar\.\([0-9]*\)\..* FOUND$/\1/p' "$work/clam.txt" | sort -nu)
+  exceeded=$(grep -c 'Limits.Exceeded' "$work/clam.txt" || true)
+  clam_items=$(clam_items "$box")
+  mb=$(stat -c %s "$box" | awk '{printf "%.1f", $1 / 1048576}')
+  echo "$(basename "$box") ($mb MB, $msgs messages):"
+  awk -v s="$ours_s" -v m="$msgs" -v mb="$mb" -v i="$items" -v d="$verdicts" -v f="$found" \
+    'BEGIN { printf "  Zarnkit4.dll  %8.3f s %8.0f msgs/s %7.1f MB/s   %6d items %4d detections (%d messages)\n", s, m / s, mb / s, i, d, f }'
+  awk -v s="$clam_s" -v m="$msgs" -v mb="$mb" -v i="$clam_items" -v d="$clam_found" -v f="$(echo "$clam_copies" | sed '/^$/d' | wc -l)" \
+    'BEGIN { printf "  clamscan      %8.3f s %8.0f msgs/s %7.1f MB/s   %6d items %4d detections (%d messages)\n", s, m / s, mb / s, i, d, f }'
+  awk -v o="$ours_s" -v c="$clam_s" 'BEGIN { printf "  ratio: Zarnkit4.dll is %.2fx as fast as clamscan\n", c / o }'
+  missed=$(comm -13 <(echo "$ours_copies") <(echo "$clam_copies") | sed '/^$/d' | tr '\n' ' ')
+  only_ours=$(comm -23 <(echo "$ours_copies") <(echo "$clam_copies") | sed '/^$/d' | tr '\n' ' ')
+  if [ -n "$missed" ]; then
+    echo "  MISSED: messages with test-file copies $missed are found by clamscan only"
+    status=1
+  else
+    echo "  every message clamscan finds is found${only_ours:+ (found by ours only: copies $only_ours)}"
+  fi
+  [ "$exceeded" -eq 0 ] || echo "  note: clamscan reported $exceeded limits exceeded"
+done
+echo "  (items: ours are the bodies, text parts and attachments it scans; clamscan's the files it"
+echo "   extracted and scanned, the split messages and their MIME parts among them)"
+exit $status

@@ -35,15 +35,19 @@ void TrimNameInPlace(std::string& name) {
 
 }  // namespace
 
-void TmIdEMailAddressItem::SetText(std::string_view text) {
+bool TmIdEMailAddressItem::SetText(std::string_view text) {
   Address.clear();
   Name.clear();
   CharSetAddr.clear();
   const DecodedWords decoded = DecodeHeaderWords(Trim(text));
   CharSetAddr = decoded.charset;
-  const std::string& all = decoded.text;
+  Parse(decoded.text);
+  return !decoded.malformed;
+}
+
+void TmIdEMailAddressItem::Parse(std::string_view all) {
   if (all.empty()) return;
-  if (all.find_first_of("(\"< @\\\t") == std::string::npos) {
+  if (all.find_first_of("(\"< @\\\t") == std::string_view::npos) {
     Address = all;
     return;
   }
@@ -186,12 +190,13 @@ std::string TmIdEMailAddressItem::Text() const {
   return quoted;
 }
 
-void ParseAddressList(TmIdEMailAddressList& list, std::string_view text) {
+bool ParseAddressList(TmIdEMailAddressList& list, std::string_view text) {
   list.Clear();
-  if (Trim(text).empty()) return;
-  auto add = [&list](std::string_view itemText, bool dropEmpty) {
+  if (Trim(text).empty()) return true;
+  bool well_formed = true;
+  auto add = [&list, &well_formed](std::string_view itemText, bool dropEmpty) {
     TmIdEMailAddressItem item;
-    item.SetText(TrimLeft(itemText));
+    if (!item.SetText(TrimLeft(itemText))) well_formed = false;
     if (dropEmpty) {
       const std::string rendered(Trim(item.Text()));
       if (rendered.empty() || rendered == "<>") return;
@@ -200,7 +205,7 @@ void ParseAddressList(TmIdEMailAddressList& list, std::string_view text) {
   };
   if (text.find_first_of(":;(\",\t ") == std::string_view::npos) {
     add(text, false);
-    return;
+    return well_formed;
   }
   std::string_view t = text;
   std::string c;
@@ -247,9 +252,10 @@ void ParseAddressList(TmIdEMailAddressList& list, std::string_view text) {
         break;
     }
   }
-  if (IsBlank(c) && IsBlank(t)) return;
+  if (IsBlank(c) && IsBlank(t)) return well_formed;
   c += t;
   add(c, true);
+  return well_formed;
 }
 
 }  // namespace tuvora::mail

@@ -16,8 +16,13 @@ class TmIdEMailAddressItem {
   std::string Name;
   std::string CharSetAddr;  // charset of the last encoded word parsed
 
-  void SetText(std::string_view text);
+  // False when an encoded word of the text was malformed (DecodedWords::malformed).
+  bool SetText(std::string_view text);
   std::string Text() const;
+
+ private:
+  // Address and name from the decoded text.
+  void Parse(std::string_view all);
 };
 
 class TmIdEMailAddressList {
@@ -27,6 +32,7 @@ class TmIdEMailAddressList {
   void Clear() { Items.clear(); }
 };
 
-void ParseAddressList(TmIdEMailAddressList& list, std::string_view text);
+// False when an encoded word of an address was malformed.
+bool ParseAddressList(TmIdEMailAddressList& list, std::string_view text);
 
 }  // namespace tuvora::mail

@@ -31,60 +31,17 @@ constexpr DecodeTable MakeUUTable() {
 }
 
 constexpr DecodeTable kBase64Table = MakeTable(kBase64Alphabet);
+
+// Characters a base64 body line keeps: the alphabet and the fill '='.
+constexpr std::array<bool, 256> MakeBase64LineChars() {
+  std::array<bool, 256> keep{};
+  for (std::size_t c = 0; c < 256; ++c) keep[c] = kBase64Table[c] != kSkip;
+  keep['='] = true;
+  return keep;
+}
+constexpr std::array<bool, 256> kBase64LineChars = MakeBase64LineChars();
 constexpr DecodeTable kXXTable = MakeTable(kXXAlphabet);
 constexpr DecodeTable kUUTable = MakeUUTable();
-
-// Group state carried across blocks of one base64 stream.
-class Base64Groups {
- public:
-  void Feed(std::string_view bytes, std::string& out) {
-    // Room for every group the bytes can complete, trimmed to what was made.
-    const std::size_t start = out.size();
-    out.resize(start + (bytes.size() / 4 + 1) * 3);
-    char* write = out.data() + start;
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = in + bytes.size();
-    // Whole groups of four alphabet characters at once (the common case of a body line).
-    while (need_ == 4 && end - in >= 4) {
-      const std::uint32_t a = kBase64Table[in[0]], b = kBase64Table[in[1]], c = kBase64Table[in[2]],
-                          d = kBase64Table[in[3]];
-      if ((a | b | c | d) & 0xC0) break;  // a skipped character: the careful loop below
-      const std::uint32_t v = a << 18 | b << 12 | c << 6 | d;
-      write[0] = static_cast<char>(v >> 16);
-      write[1] = static_cast<char>(v >> 8);
-      write[2] = static_cast<char>(v);
-      write += 3;
-      in += 4;
-    }
-    for (; in != end; ++in) {
-      const unsigned char v = kBase64Table[*in];
-      if (v == kSkip) continue;
-      bits_ = (bits_ << 6) | v;
-      if (--need_ == 0) {
-        *write++ = static_cast<char>((bits_ >> 16) & 0xFF);
-        *write++ = static_cast<char>((bits_ >> 8) & 0xFF);
-        *write++ = static_cast<char>(bits_ & 0xFF);
-        bits_ = 0;
-        need_ = 4;
-      }
-    }
-    out.resize(static_cast<std::size_t>(write - out.data()));
-  }
-  void Finish(std::string& out) {
-    if (need_ == 1) {
-      out.push_back(static_cast<char>((bits_ >> 10) & 0xFF));
-      out.push_back(static_cast<char>((bits_ >> 2) & 0xFF));
-    } else if (need_ == 2) {
-      out.push_back(static_cast<char>((bits_ >> 4) & 0xFF));
-    }
-    bits_ = 0;
-    need_ = 4;
-  }
-
- private:
-  std::uint32_t bits_ = 0;
-  int need_ = 4;
-};
 
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -125,6 +82,91 @@ void DecodeLine(std::string_view line, const DecodeTable& table, char zero_char,
 }
 
 }  // namespace
+
+void Base64Groups::Feed(std::string_view bytes, std::string& out) {
+  // Room for every group the bytes can complete, trimmed to what was made.
+  const std::size_t start = out.size();
+  out.resize(start + (bytes.size() / 4 + 1) * 3);
+  char* write = out.data() + start;
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = in + bytes.size();
+  // Whole groups of four alphabet characters at once (the common case of a body line).
+  while (need_ == 4 && end - in >= 4) {
+    const std::uint32_t a = kBase64Table[in[0]], b = kBase64Table[in[1]], c = kBase64Table[in[2]],
+                        d = kBase64Table[in[3]];
+    if ((a | b | c | d) & 0xC0) break;  // a skipped character: the careful loop below
+    const std::uint32_t v = a << 18 | b << 12 | c << 6 | d;
+    write[0] = static_cast<char>(v >> 16);
+    write[1] = static_cast<char>(v >> 8);
+    write[2] = static_cast<char>(v);
+    write += 3;
+    in += 4;
+  }
+  for (; in != end; ++in) {
+    const unsigned char v = kBase64Table[*in];
+    if (v == kSkip) continue;
+    bits_ = (bits_ << 6) | v;
+    if (--need_ == 0) {
+      *write++ = static_cast<char>((bits_ >> 16) & 0xFF);
+      *write++ = static_cast<char>((bits_ >> 8) & 0xFF);
+      *write++ = static_cast<char>(bits_ & 0xFF);
+      bits_ = 0;
+      need_ = 4;
+    }
+  }
+  out.resize(static_cast<std::size_t>(write - out.data()));
+}
+
+void Base64Groups::Finish(std::string& out) {
+  if (need_ == 1) {
+    out.push_back(static_cast<char>((bits_ >> 10) & 0xFF));
+    out.push_back(static_cast<char>((bits_ >> 2) & 0xFF));
+  } else if (need_ == 2) {
+    out.push_back(static_cast<char>((bits_ >> 4) & 0xFF));
+  }
+  bits_ = 0;
+  need_ = 4;
+}
+
+void Base64BodyLines::Feed(std::string_view piece, bool line_end, std::string& out) {
+  if (line_start_) {
+    pending_.swap(carried_);
+    carried_.clear();
+    count_ = pending_.size();
+    fill_ = false;
+    line_start_ = false;
+  }
+  const std::size_t kept = pending_.size();
+  pending_.resize(kept + piece.size());
+  std::size_t n = kept;
+  for (char c : piece) {
+    if (kBase64LineChars[static_cast<unsigned char>(c)]) pending_[n++] = c;
+  }
+  pending_.resize(n);
+  count_ += n - kept;
+  // Only the line's last characters past a multiple of four are carried: until the line ends,
+  // the last three stay pending, everything before them is decoded now.
+  const std::size_t hold = line_end ? count_ % 4 : 3;
+  if (pending_.size() > hold) {
+    Decode(std::string_view(pending_).substr(0, pending_.size() - hold), out);
+    pending_.erase(0, pending_.size() - hold);
+  }
+  if (!line_end) return;
+  carried_.swap(pending_);
+  pending_.clear();
+  groups_.Finish(out);
+  line_start_ = true;
+}
+
+void Base64BodyLines::Decode(std::string_view characters, std::string& out) {
+  if (fill_) return;
+  const std::size_t fill = characters.find('=');
+  if (fill != std::string_view::npos) {
+    characters = characters.substr(0, fill);
+    fill_ = true;
+  }
+  groups_.Feed(characters, out);
+}
 
 void DecodeBase64Stream(ByteSource& input, ByteSink& output) {
   Base64Groups groups;

@@ -26,8 +26,9 @@ int Base64Index(char c) {
   return 0;  // fill and stray characters count as 0; the NULs they make are removed
 }
 
-// Payload without its closing "?=". A '=' with a non-hex pair keeps the pair.
-std::string DecodeQWord(std::string_view payload) {
+// Payload without its closing "?=". A '=' with a non-hex pair keeps the pair
+// and sets `malformed`.
+std::string DecodeQWord(std::string_view payload, bool& malformed) {
   std::string out;
   out.reserve(payload.size());
   for (std::size_t i = 0; i < payload.size(); ++i) {
@@ -41,6 +42,7 @@ std::string DecodeQWord(std::string_view payload) {
         out.push_back(static_cast<char>(hi * 16 + lo));
       } else {
         out.append(payload.substr(i, 3));
+        malformed = true;
       }
       i += 2;
     } else {
@@ -115,8 +117,9 @@ DecodedWords DecodeHeaderWords(std::string_view text) {
     const std::string charset = s.substr(a + 2, q1 - a - 2);
     const char letter = s[q1 + 1];
     const std::string_view payload = std::string_view(s).substr(q2 + 1, close + 2 - (q2 + 1));
-    std::string decoded = (letter == 'Q' || letter == 'q') ? DecodeQWord(payload.substr(0, payload.size() - 2))
-                                                            : DecodeBWord(payload);
+    std::string decoded = (letter == 'Q' || letter == 'q')
+                              ? DecodeQWord(payload.substr(0, payload.size() - 2), result.malformed)
+                              : DecodeBWord(payload);
     if (EqualsIgnoreCase(charset, "ISO-2022-JP")) decoded = JisToShiftJis(decoded);
     result.charset = charset;
     const std::size_t end = close + 2;
@@ -208,7 +211,9 @@ std::string DecodeHeaderToUtf8(std::string_view text, CodePageService& code_page
     std::string charset(text.substr(a + 2, q1 - a - 2));
     charset.erase(std::min(charset.size(), charset.find('*')));
     const std::string_view payload = text.substr(q1 + 3, close - q1 - 3);
-    std::string bytes = (text[q1 + 1] == 'Q' || text[q1 + 1] == 'q') ? DecodeQWord(payload) : DecodeBase64Text(payload);
+    bool malformed = false;  // the display keeps such a pair as it stands
+    std::string bytes =
+        (text[q1 + 1] == 'Q' || text[q1 + 1] == 'q') ? DecodeQWord(payload, malformed) : DecodeBase64Text(payload);
     if (EqualsIgnoreCase(charset, "ISO-2022-JP")) {
       bytes = JisToShiftJis(bytes);
       charset = "SHIFT_JIS";

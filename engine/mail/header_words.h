@@ -15,6 +15,9 @@ namespace tuvora::mail {
 struct DecodedWords {
   std::string text;     // bytes, in the charset named below (or as they came)
   std::string charset;  // of the last encoded word; empty when there was none
+  // A Q word held '=' and two characters that are no hexadecimal pair; they
+  // are kept in the text as they stand.
+  bool malformed = false;
 };
 
 DecodedWords DecodeHeaderWords(std::string_view text);

@@ -22,9 +22,16 @@ inline constexpr std::size_t kMaxMessageTextBytes = 64 * 1024 * 1024;
 // a longer one is handed out in pieces of this size.
 inline constexpr std::size_t kMaxLineBytes = kMaxMessageTextBytes;
 
-// Nested multipart levels whose boundaries are tracked; deeper boundaries are
-// not recognised, their lines stay inside the enclosing part.
-inline constexpr std::size_t kMaxMimeNesting = 10;
+// Bytes an open multipart level takes from the message's text budget beside
+// its boundary's own bytes (its stack and index entries). Levels nest as deep
+// as that budget allows; past it a boundary is not tracked and the message's
+// raw text is scanned as well.
+inline constexpr std::size_t kBoundaryEntryBytes = 96;
+
+// Longest piece of a body line a base64 part decodes at a time: a long line
+// is decoded piece by piece, never held whole (wrapped and unwrapped data
+// then cost the same per byte).
+inline constexpr std::size_t kLinePieceBytes = 64 * 1024;
 
 // Bytes of body text a part decoder reads between two cancel queries.
 inline constexpr std::size_t kCancelQueryBytes = 52700;

@@ -100,6 +100,8 @@ void TmIdMessage::ResetMessage() {
   TextCapped = false;
   text_budget_ = kMaxMessageTextBytes;
   partial_message_ = false;
+  multipart_message_ = false;
+  malformed_header_word_ = false;
 }
 
 int TmIdMessage::LoadMessageFile(const std::string& path, std::int64_t start_offset) {
@@ -134,6 +136,8 @@ int TmIdMessage::LoadMessageStream(ByteSource& stream, std::int64_t start_offset
     Reader.Source = &stream;
     result = ReadHeaderLines();
     if (result == 0) result = ReadBody();
+    // Part failures keep their own codes (each holds 256's bit).
+    if (malformed_header_word_) result |= kMailUnexpectedError;
     if (result == 0) {
       if (Reader.MessageStart > 0 && Reader.MessageStart != NextMessageOffset) {
         NextMessageOffset = Reader.MessageStart;
@@ -157,8 +161,8 @@ void TmIdMessage::FindNextMessage(std::int64_t start_offset, int result) {
   // A cancelled read ends the file; a file that is no mbox holds no next message.
   if (result == kMailCancelled || Reader.MessageStart == -1 || Reader.Source == nullptr) return;
   try {
-    std::string line;
-    while (!Reader.AtEnd()) Reader.ReadLineInto(line);
+    std::string piece;
+    while (!Reader.AtEnd()) Reader.ReadLinePiece(piece, kLinePieceBytes);
   } catch (...) {
     return;
   }
@@ -186,46 +190,82 @@ void TmIdMessage::ApplyHeaders() {
   partial_message_ = UpperCase(Trim(ContentType)).find("MESSAGE/PARTIAL") != std::string::npos;
   ContentTransferEncoding = Headers.HeaderValue("Content-Transfer-Encoding");
   ContentDisposition = Headers.HeaderValue("Content-Disposition");
-  const DecodedWords subject = DecodeHeaderWords(Headers.HeaderValue("Subject"));
+  // A malformed encoded word keeps its text and every field is still applied;
+  // the read answers 256 at its end.
+  bool well_formed = true;
+  const auto decoded = [&well_formed](std::string_view value) {
+    DecodedWords words = DecodeHeaderWords(value);
+    if (words.malformed) well_formed = false;
+    return words;
+  };
+  const auto check = [&well_formed](bool ok) {
+    if (!ok) well_formed = false;
+  };
+  const DecodedWords subject = decoded(Headers.HeaderValue("Subject"));
   Subject = subject.text;
   CharSetSubject = subject.charset;
-  const DecodedWords from = DecodeHeaderWords(Headers.HeaderValue("From"));
-  From.SetText(from.text);
+  const DecodedWords from = decoded(Headers.HeaderValue("From"));
+  check(From.SetText(from.text));
   CharSetFrom = from.charset;
   MessageId = Headers.HeaderValue("Message-Id");
   NewsGroups = SplitCommaList(Headers.HeaderValue("Newsgroups"));
-  const DecodedWords to = DecodeHeaderWords(Headers.HeaderValue("To"));
-  ParseAddressList(Recipients, to.text);
+  const DecodedWords to = decoded(Headers.HeaderValue("To"));
+  check(ParseAddressList(Recipients, to.text));
   CharSetTo = to.charset;
-  ParseAddressList(CCList, Headers.HeaderValue("Cc"));
+  check(ParseAddressList(CCList, Headers.HeaderValue("Cc")));
   Organization = Headers.HeaderValue("Organization");
-  ReceiptRecipient.SetText(Headers.HeaderValue("Disposition-Notification-To"));
-  if (ReceiptRecipient.Text().empty()) ReceiptRecipient.SetText(Headers.HeaderValue("Return-Receipt-To"));
+  check(ReceiptRecipient.SetText(Headers.HeaderValue("Disposition-Notification-To")));
+  if (ReceiptRecipient.Text().empty()) check(ReceiptRecipient.SetText(Headers.HeaderValue("Return-Receipt-To")));
   References = Headers.HeaderValue("References");
-  ParseAddressList(ReplyTo, Headers.HeaderValue("Reply-To"));
+  check(ParseAddressList(ReplyTo, Headers.HeaderValue("Reply-To")));
   Date = services_.time_zone != nullptr ? MailDateToLocal(Headers.HeaderValue("Date"), *services_.time_zone) : 0;
-  Sender.SetText(Headers.HeaderValue("Sender"));
+  check(Sender.SetText(Headers.HeaderValue("Sender")));
+  malformed_header_word_ = !well_formed;
   const std::string priority = Headers.HeaderValue("Priority");
   Priority = ParsePriority(priority.empty() ? Headers.HeaderValue("X-Priority") : priority);
   // The boundary is read from the whole value: a charset parameter in front
   // of it must not hide the multipart structure.
-  Boundaries.Push(BoundaryOfContentType(content_type));
+  const std::string boundary = BoundaryOfContentType(content_type);
+  multipart_message_ = !boundary.empty();
+  if (multipart_message_ && TakeTextBudget(boundary.size() + kBoundaryEntryBytes)) Boundaries.Push(boundary);
+}
+
+bool TmIdMessage::BodyBesideParts() const {
+  if (multipart_message_ || MessageParts.empty()) return false;
+  return std::any_of(Body.begin(), Body.end(), [](const std::string& line) { return !IsBlank(line); });
 }
 
 int TmIdMessage::ReadBody() {
   int result = 0;
   bool done = false;
+  std::string line, rest;
   while (!done) {
     if (Reader.AtEnd()) break;
-    std::string line = Reader.ReadLine("\n");
+    // A long line is taken in pieces: the first piece says whether it starts a part, and a
+    // single-part body goes on decoding the rest from the reader (never holding it whole).
+    bool complete = Reader.ReadLinePiece(line, kLinePieceBytes);
+    const auto read_whole = [&] {
+      while (!complete) {
+        complete = Reader.ReadLinePiece(rest, kLinePieceBytes);
+        line += rest;
+      }
+    };
+    if (!complete && (line.starts_with("--") || EqualsIgnoreCase(line.substr(0, 6), "begin "))) read_whole();
     std::unique_ptr<TmIdMessageDecoder> decoder;
     for (const DecoderDescription& description : RegisteredDecoders()) {
       decoder = description.MatchStart(*this, line);
       if (decoder != nullptr) break;
     }
     if (decoder == nullptr) {
-      if (TakeTextBudget(line.size())) Body.push_back(std::move(line));
+      read_whole();
+      if (TakeTextBudget(line.size())) Body.push_back(line);
       continue;
+    }
+    if (!complete) {
+      // Only a decoder that takes the line as its first line is made from a piece.
+      auto* mime = dynamic_cast<TmIdMessageDecoderMIME*>(decoder.get());
+      if (mime != nullptr && !mime->FirstLine.empty()) mime->FirstLineContinues = true;
+      else read_whole();
     }
     while (decoder != nullptr) {
       decoder->LineReader = &Reader;
@@ -241,8 +281,10 @@ int TmIdMessage::ReadBody() {
       } else {
         next = StoreTextPart(*decoder, part_result, message_end);
       }
-      result |= part_result;
-      if (result != 0 || message_end) done = true;
+      // A failed part ends only its own chain: the lines after it are read on, so the parts
+      // after a broken block are not lost. A cancel ends the read, and its code stands.
+      result = part_result == kMailCancelled ? kMailCancelled : result | part_result;
+      if (part_result == kMailCancelled || message_end) done = true;
       decoder = std::move(next);
     }
   }
@@ -311,6 +353,9 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessage::StoreAttachmentPart(TmIdMessage
   if (part_result != 0) {
     services_.temp_files->Remove(name);
     if (part_result != kMailStorePartFailed) return nullptr;
+  } else if (file_name.malformed) {
+    // The file name's encoded word was malformed: the attachment stays, the read says so.
+    part_result = kMailStorePartFailed;
   }
   return next;
 }

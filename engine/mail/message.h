@@ -3,7 +3,9 @@
 // in memory, attachments in files of the mail temp folder named "zarn...").
 // One object serves a whole file: each read resets it, deletes the previous
 // read's attachment files, and reports its outcome as a result code; no
-// failure of a read leaves LoadMessageFile or LoadMessageStream.
+// failure of a read leaves LoadMessageFile or LoadMessageStream. A part that
+// fails to decode does not end the read: the parts after it are read too, and
+// the result still names the failure.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +27,11 @@ namespace tuvora::mail {
 enum MailResult : int {
   kMailReadLast = 0,           // read; no further message follows
   kMailReadMore = 4096,        // read; the next message starts at NextMessageOffset
-  kMailUnexpectedError = 256,  // any other failure while reading headers or body
+  kMailUnexpectedError = 256,  // any other failure while reading headers or body; also a malformed
+                               // encoded word in a header field (the message is read whole all the same)
   kMailOpenFailed = 272,       // opening or closing the file failed
-  kMailStorePartFailed = 288,  // storing a decoded part failed
+  kMailStorePartFailed = 288,  // storing a decoded part failed; also a malformed encoded word in an
+                               // attachment's file name (the attachment is kept)
   kMailDecodePartFailed = 289, // decoding a part failed
   kMailCancelled = 290,        // cancelled through MessageCodeNotify
   kMailNoHeader = 304,         // the message has no header line
@@ -127,6 +131,14 @@ class TmIdMessage {
 
   // The message's own Content-Type is message/partial (set with the headers).
   bool IsPartialMessage() const { return partial_message_; }
+  // The body lines are content of their own beside the parts: the text of a
+  // message that is no multipart (its UUE blocks are its parts), not the
+  // preamble and epilogue of a multipart body, which mail programs do not show.
+  bool BodyBesideParts() const;
+
+  // Takes `bytes` from the text budget; false (and TextCapped) when they do
+  // not fit.
+  bool TakeTextBudget(std::size_t bytes);
 
   int LoadMessageFile(const std::string& path, std::int64_t start_offset);
   int LoadMessageStream(ByteSource& stream, std::int64_t start_offset);
@@ -147,14 +159,14 @@ class TmIdMessage {
                                                           bool& message_end);
   std::unique_ptr<TmIdMessageDecoder> SkipCappedPart(TmIdMessageDecoder& decoder, int& part_result, bool& message_end);
 
-  // Takes `bytes` from the text budget; false (and TextCapped) when they do
-  // not fit.
-  bool TakeTextBudget(std::size_t bytes);
-
   MailServices services_;
   std::size_t text_budget_ = 0;
   std::uint32_t name_counter_ = 0;
   bool partial_message_ = false;
+  bool multipart_message_ = false;
+  // An encoded word of a header field held a quoted-printable pair that is
+  // not hexadecimal (kept as it stands): the read answers 256.
+  bool malformed_header_word_ = false;
 };
 
 }  // namespace tuvora::mail

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -21,28 +22,50 @@ namespace tuvora::mail {
 
 class TmIdMessage;
 
-// Stack of the boundaries of the multipart levels being read, newest on top.
+// Stack of the boundaries of the open multipart levels, newest on top. A
+// boundary line of any open level ends every level inside it: a closing line
+// "--outer--" right after "--inner--", or an inner level left unclosed, does
+// not hide the outer level's later parts. Lines are matched through an index,
+// so a deep stack costs nothing per line.
 class TmIdMIMEBoundary {
  public:
+  // Where a body line stands against the open levels: `level` (1 = outermost)
+  // of the innermost boundary that the line opens ("--b") or closes
+  // ("--b--"), blanks after it allowed; 0 when it is no boundary line.
+  struct LineMatch {
+    std::size_t level = 0;
+    bool closing = false;
+  };
+
   void Push(std::string_view boundary);
   void Pop();
+  // Takes off every level above `depth`.
+  void PopTo(std::size_t depth);
   const std::string& Top() const;
   std::size_t Depth() const { return stack_.size(); }
+  LineMatch Match(std::string_view line) const;
   void Clear() {
     stack_.clear();
-    Capped = false;
+    levels_.clear();
   }
   // The last boundary taken off when the stack became empty.
   std::string ParentBoundary;
-  // A boundary was refused because the stack stood at kMaxMimeNesting.
-  bool Capped = false;
 
  private:
   std::vector<std::string> stack_;
+  // Upper-cased boundary -> the levels (1-based, innermost last) it is open at.
+  std::unordered_map<std::string, std::vector<std::size_t>> levels_;
 };
 
+// A line "--b" or "--b--" of `boundary`, blanks after it allowed, ignoring case.
+bool IsBoundaryLine(std::string_view line, std::string_view boundary, bool closing);
+
 // Boundary parameter of a Content-Type, upper-cased ("" when there is none).
+// Parameters are read as RFC 2045 tokens or quoted strings, in any order.
 std::string BoundaryOfContentType(std::string_view content_type);
+// The value of parameter `name` (any case) of a header value "type; a=b; c="d"",
+// unquoted; "" when absent.
+std::string HeaderParameter(std::string_view value, std::string_view name);
 
 enum PartKind : unsigned char { kPartUnknown = 0, kPartText = 1, kPartAttachment = 2, kPartPartial = 3 };
 
@@ -97,22 +120,38 @@ class TmIdMessageDecoder {
   std::size_t counted_ = 0;
 };
 
-class TmIdMessageDecoderUUE final : public TmIdMessageDecoder {
- public:
-  using TmIdMessageDecoder::TmIdMessageDecoder;
-  std::unique_ptr<TmIdMessageDecoder> DecodePart(ByteSink& output, bool& message_end) override;
-};
-
 class TmIdMessageDecoderMIME final : public TmIdMessageDecoder {
  public:
   using TmIdMessageDecoder::TmIdMessageDecoder;
   std::string FirstLine;
+  // FirstLine is the first piece of a long line whose rest the line reader still holds.
+  bool FirstLineContinues = false;
   bool SinglePart = false;
   std::string Boundary;
+  // The rest of a text part after a UUE block inside it: its header was read
+  // with the part, so none is read again.
+  bool Continued = false;
 
   std::unique_ptr<TmIdMessageDecoder> DecodePart(ByteSink& output, bool& message_end) override;
   void ReadPartHeader() override;
   void ClassifyPart(std::string_view content_type, std::string_view disposition);
+
+ private:
+  // A decoder for the rest of this part, past a UUE block inside it.
+  std::unique_ptr<TmIdMessageDecoderMIME> RestOfPart() const;
+};
+
+class TmIdMessageDecoderUUE final : public TmIdMessageDecoder {
+ public:
+  using TmIdMessageDecoder::TmIdMessageDecoder;
+  // A block met inside a MIME text part: the decoder of the rest of that
+  // part, handed over after the block's end line.
+  std::unique_ptr<TmIdMessageDecoderMIME> Resume;
+  std::unique_ptr<TmIdMessageDecoder> DecodePart(ByteSink& output, bool& message_end) override;
+
+ private:
+  // The decoder that takes over at a boundary line met inside the block.
+  std::unique_ptr<TmIdMessageDecoder> HandOver(std::string_view line);
 };
 
 // One registered decoder: its name and the test of a body line.

@@ -49,7 +49,6 @@ std::string UndecodedScanName(std::string_view message_name, std::string_view se
 std::string UndecodedReason(int result, const TmIdMessage& message) {
   if (result != kMailReadLast && result != kMailReadMore) return "read result " + std::to_string(result);
   if (message.PartsCapped) return "parts past " + std::to_string(kMaxPartsPerMessage);
-  if (message.Boundaries.Capped) return "nesting past " + std::to_string(kMaxMimeNesting) + " levels";
   if (message.TextCapped) return "text past " + std::to_string(kMaxMessageTextBytes >> 20) + " MiB";
   return std::string();
 }

@@ -21,7 +21,7 @@ std::string AttachmentScanName(std::string_view message_name, std::string_view s
 std::string UndecodedScanName(std::string_view message_name, std::string_view separator, std::string_view why);
 
 // Why a message read with `result` is not fully covered by its decoded items:
-// the failed read, or the cap it met (parts, nesting, text); empty when the
+// the failed read, or the cap it met (parts, text); empty when the
 // items cover it.
 std::string UndecodedReason(int result, const TmIdMessage& message);
 

@@ -122,7 +122,13 @@ std::string TdataBuffer::ReadLine(std::string_view terminator, int /*limit*/) {
 }
 
 void TdataBuffer::ReadLineInto(std::string& line, std::string_view terminator) {
+  // A line longer than a message may be is handed out in pieces, so memory stays bounded.
+  ReadLinePiece(line, kMaxLineBytes, terminator);
+}
+
+bool TdataBuffer::ReadLinePiece(std::string& piece, std::size_t max, std::string_view terminator) {
   if (terminator.empty()) terminator = "\n";
+  if (max == 0) max = 1;
   std::size_t searched = 0;
   std::size_t hit = std::string_view::npos;
   bool appended_terminator = false;
@@ -132,25 +138,26 @@ void TdataBuffer::ReadLineInto(std::string& line, std::string_view terminator) {
       const std::size_t from = searched >= terminator.size() - 1 ? searched - (terminator.size() - 1) : 0;
       hit = view.find(terminator, from);
       searched = view.size();
-      if (hit != std::string_view::npos && hit <= kMaxLineBytes) break;
-      if (hit != std::string_view::npos || view.size() >= kMaxLineBytes) {
-        // Hand a line longer than a message may be out in pieces, so memory stays bounded.
-        Buffer.ExtractFrontInto(kMaxLineBytes, line);
-        return;
+      if (hit != std::string_view::npos && hit <= max) break;
+      // No terminator starts within the first `max` bytes: they are a piece of a longer line.
+      if (hit != std::string_view::npos || view.size() >= max + terminator.size()) {
+        Buffer.ExtractFrontInto(max, piece);
+        return false;
       }
     }
     const long long got = FillBuffer();
     if (got > 0) continue;
     if (Buffer.Empty() || appended_terminator) {
-      line.clear();
-      return;
+      piece.clear();
+      return true;
     }
     Buffer.Append(terminator);
     appended_terminator = true;
   }
-  Buffer.ExtractFrontInto(hit + terminator.size(), line);
-  line.resize(line.size() - terminator.size());
-  if (terminator == "\n" && !line.empty() && line.back() == '\r') line.pop_back();
+  Buffer.ExtractFrontInto(hit + terminator.size(), piece);
+  piece.resize(piece.size() - terminator.size());
+  if (terminator == "\n" && !piece.empty() && piece.back() == '\r') piece.pop_back();
+  return true;
 }
 
 bool TdataBuffer::AtEnd() const {

@@ -61,6 +61,10 @@ class TdataBuffer {
   std::string ReadLine(std::string_view terminator = "\n", int limit = -1);
   // The same into `line`, whose storage is reused (the decoders read every body line so).
   void ReadLineInto(std::string& line, std::string_view terminator = "\n");
+  // The next piece of a line, at most `max` bytes, into `piece`: true when it
+  // ends the line (terminator and CR cut as ReadLine does), false when more of
+  // the same line follows. A long line is so read without ever being held whole.
+  bool ReadLinePiece(std::string& piece, std::size_t max, std::string_view terminator = "\n");
   bool AtEnd() const;
   // Forgets the buffered bytes and the separator search state.
   void Reset();

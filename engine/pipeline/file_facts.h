@@ -39,6 +39,8 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
 
   const std::string& path() const { return path_; }
+  // The held handle (attributes only), for opening the very file again.
+  HANDLE handle() const { return file_.get(); }
   // Deletes the file (a read-only attribute cleared first when it refuses) and forgets it.
   void Remove();
   // Keeps the file and forgets it: from now on the caller owns it by its path.

@@ -3,10 +3,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "common/win32/file_removal.h"
 #include "common/win32/owned_handle.h"
 #include "engine/api/win_text.h"
+#include "engine/pipeline/file_facts.h"
 
 namespace zarnkit {
 namespace {
@@ -33,25 +35,29 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 
 bool Truncated(HANDLE file) { return SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 && SetEndOfFile(file); }
 
-}  // namespace
-
-bool WriteLinesFile(const std::string& path, const std::vector<std::string>& lines) {
-  const KernelHandle file = OpenMadeFile(path);
-  if (!file || !Truncated(file.get())) return false;
+// Writes `lines`, each followed by CR LF, at the file's position, in chunks.
+bool WriteLines(HANDLE file, const std::vector<std::string>& lines) {
   std::string chunk;
   chunk.reserve(kChunkBytes);
   for (const std::string& line : lines) {
     if (chunk.size() + line.size() + 2 > kChunkBytes) {
-      if (!WriteAll(file.get(), chunk)) return false;
+      if (!WriteAll(file, chunk)) return false;
       chunk.clear();
     }
     if (line.size() + 2 > kChunkBytes) {
-      if (!WriteAll(file.get(), line) || !WriteAll(file.get(), "\r\n")) return false;
+      if (!WriteAll(file, line) || !WriteAll(file, "\r\n")) return false;
       continue;
     }
     chunk.append(line).append("\r\n");
   }
-  return WriteAll(file.get(), chunk);
+  return WriteAll(file, chunk);
+}
+
+}  // namespace
+
+bool WriteLinesFile(const std::string& path, const std::vector<std::string>& lines) {
+  const KernelHandle file = OpenMadeFile(path);
+  return file && Truncated(file.get()) && WriteLines(file.get(), lines);
 }
 
 bool WriteBytesFile(const std::string& path, std::string_view bytes) {
@@ -83,6 +89,37 @@ std::int64_t CopyFileRange(const std::string& source, std::uint64_t offset, std:
 
 void DeleteItemFile(const std::string& path) {
   if (!path.empty()) tuvora::DeleteFoundFile(AnsiToWide(path));
+}
+
+ReusedItemFile::ReusedItemFile(std::string temp_folder, std::string prefix)
+    : temp_folder_(std::move(temp_folder)), prefix_(std::move(prefix)) {}
+
+const std::string& ReusedItemFile::Path() {
+  if (made_) return file_.path();
+  made_ = true;
+  file_ = TempFile(temp_folder_, std::string(), prefix_);
+  // Opened again through the held handle, never by its path: later items go into the very
+  // file made. Readers of an item open it beside us.
+  if (!file_.path().empty())
+    writer_.reset(ReOpenFile(file_.handle(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+  return file_.path();
+}
+
+bool ReusedItemFile::Write(const std::vector<std::string>& lines) {
+  if (Path().empty() || !writer_.valid()) return false;
+  const HANDLE file = writer_.get();
+  // Written from the start over the item before; cut only where that one was longer.
+  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0 || !WriteLines(file, lines)) return false;
+  LARGE_INTEGER end{}, zero{};
+  if (!SetFilePointerEx(file, zero, &end, FILE_CURRENT)) return false;
+  const std::uint64_t written = static_cast<std::uint64_t>(end.QuadPart);
+  if (written < size_ && !SetEndOfFile(file)) return false;
+  size_ = written;
+  return true;
+}
+
+void ReusedItemFile::Clear() {
+  if (writer_.valid() && Truncated(writer_.get())) size_ = 0;
 }
 
 }  // namespace zarnkit

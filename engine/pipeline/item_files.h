@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/win32/owned_handle.h"
+#include "engine/pipeline/file_facts.h"
+
 namespace zarnkit {
 
 // Writes `lines`, each followed by CR LF, into the empty file at `path` (made
@@ -21,5 +24,31 @@ std::int64_t CopyFileRange(const std::string& source, std::uint64_t offset, std:
                            const std::string& path);
 // Deletes an item's temporary file (empty path: nothing).
 void DeleteItemFile(const std::string& path);
+
+// One temporary file that holds item after item of one container scan (the bodies of its
+// messages, say): made once with CREATE_NEW and held from then on, written only through a
+// handle reopened from the held one (the scan may read it meanwhile) and deleted through it
+// with the object. Each item costs one rewrite, not a file made, opened and deleted again.
+class ReusedItemFile {
+ public:
+  ReusedItemFile(std::string temp_folder, std::string prefix);
+  ReusedItemFile(const ReusedItemFile&) = delete;
+  ReusedItemFile& operator=(const ReusedItemFile&) = delete;
+
+  // The file's path, made at the first call; empty when it cannot be made.
+  const std::string& Path();
+  // Makes the file hold exactly `lines`, each followed by CR LF; false when that fails.
+  bool Write(const std::vector<std::string>& lines);
+  // Empties the file (an item that was declined leaves nothing of the one before).
+  void Clear();
+
+ private:
+  std::string temp_folder_;
+  std::string prefix_;
+  TempFile file_;
+  tuvora::win32::KernelHandle writer_;
+  std::uint64_t size_ = 0;  // bytes the file holds
+  bool made_ = false;
+};
 
 }  // namespace zarnkit

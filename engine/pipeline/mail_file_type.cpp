@@ -57,6 +57,9 @@ struct TMessageFileType::MailScan {
   std::string path;       // ANSI, as the engine keeps it
   std::string path_utf8;  // as the mail reader opens it
   std::string message_name;
+  // The bodies and the text parts: one temp file each for the whole mail file, rewritten
+  // item by item (a file made and deleted per item costs more than reading a small message).
+  std::unique_ptr<ReusedItemFile> bodies, text_parts;
 };
 
 TMessageFileType::TMessageFileType(const CategoryInfo& info, ScanContext& context) : TFileType(info, context) {}
@@ -107,6 +110,8 @@ void TMessageFileType::Scan(IFileInfoInternal* object, uint8_t file_type, IZarnN
   scan.object = object;
   scan.path = object->GetPath();
   scan.path_utf8 = AnsiToUtf8(scan.path);
+  scan.bodies = std::make_unique<ReusedItemFile>(Context().settings->GetTempFolder(), "MAIL");
+  scan.text_parts = std::make_unique<ReusedItemFile>(Context().settings->GetTempFolder(), "BODY");
   ReadMailFile(scan);
 }
 
@@ -114,13 +119,22 @@ void TMessageFileType::ReadMailFile(MailScan& scan) {
   using namespace tuvora::mail;
   TmIdMessage message(MailServices{&files_, &temp_files_, &time_zone_});
   message.MessageCodeNotify = [this](const void*, int, int& need_cancel) { MailCancelQuery(need_cancel); };
+  // Opened once for all its messages.
+  std::unique_ptr<ByteSource> stream;
+  try {
+    stream = files_.OpenRead(scan.path_utf8);
+  } catch (...) {
+    stream.reset();
+  }
   std::int64_t offset = 0;
   for (;;) {
     // The reader asks only inside long parts: between messages the loop asks itself, so a
     // cancel stops a mailbox of small messages within one message too.
     int need_cancel = 0;
     if (offset > 0) MailCancelQuery(need_cancel);
-    const int result = need_cancel == 1 ? kMailCancelled : message.LoadMessageFile(scan.path_utf8, offset);
+    const int result = need_cancel == 1 ? kMailCancelled
+                       : stream          ? message.LoadMessageStream(*stream, offset)
+                                         : kMailOpenFailed;
     if (notifier_fault_) std::rethrow_exception(std::exchange(notifier_fault_, nullptr));
     if (result == kMailCancelled) {
       scan.object->SetStatus(status::kAborted);  // not read to its end: never clean
@@ -148,25 +162,23 @@ void TMessageFileType::ReadMailFile(MailScan& scan) {
 }
 
 void TMessageFileType::ScanMessage(MailScan& scan, const TmIdMessage& message) {
-  if (message.MessageParts.empty()) {
-    ScanMailLines(scan.message_name, "MAIL", message.Body);
-    return;
-  }
+  // The body when there are no parts, and also beside the UUE blocks of a plain message.
+  if (message.MessageParts.empty() || message.BodyBesideParts()) ScanMailLines(*scan.bodies, scan.message_name, message.Body);
   for (std::size_t i = 0; i < message.MessageParts.size(); ++i) {
     const auto* part = message.MessageParts[i].get();
     if (const auto* text = dynamic_cast<const TmIdText*>(part))
-      ScanMailLines(tuvora::mail::TextPartScanName(scan.message_name, Separator(), i), "BODY", text->Lines);
+      ScanMailLines(*scan.text_parts, tuvora::mail::TextPartScanName(scan.message_name, Separator(), i), text->Lines);
     else if (const auto* attachment = dynamic_cast<const TmIdAttachment*>(part))
       ScanMailAttachment(scan, message, *attachment);
   }
 }
 
-void TMessageFileType::ScanMailLines(const std::string& name, const char* prefix,
+void TMessageFileType::ScanMailLines(ReusedItemFile& file, const std::string& name,
                                      const std::vector<std::string>& lines) {
-  const std::string path = MakeTempPath(Context().settings->GetTempFolder(), std::string(), prefix);
-  const ItemFileOwner owner(path);
-  const Ref<IFileInfoInternal> item = NewItem(name, path);
-  ExtractAndScan(item.Get(), [&] { return WriteLinesFile(path, lines); });
+  const Ref<IFileInfoInternal> item = NewItem(name, file.Path());
+  bool written = false;
+  ExtractAndScan(item.Get(), [&] { return written = file.Write(lines); });
+  if (!written) file.Clear();
 }
 
 void TMessageFileType::ExtractAndScan(IFileInfoInternal* item, const std::function<bool()>& write) {

@@ -1,7 +1,8 @@
 // The category "e-Mail Messages" (type code 28): after the record scan of the
 // mail file itself, the file is read message by message with the mail reader
 // and each message's content becomes scan items handed to the dispatcher: the
-// plain body when the message has no parts ("MAIL" temp file), each text part
+// plain body when the message has no parts or is a plain message beside its UUE
+// attachments ("MAIL" temp file), each text part
 // ("BODY" temp file, named ...part<i>) and each attachment (the reader's own
 // decoded file). The mail file is marked "Plain Mail" with container flag 8;
 // its items carry flag 4.
@@ -9,7 +10,7 @@
 // Nothing of a message escapes unscanned: a message that fails to read is
 // passed over to the next message when the mbox offset advances, and its raw
 // text is scanned as one item; so is the raw text of a message that met a cap
-// of the reader (parts, nesting, text), named with the cap. Raw items get the
+// of the reader (parts, text), named with the cap. Raw items get the
 // record scan only (they are not read as mail again). A mail file counts as
 // one level of the scan tree's container depth (with archives and mail bases,
 // limits::kMaxContainerDepth; deeper: status -117), and its items count into
@@ -29,6 +30,7 @@
 #include "engine/mail/message.h"
 #include "engine/mail/win32/win32_mail_services.h"
 #include "engine/pipeline/file_types.h"
+#include "engine/pipeline/item_files.h"
 
 namespace zarnkit {
 
@@ -43,8 +45,8 @@ class TMessageFileType final : public TFileType {
 
   void ReadMailFile(MailScan& scan);
   void ScanMessage(MailScan& scan, const tuvora::mail::TmIdMessage& message);
-  // The body or a text part: a new temp file, asked for with BeforeExtract first.
-  void ScanMailLines(const std::string& name, const char* prefix, const std::vector<std::string>& lines);
+  // The body or a text part, written into `file`, asked for with BeforeExtract first.
+  void ScanMailLines(ReusedItemFile& file, const std::string& name, const std::vector<std::string>& lines);
   void ScanMailAttachment(const MailScan& scan, const tuvora::mail::TmIdMessage& message,
                           const tuvora::mail::TmIdAttachment& part);
   // The raw bytes [start, end) of the mail file as one item under `name`.

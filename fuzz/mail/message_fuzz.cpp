@@ -47,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       }
       MAIL_FUZZ_CHECK(UndecodedReason(result, message).empty() ==
-                      ((result == 0 || result == 4096) && !message.PartsCapped && !message.TextCapped &&
-                       !message.Boundaries.Capped));
+                      ((result == 0 || result == 4096) && !message.PartsCapped && !message.TextCapped));
       if (result != 4096) {
         MAIL_FUZZ_CHECK(message.NextMessageOffset == -1 || result != 0);
         // A failed read goes on only to a next message it found, never after a cancel.

@@ -187,36 +187,94 @@ bool LooksLikeText(const ByteView& b) {
   return odd * 50 <= text.size();  // at most 2 % control characters
 }
 
-// RFC 822 header block at the start: an mbox "From " line or two known header fields.
-bool LooksLikeMail(std::string_view text) {
-  static constexpr std::string_view kFields[] = {"return-path:", "received:", "from:", "to:", "subject:", "date:",
-                                                 "message-id:", "mime-version:", "reply-to:", "delivered-to:",
-                                                 "x-mailer:", "content-type:", "cc:", "sender:"};
-  if (text.starts_with("From ")) return true;
-  int known = 0;
-  std::size_t start = 0;
-  for (int line = 0; line < 20 && start < text.size(); ++line) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view current = text.substr(start, end - start);
-    if (!current.empty() && current.back() == '\r') current.remove_suffix(1);
-    if (current.empty()) break;  // end of the header block
-    if (current[0] != ' ' && current[0] != '\t') {
-      const std::string lower = Lower(current.substr(0, std::min<std::size_t>(current.size(), 16)));
-      const std::size_t colon = current.find(':');
-      if (colon == std::string_view::npos || colon == 0 || current.substr(0, colon).find(' ') != std::string_view::npos) {
-        return false;  // not a header line
-      }
-      for (std::string_view field : kFields) {
-        if (lower.starts_with(field)) ++known;
-      }
-    }
-    start = end + 1;
+// Field names that stand in mail headers and hardly anywhere else.
+constexpr std::string_view kMailFields[] = {
+    "from", "to", "cc", "bcc", "subject", "message-id", "return-path", "received", "delivered-to", "reply-to",
+    "sender", "x-mailer", "in-reply-to", "references", "newsgroups", "organization", "x-priority",
+    "disposition-notification-to", "dkim-signature", "authentication-results", "arc-seal",
+    "arc-message-signature", "arc-authentication-results", "x-original-to", "envelope-to", "received-spf",
+    "x-received", "list-id", "list-unsubscribe", "thread-topic", "thread-index", "x-originating-ip"};
+// Fields of MIME entities that other formats (HTTP headers) write as well.
+constexpr std::string_view kMimeFields[] = {"date", "mime-version", "content-type", "content-transfer-encoding",
+                                            "content-disposition"};
+
+// An RFC 5322 field line: a name of printable characters (no blank; blanks
+// before the colon, an old form, allowed), a colon, the value.
+std::optional<std::string> FieldName(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view name = line.substr(0, colon);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+  if (name.empty()) return std::nullopt;
+  for (unsigned char c : name) {
+    if (c < 33 || c > 126) return std::nullopt;
   }
-  return known >= 2;
+  return Lower(name);
 }
 
-std::uint8_t DetectText(const ByteView& b, std::string_view extension) {
+// Header text carries no control characters but TAB.
+bool IsHeaderText(std::string_view line) {
+  return std::none_of(line.begin(), line.end(), [](unsigned char c) { return (c < 32 && c != '\t') || c == 127; });
+}
+
+// Mail as a mail program recognises it: a block of header lines at the start
+// (folded lines included, one stray line among them tolerated), or an mbox
+// "From " line followed by one, with mail's own field names in it. Read over
+// the whole head, so long folded blocks (signatures, relay chains) count, and
+// independent of what follows the block (a body may hold any bytes).
+// `whole_file`: the head is all of the file, so its last line is complete.
+bool LooksLikeMail(std::string_view head, bool whole_file) {
+  struct Line {
+    std::string_view text;
+    bool whole;  // ended by LF inside the head
+  };
+  std::size_t at = 0;
+  const auto next_line = [&head, &at, whole_file]() -> std::optional<Line> {
+    if (at >= head.size()) return std::nullopt;
+    const std::size_t end = head.find('\n', at);
+    Line line{head.substr(at, (end == std::string_view::npos ? head.size() : end) - at),
+              end != std::string_view::npos || whole_file};
+    at = end == std::string_view::npos ? head.size() : end + 1;
+    if (!line.text.empty() && line.text.back() == '\r') line.text.remove_suffix(1);
+    return line;
+  };
+  auto line = next_line();
+  bool mbox = false;
+  if (line && line->text.starts_with("From ")) {
+    mbox = true;
+    line = next_line();
+  }
+  int mail_fields = 0, mime_fields = 0;
+  bool mime_version = false, content_type = false, multipart = false, fields = false, stray_seen = false;
+  for (; line && line->whole && !line->text.empty(); line = next_line()) {
+    const std::string_view text = line->text;
+    if (!IsHeaderText(text)) break;
+    if (text[0] == ' ' || text[0] == '\t') {
+      if (!fields) break;  // a fold needs a field before it
+      continue;
+    }
+    const std::optional<std::string> name = FieldName(text);
+    if (!name) {
+      // One stray line inside the block is passed over; a second ends it.
+      if (!fields || stray_seen) break;
+      stray_seen = true;
+      continue;
+    }
+    fields = true;
+    if (std::find(std::begin(kMailFields), std::end(kMailFields), *name) != std::end(kMailFields)) ++mail_fields;
+    if (std::find(std::begin(kMimeFields), std::end(kMimeFields), *name) != std::end(kMimeFields)) ++mime_fields;
+    mime_version = mime_version || *name == "mime-version";
+    if (*name == "content-type") {
+      content_type = true;
+      multipart = multipart || Lower(text).find("multipart/") != std::string::npos;
+    }
+  }
+  if (mbox) return mail_fields + mime_fields >= 1;
+  // A MIME document (a saved web archive, a multipart body) is read as mail too.
+  return (mail_fields >= 1 && mail_fields + mime_fields >= 2) || (content_type && (mime_version || multipart));
+}
+
+std::uint8_t DetectText(const ByteView& b, std::string_view extension, bool whole_file) {
   const std::string lower = Lower(b.Head(limits::kTextProbeSize).AsText());
   const auto has = [&](std::string_view needle) { return lower.find(needle) != std::string::npos; };
   if (ExtensionIs(extension, {"hta"}) || has("<hta:application")) return type_code::kHta;
@@ -224,7 +282,7 @@ std::uint8_t DetectText(const ByteView& b, std::string_view extension) {
   if (ExtensionIs(extension, {"js", "jse"})) return type_code::kJScript;
   if (ExtensionIs(extension, {"bat", "cmd"}) || lower.starts_with("@echo off")) return type_code::kBatch;
   if (ExtensionIs(extension, {"mrc"}) || (has("[script]") && has("n0="))) return type_code::kIrcScript;
-  if (LooksLikeMail(b.Head(limits::kTextProbeSize).AsText())) return type_code::kMailMessage;
+  if (LooksLikeMail(b.AsText(), whole_file)) return type_code::kMailMessage;
   if (ExtensionIs(extension, {"ps1", "sh", "pl", "py", "wsf", "wsh", "reg", "php"}) || lower.starts_with("#!") ||
       lower.starts_with("regedit4") || has("<script")) {
     return type_code::kScript;
@@ -336,7 +394,10 @@ Detection DetectUnbounded(const FileProbe& probe) {
   // asked before the text heuristic (such a program may consist of printable bytes).
   if (IsAntivirusTestFile(b, probe.size)) return DosCom(probe.size);
   if (ExtensionIs(probe.extension, {"com"}) && probe.size <= kMaxComSize) return DosCom(probe.size);
-  if (LooksLikeText(b)) return Plain(DetectText(b, probe.extension), probe.size);
+  const bool whole_file = b.size() == probe.size;
+  if (LooksLikeText(b)) return Plain(DetectText(b, probe.extension, whole_file), probe.size);
+  // A mail file is mail whatever its body holds (8-bit text, stray NULs).
+  if (LooksLikeMail(b.AsText(), whole_file)) return Plain(type_code::kMailMessage, probe.size);
   return Plain(type_code::kBinary, probe.size);
 }
 

@@ -111,6 +111,40 @@ TEST(MailCodePages, ConvertsBetweenTheCyrillicPages) {
   EXPECT_EQ(ConvertCharset("\xFD", "ISO-8859-5", "DOS866"), "\x15");
 }
 
+// A MIME part's base64 lines: what a line holds past a multiple of four goes on with the next
+// line, and a line's first '=' ends what it gives.
+TEST(MailBase64BodyLines, DecodeLineByLineAndTheSameInPiecesOfAnySize) {
+  struct Row {
+    const char* title;
+    std::vector<std::string> lines;
+    std::string bytes;
+  } rows[] = {
+      {"carried characters", {"QUJ", "DRE", "VG"}, "ABCDEF"},
+      {"stray characters dropped", {"QU JD\t!", "RE*VG"}, "ABCDEF"},
+      {"fill ends the line, what follows it is carried", {"QUJD", "RA==xy", "RE"}, "ABCD\xC7$D"},
+      {"a line ending in a short group after fill", {"QUI="}, "AB"},
+      {"a last short group without fill is dropped", {"QUJDRE"}, "ABC"},
+      {"empty lines change nothing", {"", "QUJD", "", "RE", "VG"}, "ABCDEF"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title);
+    for (std::size_t piece : {1, 2, 3, 5, 1000}) {
+      SCOPED_TRACE(piece);
+      Base64BodyLines decoder;
+      std::string out;
+      for (const std::string& line : row.lines) {
+        std::size_t at = 0;
+        do {
+          const std::string_view part = std::string_view(line).substr(at, piece);
+          at += part.size();
+          decoder.Feed(part, at >= line.size(), out);
+        } while (at < line.size());
+      }
+      EXPECT_EQ(out, row.bytes);
+    }
+  }
+}
+
 TEST(MailCodePages, BuiltinConverterKnowsTheMailCharsets) {
   BuiltinCodePages pages;
   std::string utf8;

@@ -48,13 +48,15 @@ TEST(MailHeaderList, SetHeaderValueFoldsReplacesAndRemoves) {
 TEST(MailHeaderWords, DecodesQAndBWordsWithTheirCharset) {
   struct Row {
     std::string text, decoded, charset;
+    bool malformed = false;
   } rows[] = {
       {"=?iso-8859-1?Q?Caf=E9_au_lait?=", "Caf\xE9 au lait", "iso-8859-1"},
       {"=?koi8-r?B?8NLJ18XU?=", "\xF0\xD2\xC9\xD7\xC5\xD4", "koi8-r"},
       {"=?us-ascii?Q?" "?=", "", "us-ascii"},                      // empty payload
       {"=?a?Q?x?= =?b?Q?y?=", "x y", "b"},                       // the blank between stays
       {"pre =?x?B?QQ==?= post", "pre A post", "x"},              // fill gives NULs, removed
-      {"=?x?Q?=ZZ_ok?=", "=ZZ ok", "x"},                         // non-hex pair kept literally
+      {"=?x?Q?=ZZ_ok?=", "=ZZ ok", "x", true},                   // non-hex pair kept literally, and told
+      {"=?x?Q?ok=4?=", "ok=4", "x"},                             // fewer than two after '=': itself
       {"no words =? here", "no words =? here", ""},
       {"=?x?Q?=3D?x?Q?y?=?=", "=?x?Q?y?=", "x"},                 // the first decoded byte is not rescanned
       {"=?x?Q?_=3D?x?Q?y?=?=", " y", "x"},                      // the rest of the decoded text is
@@ -64,6 +66,7 @@ TEST(MailHeaderWords, DecodesQAndBWordsWithTheirCharset) {
     const DecodedWords got = DecodeHeaderWords(row.text);
     EXPECT_EQ(got.text, row.decoded);
     EXPECT_EQ(got.charset, row.charset);
+    EXPECT_EQ(got.malformed, row.malformed);
   }
 }
 

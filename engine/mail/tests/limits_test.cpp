@@ -23,21 +23,30 @@ TEST(MailLimits, PartsPastTheCapAreReadButNotStored) {
   EXPECT_EQ(rig.message.Body.back(), "after");
 }
 
-TEST(MailLimits, BoundariesDeeperThanTheNestingCapStayText) {
+TEST(MailLimits, NestingIsBoundOnlyByTheTextCapSoDeepLeavesAndLaterSiblingsDecode) {
+  // 1000 levels, each opened by a part of the level above; the deepest holds a
+  // base64 leaf, and every level closes in turn with a sibling after it.
+  const std::size_t depth = 1000;
   std::string data = "Content-Type: multipart/mixed; boundary=b0\n\n";
-  const std::size_t depth = kMaxMimeNesting + 3;
   for (std::size_t i = 1; i <= depth; ++i) {
     data += "--b" + std::to_string(i - 1) + "\nContent-Type: multipart/mixed; boundary=b" + std::to_string(i) + "\n\n";
   }
-  data += "--b" + std::to_string(depth) + "\nContent-Type: text/plain\n\ndeep\n";
+  data += "--b" + std::to_string(depth) + "\nContent-Type: application/x; name=deep.bin\n"
+          "Content-Transfer-Encoding: base64\n\n" + testing::Base64("deep leaf") + "\n";
+  for (std::size_t i = depth + 1; i-- > 0;) {
+    data += "--b" + std::to_string(i) + "--\n";
+    if (i == 1) data += "--b0\nContent-Type: application/x; name=after.bin\n\nsibling\n";
+  }
   MessageRig rig;
   ASSERT_EQ(rig.Load(data), kMailReadLast);
-  EXPECT_LE(rig.message.Boundaries.Depth(), kMaxMimeNesting);
-  // The deepest tracked part holds the untracked boundary lines as text.
-  const TmIdText* last = rig.Text(rig.message.MessageParts.size() - 1);
-  ASSERT_NE(last, nullptr);
-  EXPECT_EQ(last->Lines.back(), "deep");
-  EXPECT_EQ(rig.message.MessageParts.size(), kMaxMimeNesting);
+  std::vector<std::string> attachments;
+  for (std::size_t i = 0; i < rig.message.MessageParts.size(); ++i) {
+    if (const TmIdAttachment* a = rig.Attachment(i)) attachments.push_back(a->DisplayFileName + "=" + rig.Stored(*a));
+  }
+  EXPECT_EQ(attachments, (std::vector<std::string>{"deep.bin=deep leaf", "after.bin=sibling\r\n"}));
+  EXPECT_EQ(rig.message.Boundaries.Depth(), 0u);
+  EXPECT_FALSE(rig.message.TextCapped);
+  EXPECT_FALSE(rig.message.PartsCapped);
 }
 
 TEST(MailLimits, AQuotedPrintableLineLongerThanAMebibyteDecodesWhole) {
@@ -61,6 +70,16 @@ TEST(MailLimits, AVeryLongBase64LineDecodesWhole) {
             kMailReadLast);
   ASSERT_NE(rig.Attachment(0), nullptr);
   EXPECT_EQ(rig.Stored(*rig.Attachment(0)), payload);
+  // The same line inside a multipart body, with a fill and carried characters across its pieces.
+  const std::string odd = testing::SampleBytes((1u << 20) + 1);
+  ASSERT_EQ(rig.Load("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: application/x; name=f\n"
+                     "Content-Transfer-Encoding: base64\n\n" + testing::Base64(odd) + "\n--b\n"
+                     "Content-Type: application/x; name=g\n\nnext\n--b--\n"),
+            kMailReadLast);
+  ASSERT_NE(rig.Attachment(0), nullptr);
+  EXPECT_EQ(rig.Stored(*rig.Attachment(0)), odd);
+  ASSERT_NE(rig.Attachment(1), nullptr);
+  EXPECT_EQ(rig.Stored(*rig.Attachment(1)), "next\r\n");
 }
 
 }  // namespace

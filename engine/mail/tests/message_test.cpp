@@ -115,9 +115,44 @@ TEST(MailMessage, UueBlockInPlainTextBecomesAnAttachment) {
 
 TEST(MailMessage, UnknownUuAlphabetFailsThePartAndLeavesNoFile) {
   MessageRig rig;
-  EXPECT_EQ(rig.Load("Subject: uu\n\nbegin 644 x\n#86)C\nend\n"), kMailDecodePartFailed);
+  // Lower case is no UU character, ')' no XX one.
+  EXPECT_EQ(rig.Load("Subject: uu\n\nbegin 644 x\n#86)c\nend\n"), kMailDecodePartFailed);
   EXPECT_TRUE(rig.message.MessageParts.empty());
   EXPECT_TRUE(rig.temp.Files().empty());
+}
+
+TEST(MailMessage, UueBlocksOfShortLinesDecodeInEitherAlphabet) {
+  // Files under 45 bytes, and encoders that write shorter lines, open with another length character.
+  const std::string payload = SampleBytes(30);
+  struct Row {
+    const char* title;
+    std::string block;
+    std::string bytes;
+  } rows[] = {
+      {"UU, one 3-byte line", "#86)C\n", "abc"},
+      {"UU, lines of 30 bytes", UuLines(payload.substr(0, 30)) + UuLines(payload.substr(0, 30)), payload + payload},
+      {"XX, one 3-byte line (lower case: no UU)", "1zzzz\n", "\xFF\xFF\xFF"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title);
+    MessageRig rig;
+    ASSERT_EQ(rig.Load("Subject: uu\n\nbegin 644 x.bin\n" + row.block + "end\n"), kMailReadLast);
+    ASSERT_NE(rig.Attachment(0), nullptr);
+    EXPECT_EQ(rig.Stored(*rig.Attachment(0)), row.bytes);
+  }
+}
+
+TEST(MailMessage, AFailedUueBlockDoesNotDropTheAttachmentsAfterIt) {
+  const std::string payload = SampleBytes(100);
+  MessageRig rig;
+  ASSERT_EQ(rig.Load("Subject: uu\n\nbegin 644 bad.bin\n#86)c\nend\nbegin 644 good.bin\n" + UuLines(payload) +
+                     "end\n"),
+            kMailDecodePartFailed);
+  ASSERT_EQ(rig.message.MessageParts.size(), 1u);
+  ASSERT_NE(rig.Attachment(0), nullptr);
+  EXPECT_EQ(rig.Attachment(0)->DisplayFileName, "good.bin");
+  EXPECT_EQ(rig.Stored(*rig.Attachment(0)), payload);
+  EXPECT_EQ(rig.temp.Files().size(), 1u);  // the failed block's file is gone
 }
 
 std::string Multipart(const std::string& boundary_param, const std::string& boundary, const Lines& parts,
@@ -137,7 +172,7 @@ TEST(MailMessage, MultipartPartsEndAtTheirBoundaries) {
                                             Wrap(Base64("two"), 76),
                                         "Content-Type: application/octet-stream; name=\"a b.bin\"\n"
                                         "Content-Transfer-Encoding: base64\n\n" +
-                                            Wrap(Base64(SampleBytes(300)), 76) + "--xyz  \n"},
+                                            Wrap(Base64(SampleBytes(300)), 76)},
                                        "epilogue\n");
     ASSERT_EQ(rig.Load(data), kMailReadLast);
     ASSERT_EQ(rig.message.MessageParts.size(), 3u);
@@ -149,9 +184,24 @@ TEST(MailMessage, MultipartPartsEndAtTheirBoundaries) {
     const TmIdAttachment* a = rig.Attachment(2);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->DisplayFileName, "a b.bin");
-    EXPECT_EQ(rig.Stored(*a), SampleBytes(300));  // "--xyz  " is not a boundary line, and not base64 either
+    EXPECT_EQ(rig.Stored(*a), SampleBytes(300));
     EXPECT_EQ(rig.message.Body, (Lines{"preamble", "epilogue"}));
   }
+}
+
+TEST(MailMessage, BoundaryLinesMayEndInBlanks) {
+  // Transport padding after a boundary belongs to no part.
+  MessageRig rig;
+  ASSERT_EQ(rig.Load("Content-Type: multipart/mixed; boundary=xyz\n\n--xyz \t\nContent-Type: text/plain\n\none\n"
+                     "--xyz  \nContent-Type: application/x; name=a.bin\nContent-Transfer-Encoding: base64\n\n" +
+                     Base64("two") + "\n--xyz--  \nepilogue\n"),
+            kMailReadLast);
+  ASSERT_EQ(rig.message.MessageParts.size(), 2u);
+  ASSERT_NE(rig.Text(0), nullptr);
+  EXPECT_EQ(rig.Text(0)->Lines, Lines{"one"});
+  ASSERT_NE(rig.Attachment(1), nullptr);
+  EXPECT_EQ(rig.Stored(*rig.Attachment(1)), "two");
+  EXPECT_EQ(rig.message.Body, Lines{"epilogue"});
 }
 
 TEST(MailMessage, NestedMultipartContinuesWithTheOuterBoundary) {
@@ -217,11 +267,26 @@ TEST(MailMessage, SinglePartBodiesByTransferEncoding) {
   EXPECT_EQ(rig.Text(0)->Lines, Lines{"softly = done"});
 }
 
-TEST(MailMessage, PartTransferEncodingIsComparedWithoutTrimming) {
+TEST(MailMessage, PartTransferEncodingIsComparedWithoutBlanksOrCase) {
+  for (const char* header : {"Content-Transfer-Encoding:  base64", "Content-Transfer-Encoding: BASE64 ",
+                             "content-transfer-encoding:\tBase64", "Content-Transfer-Encoding:base64"}) {
+    SCOPED_TRACE(header);
+    MessageRig rig;
+    ASSERT_EQ(rig.Load(Multipart("b", "b", {std::string(header) + "\n\nQUJD\n"})), kMailReadLast);
+    ASSERT_NE(rig.Text(0), nullptr);
+    EXPECT_EQ(rig.Text(0)->Lines, Lines{"ABC"});
+  }
+}
+
+TEST(MailMessage, PartHeaderLinesNeedNoBlankAfterTheirColon) {
   MessageRig rig;
-  ASSERT_EQ(rig.Load(Multipart("b", "b", {"Content-Transfer-Encoding:  base64\n\nQUJD\n"})), kMailReadLast);
-  ASSERT_NE(rig.Text(0), nullptr);
-  EXPECT_EQ(rig.Text(0)->Lines, Lines{"QUJD"});
+  ASSERT_EQ(rig.Load(Multipart("b", "b", {"Content-Type:application/octet-stream;name=\"x.bin\"\n"
+                                          "Content-Transfer-Encoding:base64\n\n" + Base64("payload") + "\n"})),
+            kMailReadLast);
+  const TmIdAttachment* a = rig.Attachment(0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->DisplayFileName, "x.bin");
+  EXPECT_EQ(rig.Stored(*a), "payload");
 }
 
 TEST(MailMessage, Base64LinesOfAnyWidthDecodeTheSame) {
@@ -255,6 +320,116 @@ TEST(MailMessage, XUueMimePartPicksItsAlphabetFromTheFirstDataLine) {
             kMailReadLast);
   ASSERT_NE(rig.Attachment(0), nullptr);
   EXPECT_EQ(rig.Stored(*rig.Attachment(0)), SampleBytes(13));
+}
+
+TEST(MailMessage, EveryNameOfTheUuTransferEncodingIsUuData) {
+  const std::string payload = SampleBytes(100);
+  for (const char* encoding : {"x-uuencode", "X-UUENCODE", "uuencode", "x-uue", "UUE", " x-uuencode "}) {
+    SCOPED_TRACE(encoding);
+    MessageRig rig;
+    ASSERT_EQ(rig.Load(Multipart("b", "b", {"Content-Type: application/x; name=f.bin\nContent-Transfer-Encoding: " +
+                                            std::string(encoding) + "\n\nbegin 644 f.bin\n" + UuLines(payload) +
+                                            "`\nend\n"})),
+              kMailReadLast);
+    ASSERT_NE(rig.Attachment(0), nullptr);
+    EXPECT_EQ(rig.Stored(*rig.Attachment(0)), payload);
+  }
+}
+
+TEST(MailMessage, AUueBlockInsideAMimeTextPartIsAnAttachmentAndTheTextGoesOn) {
+  const std::string payload = SampleBytes(100);
+  for (const std::string& end : {std::string("end\n"), std::string()}) {  // also a block left without its end line
+    SCOPED_TRACE(end.empty() ? "no end line" : "end line");
+    MessageRig rig;
+    ASSERT_EQ(rig.Load(Multipart("b", "b", {"Content-Type: text/plain\n\nsee below\nbegin 644 in.bin\n" +
+                                                UuLines(payload) + end + "after the block\n",
+                                            "Content-Type: application/x; name=next.bin\n\nnext\n"})),
+              kMailReadLast);
+    ASSERT_EQ(rig.message.MessageParts.size(), end.empty() ? 3u : 4u);
+    ASSERT_NE(rig.Text(0), nullptr);
+    EXPECT_EQ(rig.Text(0)->Lines, Lines{"see below"});
+    const TmIdAttachment* block = rig.Attachment(1);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->DisplayFileName, "in.bin");
+    if (end.empty()) {
+      // Without its end line the block runs to the boundary; the text after it is UU noise.
+      EXPECT_EQ(rig.Stored(*block).substr(0, payload.size()), payload);
+    } else {
+      EXPECT_EQ(rig.Stored(*block), payload);
+      ASSERT_NE(rig.Text(2), nullptr);
+      EXPECT_EQ(rig.Text(2)->Lines, Lines{"after the block"});
+    }
+    const TmIdAttachment* next = rig.Attachment(rig.message.MessageParts.size() - 1);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->DisplayFileName, "next.bin");
+    EXPECT_EQ(rig.Stored(*next), "next\r\n");
+  }
+}
+
+TEST(MailMessage, ACancelAfterAFailedPartAnswersTheCancel) {
+  MessageRig rig;
+  rig.message.MessageCodeNotify = [](const void*, int, int& need_cancel) { need_cancel = 1; };
+  EXPECT_EQ(rig.Load("Subject: uu\n\nbegin 644 bad.bin\n#86)c\nend\nbegin 644 big.bin\n" +
+                     UuLines(SampleBytes(60000)) + "end\n"),
+            kMailCancelled);
+  EXPECT_TRUE(rig.temp.Files().empty());
+}
+
+TEST(MailMessage, ThePlainBodyOfAMessageStandsBesideItsUueAttachments) {
+  MessageRig rig;
+  ASSERT_EQ(rig.Load("Subject: uu\n\nthe text\nbegin 644 x.bin\n" + UuLines("abc") + "end\n"), kMailReadLast);
+  EXPECT_EQ(rig.message.MessageParts.size(), 1u);
+  EXPECT_TRUE(rig.message.BodyBesideParts());
+  // A blank body is nothing beside them; a multipart body's preamble is no content either.
+  ASSERT_EQ(rig.Load("Subject: uu\n\n\nbegin 644 x.bin\n" + UuLines("abc") + "end\n\n"), kMailReadLast);
+  EXPECT_FALSE(rig.message.BodyBesideParts());
+  ASSERT_EQ(rig.Load(Multipart("b", "b", {"Content-Type: text/plain\n\none\n"}, "epilogue\n")), kMailReadLast);
+  EXPECT_FALSE(rig.message.BodyBesideParts());
+  ASSERT_EQ(rig.Load("Subject: plain\n\nonly text\n"), kMailReadLast);
+  EXPECT_FALSE(rig.message.BodyBesideParts());  // no parts: the body is scanned as the message itself
+}
+
+TEST(MailMessage, AMalformedEncodedWordIsKeptAndTheWholeMessageIsStillRead) {
+  // In a header field the read answers 256; in an attachment's file name 288. Nothing is dropped.
+  const std::string attachment = "Content-Type: application/x; name=\"a.bin\"\nContent-Transfer-Encoding: base64\n\n" +
+                                 Base64("payload") + "\n";
+  MessageRig rig;
+  ASSERT_EQ(rig.Load("From: =?x?Q?J=ZZo?= <j@x>\nSubject: =?iso-8859-1?Q?bad=G1pair?=\nTo: t@x\n"
+                     "Content-Type: multipart/mixed; boundary=b\n\n--b\n" + attachment + "--b--\n"),
+            kMailUnexpectedError);
+  EXPECT_EQ(rig.message.Subject, "bad=G1pair");
+  EXPECT_EQ(rig.message.From.Name, "J=ZZo");
+  EXPECT_EQ(rig.message.Recipients.Count(), 1u);
+  ASSERT_NE(rig.Attachment(0), nullptr);
+  EXPECT_EQ(rig.Stored(*rig.Attachment(0)), "payload");
+  for (const char* field : {"Cc: =?x?Q?=ZZ?= <c@x>", "Reply-To: =?x?Q?=ZZ?= <r@x>", "Sender: =?x?Q?=ZZ?= <s@x>"}) {
+    SCOPED_TRACE(field);
+    EXPECT_EQ(rig.Load(std::string(field) + "\n\nbody\n"), kMailUnexpectedError);
+    EXPECT_EQ(rig.message.Body, Lines{"body"});
+  }
+  ASSERT_EQ(rig.Load(Multipart("b", "b", {"Content-Disposition: attachment; filename=\"=?x?Q?f=ZZ.bin?=\"\n\ndata\n",
+                                          "Content-Type: application/x; name=later.bin\n\nlater\n"})),
+            kMailStorePartFailed);
+  ASSERT_EQ(rig.message.MessageParts.size(), 2u);
+  ASSERT_NE(rig.Attachment(0), nullptr);
+  EXPECT_EQ(rig.Attachment(0)->DisplayFileName, "f=ZZ.bin");
+  EXPECT_EQ(rig.Stored(*rig.Attachment(0)), "data\r\n");
+  ASSERT_NE(rig.Attachment(1), nullptr);
+  EXPECT_EQ(rig.Stored(*rig.Attachment(1)), "later\r\n");
+  // A well-formed message read next answers 0 again.
+  EXPECT_EQ(rig.Load("Subject: =?x?Q?fine=3D?=\n\nbody\n"), kMailReadLast);
+}
+
+TEST(MailMessage, ABoundaryLineEndsAPartHeaderThatLacksItsEmptyLine) {
+  MessageRig rig;
+  ASSERT_EQ(rig.Load("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n--b\n"
+                     "Content-Type: application/x; name=x.bin\n\nx\n--b--\n"),
+            kMailReadLast);
+  ASSERT_EQ(rig.message.MessageParts.size(), 2u);
+  ASSERT_NE(rig.Text(0), nullptr);
+  EXPECT_TRUE(rig.Text(0)->Lines.empty());
+  ASSERT_NE(rig.Attachment(1), nullptr);
+  EXPECT_EQ(rig.Stored(*rig.Attachment(1)), "x\r\n");
 }
 
 TEST(MailMessage, CancelMidPartLeavesNoFile) {
@@ -357,8 +532,48 @@ TEST(MailBoundaryStack, PushPopAndTheParentBoundary) {
   stack.Pop();  // an empty stack stays empty
   EXPECT_EQ(stack.Depth(), 0u);
   EXPECT_EQ(BoundaryOfContentType("multipart/mixed; boundary=\"Mixed Case\"; x=y"), "MIXED CASE");
-  EXPECT_EQ(BoundaryOfContentType("multipart/mixed; boundary=abc; x=y"), "ABC; X=Y");
   EXPECT_EQ(BoundaryOfContentType("text/plain"), "");
+}
+
+TEST(MailBoundaryStack, TheBoundaryParameterIsATokenOrAQuotedStringInAnyPlace) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"multipart/mixed; boundary=abc; x=y", "ABC"},
+      {"multipart/mixed; boundary=ZZ; charset=us-ascii", "ZZ"},
+      {"multipart/alternative; boundary=UP; format=flowed", "UP"},
+      {"multipart/mixed; charset=koi8-r; boundary=\"zz\"", "ZZ"},
+      {"multipart/mixed;boundary=\"a;b\";x=y", "A;B"},
+      {"multipart/mixed; boundary = \"q\\\"t\"", "Q\"T"},
+      {"multipart/mixed; BOUNDARY=tok\t; x=\"boundary=no\"", "TOK"},
+      {"multipart/mixed; x=\"boundary=no\"; boundary=yes", "YES"},
+      {"multipart/mixed boundary=lost-semicolon", "LOST-SEMICOLON"},
+      {"multipart/mixed; boundary=\"unclosed", "UNCLOSED"},
+      {"multipart/mixed; xboundary=no", ""},
+  };
+  for (const auto& [value, boundary] : rows) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(BoundaryOfContentType(value), boundary);
+  }
+}
+
+TEST(MailBoundaryStack, AClosingLineOfAnOuterLevelClosesTheLevelsInsideIt) {
+  // mixed[alternative[text, related[html, img]], attachment]: "--A--" and "--M--" can come in a row,
+  // and an inner level left open does not hide the outer level's next part either.
+  const std::string tail = "--M\nContent-Type: application/x; name=last.bin\n\nlast\n--M--\n";
+  const std::string tree =
+      "Content-Type: multipart/mixed; boundary=M\n\n--M\nContent-Type: multipart/alternative; boundary=A\n\n"
+      "--A\nContent-Type: text/plain\n\ntext\n--A\nContent-Type: multipart/related; boundary=R\n\n"
+      "--R\nContent-Type: text/html\n\n<p>html</p>\n--R\nContent-Type: image/png; name=img.png\n\npng\n";
+  for (const std::string& data : {tree + "--R--\n--A--\n" + tail, tree + "--A--\n" + tail, tree + tail}) {
+    SCOPED_TRACE(data);
+    MessageRig rig;
+    ASSERT_EQ(rig.Load(data), kMailReadLast);
+    Lines names;
+    for (std::size_t i = 0; i < rig.message.MessageParts.size(); ++i) {
+      if (const TmIdAttachment* a = rig.Attachment(i)) names.push_back(a->DisplayFileName + "=" + rig.Stored(*a));
+    }
+    EXPECT_EQ(names, (Lines{"img.png=png\r\n", "last.bin=last\r\n"}));
+    EXPECT_EQ(rig.message.Boundaries.Depth(), 0u);
+  }
 }
 
 TEST(MailBoundaryStack, ALaterMboxMessageStillKnowsTheLastClosedBoundary) {

@@ -76,18 +76,22 @@ TEST(MailScanNames, TheReasonForARawScanNamesTheFailureOrTheCap) {
   rig.message.TextCapped = true;
   EXPECT_EQ(UndecodedReason(kMailReadLast, rig.message), "text past 64 MiB");
 
+  // Deep nesting is no cap: every level is decoded, nothing is left undecoded.
   std::string data = "Content-Type: multipart/mixed; boundary=b0\n\n";
-  for (std::size_t i = 1; i <= kMaxMimeNesting + 1; ++i)
+  for (std::size_t i = 1; i <= 40; ++i)
     data += "--b" + std::to_string(i - 1) + "\nContent-Type: multipart/mixed; boundary=b" + std::to_string(i) + "\n\n";
-  data += "--b11\n\ndeep\n";
+  data += "--b40\n\ndeep\n";
   ASSERT_EQ(rig.Load(data), kMailReadLast);
-  EXPECT_EQ(UndecodedReason(kMailReadLast, rig.message), "nesting past 10 levels");
+  EXPECT_EQ(UndecodedReason(kMailReadLast, rig.message), "");
+  ASSERT_NE(rig.Text(40), nullptr);
+  EXPECT_EQ(rig.Text(40)->Lines, std::vector<std::string>{"deep"});
   ASSERT_EQ(rig.Load("Subject: s\n\nbody\n"), kMailReadLast);
   EXPECT_EQ(UndecodedReason(kMailReadLast, rig.message), "");
 }
 
-// A UU block whose first line announces fewer than 45 bytes fails to decode (289).
-const std::string kShortUuBlock = "begin 644 short.bin\n#86)C\n`\nend\n";
+// A UU block whose first data line fits neither alphabet (lower case is no UU
+// character, ')' no XX one) fails to decode (289).
+const std::string kShortUuBlock = "begin 644 short.bin\n#86)c\n`\nend\n";
 
 TEST(MailFailedRead, TheNextMessageOfAnMboxIsFoundPastAMessageThatFails) {
   const std::string first = "From a Mon Jan 1 00:00:00 2001\nSubject: one\n\nfine\n\n";

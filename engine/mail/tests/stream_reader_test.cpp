@@ -107,5 +107,26 @@ TEST(MailStreamReader, ExtractFrontKeepsTheRestInOrder) {
   EXPECT_EQ(BytePos("abcde", "abcd"), 0u);
 }
 
+TEST(MailStreamReader, LinesComeInPiecesOfAtMostTheAskedSizeAndJoinToTheLine) {
+  const std::string data = "abcdefghij\nab\r\nabc\r\nab\rc\n" + std::string(3 * kReadBlockBytes, 'z') + "\nlast";
+  for (std::size_t max : {1, 2, 3, 4, 7, 4096}) {
+    SCOPED_TRACE(max);
+    MemorySource source(data);
+    TdataBuffer reader;
+    reader.Source = &source;
+    Lines lines;
+    std::string line, piece;
+    while (!reader.AtEnd()) {
+      const bool complete = reader.ReadLinePiece(piece, max);
+      EXPECT_LE(piece.size(), max);
+      line += piece;
+      if (!complete) continue;
+      lines.push_back(line);
+      line.clear();
+    }
+    EXPECT_EQ(lines, (Lines{"abcdefghij", "ab", "abc", "ab\rc", std::string(3 * kReadBlockBytes, 'z'), "last"}));
+  }
+}
+
 }  // namespace
 }  // namespace tuvora::mail

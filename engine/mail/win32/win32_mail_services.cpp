@@ -23,17 +23,27 @@ class HandleSource final : public PositionedSource {
   }
   std::size_t Read(char* out, std::size_t count) override {
     if (position_ >= size_) return 0;
-    LARGE_INTEGER to;
-    to.QuadPart = position_;
-    if (!SetFilePointerEx(file_.get(), to, nullptr, FILE_BEGIN)) throw MailIoError("seek failed");
+    // The file pointer moves only when the reader seeked (each call to the system costs).
+    if (position_ != file_position_) {
+      LARGE_INTEGER to;
+      to.QuadPart = position_;
+      file_position_ = -1;
+      if (!SetFilePointerEx(file_.get(), to, nullptr, FILE_BEGIN)) throw MailIoError("seek failed");
+      file_position_ = position_;
+    }
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(count > 0x10000000 ? 0x10000000 : count);
-    if (!ReadFile(file_.get(), out, want, &got, nullptr)) throw MailIoError("read failed");
+    if (!ReadFile(file_.get(), out, want, &got, nullptr)) {
+      file_position_ = -1;
+      throw MailIoError("read failed");
+    }
     position_ += got;
+    file_position_ = position_;
     return got;
   }
  private:
   KernelHandle file_;
+  std::int64_t file_position_ = 0;  // where the system's file pointer stands; -1 unknown
 };
 
 // Decoded attachments arrive a line at a time: they are written in blocks.

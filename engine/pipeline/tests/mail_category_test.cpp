@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/api/file_info.h"
+#include "engine/api/win_text.h"
 #include "engine/filetypes/tests/page_area_fixture.h"
 #include "engine/mail/mail_limits.h"
 #include "engine/mail/tests/mail_test_util.h"
@@ -55,6 +56,8 @@ class MailNotifier final : public Counted<IZarnNotifier> {
   Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo*) override { return extract; }
   void STDMETHODCALLTYPE AfterExtract(IFileInfo* object) override {
     extracted_paths.push_back(PathOf(object));
+    const std::vector<std::uint8_t> bytes = test::ReadBytes(AnsiToWide(PathOf(object)));
+    extracted_bytes.emplace_back(bytes.begin(), bytes.end());
     EXPECT_EQ(object->GetContainerFlags(), container_flags::kTakenFromContainer) << object->GetName();
   }
   void STDMETHODCALLTYPE AfterScan(IFileInfo* object) override {
@@ -64,6 +67,7 @@ class MailNotifier final : public Counted<IZarnNotifier> {
 
   Log log;
   std::vector<std::string> extracted_paths;
+  std::vector<std::string> extracted_bytes;  // what each item's file held when it was handed over
   Bool8 extract = kTrue;
   int terminated_calls = 0;
   int true_from_call = 0;
@@ -86,8 +90,9 @@ std::string MboxMessage(const std::string& from, const std::string& subject, con
          "\nDate: Tue, 3 Jun 2003 12:00:00 +0000\n" + rest;
 }
 
-// A UU block under 45 bytes: its first data line does not begin with 'M', so it fails (289).
-const std::string kFailingUuBlock = "begin 644 short.bin\n#86)C\n`\nend\n";
+// A UU block whose first data line fits neither alphabet (lower case is no UU character, ')'
+// no XX one), so it fails (289).
+const std::string kFailingUuBlock = "begin 644 short.bin\n#86)c\n`\nend\n";
 
 class MailCategoryTest : public ::testing::Test {
  protected:
@@ -222,6 +227,19 @@ TEST_F(MailCategoryTest, EachItemIsNamedByItsOwnMessage) {
   }
 }
 
+TEST_F(MailCategoryTest, BodiesShareOneTempFileThatHoldsExactlyEachItemsLines) {
+  // A long body, then shorter ones: each item's file holds its own lines and nothing of the one before.
+  const std::string path = WriteMail(Mbox({MboxMessage("a@b", "one", "\n" + std::string(3000, 'x') + "\nsecond line\n"),
+                                           MboxMessage("c@d", "two", "\nshort\n"),
+                                           MboxMessage("e@f", "three", "\n\n")}));
+  Scan(path);
+  ASSERT_EQ(notifier->extracted_paths.size(), 3u);
+  EXPECT_EQ(notifier->extracted_paths[1], notifier->extracted_paths[0]);
+  EXPECT_EQ(notifier->extracted_paths[2], notifier->extracted_paths[0]);
+  EXPECT_EQ(notifier->extracted_bytes,
+            (std::vector<std::string>{std::string(3000, 'x') + "\r\nsecond line\r\n\r\n", "short\r\n\r\n", "\r\n"}));
+}
+
 TEST_F(MailCategoryTest, AMailFileAttachedToAMailIsReadWithItsOwnNames) {
   const std::string inner = "From: in@side\nSubject: inner\nDate: Tue, 3 Jun 2003 12:00:00 +0000\n\ninner body\n";
   const std::string path = WriteMail(MboxMessage(
@@ -286,17 +304,46 @@ TEST_F(MailCategoryTest, AMessageThatFailsIsScannedRawAndTheNextMessagesGoOn) {
                                 MessageName(path, "e@f", "three") + " = 1", path + " = 0"}));
 }
 
-TEST_F(MailCategoryTest, ContentPastTheNestingCapIsScannedUndecoded) {
+TEST_F(MailCategoryTest, DeeplyNestedLeavesAndTheSiblingsAfterThemAreScannedDecoded) {
+  AddMarkRecord("ZARN-MARK-1");
+  const std::size_t depth = 30;
   std::string body = "Content-Type: multipart/mixed; boundary=b0\n\n";
-  const std::size_t depth = tuvora::mail::kMaxMimeNesting + 1;
   for (std::size_t i = 1; i <= depth; ++i)
     body += "--b" + std::to_string(i - 1) + "\nContent-Type: multipart/mixed; boundary=b" + std::to_string(i) + "\n\n";
-  body += "--b" + std::to_string(depth) + "\nContent-Type: text/plain\n\ndeep\n";
+  body += "--b" + std::to_string(depth) + "\nContent-Type: application/x; name=deep.bin\nContent-Transfer-Encoding: base64\n\n" +
+          Base64("ZARN-MARK-1 deep") + "\n--b" + std::to_string(depth) + "--\n--b0\n"
+          "Content-Type: application/x; name=after.bin\n\nZARN-MARK-1 after\n--b0--\n";
   const std::string path = WriteMail(MboxMessage("a@b", "deep", body));
   Scan(path);
-  ASSERT_GE(notifier->log.size(), 3u);
-  EXPECT_EQ(notifier->log[notifier->log.size() - 2],
-            MessageName(path, "a@b", "deep") + "/undecoded message (nesting past 10 levels) = 0");
+  const std::string message = MessageName(path, "a@b", "deep");
+  Log found;
+  for (const std::string& line : notifier->log) {
+    if (line.ends_with(" = 1")) found.push_back(line);
+    EXPECT_EQ(line.find("undecoded"), std::string::npos) << line;
+  }
+  EXPECT_EQ(found, (Log{message + "/deep.bin = 1", message + "/after.bin = 1"}));
+}
+
+TEST_F(MailCategoryTest, ThePlainBodyBesideUueAttachmentsIsScannedToo) {
+  AddMarkRecord("ZARN-MARK-1");
+  const std::string path = WriteMail(MboxMessage(
+      "a@b", "uu", "\nZARN-MARK-1 in the text\nbegin 644 x.bin\n" + tuvora::mail::testing::UuLines("ZARN-MARK-1 uu") +
+                       "`\nend\n"));
+  Scan(path);
+  const std::string message = MessageName(path, "a@b", "uu");
+  EXPECT_EQ(notifier->log, (Log{"opened " + path, message + " = 1", message + "/x.bin = 1", path + " = 0"}));
+}
+
+TEST_F(MailCategoryTest, AMalformedEncodedWordLosesNothingAndTheRawTextIsScannedAsWell) {
+  AddMarkRecord("ZARN-MARK-1");
+  const std::string path = WriteMail(MboxMessage(
+      "a@b", "=?iso-8859-1?Q?bad=ZZpair?=",
+      "Content-Type: multipart/mixed; boundary=xx\n\n--xx\nContent-Type: application/x; name=m.bin\n"
+      "Content-Transfer-Encoding: base64\n\n" + Base64("ZARN-MARK-1 here") + "\n--xx--\n"));
+  Scan(path);
+  const std::string message = MessageName(path, "a@b", "bad=ZZpair");
+  EXPECT_EQ(notifier->log, (Log{"opened " + path, message + "/m.bin = 1",
+                                message + "/undecoded message (read result 256) = 0", path + " = 0"}));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Through Zarnkit4.dll with its real plug-ins and the default base: the standard anti-virus
 // test file, made here from its standard text, is found inside message 3 of an mbox (a KOI8-R
 // headed message: quoted-printable body, base64 attachment, UUE attachment) although message
-// 2 fails to decode, and the failed message's raw text is reported as well.
+// 2 fails to decode, and the failed message's raw text is reported as well; and in each mail
+// form that mail programs write or accept (made by Python's email package at build time, see
+// make_mail_forms.py), under the item name of the part that carries it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,7 +78,7 @@ TEST_F(MailEicarTest, TheTestFileIsFoundInEveryEncodingOfMessage3AfterAFailingMe
   const std::string first = "From a@example.com Tue Jun  3 12:00:00 2003\nFrom: a@example.com\nSubject: one\n" + date +
                             "\nfirst message\n\n";
   const std::string second = "From b@example.com Tue Jun  3 12:00:00 2003\nFrom: b@example.com\nSubject: two\n" + date +
-                             "\nbefore\nbegin 644 short.bin\n#86)C\n`\nend\n\n";
+                             "\nbefore\nbegin 644 short.bin\n#86)c\n`\nend\n\n";
   const std::string third =
       "From c@example.com Tue Jun  3 12:00:00 2003\nFrom: c@example.com\nSubject: =?koi8-r?B?8NLJ18XU?=\n" + date +
       "MIME-Version: 1.0\nContent-Type: multipart/mixed; charset=koi8-r; boundary=\"zz\"\n\n"
@@ -105,6 +108,65 @@ TEST_F(MailEicarTest, TheTestFileIsFoundInEveryEncodingOfMessage3AfterAFailingMe
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back().name, box);  // the mail file itself last, holding no verdict of its own
   EXPECT_EQ(seen.back().status, status::kClean);
+}
+
+TEST_F(MailEicarTest, TheTestFileIsFoundInEveryMailFormUnderTheNameOfItsPart) {
+  struct Row {
+    const char* file;
+    const char* subject;
+    std::vector<std::string> found;     // items with the verdict, after the message name
+    std::vector<std::string> reported;  // further items reported clean
+  };
+  const Row rows[] = {
+      {"params-charset-after.eml", "charset after", {"/eicar.com"}, {}},
+      {"params-format-flowed.eml", "format after", {"/eicar.com"}, {}},
+      {"params-charset-before.eml", "charset before", {"/eicar.com"}, {}},
+      {"boundary-padding.eml", "padded boundaries", {"/eicar.com"}, {}},
+      {"encoding-blanks.eml", "two blanks", {"/eicar.com"}, {}},
+      {"header-no-blank.eml", "no blank after colon", {"/eicar.com"}, {}},
+      {"nested-alternative.eml", "closing lines in a row", {"/eicar.com"}, {"/logo.png"}},
+      {"x-uuencode.eml", "uu as x-uuencode", {"/eicar.com"}, {}},
+      {"uuencode-upper.eml", "uu as UUENCODE", {"/eicar.com"}, {}},
+      {"x-uue.eml", "uu as x-uue", {"/eicar.com"}, {}},
+      {"failed-uu-first.eml", "a failed part first", {"/eicar.com"}, {"/undecoded message (read result 289)"}},
+      {"uu-short-lines.eml", "short uu lines", {"/eicar.com"}, {""}},
+      {"uu-in-text-part.eml", "uu in a text part", {"/eicar.com"}, {"/part0", "/part2"}},
+      {"body-beside-uu.eml", "body beside uu", {""}, {"/notes.txt"}},
+      {"failed-uu-plain.eml", "failed uu block first", {"/eicar.com"}, {"/undecoded message (read result 289)"}},
+      {"nested-20.eml", "twenty levels", {"/deep.com", "/after.com"}, {}},
+      {"arc-headers.eml", "relay signatures", {"/eicar.com"}, {}},
+      {"stray-header-line.eml", "stray line", {"/eicar.com"}, {}},
+      {"mbox-nul-end.mbx", "second", {"/eicar.com"}, {}},
+      {"q-word-non-hex.eml", "bad=ZZpair", {"/eicar.com"}, {"/undecoded message (read result 256)"}},
+  };
+  const std::wstring forms = test::ModuleFolder() + L"testdata\\mail-forms\\";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    const std::wstring name(row.file, row.file + std::string(row.file).size());
+    const std::wstring path = copy.Path(name);
+    ASSERT_TRUE(CopyFileW((forms + name).c_str(), path.c_str(), FALSE)) << "run the build: it makes the forms";
+    const std::vector<Seen> seen = ScanFile(path);
+    const std::string message =
+        Narrow(path) + "/[From: ann@example.com, Subject: " + row.subject + ", Date: 2003-06-03]";
+    std::vector<std::string> found, clean;
+    for (const Seen& s : seen) {
+      if (s.status == status::kFoundKind0) {
+        EXPECT_EQ(s.malware, "EICAR-Test-File") << s.name;
+        found.push_back(s.name);
+      } else if (s.status == status::kClean) {
+        clean.push_back(s.name);
+      }
+    }
+    std::vector<std::string> want;
+    for (const std::string& item : row.found) want.push_back(message + item);
+    EXPECT_EQ(found, want);
+    for (const std::string& item : row.reported) {
+      EXPECT_NE(std::find(clean.begin(), clean.end(), message + item), clean.end()) << item;
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().name, Narrow(path));  // the mail file itself, read as mail
+    EXPECT_EQ(seen.back().status, status::kClean);
+  }
 }
 
 }  // namespace

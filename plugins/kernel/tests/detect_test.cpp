@@ -87,6 +87,89 @@ TEST(ContentDetection, GivesTheTypeCodeOfEachKnownFormat) {
   }
 }
 
+// 19 folded relay-signature lines (as a mail service writes them) before the usual fields.
+std::string ArcHeaderBlock() {
+  std::string block;
+  for (int i = 0; i < 6; ++i) {
+    block += "ARC-Seal: i=" + std::to_string(i + 1) + "; a=rsa-sha256; t=1700000000; cv=pass;\r\n"
+             "        d=example.com; s=arc-20160816;\r\n        b=" + std::string(60, 'A' + i) + "\r\n";
+  }
+  return block + "ARC-Authentication-Results: i=1; mx.example.com;\r\n";
+}
+
+TEST(ContentDetection, TypesMailAsAMailProgramWould) {
+  const std::string fields = "From: Ann <ann@example.com>\r\nTo: bob@example.com\r\nSubject: hello\r\n"
+                             "Date: Tue, 3 Jun 2003 08:15:00 +0200\r\n";
+  const Sample mail[] = {
+      {"relay signatures fill the first 20 lines", Text(ArcHeaderBlock() + fields + "\r\nbody\r\n"), "eml",
+       type_code::kMailMessage},
+      {"one stray line without a colon among the fields",
+       Text("From: ann@example.com\r\nthis line is stray\r\nSubject: hi\r\nTo: bob@example.com\r\n\r\nbody\r\n"), "",
+       type_code::kMailMessage},
+      {"an mbox ending in one NUL",
+       [] { Bytes b = Text("From ann@example.com Tue Jun  3 08:15:00 2003\nFrom: ann@example.com\nSubject: x\n\nbody\n");
+            b.push_back(0);
+            return b; }(),
+       "mbox", type_code::kMailMessage},
+      {"a message whose body holds NULs",
+       [&fields] { Bytes b = Text(fields + "\r\n");
+                   b.insert(b.end(), 3000, 0);
+                   return b; }(),
+       "eml", type_code::kMailMessage},
+      {"a blank before the colon (an old form)", Text("Subject : hi\r\nFrom : ann@example.com\r\n\r\nx\r\n"), "",
+       type_code::kMailMessage},
+      {"a saved web archive (a MIME document)",
+       Text("MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"\r\n\r\n--b\r\n"), "mht",
+       type_code::kMailMessage},
+      {"a last line without its line end", Text("Subject: hi\r\nFrom: ann@example.com"), "", type_code::kMailMessage},
+      {"a multipart body with its own header only",
+       Text("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nx\r\n--b--\r\n"), "",
+       type_code::kMailMessage},
+  };
+  for (const Sample& s : mail) {
+    SCOPED_TRACE(s.title);
+    EXPECT_EQ(static_cast<int>(DetectBytes(s.bytes, s.extension).type_code), static_cast<int>(s.code));
+  }
+}
+
+TEST(ContentDetection, DoesNotTypeTextFilesThatAreNoMailAsMail) {
+  const Sample near_misses[] = {
+      {"a letter beginning with From", Text("From the desk of the director\r\nDear all,\r\nSubject: budget\r\n"), "txt",
+       type_code::kNoCategory},
+      {"one mail field, then prose", Text("Subject: notes\r\nThis line has spaces: yes\r\n"), "txt",
+       type_code::kNoCategory},
+      {"HTTP response headers",
+       Text("HTTP/1.1 200 OK\r\nDate: Tue, 3 Jun 2003 08:15:00 GMT\r\nContent-Type: text/plain\r\n\r\nok\r\n"), "txt",
+       type_code::kNoCategory},
+      {"HTTP header fields without the status line",
+       Text("Date: Tue, 3 Jun 2003 08:15:00 GMT\r\nContent-Type: text/plain\r\nServer: web\r\n\r\nok\r\n"), "txt",
+       type_code::kNoCategory},
+      {"an HTTP request", Text("GET / HTTP/1.1\r\nHost: example.com\r\nFrom: bot@example.com\r\nAccept: */*\r\n\r\n"),
+       "txt", type_code::kNoCategory},
+      {"a YAML workflow", Text("name: build\non: [push]\njobs:\n  test:\n    runs-on: ubuntu-latest\n"), "yml",
+       type_code::kNoCategory},
+      {"a package control file", Text("Package: tuvora\nVersion: 1.0\nDepends: libc6\nDescription: tune-up\n"), "",
+       type_code::kNoCategory},
+      {"a contact card", Text("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEMAIL:ann@example.com\r\nEND:VCARD\r\n"), "vcf",
+       type_code::kNoCategory},
+      {"a makefile", Text("all: build\n\tcc -o x x.c\nclean:\n\trm -f x\n"), "", type_code::kNoCategory},
+      {"a to-do list", Text("To do:\r\n- call Bob\r\n- Subject: taxes\r\n"), "txt", type_code::kNoCategory},
+      {"a chat log", Text("ann: hi\r\nbob: to: you\r\nann: from: me\r\n"), "log", type_code::kNoCategory},
+      {"a commit log", Text("commit 0123abc\nAuthor: Ann <ann@example.com>\nDate: Tue Jun 3 2003\n\n    fix\n"), "",
+       type_code::kNoCategory},
+      {"binary after two mail-looking lines cut short",
+       [] { Bytes b = Text("Subject: x\r\nFrom: y");
+            b.push_back(0);
+            b.push_back(1);
+            return b; }(),
+       "dat", type_code::kBinary},
+  };
+  for (const Sample& s : near_misses) {
+    SCOPED_TRACE(s.title);
+    EXPECT_EQ(static_cast<int>(DetectBytes(s.bytes, s.extension).type_code), static_cast<int>(s.code));
+  }
+}
+
 TEST(ContentDetection, TypesTheAntivirusTestFileAsADosProgramUnderAnyName) {
   const std::string file = AntivirusTestFile();
   ASSERT_EQ(file.size(), 68u);
