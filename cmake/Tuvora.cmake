@@ -8,10 +8,12 @@
 #                                               entry; PORTABLE tests also run
 #                                               natively; LOCK serialises tests that
 #                                               share registry keys or folders.
-#   tuvora_fuzz(name SOURCES ... [LIBS ...] CORPUS dir)
+#   tuvora_fuzz(name SOURCES ... [LIBS ...] CORPUS dir [SEEDS dir ...])
 #                                               a libFuzzer target (native only);
-#                                               ctest replays its corpus; LIBS and
-#                                               what they link get coverage too.
+#                                               ctest replays its corpus and the
+#                                               SEEDS folders (data kept outside
+#                                               the tree); LIBS and what they link
+#                                               get coverage too.
 #   tuvora_win32_program(name SOURCES ... [LIBS ...] DESCRIPTION text [CONSOLE])
 #   tuvora_win32_library(name SOURCES ... [LIBS ...] DESCRIPTION text [DEF file])
 #                                               deliverables with version resources.
@@ -27,11 +29,16 @@ else()
 endif()
 set(TUVORA_FIXTURES_DIR ${_tuvora_fixtures} CACHE PATH "the shared real-data fixtures")
 
+# ASan and UBSan as every sanitized native binary gets them. No report is only
+# printed: each one ends its program with a failure, so it fails its test or
+# its corpus replay.
+set(TUVORA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+
 function(tuvora_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
   if(TUVORA_SANITIZE AND NOT WIN32)
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
-    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    target_compile_options(${target} PRIVATE ${TUVORA_SANITIZER_FLAGS})
+    target_link_options(${target} PRIVATE ${TUVORA_SANITIZER_FLAGS})
   endif()
   if(WIN32)
     # Unicode Win32 calls everywhere; ANSI only where a file format asks for it.
@@ -61,7 +68,7 @@ macro(tuvora_add_googletest)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
     if(TUVORA_SANITIZE AND NOT WIN32)
       foreach(t gtest gtest_main gmock gmock_main)
-        target_compile_options(${t} PRIVATE -fsanitize=address,undefined)
+        target_compile_options(${t} PRIVATE ${TUVORA_SANITIZER_FLAGS})
       endforeach()
     endif()
   endif()
@@ -75,6 +82,8 @@ function(tuvora_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} gmock gtest_main)
   target_include_directories(${name} PRIVATE ${TUVORA_SOURCE_DIR})
+  # Every test finds the shared fixtures the same way.
+  target_compile_definitions(${name} PRIVATE TUVORA_FIXTURES_DIR="${TUVORA_FIXTURES_DIR}")
   tuvora_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
@@ -111,7 +120,7 @@ function(tuvora_fuzz_instrument library)
 endfunction()
 
 function(tuvora_fuzz name)
-  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS;SEEDS" ${ARGN})
   if(WIN32 OR NOT TUVORA_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
@@ -122,10 +131,16 @@ function(tuvora_fuzz name)
   endforeach()
   target_include_directories(${name} PRIVATE ${TUVORA_SOURCE_DIR})
   tuvora_warnings(${name})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  # Replaying the committed corpus (and the regression inputs beside it) is a test.
-  add_test(NAME ${name}_replay COMMAND ${name} -runs=0 ${ARG_CORPUS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${TUVORA_SANITIZER_FLAGS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer ${TUVORA_SANITIZER_FLAGS})
+  # Replaying the committed corpus (and the regression inputs beside it) is a test. What
+  # libFuzzer writes of a failing input lands in the build tree, never in the sources.
+  set(artifacts ${CMAKE_BINARY_DIR}/fuzz-artifacts/${name})
+  file(MAKE_DIRECTORY ${artifacts})
+  add_test(NAME ${name}_replay COMMAND ${name} -runs=0 -artifact_prefix=${artifacts}/ ${ARG_CORPUS} ${ARG_SEEDS})
+  # tools/fuzz.sh starts a long run from the seed folders too.
+  string(REPLACE ";" "\n" seeds "${ARG_SEEDS}")
+  file(WRITE ${artifacts}/seed-folders "${seeds}")
 endfunction()
 
 # Version resource for a deliverable, from one template.

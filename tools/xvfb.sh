@@ -33,3 +33,45 @@ tuvora_capture() {
   wineserver -k 2>/dev/null || true
   sleep 1
 }
+
+# tuvora_capture_window FOLDER PROGRAM OUT.PNG TITLE BOUND [ARGS...]: runs the program from
+# FOLDER, waits until its window titled TITLE is mapped and painted (more than a few colours
+# in it, and the same picture in two looks in a row), at most BOUND seconds, then writes the
+# screen and ends the prefix's programs. When the window is not there and painted in time it
+# says so and fails, writing no picture: a first start in a new prefix may take long, but a
+# black picture is never passed off as the program's.
+tuvora_capture_window() {
+  local folder=$1 program=$2 out=$3 title=$4 bound=$5
+  shift 5
+  (cd "$folder" && "$TUVORA_WINE" "$program" "$@" >/dev/null 2>&1 &)
+  local look previous geometry colours difference deadline=$(( $(date +%s) + bound ))
+  look=$(mktemp --suffix=.png)
+  previous=$(mktemp --suffix=.png)
+  rm -f "$previous"
+  while :; do
+    geometry=$(xwininfo -name "$title" 2>/dev/null | awk '
+      /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+      /Width:/ { w = $2 } /Height:/ { h = $2 } /Map State:/ { state = $3 }
+      END { if (state == "IsViewable" && w > 1 && h > 1) printf "%dx%d+%d+%d", w, h, x, y }' || true)
+    if [ -n "$geometry" ] && import -silent -window root -crop "$geometry" +repage "$look" 2>/dev/null; then
+      colours=$(convert "$look" -format %k info: 2>/dev/null || echo 0)
+      difference=1
+      [ -f "$previous" ] && difference=$(compare -metric AE "$look" "$previous" null: 2>&1 || true)
+      [ "$colours" -gt 16 ] && [ "$difference" = 0 ] && break
+      cp "$look" "$previous"
+    fi
+    if [ "$(date +%s)" -ge "$deadline" ]; then
+      echo "error: no painted window \"$title\" of $program within $bound s (window: ${geometry:-not mapped})" >&2
+      rm -f "$look" "$previous"
+      wineserver -k 2>/dev/null || true
+      return 1
+    fi
+    sleep 0.5
+  done
+  rm -f "$look" "$previous"
+  mkdir -p "$(dirname "$out")"
+  import -silent -window root "$out"
+  echo "$out"
+  wineserver -k 2>/dev/null || true
+  sleep 1
+}

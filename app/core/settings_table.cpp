@@ -1,7 +1,5 @@
 #include "app/core/settings_table.h"
 
-#include <cmath>
-
 #include "app/core/limits.h"
 
 namespace tuvora::app {
@@ -41,7 +39,7 @@ void KeepOrWriteInt(SettingsStore& store, std::wstring_view name, std::int32_t& 
 }
 
 void KeepOrWriteDateTime(SettingsStore& store, std::wstring_view name, double& copy) {
-  if (auto value = store.ReadDateTime(name); value && std::isfinite(*value)) {
+  if (auto value = store.ReadDateTime(name); value && schedule::IsDateTime(*value)) {
     copy = *value;
   } else {
     store.WriteDateTime(name, copy);

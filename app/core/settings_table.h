@@ -71,7 +71,7 @@ struct StartupSettings {
 // is present and readable, else written from the copy, in the table's order
 // (DisplayName, Version, Language, ShowPrimeWindow, s_Enable, s_Exec, s_Time,
 // s_Day, s_Mode). Update is only read; s_Date is neither read nor written.
-// A value of another type, a non-finite s_Time or an s_Day that is not seven
+// A value of another type, an s_Time that is no date-time or an s_Day that is not seven
 // "0"/"1" characters counts as missing and is rewritten from the default.
 StartupSettings WalkStartupSettings(SettingsStore& store, double today, double timeOfDay);
 

@@ -109,6 +109,17 @@ TEST(SettingsWalk, UnreadableValuesAreRewrittenWithTheirDefaults) {
   EXPECT_EQ(s.schedule.days, L"0000000");
 }
 
+TEST(SettingsWalk, AStoredTimeThatIsNoDateTimeIsRewritten) {
+  for (const double stored : {6.5e286, -6.5e286, std::numeric_limits<double>::infinity(), 2958466.0}) {
+    SCOPED_TRACE(stored);
+    FakeSettings store;
+    store.values = {{L"s_Time", stored}};
+    const StartupSettings s = WalkStartupSettings(store, kToday, kTimeOfDay);
+    EXPECT_EQ(s.schedule.time, kTimeOfDay);
+    EXPECT_EQ(std::get<double>(store.values[L"s_Time"]), kTimeOfDay);
+  }
+}
+
 TEST(SettingsWalk, DeletedShowPrimeWindowIsWrittenTrueAgain) {
   FakeSettings store;
   WalkStartupSettings(store, kToday, kTimeOfDay);

@@ -1,6 +1,7 @@
 // Archive scan benchmark, run under Wine by bench/archives/run.sh: loads Zarnkit4.dll from a
 // folder with its readers, loads a base list, scans every file of a corpus folder with
-// archive scanning on, and prints the members and member bytes it went through per second.
+// archive scanning on, and prints the members offered to the notifier, the members and member
+// bytes it went through, and the rates.
 //   zarn_archive_scan_bench ENGINE_FOLDER BASE_LIST CORPUS_FOLDER TEMP_FOLDER [decline]
 // ("decline": every member is declined, which times the walks alone)
 #include <windows.h>
@@ -25,7 +26,10 @@ class CountingNotifier final : public Counted<IZarnNotifier> {
   Bool8 STDMETHODCALLTYPE Terminated() override { return kFalse; }
   Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo*) override { return kTrue; }
   void STDMETHODCALLTYPE ContainerOpened(IFileInfo*) override { ++containers; }
-  Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo*) override { return extract ? kTrue : kFalse; }
+  Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo*) override {
+    ++offered;
+    return extract ? kTrue : kFalse;
+  }
   void STDMETHODCALLTYPE AfterExtract(IFileInfo* member) override {
     ++members;
     if (member->GetStatus() == 0) bytes += static_cast<double>(member->GetSize());
@@ -33,7 +37,7 @@ class CountingNotifier final : public Counted<IZarnNotifier> {
   void STDMETHODCALLTYPE AfterScan(IFileInfo* object) override { verdicts += status::IsVerdict(object->GetStatus()); }
   void STDMETHODCALLTYPE AfterDisinfect(IFileInfo*) override {}
   bool extract = true;
-  int containers = 0, members = 0, verdicts = 0;
+  int containers = 0, offered = 0, members = 0, verdicts = 0;
   double bytes = 0;
 };
 
@@ -70,9 +74,10 @@ int wmain(int argc, wchar_t** argv) {
       for (const auto& file : files) engine->ScanFile(file.c_str(), notifier.Get());
     });
     const double cpu = ProcessCpuSeconds() - cpu_before;
-    std::printf("bases=%d files=%zu containers=%d members=%d member_mb=%.2f verdicts=%d scan_s=%.3f cpu_s=%.3f "
-                "members_per_s=%.1f mb_per_s=%.2f\n",
-                bases, files.size(), notifier->containers, notifier->members, notifier->bytes / 1e6,
+    std::printf("bases=%d files=%zu containers=%d offered=%d members=%d member_mb=%.2f verdicts=%d scan_s=%.3f "
+                "cpu_s=%.3f members_per_s=%.1f mb_per_s=%.2f
+",
+                bases, files.size(), notifier->containers, notifier->offered, notifier->members, notifier->bytes / 1e6,
                 notifier->verdicts, seconds, cpu, notifier->members / seconds, notifier->bytes / 1e6 / seconds);
   }
   return 0;

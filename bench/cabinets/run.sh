@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Cabinet benchmark against cabextract, in the same run on the same cabinets: members/s and
-# member MB/s scanning a folder of MSZIP cabinets (made here by gcab) through Zarnkit4.dll
-# under Wine (every member written, scanned and deleted; then with every member declined, the
-# walk alone), and cabextract extracting the same cabinets to a folder.
+# Cabinet benchmark against cabextract, in the same run on the same cabinets, each side one
+# process over all of them: members/s and member MB/s scanning a folder of MSZIP cabinets
+# (made here by gcab) through Zarnkit4.dll under Wine (every member written to a temporary
+# file, scanned and deleted), against one cabextract extracting every cabinet into a folder
+# that is then removed (the same bytes written and deleted), and against one `cabextract -t`
+# (decompression and checksums alone, nothing written). The engine's walk with every member
+# declined is timed too, and both sides' member counts are checked against each other.
 # Needs the Windows build (build/win); installs gcab and cabextract when missing.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -47,17 +50,32 @@ ours=$(bench)
 walk=$(bench decline)
 echo "Zarn: $ours"
 echo "Zarn, every member declined: $walk"
-members=$(sed -n 's/.*members=\([0-9]*\).*/\1/p' <<<"$ours")
-member_mb=$(sed -n 's/.*member_mb=\([0-9.]*\).*/\1/p' <<<"$ours")
-ours_mps=$(sed -n 's/.*members_per_s=\([0-9.]*\).*/\1/p' <<<"$ours")
-ours_mbs=$(sed -n 's/.*mb_per_s=\([0-9.]*\).*/\1/p' <<<"$ours")
-walk_s=$(sed -n 's/.*scan_s=\([0-9.]*\).*/\1/p' <<<"$walk")
+field() { sed -n "s/.*[ ]$1=\([0-9.]*\).*/\1/p" <<<"$2"; }
+members=$(field members "$ours")
+member_mb=$(field member_mb "$ours")
+ours_s=$(field scan_s "$ours")
+walk_s=$(field scan_s "$walk")
+walk_offered=$(field offered "$walk")
 
-t0=$(date +%s.%N)
-for cab in "$work"/corpus/*.cab; do cabextract -q -d "$work/out" "$cab" >/dev/null; rm -rf "$work/out"/*; done
-t1=$(date +%s.%N)
-cx=$(echo "$t1 - $t0" | bc -l)
-cx_mps=$(echo "$members / $cx" | bc -l)
-printf 'cabinets, %d members, %.1f MB: Zarn %.0f members/s %.1f MB/s (scanned), cabextract %.0f members/s %.1f MB/s (extracted), ratio %.2f; Zarn walk alone %.0f members/s\n' \
-  "$members" "$member_mb" "$ours_mps" "$ours_mbs" "$cx_mps" "$(echo "$member_mb / $cx" | bc -l)" \
-  "$(echo "$ours_mps / $cx_mps" | bc -l)" "$(echo "$members / $walk_s" | bc -l)"
+# What cabextract lists: the same members?
+peer_members=$(cabextract -l "$work"/corpus/*.cab | grep -c '| m[0-9]*\.bin$' || true)
+[ "$peer_members" -eq "$members" ] && [ "$walk_offered" -eq "$members" ] || {
+  echo "member counts differ: Zarn scanned $members (offered $walk_offered when declining), cabextract lists $peer_members" >&2
+  exit 1
+}
+
+seconds() { local t0 t1; t0=$(date +%s.%N); "$@"; t1=$(date +%s.%N); echo "$t1 - $t0" | bc -l; }
+extract_all() { cabextract -q -d "$work/out" "$work"/corpus/*.cab >/dev/null && rm -rf "$work/out"; }
+test_all() { cabextract -q -t "$work"/corpus/*.cab >/dev/null; }
+cx_extract=$(seconds extract_all)
+cx_test=$(seconds test_all)
+rate() { echo "$1 / $2" | bc -l; }
+printf 'cabinets, %d members, %.1f MB, each side one process:\n' "$members" "$member_mb"
+printf '  Zarn scan (write, scan, delete)      %7.0f members/s %6.1f MB/s\n' "$(rate "$members" "$ours_s")" \
+  "$(rate "$member_mb" "$ours_s")"
+printf '  cabextract -d, then rm (write, del.) %7.0f members/s %6.1f MB/s   Zarn/cabextract %.2f\n' \
+  "$(rate "$members" "$cx_extract")" "$(rate "$member_mb" "$cx_extract")" "$(rate "$cx_extract" "$ours_s")"
+printf '  cabextract -t (decompression alone)  %7.0f members/s %6.1f MB/s   Zarn/cabextract %.2f\n' \
+  "$(rate "$members" "$cx_test")" "$(rate "$member_mb" "$cx_test")" "$(rate "$cx_test" "$ours_s")"
+printf '  Zarn walk, every member declined     %7.0f members/s (%d offered)\n' "$(rate "$walk_offered" "$walk_s")" \
+  "$walk_offered"

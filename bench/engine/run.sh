@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Engine benchmarks, each against a peer measured in the same run:
 #  1. files/s scanning the Wine prefix's own DLLs through Zarnkit4.dll with 10k and 100k
-#     synthetic records, against ClamAV's clamscan with as many synthetic signatures
-#     (ClamAV reads whole files; our engine reads six pages of each);
+#     synthetic records, against ClamAV's clamscan with as many synthetic signatures. The two
+#     do not examine the same bytes: ClamAV reads every byte of each file, our kernel its head
+#     (at most 64 KiB) and six pages of 10 KiB; both byte counts are printed, and the ratio of
+#     the bytes each side examines per second beside the files/s ratio;
 #  2. base load time for 100k records (our LoadBase) and clamscan's database load;
 #  3. LZHUF decode MB/s of our decoder against lhasa on the same -lh1- stream.
 # Needs the Windows build (build/win) and installs clamav when it is missing.
@@ -15,7 +17,7 @@ trap 'rm -rf "$work"' EXIT
 
 # Optimised native tools without sanitizers.
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build/bench --target zarn_lzhuf_bench zarn_bench_data >/dev/null
+cmake --build build/bench --target zarn_lzhuf_bench zarn_bench_data zarn_examined_bytes >/dev/null
 cmake --build --preset win --target zarn_scan_bench mkbase Zarnkit4 kernel40 asc4 pl >/dev/null
 
 . tools/wine-env.sh "$root/build/win/test-prefix"
@@ -27,6 +29,12 @@ cp "$WINEPREFIX"/drive_c/windows/system32/*.dll "$corpus"/ 2>/dev/null || true
 files=$(ls "$corpus" | wc -l)
 corpus_mb=$(du -sm "$corpus" | cut -f1)
 echo "corpus: $files DLLs of the Wine prefix, $corpus_mb MB"
+examined=$(build/bench/bin/zarn_examined_bytes "$corpus")
+clam_bytes=$(sed -n 's/.*bytes_total=\([0-9]*\).*/\1/p' <<<"$examined")
+ours_bytes=$(sed -n 's/.*bytes_read=\([0-9]*\).*/\1/p' <<<"$examined")
+printf 'bytes examined: clamscan %.1f MB (every byte), Zarn %.1f MB (its kernel'"'"'s head and pages), %.1f %%\n' \
+  "$(echo "$clam_bytes / 1000000" | bc -l)" "$(echo "$ours_bytes / 1000000" | bc -l)" \
+  "$(echo "100 * $ours_bytes / $clam_bytes" | bc -l)"
 
 sign=(python3 tools/signing/zarnsign.py --key build/win/signing/zarnkit-dev-key.pem sign)
 for n in 10000 100000; do
@@ -54,8 +62,11 @@ PY
   clam_load=$(echo "($t1 - $t0) * 1000" | bc -l)
   clam_scan=$(echo "($t2 - $t1) - ($t1 - $t0)" | bc -l)
   clam_fps=$(echo "$files / $clam_scan" | bc -l)
-  printf '%6d records: Zarn %8.1f files/s, clamscan %8.1f files/s, ratio %.2f | load: Zarn %.0f ms, clamscan %.0f ms\n' \
-    "$n" "$ours_fps" "$clam_fps" "$(echo "$ours_fps / $clam_fps" | bc -l)" "$ours_load" "$clam_load"
+  ours_examined=$(echo "$ours_fps / $files * $ours_bytes / 1000000" | bc -l)
+  clam_examined=$(echo "$clam_fps / $files * $clam_bytes / 1000000" | bc -l)
+  printf '%6d records: Zarn %8.1f files/s, clamscan %8.1f files/s, ratio %.2f | bytes examined/s: Zarn %.1f MB/s, clamscan %.1f MB/s, ratio %.2f | load: Zarn %.0f ms, clamscan %.0f ms\n' \
+    "$n" "$ours_fps" "$clam_fps" "$(echo "$ours_fps / $clam_fps" | bc -l)" "$ours_examined" "$clam_examined" \
+    "$(echo "$ours_examined / $clam_examined" | bc -l)" "$ours_load" "$clam_load"
 done
 
 # LZHUF decode of the 100k-record body (10.3 MB).

@@ -1,18 +1,25 @@
 // Benchmark of the unattended run on the registry benchmark's fixture (not a
-// test): the registry page's own scan and fix first (the peer), then the
-// fixture made again and the scheduler's whole run over the same prefix.
-// Prints both times and their ratio, and the run's longest gap between two
-// message pumps (what a Stop click waits for at most).
+// test), one step per process so that bench/scheduler/run.sh can give the
+// registry page's scan and fix (the peer) and the scheduler's whole run each a
+// fresh copy of the same prefix snapshot, in alternating order:
 //
-//   scheduler_bench.exe [files classes interfaces progids]
-// Run it in a throwaway prefix: the run fixes and cleans what it finds there.
+//   scheduler_bench.exe make [files classes interfaces progids]
+//       makes the fixture: files under the program-files folder and COM
+//       classes, interfaces and ProgIDs naming them (some missing)
+//   scheduler_bench.exe page
+//       the registry page's scan and fix; prints "page_s=... found=... fixed=..."
+//   scheduler_bench.exe run
+//       the scheduler's whole run; prints "run_s=... found=... fixed=...
+//       cleaned=... longest_gap_ms=..." (the gap: what a Stop click waits for
+//       at most)
+//
+// Run it only in a throwaway prefix: the runs fix and clean what they find.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
 #include "bench/common/bench_clock.h"
-#include "bench/common/bench_files.h"
 #include "bench/registry/registry_fixture.h"
 #include "common/win32/folders.h"
 #include "pages/registry/checks/check_session.h"
@@ -22,34 +29,33 @@
 
 using namespace tuvora;
 
-int wmain(int argc, wchar_t** argv) {
-  const int files = argc > 1 ? _wtoi(argv[1]) : 250000;
-  const int classes = argc > 2 ? _wtoi(argv[2]) : 20000;
-  const int interfaces = argc > 3 ? _wtoi(argv[3]) : 20000;
-  const int progIds = argc > 4 ? _wtoi(argv[4]) : 10000;
-  InitPaths();
+namespace {
+
+int Make(int argc, wchar_t** argv) {
+  const int files = argc > 2 ? _wtoi(argv[2]) : 250000;
+  const int classes = argc > 3 ? _wtoi(argv[3]) : 20000;
+  const int interfaces = argc > 4 ? _wtoi(argv[4]) : 20000;
+  const int progIds = argc > 5 ? _wtoi(argv[5]) : 10000;
   // The tree lies under the program-files folder: both runs index it.
   const std::wstring tree = ProgramFilesDir + L"TuvoraBench";
-  const std::wstring server = tree + L"\\d0\\f1.dll";
   std::printf("fixture: %d files, %d classes, %d interfaces, %d ProgIDs\n", files, classes, interfaces, progIds);
   bench::MakeFiles(tree, files);
-  bench::MakeRegistry(classes, interfaces, progIds, server);
+  bench::MakeRegistry(classes, interfaces, progIds, tree + L"\\d0\\f1.dll");
+  return 0;
+}
 
-  ui::Application& application = ui::Application::Instance();
-  application.Initialize();
-  auto pump = [] { ui::Application::Instance().ProcessMessages(); };
-
-  registry::CheckSession page(registry::CheckVariant::Page, pump);
-  registry::FixOutcome pageOutcome;
-  const double pageSeconds = bench::Seconds([&] {
+int Page() {
+  registry::CheckSession page(registry::CheckVariant::Page, [] { ui::Application::Instance().ProcessMessages(); });
+  registry::FixOutcome outcome;
+  const double seconds = bench::Seconds([&] {
     page.Begin(WinDir, UndoDir);
-    if (page.IndexFolders() && page.RunChecks()) pageOutcome = page.Fix();
+    if (page.IndexFolders() && page.RunChecks()) outcome = page.Fix();
   });
-  std::printf("registry page scan+fix      %8.3f s   %d found, %d fixed\n", pageSeconds, pageOutcome.found,
-              pageOutcome.totalFixed());
+  std::printf("page_s=%.3f found=%d fixed=%d\n", seconds, outcome.found, outcome.totalFixed());
+  return 0;
+}
 
-  bench::RemoveRegistry(classes, interfaces, progIds);
-  bench::MakeRegistry(classes, interfaces, progIds, server);
+int Run() {
   schedule::ScheduleWindow* running = nullptr;
   uint64_t closeClock = 0;
   schedule::ScheduleWindow window({true, 0, 0}, {schedule::LocalNow, [&] {
@@ -58,14 +64,23 @@ int wmain(int argc, wchar_t** argv) {
                                    }});
   running = &window;
   window.Create();
-  application.Run(window, /*show=*/false);
+  ui::Application::Instance().Run(window, /*show=*/false);
   const registry::FixOutcome& outcome = window.fixOutcome();
-  std::printf("scheduler whole run         %8.3f s   %d found, %d fixed, %lld cleaned\n", window.runMs() / 1000.0,
-              outcome.found, outcome.totalFixed(), static_cast<long long>(window.cleaned().total()));
-  std::printf("ratio run / page scan+fix   %8.2f\n", pageSeconds > 0 ? window.runMs() / 1000.0 / pageSeconds : 0.0);
-  std::printf("longest gap between pumps   %8.1f ms\n", window.longestPumpGapMs());
-
-  bench::RemoveRegistry(classes, interfaces, progIds);
-  bench::DeleteFolderTree(tree);
+  std::printf("run_s=%.3f found=%d fixed=%d cleaned=%lld longest_gap_ms=%.1f\n", window.runMs() / 1000.0,
+              outcome.found, outcome.totalFixed(), static_cast<long long>(window.cleaned().total()),
+              window.longestPumpGapMs());
   return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const std::wstring step = argc > 1 ? argv[1] : L"";
+  InitPaths();
+  ui::Application::Instance().Initialize();
+  if (step == L"make") return Make(argc, argv);
+  if (step == L"page") return Page();
+  if (step == L"run") return Run();
+  std::fprintf(stderr, "usage: scheduler_bench.exe make [files classes interfaces progids] | page | run\n");
+  return 2;
 }

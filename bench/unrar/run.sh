@@ -1,46 +1,30 @@
 #!/usr/bin/env bash
-# RAR decompressors against bsdtar (Debian libarchive-tools) on the same fixture members,
-# in the same run: each side runs as its own process per extraction (best of five), so
-# both pay process start-up; our in-process MB/s (best of many rounds) is printed too.
-# Usage: bash bench/unrar/run.sh     (apt-get install libarchive-tools for bsdtar)
+# Our RAR reader against libarchive (Debian's libarchive-dev, installed here when missing), in
+# one process on the same fixture members of 1 MB and more, both extracting from memory; each
+# side's failures are counted and failed rows left out of the ratios (bench/unrar/unrar_bench.cpp).
+# Then, for the slow paths, where our decoders spend their time on each timed member (perf,
+# when it is installed).
+#   bash bench/unrar/run.sh [MIN_BYTES]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build="$root/build/bench-unrar"
-fixtures="$root/../shared/fixtures/archives"
-[ -d "$fixtures" ] || fixtures="$root/../../shared/fixtures/archives"
+if ! dpkg-query -W -f='${Status}' libarchive-dev 2>/dev/null | grep -q 'install ok installed'; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get install -y -qq --no-install-recommends libarchive-dev >/dev/null
+fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DTUVORA_SANITIZE=OFF -DTUVORA_FUZZ=OFF >/dev/null
 cmake --build "$build" --target unrar_bench >/dev/null
-bench="$build/bin/unrar_bench"
-
-best_of_five() {  # seconds of the fastest of five runs of the command
-  local best="" t0 t1 s
-  for _ in 1 2 3 4 5; do
-    t0=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
-    t1=$(date +%s%N)
-    s=$(( t1 - t0 ))
-    if [ -z "$best" ] || [ "$s" -lt "$best" ]; then best=$s; fi
-  done
-  awk -v ns="$best" 'BEGIN { printf "%.4f", ns / 1e9 }'
-}
-
-printf "%-8s %-58s %10s %10s %10s %8s %12s\n" decoder member bytes ours_s bsdtar_s ratio in-proc_MB/s
-while read -r decoder archive member rounds; do
-  path="$fixtures/$archive"
-  read -r bytes _ _ mbs < <("$bench" "$path" "$member" "$rounds")
-  ours=$(best_of_five "$bench" "$path" "$member" 1)
-  peer=$(best_of_five bsdtar -xOf "$path" "$member")
-  ratio=$(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.2f", a / b }')
-  printf "%-8s %-58s %10s %10s %10s %8s %12s\n" "$decoder" "$archive:$member" "$bytes" "$ours" "$peer" "$ratio" "$mbs"
-done <<'LIST'
-rar29 rar_multi_lzss_blocks.rar multi_lzss_blocks_test.txt 3
-rar29 rar_binary_data.rar random_data.bin 10
-rar29 rar_binary_data.rar LibarchiveAddingTest.odt 200
-rar29 rar_compress_normal.rar LibarchiveAddingTest.html 200
-rar5 rar5_solid.rar test6.bin 200
-rar5 rar5_win32.rar test.bin 500
-rar5 rar5_multiple_files.rar test4.bin 500
-rar5 rar5_compressed.rar test.bin 500
-LIST
-echo "ratio: our time over bsdtar's for the same member (goal: 1.5 or below)"
+out=$("$build/bin/unrar_bench" "${1:-1000000}")
+echo "$out"
+command -v perf >/dev/null || exit 0
+# Where our side spends its time on each timed member.
+while read -r archive member _; do
+  data=$(mktemp)
+  perf record -q -o "$data" -- "$build/bin/unrar_bench" profile "$archive" "$member" >/dev/null 2>&1 || { rm -f "$data"; continue; }
+  echo "our time on $archive:$member, by function:"
+  perf report -i "$data" --stdio --no-children --sort symbol 2>/dev/null | grep -E '^ +[0-9.]+%' | head -8 |
+    sed 's/[[:space:]]*-[[:space:]]*-[[:space:]]*$//'
+  rm -f "$data"
+done < <(awk 'NR > 1 && $3 ~ /^[0-9]+$/ && $4 ~ /^[0-9.]+$/ { print $1, $2 }' <<<"$out")

@@ -1,53 +1,185 @@
-// Extracts one member of an archive (to nothing) with our reader:
-//   unrar_bench ARCHIVE MEMBER [ROUNDS]
-// prints "bytes rounds seconds MB/s" of the best round. With ROUNDS 1 it is what
-// run.sh times as a process next to bsdtar -xOf on the same member.
+// RAR decoding against libarchive, in one process, on the same fixture members: every member
+// of at least MIN_BYTES (default 1,000,000) that the fixtures' MANIFEST.tsv lists is
+// extracted from memory by our reader and by libarchive's RAR and RAR 5 readers, each the
+// best of several rounds. A side that reports an error or gives another size than the
+// manifest's fails that row; a row where both succeed but their bytes differ fails too.
+// Failed rows are listed with their reason, counted per side, and left out of the ratios.
+//   unrar_bench [MIN_BYTES]
+//   unrar_bench profile ARCHIVE MEMBER   our side alone for two seconds, under a profiler
+// Built by bench/unrar/run.sh (optimised, no sanitizers, with libarchive-dev).
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "plugins/unrar/memory_files.h"
+#include "plugins/unrar/tests/fixture_files.h"
+#include "plugins/unrar/tests/sha256.h"
+
+namespace {
+
+using namespace zarnkit::rar;
+
+struct Outcome {
+  bool ok = false;
+  std::uint64_t bytes = 0;
+  std::string error;
+  std::vector<std::uint8_t> kept;  // the output, when asked for
+};
+
+std::vector<std::uint8_t> ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class KeepingSink final : public ByteSink {
+ public:
+  explicit KeepingSink(Outcome& out, bool keep) : out_(out), keep_(keep) {}
+  bool Put(const std::uint8_t* data, std::size_t size) override {
+    out_.bytes += size;
+    if (keep_) out_.kept.insert(out_.kept.end(), data, data + size);
+    return true;
+  }
+
+ private:
+  Outcome& out_;
+  bool keep_;
+};
+
+Outcome Ours(const std::vector<std::uint8_t>& archive_bytes, const std::string& member, bool keep) {
+  Outcome out;
+  MemoryFileSystem fs;
+  fs.files["a.rar"] = archive_bytes;
+  Archive archive(fs);
+  int rc = archive.Open("a.rar", open_mode::kExtract);
+  Entry entry;
+  while (rc == code::kSuccess && (rc = archive.ReadHeader(entry)) == code::kSuccess) {
+    if (test::Slashed(entry.name) == member) {
+      KeepingSink sink(out, keep);
+      rc = archive.ProcessFile(operation::kExtract, &sink);
+      out.ok = rc == code::kSuccess;
+      if (!out.ok) out.error = "our code " + std::to_string(rc);
+      return out;
+    }
+    rc = archive.ProcessFile(operation::kSkip, nullptr);
+  }
+  out.error = "our code " + std::to_string(rc) + " before the member";
+  return out;
+}
+
+Outcome Libarchive(const std::vector<std::uint8_t>& archive_bytes, const std::string& member, bool keep) {
+  Outcome out;
+  struct archive* a = archive_read_new();
+  archive_read_support_format_rar(a);
+  archive_read_support_format_rar5(a);
+  if (archive_read_open_memory(a, archive_bytes.data(), archive_bytes.size()) != ARCHIVE_OK) {
+    out.error = std::string("libarchive: ") + archive_error_string(a);
+    archive_read_free(a);
+    return out;
+  }
+  struct archive_entry* entry = nullptr;
+  int rc;
+  out.error = "libarchive: no such member";
+  while ((rc = archive_read_next_header(a, &entry)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+    const char* name = archive_entry_pathname(entry);
+    if (name && member == name) {
+      static std::vector<std::uint8_t> buffer(1 << 16);
+      out.ok = true;
+      out.error.clear();
+      for (;;) {
+        const la_ssize_t n = archive_read_data(a, buffer.data(), buffer.size());
+        if (n == 0) break;
+        if (n < 0) {
+          out.ok = false;
+          out.error = std::string("libarchive: ") + (archive_error_string(a) ? archive_error_string(a) : "error");
+          break;
+        }
+        out.bytes += static_cast<std::uint64_t>(n);
+        if (keep) out.kept.insert(out.kept.end(), buffer.data(), buffer.data() + n);
+      }
+      break;
+    }
+    archive_read_data_skip(a);
+  }
+  if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN && out.error.empty() && !out.ok) {
+    out.error = std::string("libarchive: ") + (archive_error_string(a) ? archive_error_string(a) : "error");
+  }
+  archive_read_free(a);
+  return out;
+}
+
+// Best seconds of at least ten rounds and about two seconds in all: on a shared machine the
+// fastest round is the one least disturbed.
+double Best(const std::function<void()>& round) {
+  double best = 1e30, total = 0;
+  for (int i = 0; i < 500 && (i < 10 || total < 2.0); ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    round();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    best = std::min(best, s);
+    total += s;
+  }
+  return best;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  using namespace zarnkit::rar;
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: unrar_bench ARCHIVE MEMBER [ROUNDS]\n");
-    return 2;
-  }
-  const std::string member = argv[2];
-  const int rounds = argc > 3 ? std::atoi(argv[3]) : 1;
-  std::ifstream in(argv[1], std::ios::binary);
-  MemoryFileSystem fs;
-  fs.files["a.rar"].assign(std::istreambuf_iterator<char>(in), {});
-  double best = 1e30;
-  std::uint64_t bytes = 0;
-  for (int round = 0; round < rounds; ++round) {
+  if (argc == 4 && std::string(argv[1]) == "profile") {
+    // Our side alone, for a profiler: the member extracted for about two seconds.
+    const std::vector<std::uint8_t> bytes = ReadWhole(test::FixtureDir() + argv[2]);
     const auto start = std::chrono::steady_clock::now();
-    Archive archive(fs);
-    if (archive.Open("a.rar", open_mode::kExtract) != code::kSuccess) return 1;
-    Entry entry;
-    CountingSink sink;
-    int rc = code::kSuccess;
-    while ((rc = archive.ReadHeader(entry)) == code::kSuccess) {
-      std::string name = entry.name;
-      for (char& c : name) c = c == '\\' ? '/' : c;
-      if (name == member) {
-        rc = archive.ProcessFile(operation::kExtract, &sink);
-        break;
-      }
-      archive.ProcessFile(operation::kSkip, nullptr);
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+      if (!Ours(bytes, argv[3], false).ok) return 1;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (rc != code::kSuccess || sink.total == 0) {
-      std::fprintf(stderr, "%s: code %d\n", member.c_str(), rc);
-      return 1;
-    }
-    bytes = sink.total;
-    if (seconds < best) best = seconds;
+    return 0;
   }
-  std::printf("%llu %d %.6f %.1f\n", static_cast<unsigned long long>(bytes), rounds, best, bytes / best / 1e6);
-  return 0;
+  const std::uint64_t min_bytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
+  int rows = 0, our_failures = 0, peer_failures = 0, differ = 0;
+  std::vector<std::string> left_out;
+  std::printf("%-34s %-32s %10s %9s %9s %7s\n", "archive", "member", "bytes", "ours_ms", "libarch_ms", "speed");
+  for (const auto& [archive, members] : test::ReadManifest()) {
+    if (archive.rfind("rar", 0) != 0) continue;
+    const std::vector<std::uint8_t> bytes = ReadWhole(test::FixtureDir() + archive);
+    for (const test::ManifestRow& row : members) {
+      const std::uint64_t size = std::strtoull(row.size.c_str(), nullptr, 10);
+      if (row.size == "special" || size < min_bytes) continue;
+      const std::string member = test::StoredName(row.member);
+      const Outcome ours = Ours(bytes, member, true);
+      const Outcome peer = Libarchive(bytes, member, true);
+      const bool ours_ok = ours.ok && ours.bytes == size;
+      const bool peer_ok = peer.ok && peer.bytes == size;
+      our_failures += !ours_ok;
+      peer_failures += !peer_ok;
+      std::string why;
+      if (!ours_ok) why += "ours: " + (ours.ok ? std::to_string(ours.bytes) + " bytes" : ours.error) + "; ";
+      if (!peer_ok) why += "peer: " + (peer.ok ? std::to_string(peer.bytes) + " bytes" : peer.error) + "; ";
+      if (ours_ok && peer_ok && test::Sha256Hex(ours.kept) != test::Sha256Hex(peer.kept)) {
+        ++differ;
+        why += "the two outputs differ";
+      }
+      if (!why.empty()) {
+        left_out.push_back(archive + ":" + member + ": " + why);
+        continue;
+      }
+      const double our_s = Best([&] { (void)Ours(bytes, member, false); });
+      const double peer_s = Best([&] { (void)Libarchive(bytes, member, false); });
+      ++rows;
+      std::printf("%-34s %-32s %10llu %9.2f %9.2f %7.2f\n", archive.c_str(), member.substr(0, 32).c_str(),
+                  static_cast<unsigned long long>(size), our_s * 1e3, peer_s * 1e3, peer_s / our_s);
+    }
+  }
+  std::printf("speed: libarchive's time over ours for the same member (above 1: we are faster)\n");
+  std::printf("%d rows timed; left out: %zu (our failures %d, libarchive's %d, outputs differing %d)\n", rows,
+              left_out.size(), our_failures, peer_failures, differ);
+  for (const std::string& line : left_out) std::printf("  left out %s\n", line.c_str());
+  return rows > 0 ? 0 : 1;
 }

@@ -2,10 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tuvora::booster {
 
-std::int64_t RoundHalfEven(double value) { return static_cast<std::int64_t>(std::nearbyint(value)); }
+std::int64_t RoundHalfEven(double value) {
+  // Only a value inside the 64-bit range converts without overflow; 2^63 itself does not.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (std::isnan(value)) return 0;
+  if (value >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  if (value < -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(std::nearbyint(value));
+}
 
 MemInfo ComputeMemInfo(const MemoryStatus& status) {
   MemInfo info;
@@ -72,7 +80,9 @@ std::int32_t LoadMeter::Sample(std::uint64_t idleTime, std::uint64_t systemTime)
         (static_cast<double>(idleTime) - static_cast<double>(lastIdle_)) / static_cast<double>(processors_);
     const double elapsed = static_cast<double>(systemTime) - static_cast<double>(lastSystem_);
     const double ratio = elapsed == 0 ? 1.0 : idle / elapsed;
-    load = static_cast<std::int32_t>(std::clamp<std::int64_t>(RoundHalfEven(100.0 - ratio * 100.0 + 0.5), 0, 100));
+    // Counters that jump (a wrapped or reset count) give any ratio: the load is
+    // clamped before it is rounded.
+    load = static_cast<std::int32_t>(RoundHalfEven(std::clamp(100.0 - ratio * 100.0 + 0.5, 0.0, 100.0)));
   }
   lastIdle_ = idleTime;
   lastSystem_ = systemTime;

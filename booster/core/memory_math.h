@@ -35,7 +35,8 @@ struct MemInfo {
   std::int32_t freePercent = 0;
 };
 
-// Rounds to the nearest integer, halves to the even neighbour.
+// Rounds to the nearest integer, halves to the even neighbour; a value past
+// the 64-bit range gives that end of it, NaN gives 0.
 std::int64_t RoundHalfEven(double value);
 
 // MiB figures (bytes shifted right by 20) and whole percentages (truncating);

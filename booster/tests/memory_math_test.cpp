@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace tuvora::booster {
 namespace {
 
@@ -17,7 +19,13 @@ TEST(MemoryMath, RoundsHalvesToTheEvenNeighbour) {
   const struct {
     double value;
     std::int64_t rounded;
-  } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {802.4, 802}, {802.6, 803}, {49.5, 50}};
+  } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {802.4, 802}, {802.6, 803}, {49.5, 50},
+               // Past the 64-bit range: its ends, never an overflowing conversion.
+               {-6.8e19, std::numeric_limits<std::int64_t>::min()},
+               {9223372036854775808.0, std::numeric_limits<std::int64_t>::max()},
+               {-9223372036854775808.0, std::numeric_limits<std::int64_t>::min()},
+               {std::numeric_limits<double>::infinity(), std::numeric_limits<std::int64_t>::max()},
+               {std::numeric_limits<double>::quiet_NaN(), 0}};
   for (const auto& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.rounded) << c.value;
 }
 
@@ -134,6 +142,8 @@ TEST(LoadMeter, LoadOverSeveralProcessorsIsClampedAndZeroElapsedIsIdle) {
       {1, 1000, 5000, 1000, 5000, 0},
       // Idle time running ahead of the clock (a summed count on one processor's view): never negative.
       {1, 1000, 5000, 9000, 6000, 0},
+      // A counter that jumps by 6.8e17 in one tick: a load of -6.8e19 before the clamp.
+      {1, 1, 0, 680'000'000'000'000'001, 1, 0},
   };
   for (const auto& c : cases) {
     LoadMeter meter(c.processors);

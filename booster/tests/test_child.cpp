@@ -1,7 +1,4 @@
-// A process that waits to be ended, for the priority tests.
-#include <windows.h>
+// A process that lives until its test ends it, for the priority tests.
+#include "common/tests/wait_for_parent.h"
 
-int main() {
-  Sleep(120000);
-  return 0;
-}
+int main() { return TestWaitForParentToEnd() ? 0 : 1; }

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "common/win32/owned_handle.h"
-#include "engine/api/limits.h"
 #include "engine/api/win_text.h"
 #include "engine/archives/reader_calls.h"
 
@@ -111,11 +110,11 @@ std::int32_t TMailBaseUnpacker<Header>::Walk(IUnpackerNotify* notify) {
     if (answer == extract_query::kAbort) return status::kAborted;
     if (answer == extract_query::kSkip) {
       if (traits_.skip_call) CallPlugIn(skip, handle_, header);
-    } else if (size < 0 || static_cast<std::uint64_t>(size) > limits::kMaxRawMessageBytes) {
+    } else if (const auto bytes = MessageBufferBytes(Field(header, traits_.size_at), traits_.extra_byte); !bytes) {
       // Capped before any allocation: a declared size past the bound is never read.
       member->SetStatus(status::kContainerLimit);
     } else {
-      const std::size_t length = static_cast<std::size_t>(size) + (traits_.extra_byte ? 1 : 0);
+      const std::size_t length = *bytes;
       std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[length]());
       if (!buffer) {
         member->SetStatus(status::kContainerOutOfMemory);

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "engine/api/limits.h"
 #include "engine/api/mailbase_abi.h"
 #include "engine/api/unarj_abi.h"
 #include "engine/api/unrar_abi.h"
@@ -76,6 +77,11 @@ std::uint32_t ItemFlagsFromEntry(ArchiveReader reader, std::uint32_t entry_flags
     default:
       return 0;
   }
+}
+
+std::optional<std::size_t> MessageBufferBytes(std::uint32_t declared_size, bool extra_byte) {
+  if (declared_size > limits::kMaxRawMessageBytes) return std::nullopt;
+  return static_cast<std::size_t>(declared_size) + (extra_byte ? 1 : 0);
 }
 
 }  // namespace zarnkit

@@ -1,8 +1,11 @@
 // What each archive reader's answers mean to the engine: its result codes as scan statuses
-// (TranslateError of the unpackers) and its entry flags as item flags. Platform-free.
+// (TranslateError of the unpackers), its entry flags as item flags, and the buffer a
+// mail-base message is read into. Platform-free.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace zarnkit {
 
@@ -14,5 +17,10 @@ std::int32_t TranslateReaderError(ArchiveReader reader, std::int32_t code);
 
 // A reader's entry flags as item flags (item_flag::*); the cabinet and mail-base readers have none.
 std::uint32_t ItemFlagsFromEntry(ArchiveReader reader, std::uint32_t entry_flags);
+
+// The bytes a mail-base message is read into: its declared size, and one more for the readers
+// whose message files hold a byte past the text; nothing for a size past the engine's cap on
+// a message (limits::kMaxRawMessageBytes), which is never allocated nor read.
+std::optional<std::size_t> MessageBufferBytes(std::uint32_t declared_size, bool extra_byte);
 
 }  // namespace zarnkit

@@ -42,7 +42,10 @@ void DecodeStream(const std::uint8_t* data, std::size_t size, FilterProc filters
   Decoder decoder;
   for (int member = 0; member < (second_member ? 2 : 1); ++member) {
     BytesSource source(data, size);
-    BitInput in;
+    // Kept from run to run: a fresh reader zero-fills its 256 KiB buffer, which took most of
+    // each run's time. Reset refills it and pads the new data with zeros, so no run sees
+    // another's bytes.
+    static BitInput in;
     in.Reset(&source);
     CountingSink sink;
     window.BeginMember(&sink, declared, true, filters, chain);

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Seeds the RAR fuzz corpora from the shared archive fixtures: the header targets get small
-archives without their signature, the decompressor targets the packed data of compressed
-members (size prefix as the targets read it). Run from the repository root:
+archives without their signature, the decompressor targets the packed data of small compressed
+members (size prefix as the targets read it: they run slowly, so their seeds stay small), and
+the whole-extraction target each volume set joined into one input at the target's volume mark
+(its replay and long runs read every single fixture as it is from the fixtures folder itself).
+Run from the repository root:
     python3 fuzz/unrar/make_corpus.py ../shared/fixtures/archives"""
 import os
 import re
@@ -10,6 +13,10 @@ import sys
 SIG4 = b"Rar!\x1a\x07\x00"
 SIG5 = b"Rar!\x1a\x07\x01\x00"
 MAX_SEED = 6 << 10
+MAX_DECODE_SEED = 1 << 10
+MAX_DECLARED = 16 << 10
+VOLUME_MARK = b"\xffVOLUME\xff"
+VOLUME = re.compile(r"^(.*)\.part0*(\d+)\.rar$")
 
 
 def vint(b, p):
@@ -69,8 +76,23 @@ def write(folder, name, data):
         f.write(data)
 
 
+def volume_sets(fixtures, out):
+    sets = {}
+    for name in sorted(os.listdir(fixtures)):
+        if not name.startswith("rar"):
+            continue
+        b = open(os.path.join(fixtures, name), "rb").read()
+        volume = VOLUME.match(name)
+        if volume:
+            sets.setdefault(volume.group(1), []).append((int(volume.group(2)), b))
+    for stem, volumes in sets.items():
+        write(os.path.join(out, "archive_extract"), stem + ".volumes",
+              VOLUME_MARK.join(b for _, b in sorted(volumes)))
+
+
 def main(fixtures):
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+    volume_sets(fixtures, out)
     for name in sorted(os.listdir(fixtures)):
         if not name.startswith("rar"):
             continue
@@ -87,9 +109,9 @@ def main(fixtures):
             write(os.path.join(out, fmt + "_headers"), stem, b[len(sig):])
         target = "unpack50" if fmt == "rar5" else "unpack29"
         for i, (unp, packed) in enumerate(members):
-            if len(packed) > MAX_SEED:
+            if len(packed) > MAX_DECODE_SEED:
                 continue
-            size = min(unp, 0xFFFF).to_bytes(2, "little")
+            size = min(unp, MAX_DECLARED).to_bytes(2, "little")
             write(os.path.join(out, target), "%s_%d" % (stem, i), size + b"\x00" + packed)
 
 

@@ -4,9 +4,7 @@
 
 namespace {
 using namespace zarnkit::mailbase;
-constexpr api::RecordLayout kLayout{8, oe::kNumber, oe::kSize, api::kNoField, api::kNoField};
-constexpr api::Codes kCodes{code::kOpenError, code::kOeBadBase, code::kOeReadError, code::kOeNoMemory};
-using Reader = api::Plugin<Format::kOutlookExpress, OeHeader, kLayout, kCodes>;
+using Reader = api::Plugin<Format::kOutlookExpress, OeHeader, api::kOeLayout, api::kOeCodes>;
 }  // namespace
 
 ZARNKIT_MAIL_BASE_EXPORTS(OeHeader, Reader)

@@ -3,9 +3,7 @@
 
 namespace {
 using namespace zarnkit::mailbase;
-constexpr api::RecordLayout kLayout{0, oe4::kNumber, oe4::kSize, api::kNoField, api::kNoField};
-constexpr api::Codes kCodes{code::kOpenError, code::kBadBase, code::kReadError, code::kNoMemory};
-using Reader = api::Plugin<Format::kOutlookExpress4, OeHeader, kLayout, kCodes>;
+using Reader = api::Plugin<Format::kOutlookExpress4, OeHeader, api::kOe4Layout, api::kOe4Codes>;
 }  // namespace
 
 ZARNKIT_MAIL_BASE_EXPORTS(OeHeader, Reader)

@@ -3,9 +3,7 @@
 
 namespace {
 using namespace zarnkit::mailbase;
-constexpr api::RecordLayout kLayout{0, bat::kNumber, bat::kSize, bat::kAttributes, bat::kDateTime};
-constexpr api::Codes kCodes{code::kOpenError, code::kBadBase, code::kReadError, code::kNoMemory};
-using Reader = api::Plugin<Format::kTheBat, BatHeader, kLayout, kCodes>;
+using Reader = api::Plugin<Format::kTheBat, BatHeader, api::kBatLayout, api::kBatCodes>;
 }  // namespace
 
 ZARNKIT_MAIL_BASE_EXPORTS(BatHeader, Reader)

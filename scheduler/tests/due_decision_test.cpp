@@ -144,6 +144,31 @@ TEST(TimeRules, WeekdaysDaysAndMilliseconds) {
   EXPECT_FALSE(IsDayChosen(L"111111", 1));
 }
 
+TEST(TimeRules, OnlyTheDateRangeHoldsDateTimesAndDaysPastItsEndsAreTheEndsDays) {
+  const struct {
+    DateTime value;
+    bool dateTime;
+    int64_t day;
+  } cases[] = {
+      {kNow, true, 36526},
+      {-657434.0, true, -657434},         // 1 January 100
+      {2958465.999, true, 2958465},       // the last day, 31 December 9999
+      {2958466.0, false, 2958465},        // its midnight is past the range
+      {-657434.5, false, -657434},
+      {6.5e286, false, 2958465},          // 8 stored bytes that are no date
+      {-6.5e286, false, -657434},
+      {std::numeric_limits<double>::infinity(), false, 0},
+      {std::numeric_limits<double>::quiet_NaN(), false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(IsDateTime(c.value), c.dateTime);
+    EXPECT_EQ(DayOf(c.value), c.day);
+  }
+  EXPECT_EQ(Weekday(6.5e286), Weekday(2958465.0));
+  EXPECT_FALSE(MomentPassed(kModeOnce, 6.5e286, kNow, L"0000000", kNow));
+}
+
 TEST(TimeRules, TheDialogAsksWhenTheChosenMomentHasPassed) {
   constexpr double kMinute = 1.0 / 1440.0;
   struct Case {

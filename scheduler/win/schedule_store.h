@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "scheduler/logic/due_decision.h"
+#include "scheduler/logic/stored_values.h"
 
 namespace tuvora::schedule {
 
@@ -19,8 +19,8 @@ DateTime LocalNow();
 // and s_Time, each with how it was found.
 StoredSchedule ReadStoredSchedule(HKEY root = HKEY_CURRENT_USER, const std::wstring& key = kSchedulerSettingsKey);
 
-// A date-time value: REG_BINARY of 8 bytes holding a finite double. A
-// missing value or one of another type is what DecideDue takes as the
+// A date-time value: REG_BINARY of 8 bytes holding a date-time (DateTimeOf).
+// A missing value or one of another type is what DecideDue takes as the
 // present moment; 8 bytes that are no date-time are Malformed.
 Reading<DateTime> RegReadDateTime(HKEY root, const std::wstring& key, const wchar_t* name);
 

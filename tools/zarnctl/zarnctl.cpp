@@ -8,7 +8,8 @@
 //     --disinfect                                   disinfect every object found infected
 //
 // The engine library is loaded from this program's own folder, never by a bare name.
-// Exit code: 0 done, 1 usage, 2 engine missing, 3 a request refused or failed.
+// Exit code: 0 done, 1 usage, 2 engine missing, 3 a request refused or failed, 4 an object
+// found infected could not be disinfected (only with --disinfect).
 #include <windows.h>
 
 #include <cstdio>
@@ -28,6 +29,7 @@ constexpr int kExitDone = 0;
 constexpr int kExitUsage = 1;
 constexpr int kExitNoEngine = 2;
 constexpr int kExitFailed = 3;
+constexpr int kExitNotDisinfected = 4;
 
 const char* StatusText(std::int32_t s) {
   switch (s) {
@@ -90,26 +92,39 @@ class PrintingNotifier final : public Counted<IZarnNotifier> {
     const char* name = object->GetMalwareName();
     if (name[0] != '\0') std::printf(" detection \"%s\"", name);
     std::printf("\n");
-    if (status::IsVerdict(s)) {
-      ++found_;
-      if (disinfect_ && object->GetContainerFlags() == 0 && depth_ == 0) {
-        ++depth_;  // the rescan after a disinfection reports here again
-        std::printf("Disinfect \"%s\" -> %d\n", object->GetName(), engine_->Disinfect(object, this));
-        --depth_;
-      }
+    // The rescan after a disinfection reports here again: the object is counted once, by its
+    // first scan, and the disinfection is judged by the status it is left with.
+    if (!status::IsVerdict(s) || depth_ > 0) return;
+    ++found_;
+    if (!disinfect_) return;
+    if (object->GetContainerFlags() != 0) {
+      ++not_disinfected_;  // a member of a container or a mail file is never disinfected
+      return;
     }
+    ++depth_;
+    const std::int32_t answer = engine_->Disinfect(object, this);
+    --depth_;
+    const std::int32_t after = object->GetStatus();
+    const bool done = answer == answer::kDone && after == status::kClean;
+    std::printf("Disinfect \"%s\" -> %d, status %d (%s)\n", object->GetName(), answer, after,
+                done ? "disinfected" : StatusText(after));
+    ++(done ? disinfected_ : not_disinfected_);
   }
   void STDMETHODCALLTYPE AfterDisinfect(IFileInfo* object) override {
     const std::int32_t s = object->GetStatus();
     std::printf("AfterDisinfect \"%s\" status %d (%s)\n", object->GetName(), s, StatusText(s));
   }
   int found() const { return found_; }
+  int disinfected() const { return disinfected_; }
+  int notDisinfected() const { return not_disinfected_; }
 
  private:
   IZarnkit* engine_;
   bool disinfect_;
   int depth_ = 0;
   int found_ = 0;
+  int disinfected_ = 0;
+  int not_disinfected_ = 0;
 };
 
 void PrintInfo(IZarnkit* engine) {
@@ -184,6 +199,10 @@ int Scan(IZarnkit* engine, const std::vector<std::wstring>& args) {
     if (answer != answer::kDone) exit_code = kExitFailed;
   }
   std::printf("Found: %d\n", notifier->found());
+  if (disinfect) {
+    std::printf("Disinfected: %d, not disinfected: %d\n", notifier->disinfected(), notifier->notDisinfected());
+    if (notifier->notDisinfected() > 0 && exit_code == kExitDone) exit_code = kExitNotDisinfected;
+  }
   return exit_code;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/api/limits.h"
 #include "engine/api/zarnkit_records.h"
 
 namespace zarnkit {
@@ -55,6 +56,17 @@ TEST(UnpackerMaps, EntryFlagsBecomeItemFlags) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.reader) << " flags " << c.entry);
     EXPECT_EQ(ItemFlagsFromEntry(c.reader, c.entry), c.item);
   }
+}
+
+TEST(UnpackerMaps, AMailBaseMessageIsReadIntoItsSizeUpToTheEnginesCap) {
+  constexpr std::uint32_t kCap = static_cast<std::uint32_t>(limits::kMaxRawMessageBytes);
+  EXPECT_EQ(MessageBufferBytes(0, false), std::optional<std::size_t>(0));
+  EXPECT_EQ(MessageBufferBytes(0, true), std::optional<std::size_t>(1));
+  EXPECT_EQ(MessageBufferBytes(kCap, false), std::optional<std::size_t>(kCap));
+  EXPECT_EQ(MessageBufferBytes(kCap, true), std::optional<std::size_t>(kCap + 1u));
+  EXPECT_EQ(MessageBufferBytes(kCap + 1, true), std::nullopt);
+  EXPECT_EQ(MessageBufferBytes(0x80000000u, false), std::nullopt) << "negative as the header's 32-bit size";
+  EXPECT_EQ(MessageBufferBytes(0xFFFFFFFFu, true), std::nullopt);
 }
 
 }  // namespace

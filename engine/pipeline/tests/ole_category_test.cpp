@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/tests/wait_for_parent.h"
 #include "engine/api/file_info.h"
 #include "engine/api/limits.h"
 #include "engine/api/malware_name.h"
@@ -30,14 +31,15 @@ using testing::Kernel;
 constexpr wchar_t kHolderVariable[] = L"ZARNKIT_TEST_HOLD_FILE";
 
 // Run as the helper process of the held-document test: hold the named file open for writing
-// as an editor does (others may read it), say so through the named event, and wait to be ended.
+// as an editor does (others may read it), say so through the named event, and wait to be ended
+// (by the test, or with it).
 const bool kHolderProcess = [] {
   wchar_t path[MAX_PATH] = {};
   if (GetEnvironmentVariableW(kHolderVariable, path, MAX_PATH) == 0) return false;
   HANDLE held = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"ZarnkitTestFileHeld");
   if (held != INVALID_HANDLE_VALUE && ready) SetEvent(ready);
-  Sleep(60000);
+  TestWaitForParentToEnd();
   ExitProcess(0);
 }();
 

@@ -9,8 +9,13 @@ constexpr int64_t kMsPerDay = 86'400'000;
 
 }  // namespace
 
+bool IsDateTime(DateTime value) { return value >= kFirstDateTime && value < kEndOfDateTimes; }
+
 int64_t DayOf(DateTime value) {
   if (!std::isfinite(value)) return 0;
+  // Only a day inside the range converts to an integer without overflow.
+  if (value < kFirstDateTime) return static_cast<int64_t>(kFirstDateTime);
+  if (value >= kEndOfDateTimes) return static_cast<int64_t>(kEndOfDateTimes) - 1;
   return static_cast<int64_t>(std::trunc(value));
 }
 

@@ -22,7 +22,15 @@ inline constexpr int32_t kModeWeekly = 3;
 // Accepted by the scheduler (waits for the time, no day or done rule); no dialog writes it.
 inline constexpr int32_t kModeTimeOnly = 4;
 
-// The day: the whole part, as the class library's date-time takes it.
+// The date-times there are: 1 January 100 (day -657434) up to the end of
+// 31 December 9999 (day 2958465), the range the system's date-time
+// conversions cover. A stored value outside it, or not finite, is no date-time.
+inline constexpr DateTime kFirstDateTime = -657434.0;
+inline constexpr DateTime kEndOfDateTimes = 2958466.0;  // the midnight after the last day
+bool IsDateTime(DateTime value);
+
+// The day: the whole part, as the class library's date-time takes it; a value
+// past either end of the range counts as that end's day, one not finite as 0.
 int64_t DayOf(DateTime value);
 // Milliseconds since midnight of the time part (0 .. 86,399,999); the time of
 // a date before 1899 is its fraction's absolute value.

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <oleauto.h>
 
 #include <optional>
 
@@ -235,17 +234,17 @@ TEST_F(ScheduleDialogTest, AMissingSchedulerIsSaidAndTheDialogCloses) {
 }
 
 TEST_F(ScheduleDialogTest, ApplyStartsTheRealSchedulerAndTheNextApplyClosesItFirst) {
-  // The real clock, shell and wait: a one-time schedule an hour from now waits.
-  SYSTEMTIME st{};
-  GetLocalTime(&st);
-  if (st.wHour == 23) GTEST_SKIP() << "an hour from now is tomorrow";
-  values_ = {true, false, 1, 0, 0, L"0000000"};
-  dialog_ = std::make_unique<ScheduleDialog>(kit_.context(), values_);
+  // The real shell and wait; the dialog's clock is the test's, so it asks nothing. "Daily" at
+  // the day's last second makes the real scheduler wait whatever its clock says (but in that
+  // very second).
+  constexpr DateTime kLastSecond = 86'399.0 / 86'400.0;
+  values_ = {true, false, 2, kSaturday, kLastSecond, L"0000000"};
+  ScheduleDialog::Services services;
+  services.now = [this] { return now_; };
+  dialog_ = std::make_unique<ScheduleDialog>(kit_.context(), values_, services);
   dialog_->Create();
   dialog_->Show();
-  double today = 0;
-  SystemTimeToVariantTime(&st, &today);
-  Set(true, 1, today, today + 1.0 / 24.0);
+  Set(true, 2, kSaturday, kLastSecond);
   Answer(L"Apply these settings ?", 1);
   Apply();
   EXPECT_FALSE(Open());
@@ -254,7 +253,7 @@ TEST_F(ScheduleDialogTest, ApplyStartsTheRealSchedulerAndTheNextApplyClosesItFir
                                 std::chrono::seconds(15)));
   // A second Apply: the waiting scheduler gets the close code and ends first.
   dialog_->Show();
-  Set(false, 1, today, today + 1.0 / 24.0);
+  Set(false, 2, kSaturday, kLastSecond);
   Answer(L"Apply these settings ?", 1);
   Apply();
   EXPECT_EQ(FindWindowW(nullptr, L"TuvoraSchedule"), nullptr);

@@ -18,20 +18,8 @@
 
 namespace zarnkit::rar::test {
 
-// The shared fixtures lie beside the checkout (../shared), or beside its parent for a
-// checkout one folder deeper.
-inline std::string FixtureDir() {
-  const char* source = std::getenv("TUVORA_SOURCE_DIR");
-  const std::string root = source ? source : ".";
-  for (const char* up : {"/../shared/fixtures/archives/", "/../../shared/fixtures/archives/"}) {
-    const std::string dir = root + up;
-    if (std::FILE* f = std::fopen((dir + "MANIFEST.tsv").c_str(), "rb")) {
-      std::fclose(f);
-      return dir;
-    }
-  }
-  return root + "/../shared/fixtures/archives/";
-}
+// The shared archive fixtures, in the folder the build names for every test.
+inline std::string FixtureDir() { return TUVORA_FIXTURES_DIR "/archives/"; }
 
 struct ManifestRow {
   std::string member;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/tests/win_test_support.h"
+#include "plugins/kernel/tests/samples.h"
 
 namespace zarnkit {
 namespace {
@@ -42,6 +43,43 @@ TEST(Zarnctl, ScansFilesPrintingEveryNotifierCallback) {
   EXPECT_LT(terminated, before);
   EXPECT_LT(before, after);
   EXPECT_LT(after, answer);
+}
+
+TEST(Zarnctl, ItsExitCodeAndCountsSayWhetherEachDisinfectionWorked) {
+  test::ScratchFolder scratch(L"zarnctl-disinfect");
+  const std::wstring defaultList = test::ModuleFolder() + L"default-base\\zarn.set";
+  const std::wstring rescanBase = test::ModuleFolder() + L"testdata\\rescan.AVB";
+  const std::string padding(7000, '.');  // past the window at 6000, beyond the kernel's text probe
+  const struct {
+    const char* what;
+    std::wstring option;  // the base to load
+    const wchar_t* file;
+    std::string text;
+    DWORD exit;
+    const char* disinfection;  // the status the file is left with
+    const char* counts;
+  } cases[] = {
+      {"a record that names no method: it cannot be disinfected", L"--base-list \"" + defaultList + L"\"",
+       L"eicar.com", kernel::samples::AntivirusTestFile(), 4, "status -30", "Disinfected: 0, not disinfected: 1"},
+      {"zeroing a window away from the pattern: the rescan finds the file again", L"--base \"" + rescanBase + L"\"",
+       L"keeps.bat", "@echo off\r\nrem ZARN-WINDOW-ELSEWHERE\r\nrem " + padding + "\r\n", 4, "status 1 (infected)",
+       "Disinfected: 0, not disinfected: 1"},
+      {"zeroing the pattern itself: the rescan finds it clean", L"--base \"" + rescanBase + L"\"", L"goes.bat",
+       "ZARN-WINDOW-OVER-IT\r\nrem " + padding + "\r\n", 0, "status 0 (disinfected)",
+       "Disinfected: 1, not disinfected: 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring file = scratch.path() + c.file;
+    test::WriteText(file, c.text);
+    const auto run = RunZarnctl(L"scan --disinfect " + c.option + L" \"" + file + L"\"");
+    EXPECT_EQ(run.exit_code, c.exit) << run.out;
+    EXPECT_NE(run.out.find(c.disinfection), std::string::npos) << run.out;
+    // Found once, though a rescan reports the file again.
+    EXPECT_NE(run.out.find("Found: 1"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Found: 2"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.counts), std::string::npos) << run.out;
+  }
 }
 
 TEST(Zarnctl, RefusesUnknownCommandsAndOptions) {

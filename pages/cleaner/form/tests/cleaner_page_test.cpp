@@ -380,7 +380,8 @@ TEST_F(CleanerPageTest, CancellingAScanKeepsItsPartialCountsAndCleanIsOfferedOnT
                                       std::to_wstring(page_->tempFileBytes() / 1024) + L" Kb)");
   EXPECT_TRUE(page_->scanDone());
   EXPECT_EQ(buttonCaption(kScan), L"Scan");
-  EXPECT_EQ(buttonColour(kClean), kBlack);
+  // Offered, whatever the cancel caught: not grey (the blink that suggests it may have lit it).
+  EXPECT_NE(buttonColour(kClean), kGrey);
   if (page_->tempFileCount() > 0) {
     // Clean is offered on the partial counts (and makes its own full pass).
     Answer(kWipe, kNo);
