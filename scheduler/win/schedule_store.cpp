@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/win/registry_settings.h"
 #include "common/limits.h"
+#include "common/win32/local_clock.h"
 #include "common/win32/reg_unit.h"
 
 namespace tuvora::schedule {
@@ -54,7 +54,7 @@ Reading<DateTime> RegReadDateTime(HKEY root, const std::wstring& key, const wcha
 }
 
 DateTime LocalNow() {
-  const app::SettingsClock clock = app::LocalSettingsClock();
+  const SettingsClock clock = LocalSettingsClock();
   return clock.today + clock.timeOfDay;
 }
 
