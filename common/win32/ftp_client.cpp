@@ -131,7 +131,7 @@ bool Client::Connect() {
   cancelled_ = false;
   Drop();
   if (!winsock_.ready() || !IsSafeArgument(settings_.user) || !IsSafeArgument(settings_.password)) return false;
-  // The name lookup, the connection and the login share the one limit.
+  // The name lookup, the connection and the greeting share the one limit.
   const Deadline deadline(settings_.connectLimitMs);
   std::vector<sockaddr_in> addresses;
   const LookupEnd lookup = BoundedLookup(lookup_, settings_.host, settings_.port, deadline.left(), hook_, addresses);
@@ -163,7 +163,8 @@ bool Client::ConnectToAny(const std::vector<sockaddr_in>& addresses, const Deadl
 }
 
 bool Client::LogIn(const Deadline& deadline) {
-  // The greeting and the login share what is left of the connection limit.
+  // The greeting has what is left of the connection limit; the login's
+  // commands then wait as every command does.
   Reply reply;
   if (!ReadReply(reply, deadline.left()) || reply.code != 220) {
     Drop();

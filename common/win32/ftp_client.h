@@ -26,7 +26,7 @@ struct ClientSettings {
   std::string user;
   std::string password;  // empty for the update server's anonymous login
   uint16_t port = 21;
-  uint32_t connectLimitMs = 120000;  // the connection attempt, name lookup and login included
+  uint32_t connectLimitMs = 120000;  // the name lookup, the connection and the greeting
   uint32_t idleLimitMs = 60000;      // any later wait without a byte moving
   int64_t maxFileBytes = INT64_MAX;  // no file larger is fetched, whatever the server announces
 };
@@ -53,10 +53,10 @@ class Client {
   void SetSettings(ClientSettings settings) { settings_ = std::move(settings); }
   const ClientSettings& settings() const { return settings_; }
 
-  // Looks the host up, connects, logs in and sets image type, all within
-  // connectLimitMs; false (and disconnected) when the name has no address in
-  // time, the server cannot be reached or refuses the login, or the wait was
-  // cancelled.
+  // Looks the host up, connects and reads the greeting within connectLimitMs,
+  // then logs in and sets image type; false (and disconnected) when the name
+  // has no address in time, the server cannot be reached or refuses the
+  // login, or the wait was cancelled.
   bool Connect();
   bool connected() const { return control_.valid(); }
   // "SIZE name": the size of reply 213, -1 otherwise.
