@@ -4,18 +4,18 @@
 // window's message loop.
 #include <windows.h>
 
-#include "app/win/program_entry.h"
 #include "booster/form/booster_form.h"
+#include "common/win32/program_entry.h"
 
 using namespace tuvora;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  app::RestrictDllSearch();
-  if (!app::IsNtPlatform()) {
-    app::ShowNotNtWarning();
+  RestrictDllSearch();
+  if (!IsNtPlatform()) {
+    ShowNotNtWarning();
     return 0;
   }
-  const app::SingleInstance guard(booster::kBoosterMutexName);
+  const SingleInstance guard(booster::kBoosterMutexName);
   if (!guard.first()) {
     MessageBoxW(nullptr, L"Program already running !", L"Warning", MB_OK | MB_ICONERROR);
     return 0;

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "bench/common/bench_clock.h"
-#include "booster/core/booster_contract.h"
-#include "booster/core/memory_flush.h"
-#include "booster/core/memory_math.h"
-#include "booster/win32/booster_system.h"
+#include "common/booster_contract.h"
+#include "common/memory_flush.h"
+#include "common/memory_math.h"
+#include "common/win32/memory_system.h"
 
 namespace {
 

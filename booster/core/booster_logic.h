@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "booster/core/memory_math.h"
+#include "common/memory_math.h"
 
 namespace tuvora::booster {
 

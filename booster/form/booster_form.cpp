@@ -3,10 +3,11 @@
 #include <shellapi.h>
 
 #include "booster/win32/booster_system.h"
+#include "common/language_files.h"
 #include "common/win32/folders.h"
+#include "common/win32/memory_system.h"
 #include "common/win32/owned_handle.h"
 #include "common/win32/reg_unit.h"
-#include "pages/kit/language_files.h"
 
 namespace tuvora::booster {
 
@@ -96,10 +97,10 @@ void BoosterForm::CreateForm() {
   boosterDir_ = ProgramFolder();
   if (!boosterDir_.empty()) boosterDir_.pop_back();
   std::int32_t languageId = 0;
-  if (RegValueExists(HKEY_CURRENT_USER, kit::kSettingsKey, kit::kLanguageSetting)) {
-    languageId = RegReadInt(HKEY_CURRENT_USER, kit::kSettingsKey, kit::kLanguageSetting);
+  if (RegValueExists(HKEY_CURRENT_USER, kSettingsKey, kLanguageSetting)) {
+    languageId = RegReadInt(HKEY_CURRENT_USER, kSettingsKey, kLanguageSetting);
   }
-  texts_ = std::make_unique<ui::IniTexts>(boosterDir_ + L"\\" + std::wstring(kit::LanguageFileName(languageId)));
+  texts_ = std::make_unique<ui::IniTexts>(boosterDir_ + L"\\" + std::wstring(LanguageFileName(languageId)));
   restartMessage_ = RegisterWindowMessageW(kBoosterRestartMessageName);
   ui::Application::Instance().SetMessageHook([this](MSG& message, bool& handled) { MessageEvents(message, handled); });
   tray_ = std::make_unique<TrayIcon>(handle(), kTrayId, kTrayCallback);

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "booster/core/booster_contract.h"
 #include "booster/core/booster_logic.h"
-#include "booster/core/memory_flush.h"
 #include "booster/form/tray_icon.h"
+#include "common/booster_contract.h"
+#include "common/memory_flush.h"
 #include "ui/core/form.h"
 #include "ui/core/language.h"
 #include "ui/core/timer.h"

@@ -4,6 +4,7 @@
 #include "booster/core/booster_logic.h"
 #include "booster/tests/child_process.h"
 #include "booster/win32/booster_system.h"
+#include "common/win32/memory_system.h"
 
 namespace tuvora::booster {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "booster/core/booster_logic.h"
-#include "booster/core/memory_flush.h"
-#include "booster/core/memory_math.h"
+#include "common/memory_flush.h"
+#include "common/memory_math.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/filetypes/crc32.h"
+#include "engine/api/crc32.h"
 #include "plugins/unrar/unpack.h"
 
 namespace zarnkit::rar {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "booster/core/booster_contract.h"
-#include "booster/win32/booster_system.h"
+#include "common/booster_contract.h"
 #include "common/win32/folders.h"
+#include "common/win32/memory_system.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/text_file.h"
 #include "ui/core/bitmap.h"

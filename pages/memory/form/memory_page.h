@@ -2,14 +2,14 @@
 // memory with a bar, a one-off memory flush ("Defragment memory!") with its
 // result added to the wizard's released-memory total, and the booster's
 // links: start or close TuvoraBooster, add or remove its Run value. The flush
-// is the booster's own (booster/core), bounded the same way.
+// is the one the booster runs (common/memory_flush.h), bounded the same way.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
-#include "booster/core/memory_flush.h"
-#include "booster/core/memory_math.h"
+#include "common/memory_flush.h"
+#include "common/memory_math.h"
 #include "pages/kit/page_kit.h"
 #include "ui/core/skin_form.h"
 

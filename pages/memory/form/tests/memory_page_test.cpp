@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "booster/core/booster_contract.h"
+#include "common/booster_contract.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/text_file.h"

@@ -1,6 +1,6 @@
-#include "app/core/date_time.h"
+#include "common/date_time.h"
 
-namespace tuvora::app {
+namespace tuvora {
 namespace {
 
 // Days from 1 January 1970 of a proleptic Gregorian date (H. Hinnant's
@@ -30,4 +30,4 @@ double TimeOfDayValue(const CivilDateTime& when) {
   return ms / kMillisecondsPerDay;
 }
 
-}  // namespace tuvora::app
+}  // namespace tuvora

@@ -1,4 +1,4 @@
-#include "booster/core/memory_math.h"
+#include "common/memory_math.h"
 
 #include <algorithm>
 #include <cmath>

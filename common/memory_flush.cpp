@@ -1,4 +1,4 @@
-#include "booster/core/memory_flush.h"
+#include "common/memory_flush.h"
 
 #include <cstring>
 #include <vector>
