@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/common/bench_clock.h"
-#include "common/booster_contract.h"
+#include "common/booster_window.h"
 #include "common/memory_flush.h"
 #include "common/memory_math.h"
 #include "common/win32/memory_system.h"
@@ -68,7 +68,7 @@ int Idle(int seconds) {
   PROCESS_INFORMATION booster = Start(dir + L"TuvoraBooster.exe");
   PROCESS_INFORMATION peer = Start(dir + L"bench_bare_window.exe");
   if (!booster.hProcess || !peer.hProcess) return 1;
-  HWND window = WaitForWindow(booster::kBoosterWindowTitle);
+  HWND window = WaitForWindow(kBoosterWindowTitle);
   WaitForWindow(L"Tuvora bare peer");
   if (!window) return 1;
   // Start-up is not idle time: measure from here.
@@ -77,7 +77,7 @@ int Idle(int seconds) {
   const double wall = bench::Seconds([&] { Sleep(static_cast<DWORD>(seconds) * 1000); });
   const double boosterCpu = CpuSeconds(booster.hProcess) - boosterStart;
   const double peerCpu = CpuSeconds(peer.hProcess) - peerStart;
-  PostMessageW(window, RegisterWindowMessageW(booster::kBoosterRestartMessageName), booster::kBoosterCloseCode, 0);
+  PostMessageW(window, RegisterWindowMessageW(kBoosterRestartMessageName), kBoosterCloseCode, 0);
   WaitForSingleObject(booster.hProcess, 10000);
   TerminateProcess(peer.hProcess, 0);
   std::wprintf(L"idle over %.1f s (free memory %d %% at the start, the booster flushes under 50 %%):\n", wall,

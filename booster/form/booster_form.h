@@ -11,7 +11,7 @@
 
 #include "booster/core/booster_logic.h"
 #include "booster/form/tray_icon.h"
-#include "common/booster_contract.h"
+#include "common/booster_window.h"
 #include "common/memory_flush.h"
 #include "ui/core/form.h"
 #include "ui/core/language.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "common/booster_contract.h"
+#include "common/booster_window.h"
 #include "common/win32/folders.h"
 #include "common/win32/memory_system.h"
 #include "common/win32/reg_unit.h"
@@ -29,7 +29,7 @@ constexpr unsigned kBoosterPollMs = 50;
 // 8 points at 96 dots per inch, for the German memory texts.
 constexpr int kEightPointPixels = 11;
 
-bool BoosterWindowExists() { return FindWindowW(nullptr, booster::kBoosterWindowTitle) != nullptr; }
+bool BoosterWindowExists() { return FindWindowW(nullptr, kBoosterWindowTitle) != nullptr; }
 
 // Waits ms, handling the page's messages meanwhile; until() ends it early.
 void PumpingWait(unsigned ms, const std::function<bool()>& until) {
@@ -160,7 +160,7 @@ void MemoryPage::CreateForm() {
   PlaceRightEdge("Label6a", kStateRight);
   button(kBackButton).label->SetCaption(Text(L"Buttons", L"Back", L"Back"));
   button(kNextButton).label->SetCaption(Text(L"Buttons", L"Next", L"Next"));
-  boosterRestartMessage_ = RegisterWindowMessageW(booster::kBoosterRestartMessageName);
+  boosterRestartMessage_ = RegisterWindowMessageW(kBoosterRestartMessageName);
 }
 
 void MemoryPage::PlaceRightEdge(const char* label, int right) {
@@ -257,8 +257,8 @@ void MemoryPage::EndFlush() {
 
 void MemoryPage::Label5cClick() {
   if (defragBusy_) return;
-  if (HWND booster = FindWindowW(nullptr, booster::kBoosterWindowTitle)) {
-    PostMessageW(booster, boosterRestartMessage_, booster::kBoosterCloseCode, 0);
+  if (HWND booster = FindWindowW(nullptr, kBoosterWindowTitle)) {
+    PostMessageW(booster, boosterRestartMessage_, kBoosterCloseCode, 0);
     WaitForBooster(false);
   } else {
     // Started from this program's own folder by its full name, never the working directory.

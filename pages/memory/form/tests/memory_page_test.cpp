@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/booster_contract.h"
+#include "common/booster_window.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/text_file.h"
@@ -203,7 +203,7 @@ TEST_F(MemoryPageTest, NoMemoryToSpareFlushesNothing) {
 }
 
 TEST_F(MemoryPageTest, TheBoosterLinkStartsAndClosesTheRealBooster) {
-  ASSERT_EQ(FindWindowW(nullptr, booster::kBoosterWindowTitle), nullptr) << "a booster from elsewhere runs";
+  ASSERT_EQ(FindWindowW(nullptr, kBoosterWindowTitle), nullptr) << "a booster from elsewhere runs";
   ASSERT_TRUE(FileExists(ExecutableFolder() + kBoosterExe));
   page_->SetBoosterWait(20000);
   page_->Show();
@@ -222,7 +222,7 @@ TEST_F(MemoryPageTest, TheBoosterLinkStartsAndClosesTheRealBooster) {
 
   driver_.Click(*page_->Find<ui::Picture>("Image1a"));
   EXPECT_FALSE(page_->boosterRunning());
-  EXPECT_EQ(FindWindowW(nullptr, booster::kBoosterWindowTitle), nullptr);
+  EXPECT_EQ(FindWindowW(nullptr, kBoosterWindowTitle), nullptr);
   EXPECT_EQ(caption("Label5c"), L"Run Zephrun!");
 }
 
