@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-namespace tuvora::booster {
+namespace tuvora::memory {
 
 namespace {
 
@@ -53,4 +53,4 @@ FlushResult FlushMemory(BlockSource& source, std::int64_t blocks, FlushObserver&
   return result;
 }
 
-}  // namespace tuvora::booster
+}  // namespace tuvora::memory

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tuvora::booster {
+namespace tuvora::memory {
 
 std::int64_t RoundHalfEven(double value) {
   // Only a value inside the 64-bit range converts without overflow; 2^63 itself does not.
@@ -64,29 +64,4 @@ std::int32_t ReleasedPercent(std::int64_t freeBeforeMB, std::int64_t freeAfterMB
       RoundHalfEven(static_cast<double>(freeAfterMB - freeBeforeMB) / static_cast<double>(totalMB) * 100.0));
 }
 
-std::int32_t NextThreshold(std::int32_t threshold, std::int32_t freePercent) {
-  return threshold - 10 < freePercent ? freePercent : threshold;
-}
-
-std::int32_t FlushPercent(std::int32_t freePercent, std::int32_t threshold) {
-  return freePercent >= kLowMemoryPercent ? threshold : kLowMemoryFlushPercent;
-}
-
-std::int32_t LoadMeter::Sample(std::uint64_t idleTime, std::uint64_t systemTime) {
-  std::int32_t load = 0;
-  if (lastIdle_ != 0) {
-    // The idle time counts every processor's idle time together.
-    const double idle =
-        (static_cast<double>(idleTime) - static_cast<double>(lastIdle_)) / static_cast<double>(processors_);
-    const double elapsed = static_cast<double>(systemTime) - static_cast<double>(lastSystem_);
-    const double ratio = elapsed == 0 ? 1.0 : idle / elapsed;
-    // Counters that jump (a wrapped or reset count) give any ratio: the load is
-    // clamped before it is rounded.
-    load = static_cast<std::int32_t>(RoundHalfEven(std::clamp(100.0 - ratio * 100.0 + 0.5, 0.0, 100.0)));
-  }
-  lastIdle_ = idleTime;
-  lastSystem_ = systemTime;
-  return load;
-}
-
-}  // namespace tuvora::booster
+}  // namespace tuvora::memory

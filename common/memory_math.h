@@ -1,22 +1,19 @@
-// The arithmetic of the memory figures, the flush sizes, the progress steps and
-// the processor load, shared by the booster and the memory boost page. No
-// windows.h: the memory status and the clock come in as plain numbers.
+// The memory figures and the flush sizes the booster and the memory boost page
+// both compute: MiB figures and percentages of the memory status, and how many
+// blocks a flush of a share of the memory commits; and the page's bars and
+// progress steps. No windows.h: the memory status comes in as plain numbers.
 #pragma once
 
 #include <cstdint>
 
-namespace tuvora::booster {
+namespace tuvora::memory {
 
 inline constexpr std::uint64_t kMiB = 1u << 20;
 // A flush never takes physical memory below this much free (nor the commit
 // charge closer to its limit): the larger of 512 MiB and 5 % of the commit limit.
 inline constexpr std::uint64_t kFlushFloorBytes = 512 * kMiB;
 inline constexpr std::uint64_t kFlushFloorCommitPercent = 5;
-inline constexpr std::int32_t kBusyLoadPercent = 75;
-inline constexpr std::uint64_t kFlushHoldOffMs = 10000;
-inline constexpr std::int32_t kStartThreshold = 50;
-inline constexpr std::int32_t kLowMemoryPercent = 10;
-inline constexpr std::int32_t kLowMemoryFlushPercent = 80;
+// The share of the physical memory the memory boost page's flush takes.
 inline constexpr std::int32_t kPageFlushPercent = 80;
 
 // The system's memory status in bytes (64 bits: machines above 4 GiB).
@@ -64,26 +61,4 @@ std::int32_t ProgressStep(std::int64_t i, std::int64_t n);
 // rounded; negative when less is free than before.
 std::int32_t ReleasedPercent(std::int64_t freeBeforeMB, std::int64_t freeAfterMB, std::int64_t totalMB);
 
-// The booster's threshold after a flush that left freePercent free: it follows the
-// result upwards, and downwards by less than 10 points.
-std::int32_t NextThreshold(std::int32_t threshold, std::int32_t freePercent);
-// The share a flush takes: the threshold, or 80 when memory is nearly gone.
-std::int32_t FlushPercent(std::int32_t freePercent, std::int32_t threshold);
-
-// The processor load between two samples of the system's idle time (summed over
-// all processors) and its clock, in percent 0..100. The first sample answers 0;
-// no elapsed time counts as idle.
-class LoadMeter {
- public:
-  explicit LoadMeter(std::uint32_t processors) : processors_(processors == 0 ? 1 : processors) {}
-  std::int32_t Sample(std::uint64_t idleTime, std::uint64_t systemTime);
-  std::uint64_t lastIdleTime() const { return lastIdle_; }
-  std::uint64_t lastSystemTime() const { return lastSystem_; }
-
- private:
-  std::uint32_t processors_;
-  std::uint64_t lastIdle_ = 0;
-  std::uint64_t lastSystem_ = 0;
-};
-
-}  // namespace tuvora::booster
+}  // namespace tuvora::memory

@@ -36,21 +36,23 @@ class WinBoosterMachine final : public BoosterMachine {
     GetWindowTextW(window, caption, 256);
     return {reinterpret_cast<std::uintptr_t>(window), processId, caption};
   }
-  MemoryStatus ReadMemory() override { return ReadMemoryStatus(); }
-  BlockSource& Blocks() override { return blocks_; }
+  memory::MemoryStatus ReadMemory() override { return memory::ReadMemoryStatus(); }
+  memory::BlockSource& Blocks() override { return blocks_; }
   void OpenProgram(const std::wstring& file, const std::wstring& workingDir) override {
     ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, workingDir.c_str(), SW_SHOWNORMAL);
   }
 
  private:
   WinBoosterSystem system_;
-  VirtualBlocks blocks_;
+  memory::VirtualBlocks blocks_;
 };
 
 // Pumps the booster's messages after every block, so the tray stays usable.
-class PumpEveryBlock final : public FlushObserver {
+class PumpEveryBlock final : public memory::FlushObserver {
  public:
-  void BlockDone(FlushPhase, std::int64_t, std::int64_t) override { ui::Application::Instance().ProcessMessages(); }
+  void BlockDone(memory::FlushPhase, std::int64_t, std::int64_t) override {
+    ui::Application::Instance().ProcessMessages();
+  }
 };
 
 ui::FormArgs BoosterArgs() {
@@ -185,7 +187,7 @@ void BoosterForm::ProcessTimerEvent() {
 
 void BoosterForm::MemTimerEvent() {
   if (logic_.defragmenting()) return;
-  const MemoryTick tick = logic_.MemoryTimerTick(machine_.SampleLoad(), ComputeMemInfo(machine_.ReadMemory()));
+  const MemoryTick tick = logic_.MemoryTimerTick(machine_.SampleLoad(), memory::ComputeMemInfo(machine_.ReadMemory()));
   if (tick.trayPercent) tray_->SetText(std::to_wstring(*tick.trayPercent));
   if (tick.flushPercent) MemDefrag(*tick.flushPercent);
 }
@@ -203,12 +205,12 @@ void BoosterForm::MemDefrag(std::int32_t percent) {
   tray_->SetBackground(kTrayFlushColour);
   PumpEveryBlock pump;
   ++flushes_;
-  lastFlush_ = FlushMemory(machine_.Blocks(), BoundedFlushBlocks(machine_.ReadMemory(), percent), pump);
+  lastFlush_ = memory::FlushMemory(machine_.Blocks(), memory::BoundedFlushBlocks(machine_.ReadMemory(), percent), pump);
 }
 
 void BoosterForm::FinishFlush() {
   tray_->SetBackground(kTrayRestColour);
-  const std::int32_t freePercent = logic_.EndFlush(ComputeMemInfo(machine_.ReadMemory()));
+  const std::int32_t freePercent = logic_.EndFlush(memory::ComputeMemInfo(machine_.ReadMemory()));
   tray_->SetText(std::to_wstring(freePercent));
 }
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "booster/core/booster_logic.h"
-#include "common/memory_math.h"
+#include "booster/core/load_meter.h"
 
 namespace tuvora::booster {
 

@@ -1,6 +1,6 @@
 #include "common/win32/memory_system.h"
 
-namespace tuvora::booster {
+namespace tuvora::memory {
 
 MemoryStatus ReadMemoryStatus() {
   MEMORYSTATUSEX status{};
@@ -15,4 +15,4 @@ void* VirtualBlocks::Commit(std::size_t bytes) {
 
 void VirtualBlocks::Release(void* block) { VirtualFree(block, 0, MEM_RELEASE); }
 
-}  // namespace tuvora::booster
+}  // namespace tuvora::memory

@@ -9,7 +9,7 @@
 #include "common/memory_flush.h"
 #include "common/memory_math.h"
 
-namespace tuvora::booster {
+namespace tuvora::memory {
 
 // GlobalMemoryStatusEx (the 32-bit status wraps above 4 GiB).
 MemoryStatus ReadMemoryStatus();
@@ -21,4 +21,4 @@ class VirtualBlocks final : public BlockSource {
   void Release(void* block) override;
 };
 
-}  // namespace tuvora::booster
+}  // namespace tuvora::memory

@@ -55,12 +55,12 @@ std::int32_t AddSaturated(std::int32_t total, std::int32_t more) {
 // Widens the flush's bar by 2 pixels whenever the rounded percentage of the
 // blocks done changes (the last value carries from the commit phase into the
 // release phase), and pumps the page's messages after every block.
-class MemoryPage::BarProgress final : public booster::FlushObserver {
+class MemoryPage::BarProgress final : public memory::FlushObserver {
  public:
   explicit BarProgress(MemoryPage& page)
       : full_(page.Find<ui::Picture>("ProgressBar2A")->Width()), bar_(*page.Find<ui::Picture>("ProgressBar2B")) {}
-  void BlockDone(booster::FlushPhase, std::int64_t index, std::int64_t count) override {
-    const std::int32_t step = booster::ProgressStep(index, count);
+  void BlockDone(memory::FlushPhase, std::int64_t index, std::int64_t count) override {
+    const std::int32_t step = memory::ProgressStep(index, count);
     if (step != last_) {
       last_ = step;
       bar_.SetWidth(std::min(full_, bar_.Width() + kBarWidenStep));
@@ -74,14 +74,14 @@ class MemoryPage::BarProgress final : public booster::FlushObserver {
   std::int32_t last_ = -1;  // unset: the first block widens the bar
 };
 
-MemoryPage::MemoryPage(const kit::PageContext& context, MemoryReader readMemory, booster::BlockSource* blocks)
+MemoryPage::MemoryPage(const kit::PageContext& context, MemoryReader readMemory, memory::BlockSource* blocks)
     : SkinForm(kit::WizardPageArgs(L"TForm6", L"Windows boost", kRegular)),
       context_(context),
       readMemory_(std::move(readMemory)),
       blocks_(blocks) {
-  if (!readMemory_) readMemory_ = booster::ReadMemoryStatus;
+  if (!readMemory_) readMemory_ = memory::ReadMemoryStatus;
   if (!blocks_) {
-    ownBlocks_ = std::make_unique<booster::VirtualBlocks>();
+    ownBlocks_ = std::make_unique<memory::VirtualBlocks>();
     blocks_ = ownBlocks_.get();
   }
   SetClientSize(500, 499);
@@ -193,7 +193,7 @@ void MemoryPage::RefreshBooster() {
 }
 
 void MemoryPage::RefreshMemInfo() {
-  const booster::MemInfo info = booster::ComputeMemInfo(readMemory_());
+  const memory::MemInfo info = memory::ComputeMemInfo(readMemory_());
   memTotalMB_ = info.totalMB;
   memFreeMB_ = info.freeMB;
   memUsedMB_ = info.usedMB;
@@ -201,7 +201,7 @@ void MemoryPage::RefreshMemInfo() {
                                          std::to_wstring(memUsedMB_) + L" Mb");
   Find<ui::Label>("Label3a")->SetCaption(Text(L"Page5", L"FreeMemory", L"Free memory") + L" " +
                                          std::to_wstring(memFreeMB_) + L" Mb");
-  const int width = booster::UsedBarWidth(booster::UsedSharePercent(memUsedMB_, memTotalMB_));
+  const int width = memory::UsedBarWidth(memory::UsedSharePercent(memUsedMB_, memTotalMB_));
   // 100 percent draws 384 pixels: the filled bar stays within its empty picture.
   Find<ui::Picture>("ProgressBar1B")->SetWidth(std::min(width, Find<ui::Picture>("ProgressBar1A")->Width()));
 }
@@ -215,7 +215,7 @@ void MemoryPage::Label4bClick() {
     MemoryPage& page;
     ~FlushEnd() { page.EndFlush(); }
   };
-  const std::int64_t blocks = booster::BoundedFlushBlocks(readMemory_(), booster::kPageFlushPercent);
+  const std::int64_t blocks = memory::BoundedFlushBlocks(readMemory_(), memory::kPageFlushPercent);
   ui::Application& app = ui::Application::Instance();
   app.SetScreenCursor(ui::Cursor::HourGlass);
   Find<ui::Label>("Label4a")->Hide();
@@ -230,12 +230,12 @@ void MemoryPage::Label4bClick() {
   const FlushEnd end{*this};
 
   BarProgress progress(*this);
-  lastFlush_ = booster::FlushMemory(*blocks_, blocks, progress);
+  lastFlush_ = memory::FlushMemory(*blocks_, blocks, progress);
 
   bar.SetWidth(Find<ui::Picture>("ProgressBar2A")->Width());
   PumpingWait(kFullBarPauseMs, {});
   RefreshMemInfo();
-  const std::int32_t released = booster::ReleasedPercent(freeBefore, memFreeMB_, memTotalMB_);
+  const std::int32_t released = memory::ReleasedPercent(freeBefore, memFreeMB_, memTotalMB_);
   kit::WizardTotals& totals = context_.wizard.totals;
   totals.releasedMemoryPercent = AddSaturated(totals.releasedMemoryPercent, released);
   ui::Label& result = *Find<ui::Label>("Label4a");

@@ -30,7 +30,7 @@ constexpr ui::Colour kGrey = ui::Rgb(128, 128, 128);
 constexpr int kBack = 1, kNext = 2;
 
 // Heap blocks standing for committed memory; refuses after refuseAfter commits.
-class TestBlocks final : public booster::BlockSource {
+class TestBlocks final : public memory::BlockSource {
  public:
   void* Commit(std::size_t bytes) override {
     if (onCommit) onCommit(commits);
@@ -77,7 +77,7 @@ class MemoryPageTest : public testing::Test {
 
   FormDriver driver_{std::chrono::seconds(30)};
   kit::testing::TestKit kit_;
-  booster::MemoryStatus status_{MiB(1024), MiB(512), MiB(4096), MiB(4096)};
+  memory::MemoryStatus status_{MiB(1024), MiB(512), MiB(4096), MiB(4096)};
   TestBlocks blocks_;
   std::unique_ptr<MemoryPage> page_;
 };
