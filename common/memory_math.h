@@ -1,7 +1,7 @@
 // The memory figures and the flush sizes the booster and the memory boost page
 // both compute: MiB figures and percentages of the memory status, and how many
-// blocks a flush of a share of the memory commits; and the page's bars and
-// progress steps. No windows.h: the memory status comes in as plain numbers.
+// blocks a flush of a share of the memory commits. No windows.h: the memory
+// status comes in as plain numbers.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,6 @@ inline constexpr std::uint64_t kMiB = 1u << 20;
 // charge closer to its limit): the larger of 512 MiB and 5 % of the commit limit.
 inline constexpr std::uint64_t kFlushFloorBytes = 512 * kMiB;
 inline constexpr std::uint64_t kFlushFloorCommitPercent = 5;
-// The share of the physical memory the memory boost page's flush takes.
-inline constexpr std::int32_t kPageFlushPercent = 80;
 
 // The system's memory status in bytes (64 bits: machines above 4 GiB).
 struct MemoryStatus {
@@ -47,18 +45,5 @@ std::int64_t FlushBlockCount(std::int64_t totalMB, std::int32_t percent);
 std::int64_t SpareBlockCount(const MemoryStatus& status);
 // The blocks a flush of percent really commits: the wanted count, bounded by the spare count.
 std::int64_t BoundedFlushBlocks(const MemoryStatus& status, std::int32_t percent);
-
-// The page's bar: the used share in whole percent (truncating) and the filled
-// width, 384 pixels at 100 percent, rounded.
-std::int32_t UsedSharePercent(std::int64_t usedMB, std::int64_t totalMB);
-std::int32_t UsedBarWidth(std::int32_t percent);
-inline constexpr int kUsedBarFullWidth = 384;
-
-// The progress step of block i of n: i x 100 / n, rounded.
-std::int32_t ProgressStep(std::int64_t i, std::int64_t n);
-
-// The percentage of the whole memory that a flush freed: (after - before) / total x 100,
-// rounded; negative when less is free than before.
-std::int32_t ReleasedPercent(std::int64_t freeBeforeMB, std::int64_t freeAfterMB, std::int64_t totalMB);
 
 }  // namespace tuvora::memory

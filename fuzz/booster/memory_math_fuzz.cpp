@@ -13,12 +13,17 @@
 #include "booster/core/load_meter.h"
 #include "common/memory_flush.h"
 #include "common/memory_math.h"
+#include "pages/memory/logic/memory_page_rules.h"
 
 namespace {
 
 using namespace tuvora::memory;
 using tuvora::booster::LoadMeter;
 using tuvora::booster::NextThreshold;
+using tuvora::pages::kUsedBarFullWidth;
+using tuvora::pages::ProgressStep;
+using tuvora::pages::UsedBarWidth;
+using tuvora::pages::UsedSharePercent;
 
 struct Reader {
   const std::uint8_t* data;

@@ -10,6 +10,7 @@
 #include "common/win32/memory_system.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/text_file.h"
+#include "pages/memory/logic/memory_page_rules.h"
 #include "ui/core/bitmap.h"
 
 namespace tuvora::pages {
@@ -60,7 +61,7 @@ class MemoryPage::BarProgress final : public memory::FlushObserver {
   explicit BarProgress(MemoryPage& page)
       : full_(page.Find<ui::Picture>("ProgressBar2A")->Width()), bar_(*page.Find<ui::Picture>("ProgressBar2B")) {}
   void BlockDone(memory::FlushPhase, std::int64_t index, std::int64_t count) override {
-    const std::int32_t step = memory::ProgressStep(index, count);
+    const std::int32_t step = ProgressStep(index, count);
     if (step != last_) {
       last_ = step;
       bar_.SetWidth(std::min(full_, bar_.Width() + kBarWidenStep));
@@ -201,7 +202,7 @@ void MemoryPage::RefreshMemInfo() {
                                          std::to_wstring(memUsedMB_) + L" Mb");
   Find<ui::Label>("Label3a")->SetCaption(Text(L"Page5", L"FreeMemory", L"Free memory") + L" " +
                                          std::to_wstring(memFreeMB_) + L" Mb");
-  const int width = memory::UsedBarWidth(memory::UsedSharePercent(memUsedMB_, memTotalMB_));
+  const int width = UsedBarWidth(UsedSharePercent(memUsedMB_, memTotalMB_));
   // 100 percent draws 384 pixels: the filled bar stays within its empty picture.
   Find<ui::Picture>("ProgressBar1B")->SetWidth(std::min(width, Find<ui::Picture>("ProgressBar1A")->Width()));
 }
@@ -215,7 +216,7 @@ void MemoryPage::Label4bClick() {
     MemoryPage& page;
     ~FlushEnd() { page.EndFlush(); }
   };
-  const std::int64_t blocks = memory::BoundedFlushBlocks(readMemory_(), memory::kPageFlushPercent);
+  const std::int64_t blocks = memory::BoundedFlushBlocks(readMemory_(), kPageFlushPercent);
   ui::Application& app = ui::Application::Instance();
   app.SetScreenCursor(ui::Cursor::HourGlass);
   Find<ui::Label>("Label4a")->Hide();
@@ -235,7 +236,7 @@ void MemoryPage::Label4bClick() {
   bar.SetWidth(Find<ui::Picture>("ProgressBar2A")->Width());
   PumpingWait(kFullBarPauseMs, {});
   RefreshMemInfo();
-  const std::int32_t released = memory::ReleasedPercent(freeBefore, memFreeMB_, memTotalMB_);
+  const std::int32_t released = ReleasedPercent(freeBefore, memFreeMB_, memTotalMB_);
   kit::WizardTotals& totals = context_.wizard.totals;
   totals.releasedMemoryPercent = AddSaturated(totals.releasedMemoryPercent, released);
   ui::Label& result = *Find<ui::Label>("Label4a");

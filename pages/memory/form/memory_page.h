@@ -2,7 +2,8 @@
 // memory with a bar, a one-off memory flush ("Defragment memory!") with its
 // result added to the wizard's released-memory total, and the booster's
 // links: start or close TuvoraBooster, add or remove its Run value. The flush
-// is the one the booster runs (common/memory_flush.h), bounded the same way.
+// is the one the booster runs (common/memory_flush.h), bounded the same way;
+// what the page draws of it is in logic/memory_page_rules.h.
 #pragma once
 
 #include <cstdint>
