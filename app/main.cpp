@@ -32,11 +32,7 @@ constexpr wchar_t kMainMutexName[] = L"Tuvora";
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  RestrictDllSearch();
-  if (!IsNtPlatform()) {
-    ShowNotNtWarning();
-    return 0;
-  }
+  if (!StartOnThisPlatform()) return 0;
   const SingleInstance guard(kMainMutexName);
   if (!guard.first()) return 0;
 

@@ -17,11 +17,7 @@ constexpr wchar_t kBoosterMutexName[] = L"TuvoraBooster";
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  RestrictDllSearch();
-  if (!IsNtPlatform()) {
-    ShowNotNtWarning();
-    return 0;
-  }
+  if (!StartOnThisPlatform()) return 0;
   const SingleInstance guard(kBoosterMutexName);
   if (!guard.first()) {
     MessageBoxW(nullptr, L"Program already running !", L"Warning", MB_OK | MB_ICONERROR);

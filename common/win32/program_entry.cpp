@@ -26,6 +26,13 @@ void RestrictDllSearch() {
   }
 }
 
+bool StartOnThisPlatform() {
+  RestrictDllSearch();
+  if (IsNtPlatform()) return true;
+  ShowNotNtWarning();
+  return false;
+}
+
 namespace {
 
 constexpr wchar_t kLayersKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";

@@ -20,6 +20,11 @@ void ShowNotNtWarning();
 // never from the working directory.
 void RestrictDllSearch();
 
+// What a program with windows does first: restricts the library search, then
+// answers whether it may go on; on a non-NT platform it shows the warning and
+// answers false, and the program ends.
+bool StartOnThisPlatform();
+
 // The system's major version; 0 when the query fails.
 int SystemMajorVersion();
 // On Windows 6 and later (majorVersion above 5), the current user's
