@@ -274,7 +274,11 @@ TEST_F(MailCategoryTest, TerminatedWhileABodyIsDecodedEndsTheMailFile) {
 TEST_F(MailCategoryTest, TerminatedStopsAMailboxOfSmallMessagesWithinOneMessage) {
   // No part is long enough for the reader's own cancel query: the loop asks between messages.
   std::vector<std::string> messages;
-  for (int i = 0; i < 30; ++i) messages.push_back(MboxMessage("a@b", "m" + std::to_string(i), "\nsmall body\n"));
+  for (int i = 0; i < 30; ++i) {
+    std::string subject = "m";  // appended, not "m" + ...: GCC 12 warns wrongly of an overlap there
+    subject += std::to_string(i);
+    messages.push_back(MboxMessage("a@b", subject, "\nsmall body\n"));
+  }
   const std::string path = WriteMail(Mbox(messages));
   notifier->true_from_call = 3;  // the scan's, the mail file's, then the first message's body
   const Ref<IFileInfoInternal> file = Scan(path);
