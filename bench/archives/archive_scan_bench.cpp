@@ -75,8 +75,7 @@ int wmain(int argc, wchar_t** argv) {
     });
     const double cpu = ProcessCpuSeconds() - cpu_before;
     std::printf("bases=%d files=%zu containers=%d offered=%d members=%d member_mb=%.2f verdicts=%d scan_s=%.3f "
-                "cpu_s=%.3f members_per_s=%.1f mb_per_s=%.2f
-",
+                "cpu_s=%.3f members_per_s=%.1f mb_per_s=%.2f\n",
                 bases, files.size(), notifier->containers, notifier->offered, notifier->members, notifier->bytes / 1e6,
                 notifier->verdicts, seconds, cpu, notifier->members / seconds, notifier->bytes / 1e6 / seconds);
   }
