@@ -109,16 +109,10 @@ int TmIdMessage::LoadMessageFile(const std::string& path, std::int64_t start_off
   try {
     if (services_.files != nullptr) stream = services_.files->OpenRead(path);
   } catch (...) {
-    stream.reset();
-  }
-  if (stream == nullptr) return kMailOpenFailed;
-  const int result = LoadMessageStream(*stream, start_offset);
-  try {
-    stream.reset();
-  } catch (...) {
     return kMailOpenFailed;
   }
-  return result;
+  if (stream == nullptr) return kMailOpenFailed;
+  return LoadMessageStream(*stream, start_offset);
 }
 
 int TmIdMessage::LoadMessageStream(ByteSource& stream, std::int64_t start_offset) {
@@ -136,8 +130,9 @@ int TmIdMessage::LoadMessageStream(ByteSource& stream, std::int64_t start_offset
     Reader.Source = &stream;
     result = ReadHeaderLines();
     if (result == 0) result = ReadBody();
-    // Part failures keep their own codes (each holds 256's bit).
-    if (malformed_header_word_) result |= kMailUnexpectedError;
+    // A malformed header word leaves the message read whole: it answers 256 only when nothing
+    // else failed.
+    if (malformed_header_word_ && result == 0) result = kMailUnexpectedError;
     if (result == 0) {
       if (Reader.MessageStart > 0 && Reader.MessageStart != NextMessageOffset) {
         NextMessageOffset = Reader.MessageStart;
@@ -282,8 +277,9 @@ int TmIdMessage::ReadBody() {
         next = StoreTextPart(*decoder, part_result, message_end);
       }
       // A failed part ends only its own chain: the lines after it are read on, so the parts
-      // after a broken block are not lost. A cancel ends the read, and its code stands.
-      result = part_result == kMailCancelled ? kMailCancelled : result | part_result;
+      // after a broken block are not lost. The first failure's code stands; a cancel ends the
+      // read and answers for it.
+      if (part_result == kMailCancelled || result == 0) result = part_result;
       if (part_result == kMailCancelled || message_end) done = true;
       decoder = std::move(next);
     }

@@ -23,7 +23,8 @@
 
 namespace tuvora::mail {
 
-// Result codes of a read.
+// Result codes of a read: one code a read, the first failure's (a cancel ends the read and
+// answers for it).
 enum MailResult : int {
   kMailReadLast = 0,           // read; no further message follows
   kMailReadMore = 4096,        // read; the next message starts at NextMessageOffset
