@@ -117,15 +117,4 @@ std::string TempFile::Release() {
   return std::exchange(path_, std::string());
 }
 
-std::int64_t FileSizeAt(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(AnsiToWide(path).c_str(), GetFileExInfoStandard, &data)) return -1;
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
-}
-
-bool FileExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(AnsiToWide(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 }  // namespace zarnkit
