@@ -71,13 +71,7 @@ std::string Converted(const std::string& text, BOOL (WINAPI* convert)(LPCSTR, LP
 
 // A name the archive marks as UTF-8, in the ANSI code page (what it cannot hold shows as the
 // system's default character).
-std::string Utf8ToAnsiName(const std::string& text) {
-  if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return WideToAnsi(wide);
-}
+std::string Utf8ToAnsiName(const std::string& text) { return WideToAnsi(tuvora::win32::Utf8ToWide(text)); }
 
 }  // namespace
 
@@ -95,13 +89,7 @@ std::string OemToAnsiName(const std::string& text) { return Converted(text, &Oem
 std::string AnsiToOemName(const std::string& text) { return Converted(text, &CharToOemBuffA); }
 
 bool OemKeepsName(const std::string& text) {
-  const std::string oem = AnsiToOemName(text);
-  std::wstring read_back(oem.size(), L'\0');
-  const int length = oem.empty() ? 0
-                                 : MultiByteToWideChar(CP_OEMCP, 0, oem.data(), static_cast<int>(oem.size()),
-                                                       read_back.data(), static_cast<int>(read_back.size()));
-  read_back.resize(static_cast<std::size_t>(std::max(length, 0)));
-  return read_back == AnsiToWide(text);
+  return tuvora::win32::Widen(AnsiToOemName(text), CP_OEMCP) == AnsiToWide(text);
 }
 
 // ---- common base ----

@@ -71,19 +71,19 @@ std::int64_t UnixFromFileTime(std::uint64_t file_time) {
 }
 
 // Tests and extractions hand the data through this: it counts and sums what passes.
-class CheckingSink : public ByteSink {
+class CheckingSink : public reader::Sink {
  public:
-  explicit CheckingSink(ByteSink* target) : target_(target) {}
-  bool Put(const std::uint8_t* data, std::size_t size) override {
+  explicit CheckingSink(reader::Sink* target) : target_(target) {}
+  bool Write(const std::uint8_t* data, std::size_t size) override {
     crc_ = UpdateCrc32(crc_, ByteView(data, size));
     count_ += size;
-    return !target_ || target_->Put(data, size);
+    return !target_ || target_->Write(data, size);
   }
   std::uint32_t Crc() const { return ~crc_; }
   std::uint64_t Count() const { return count_; }
 
  private:
-  ByteSink* target_;
+  reader::Sink* target_;
   std::uint32_t crc_ = ~0u;
   std::uint64_t count_ = 0;
 };
@@ -92,22 +92,22 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Passes a link target's bytes on (to nothing when target is null) and keeps them while they
 // are few, for the next link to the same member.
-class KeepingSink : public ByteSink {
+class KeepingSink : public reader::Sink {
  public:
-  KeepingSink(ByteSink* target, std::vector<std::uint8_t>& kept) : target_(target), kept_(kept) { kept_.clear(); }
-  bool Put(const std::uint8_t* data, std::size_t size) override {
+  KeepingSink(reader::Sink* target, std::vector<std::uint8_t>& kept) : target_(target), kept_(kept) { kept_.clear(); }
+  bool Write(const std::uint8_t* data, std::size_t size) override {
     if (!too_many_ && size <= kMaxKeptLinkTarget - kept_.size()) {
       kept_.insert(kept_.end(), data, data + size);
     } else if (!too_many_) {
       too_many_ = true;
       std::vector<std::uint8_t>().swap(kept_);
     }
-    return !target_ || target_->Put(data, size);
+    return !target_ || target_->Write(data, size);
   }
   bool Kept() const { return !too_many_; }
 
  private:
-  ByteSink* target_;
+  reader::Sink* target_;
   std::vector<std::uint8_t>& kept_;
   bool too_many_ = false;
 };
@@ -117,7 +117,7 @@ std::size_t NameKey(const std::string& name) { return std::hash<std::string>{}(n
 }  // namespace
 
 struct Archive::Volume {
-  std::unique_ptr<InputFile> file;
+  std::unique_ptr<reader::Source> file;
   std::string path;
   std::size_t number = 0;  // in volume_paths_
   int format = 4;
@@ -216,7 +216,7 @@ std::string NextVolumeName(const std::string& path, bool new_numbering) {
   return name;
 }
 
-Archive::Archive(FileSystem& fs) : fs_(fs) {}
+Archive::Archive(reader::FileSystem& fs) : fs_(fs) {}
 Archive::~Archive() = default;
 
 const std::string& Archive::VolumePath() const {
@@ -229,7 +229,7 @@ int Archive::OpenVolume(const std::string& path, std::unique_ptr<Volume>& out) {
   volume->path = path;
   volume->file = fs_.Open(path);
   if (!volume->file) return code::kOpenError;
-  InputFile& file = *volume->file;
+  reader::Source& file = *volume->file;
   const std::uint64_t size = file.Size();
   // The archive may follow a self-extracting module: look for the signature.
   constexpr std::size_t kChunk = 1 << 16;
@@ -652,7 +652,7 @@ int Archive::SkipData() {
   return code::kSuccess;
 }
 
-int Archive::ProcessFile(int operation, ByteSink* sink) {
+int Archive::ProcessFile(int operation, reader::Sink* sink) {
   if (!volume_ || !have_current_) return code::kBadArchive;
   have_current_ = false;
   const Entry& e = current_;
@@ -693,15 +693,15 @@ int Archive::ProcessFile(int operation, ByteSink* sink) {
 // the stream from its start, reading on for later targets, and keeping a small target for the
 // next link to it (restarts are bounded). A link found by the second walk gives no content
 // (one level); a link whose target was never passed has none (bad data).
-int Archive::ExtractLinkTarget(int operation, ByteSink* sink) {
+int Archive::ExtractLinkTarget(int operation, reader::Sink* sink) {
   if (!follow_links_) return code::kSuccess;
   const std::string& name = current_.link_target;
   const auto found = walked_.find(NameKey(name));
   if (found == walked_.end()) return forgot_ ? code::kLimit : code::kBadData;
   const Walked target = found->second;
-  ByteSink* out = operation == operation::kExtract ? sink : nullptr;
+  reader::Sink* out = operation == operation::kExtract ? sink : nullptr;
   if (kept_index_ == target.place.index) {
-    if (out && !kept_bytes_.empty() && !out->Put(kept_bytes_.data(), kept_bytes_.size())) return code::kWriteError;
+    if (out && !kept_bytes_.empty() && !out->Write(kept_bytes_.data(), kept_bytes_.size())) return code::kWriteError;
     return code::kSuccess;
   }
   const bool reads_on = link_walk_ && link_walk_stream_ == target.stream.index &&
@@ -739,7 +739,7 @@ int Archive::ExtractLinkTarget(int operation, ByteSink* sink) {
   }
 }
 
-int Archive::Decode(int operation, ByteSink* sink) {
+int Archive::Decode(int operation, reader::Sink* sink) {
   const Entry e = current_;
   CheckingSink checking(sink);
   MemberStream stream(*this);
@@ -749,7 +749,7 @@ int Archive::Decode(int operation, ByteSink* sink) {
     for (;;) {
       const std::size_t n = stream.Pull(buffer.data(), buffer.size());
       if (n == 0) break;
-      if (!checking.Put(buffer.data(), n)) {
+      if (!checking.Write(buffer.data(), n)) {
         result = code::kWriteError;
         break;
       }
