@@ -5,7 +5,7 @@
 
 #include "engine/mail/attachment_name.h"
 #include "engine/mail/header_words.h"
-#include "engine/mail/mail_limits.h"
+#include "engine/api/limits.h"
 #include "engine/mail/text_util.h"
 
 namespace tuvora::mail {
@@ -98,7 +98,7 @@ void TmIdMessage::ResetMessage() {
   NextMessageOffset = -1;
   PartsCapped = false;
   TextCapped = false;
-  text_budget_ = kMaxMessageTextBytes;
+  text_budget_ = zarnkit::limits::kMaxMessageTextBytes;
   partial_message_ = false;
   multipart_message_ = false;
   malformed_header_word_ = false;
@@ -157,7 +157,7 @@ void TmIdMessage::FindNextMessage(std::int64_t start_offset, int result) {
   if (result == kMailCancelled || Reader.MessageStart == -1 || Reader.Source == nullptr) return;
   try {
     std::string piece;
-    while (!Reader.AtEnd()) Reader.ReadLinePiece(piece, kLinePieceBytes);
+    while (!Reader.AtEnd()) Reader.ReadLinePiece(piece, zarnkit::limits::kLinePieceBytes);
   } catch (...) {
     return;
   }
@@ -222,7 +222,7 @@ void TmIdMessage::ApplyHeaders() {
   // of it must not hide the multipart structure.
   const std::string boundary = BoundaryOfContentType(content_type);
   multipart_message_ = !boundary.empty();
-  if (multipart_message_ && TakeTextBudget(boundary.size() + kBoundaryEntryBytes)) Boundaries.Push(boundary);
+  if (multipart_message_ && TakeTextBudget(boundary.size() + zarnkit::limits::kBoundaryEntryBytes)) Boundaries.Push(boundary);
 }
 
 bool TmIdMessage::BodyBesideParts() const {
@@ -238,10 +238,10 @@ int TmIdMessage::ReadBody() {
     if (Reader.AtEnd()) break;
     // A long line is taken in pieces: the first piece says whether it starts a part, and a
     // single-part body goes on decoding the rest from the reader (never holding it whole).
-    bool complete = Reader.ReadLinePiece(line, kLinePieceBytes);
+    bool complete = Reader.ReadLinePiece(line, zarnkit::limits::kLinePieceBytes);
     const auto read_whole = [&] {
       while (!complete) {
-        complete = Reader.ReadLinePiece(rest, kLinePieceBytes);
+        complete = Reader.ReadLinePiece(rest, zarnkit::limits::kLinePieceBytes);
         line += rest;
       }
     };
@@ -268,7 +268,7 @@ int TmIdMessage::ReadBody() {
       int part_result = 0;
       bool message_end = false;
       std::unique_ptr<TmIdMessageDecoder> next;
-      if (MessageParts.size() >= kMaxPartsPerMessage) {
+      if (MessageParts.size() >= zarnkit::limits::kMaxPartsPerMessage) {
         PartsCapped = true;
         next = SkipCappedPart(*decoder, part_result, message_end);
       } else if (decoder->PartKind == kPartAttachment) {
@@ -384,7 +384,7 @@ std::string TmIdMessage::MakeTempFileName(std::string_view name_hint, std::uniqu
   if (!services_.temp_files->EnsureFolder(folder)) throw MailIoError("file creating error " + folder);
   const std::string safe = SanitizeAttachmentName(name_hint);
   std::string full_path;
-  for (int attempt = 0; attempt < kMaxTempNameAttempts; ++attempt) {
+  for (int attempt = 0; attempt < zarnkit::limits::kMaxTempNameAttempts; ++attempt) {
     char unique[16];
     std::snprintf(unique, sizeof unique, "%08X", static_cast<unsigned>(name_counter_++));
     const std::string name = "zarn" + std::string(unique) + (safe.empty() ? std::string(".tmp") : "_" + safe);

@@ -125,9 +125,9 @@ class TmIdMessage {
   std::int64_t NextMessageOffset = -1;
   bool Splitted = false;
   TdataBuffer Reader;
-  // Parts met after kMaxPartsPerMessage were decoded into nothing.
+  // Parts met after limits::kMaxPartsPerMessage were decoded into nothing.
   bool PartsCapped = false;
-  // Text past kMaxMessageTextBytes was dropped.
+  // Text past limits::kMaxMessageTextBytes was dropped.
   bool TextCapped = false;
 
   // The message's own Content-Type is message/partial (set with the headers).

@@ -10,16 +10,15 @@
 #include "common/win32/file_removal.h"
 #include "common/win32/found_file.h"
 #include "common/win32/owned_handle.h"
+#include "engine/api/limits.h"
 #include "engine/api/win_text.h"
 #include "engine/archives/unpackers.h"
 
 namespace zarnkit {
 namespace {
 
-constexpr size_t kMaxTempItemName = 120;
-
 bool UsableItemName(const std::string& name) {
-  if (name.empty() || name.size() > kMaxTempItemName || name == "." || name == "..") return false;
+  if (name.empty() || name.size() > limits::kMaxTempItemName || name == "." || name == "..") return false;
   // A reader that takes its destination in the OEM code page (RAR's) must be handed the same
   // name the file was made under.
   if (!OemKeepsName(name)) return false;

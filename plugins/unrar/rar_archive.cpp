@@ -96,7 +96,7 @@ class KeepingSink : public reader::Sink {
  public:
   KeepingSink(reader::Sink* target, std::vector<std::uint8_t>& kept) : target_(target), kept_(kept) { kept_.clear(); }
   bool Write(const std::uint8_t* data, std::size_t size) override {
-    if (!too_many_ && size <= kMaxKeptLinkTarget - kept_.size()) {
+    if (!too_many_ && size <= limits::kMaxRarKeptLinkTarget - kept_.size()) {
       kept_.insert(kept_.end(), data, data + size);
     } else if (!too_many_) {
       too_many_ = true;
@@ -235,7 +235,7 @@ int Archive::OpenVolume(const std::string& path, std::unique_ptr<Volume>& out) {
   constexpr std::size_t kChunk = 1 << 16;
   std::vector<std::uint8_t> chunk(kChunk + 8);
   std::uint64_t found = UINT64_MAX;
-  for (std::uint64_t at = 0; at < std::min(size, kMaxSfxSearch) && found == UINT64_MAX; at += kChunk) {
+  for (std::uint64_t at = 0; at < std::min(size, limits::kMaxRarSfxSearch) && found == UINT64_MAX; at += kChunk) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk + 8, size - at));
     if (!file.ReadAt(at, chunk.data(), n)) return code::kReadError;
     for (std::size_t i = 0; i + 7 <= n && i < kChunk; ++i) {
@@ -380,7 +380,7 @@ int Archive::ReadBlock5(Volume& volume, std::uint64_t offset, Block& block) {
   if (!volume.file->ReadAt(offset, start, start_size)) return code::kReadError;
   VintReader size_reader(ByteView(start + 4, start_size - 4));
   std::uint64_t header_size = 0;
-  if (!size_reader.Vint(header_size) || header_size == 0 || header_size > kMaxRar5HeaderSize) return code::kBadArchive;
+  if (!size_reader.Vint(header_size) || header_size == 0 || header_size > limits::kMaxRar5HeaderSize) return code::kBadArchive;
   const std::uint64_t total = 4 + size_reader.Pos() + header_size;
   if (total > size - offset) return code::kBadArchive;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(total));
@@ -553,7 +553,7 @@ int Archive::OpenNextVolume() {
       given_up_volume_.clear();
       return OpenVolumeNamed(name);
     }
-    if (!volume_callback_ || ++asks > kMaxVolumeAsks || volume_callback_(name, volume_mode::kAsk) <= 0) break;
+    if (!volume_callback_ || ++asks > limits::kMaxRarVolumeAsks || volume_callback_(name, volume_mode::kAsk) <= 0) break;
   }
   given_up_volume_ = wanted;
   return code::kOpenError;
@@ -708,7 +708,7 @@ int Archive::ExtractLinkTarget(int operation, reader::Sink* sink) {
                         link_walk_->members_ <= target.place.index;
   if (!reads_on) {
     const bool alone = target.stream.index == target.place.index;
-    if (!alone && ++link_restarts_ > kMaxLinkRestarts) return code::kLimit;
+    if (!alone && ++link_restarts_ > limits::kMaxRarLinkRestarts) return code::kLimit;
     link_walk_ = std::make_unique<Archive>(fs_);
     link_walk_->follow_links_ = false;
     link_walk_->SetVolumeCallback(volume_callback_);
@@ -760,17 +760,17 @@ int Archive::Decode(int operation, reader::Sink* sink) {
     // larger than the member.
     const bool solid_archive = (flags_ & archive_flag::kSolid) != 0;
     const std::uint64_t dictionary = e.format == 5 ? e.dictionary : std::min<std::uint64_t>(e.dictionary, 4u << 20);
-    if (dictionary > kMaxDictionary) {
+    if (dictionary > limits::kMaxRarDictionary) {
       solid_state_valid_ = false;
       SkipData();
       return code::kUnknownFormat;
     }
     constexpr std::size_t kMinWindow = 256 << 10;
-    std::size_t wanted = WindowSizeFor(dictionary, kMinWindow, kMaxDictionary);
+    std::size_t wanted = WindowSizeFor(dictionary, kMinWindow, limits::kMaxRarDictionary);
     if (solid_archive) {
       wanted = std::max<std::size_t>(wanted, e.format == 5 ? 8u << 20 : 4u << 20);
     } else if (e.unp_size_known) {
-      const std::size_t member = WindowSizeFor(e.unp_size + (64 << 10), kMinWindow, kMaxDictionary);
+      const std::size_t member = WindowSizeFor(e.unp_size + (64 << 10), kMinWindow, limits::kMaxRarDictionary);
       wanted = std::min(wanted, member);
       if (e.format == 5) wanted = std::max(wanted, std::min<std::size_t>(member, 8u << 20));
     }

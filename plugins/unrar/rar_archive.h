@@ -26,17 +26,6 @@ namespace open_mode = unrar::open_mode;
 namespace archive_flag = unrar::archive_flag;
 namespace volume_mode = unrar::volume_mode;
 
-// Bounds, each named once.
-inline constexpr std::uint64_t kMaxSfxSearch = 4u << 20;      // where a self-extractor's archive may begin
-inline constexpr std::uint64_t kMaxRar5HeaderSize = 2u << 20;  // the format's own header limit
-inline constexpr std::uint64_t kMaxDictionary = 256u << 20;   // largest window we allocate
-inline constexpr int kMaxVolumeAsks = 8;                      // times the callback is asked for one volume
-// Links and copies into a solid stream: the times one walk unpacks a stream again from its
-// start to reach a member a link names (reading on, for targets in walk order, is free), and
-// the largest target kept to answer the next link to it without unpacking again.
-inline constexpr int kMaxLinkRestarts = 16;
-inline constexpr std::size_t kMaxKeptLinkTarget = 4u << 20;
-
 struct Entry {
   std::string name;        // RAR 4: the stored bytes (OEM code page); RAR 5: UTF-8; '\' separates folders
   bool name_utf8 = false;

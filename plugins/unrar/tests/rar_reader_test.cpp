@@ -8,6 +8,7 @@
 #include <set>
 #include <type_traits>
 
+#include "engine/api/limits.h"
 #include "engine/archives/tests/rar_writer.h"
 #include "plugins/reader_io/reader_io.h"
 #include "plugins/unrar/rar_archive.h"
@@ -207,7 +208,7 @@ TEST_P(Volumes, MemberSpanningTwoVolumesWithAndWithoutTheCallback) {
     });
     ASSERT_GE(walk.members.size(), 1u);
     EXPECT_EQ(walk.members[0].code, code::kOpenError);
-    EXPECT_EQ(asked, kMaxVolumeAsks);
+    EXPECT_EQ(asked, limits::kMaxRarVolumeAsks);
   }
   {
     SCOPED_TRACE("the callback names another file");
