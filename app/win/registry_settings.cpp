@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/core/date_time.h"
-#include "app/core/limits.h"
+#include "common/limits.h"
 #include "common/win32/reg_unit.h"
 
 namespace tuvora::app {
