@@ -44,7 +44,6 @@ bool WriteMemberFile(const std::string& path, const std::uint8_t* bytes, std::si
 // A walk that cannot go on (a member file that cannot be made): it ends with -120.
 struct WalkFault {};
 
-
 using mailbase::BatHeader;
 using mailbase::OeHeader;
 

@@ -222,7 +222,8 @@ void TmIdMessage::ApplyHeaders() {
   // of it must not hide the multipart structure.
   const std::string boundary = BoundaryOfContentType(content_type);
   multipart_message_ = !boundary.empty();
-  if (multipart_message_ && TakeTextBudget(boundary.size() + zarnkit::limits::kBoundaryEntryBytes)) Boundaries.Push(boundary);
+  if (multipart_message_ && TakeTextBudget(boundary.size() + zarnkit::limits::kBoundaryEntryBytes))
+    Boundaries.Push(boundary);
 }
 
 bool TmIdMessage::BodyBesideParts() const {

@@ -380,7 +380,8 @@ int Archive::ReadBlock5(Volume& volume, std::uint64_t offset, Block& block) {
   if (!volume.file->ReadAt(offset, start, start_size)) return code::kReadError;
   VintReader size_reader(ByteView(start + 4, start_size - 4));
   std::uint64_t header_size = 0;
-  if (!size_reader.Vint(header_size) || header_size == 0 || header_size > limits::kMaxRar5HeaderSize) return code::kBadArchive;
+  if (!size_reader.Vint(header_size) || header_size == 0 || header_size > limits::kMaxRar5HeaderSize)
+    return code::kBadArchive;
   const std::uint64_t total = 4 + size_reader.Pos() + header_size;
   if (total > size - offset) return code::kBadArchive;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(total));
@@ -553,7 +554,8 @@ int Archive::OpenNextVolume() {
       given_up_volume_.clear();
       return OpenVolumeNamed(name);
     }
-    if (!volume_callback_ || ++asks > limits::kMaxRarVolumeAsks || volume_callback_(name, volume_mode::kAsk) <= 0) break;
+    if (!volume_callback_ || ++asks > limits::kMaxRarVolumeAsks || volume_callback_(name, volume_mode::kAsk) <= 0)
+      break;
   }
   given_up_volume_ = wanted;
   return code::kOpenError;

@@ -33,7 +33,8 @@ ui::FormArgs ProgressArgs() {
 // The setting with its letter case kept (RegReadStr upper-cases a to z, and a
 // server's login name is case-sensitive); ASCII only, else empty.
 std::string NarrowSetting(const wchar_t* name) {
-  const std::optional<RegRawValue> raw = RegReadRaw(HKEY_CURRENT_USER, kit::kSettingsKey, name, limits::kMaxServerSettingBytes);
+  const std::optional<RegRawValue> raw =
+      RegReadRaw(HKEY_CURRENT_USER, kit::kSettingsKey, name, limits::kMaxServerSettingBytes);
   if (!raw || (raw->type != REG_SZ && raw->type != REG_EXPAND_SZ)) return std::string();
   const std::wstring wide = RegStringData(raw->data);
   std::string narrow;

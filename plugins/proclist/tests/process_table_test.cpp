@@ -42,7 +42,8 @@ TEST(ProcessTable, TrustsNoCountAndNoOtherLayoutReadFromSharedMemory) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     Planted planted(c.magic, c.count);
-    for (std::size_t i = 0; i < limits::kMaxListedProcesses; ++i) planted.Entry(i) = {static_cast<std::uint32_t>(i + 1), 1, "x.exe"};
+    for (std::size_t i = 0; i < limits::kMaxListedProcesses; ++i)
+      planted.Entry(i) = {static_cast<std::uint32_t>(i + 1), 1, "x.exe"};
     const ProcessTable table = ProcessTable::Read(planted.bytes);
     EXPECT_EQ(table.entries().size(), c.listed);
     EXPECT_EQ(table.At(static_cast<std::int32_t>(c.listed)), nullptr);
@@ -96,7 +97,8 @@ TEST(ProcessTable, CountsRegistrationsDropsEndedProcessesAndRefusesAFullList) {
   EXPECT_FALSE(table.Find(1));
   EXPECT_EQ(table.Unregister(1, runs), kNotListed);
 
-  for (std::uint32_t pid = 100; pid < 100 + limits::kMaxListedProcesses; ++pid) ASSERT_EQ(table.Register(pid, runs, NameOf), kDone);
+  for (std::uint32_t pid = 100; pid < 100 + limits::kMaxListedProcesses; ++pid)
+    ASSERT_EQ(table.Register(pid, runs, NameOf), kDone);
   EXPECT_EQ(table.Register(7, runs, NameOf), kUnavailable);
   ended.insert(100);
   EXPECT_EQ(table.Register(7, runs, NameOf), kDone);  // the ended process made room
