@@ -10,7 +10,7 @@
 #include "app/forms/main_form.h"
 #include "app/forms/shared.h"
 #include "app/forms/stand_in_pages.h"
-#include "app/win/program_entry.h"
+#include "common/win32/program_entry.h"
 #include "pages/cleaner/form/cleaner_page.h"
 #include "pages/kit/page_kit.h"
 #include "pages/memory/form/memory_page.h"
@@ -23,6 +23,13 @@
 
 using namespace tuvora;
 using namespace tuvora::app;
+
+namespace {
+
+// One main program per session: a second start ends at once.
+constexpr wchar_t kMainMutexName[] = L"Tuvora";
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   RestrictDllSearch();

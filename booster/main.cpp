@@ -4,25 +4,32 @@
 // window's message loop.
 #include <windows.h>
 
-#include "app/win/program_entry.h"
 #include "booster/form/booster_form.h"
+#include "common/win32/program_entry.h"
 
 using namespace tuvora;
 
+namespace {
+
+// Held while the booster runs: a second start finds it and ends.
+constexpr wchar_t kBoosterMutexName[] = L"TuvoraBooster";
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  app::RestrictDllSearch();
-  if (!app::IsNtPlatform()) {
-    app::ShowNotNtWarning();
+  RestrictDllSearch();
+  if (!IsNtPlatform()) {
+    ShowNotNtWarning();
     return 0;
   }
-  const app::SingleInstance guard(booster::kBoosterMutexName);
+  const SingleInstance guard(kBoosterMutexName);
   if (!guard.first()) {
     MessageBoxW(nullptr, L"Program already running !", L"Warning", MB_OK | MB_ICONERROR);
     return 0;
   }
   ui::Application& application = ui::Application::Instance();
   application.Initialize(instance);
-  application.SetTitle(booster::kBoosterWindowTitle);
+  application.SetTitle(kBoosterWindowTitle);
   const auto machine = booster::MakeWinBoosterMachine();
   booster::BoosterForm form(*machine);
   form.Create();

@@ -3,7 +3,7 @@
 // silently and with exit code 0, whenever it is not due.
 #include <windows.h>
 
-#include "app/win/program_entry.h"
+#include "common/win32/program_entry.h"
 #include "scheduler/forms/schedule_window.h"
 #include "scheduler/win/schedule_store.h"
 #include "ui/boxes/message_boxes.h"
@@ -13,11 +13,11 @@ using namespace tuvora;
 using namespace tuvora::schedule;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  app::RestrictDllSearch();
-  const app::SingleInstance guard(kScheduleWindowTitle);
+  RestrictDllSearch();
+  const SingleInstance guard(kScheduleWindowTitle);
   if (!guard.first()) return 0;
   // Written before the schedule is looked at, so also when it is off.
-  app::WriteRunAsAdminLayer(app::SystemMajorVersion());
+  WriteRunAsAdminLayer(SystemMajorVersion());
   const DueDecision due = DecideDue(ReadStoredSchedule(), LocalNow());
   if (!due.due) return 0;
 

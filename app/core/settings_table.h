@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
-#include "pages/kit/language_files.h"
+#include "common/language_files.h"
 #include "pages/schedule/logic/schedule_rules.h"
 
 namespace tuvora::app {
 
-// The key is the page kit's: pages shown without the main window read their language there.
-using kit::kSettingsKey;
+// The key is kSettingsKey (common/language_files.h): every program and the
+// pages shown without the main window read their language there.
 
 namespace setting {
 inline constexpr wchar_t kDisplayName[] = L"DisplayName";

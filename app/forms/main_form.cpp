@@ -5,14 +5,15 @@
 #include "app/core/settings_table.h"
 #include "app/forms/closing_forms.h"
 #include "app/forms/shared.h"
-#include "app/win/program_entry.h"
 #include "app/win/registry_settings.h"
 #include "app/win/update_files.h"
+#include "common/language_files.h"
 #include "common/win32/fix_script.h"
 #include "common/win32/folders.h"
+#include "common/win32/local_clock.h"
+#include "common/win32/program_entry.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/undo_journal.h"
-#include "pages/kit/language_files.h"
 
 namespace tuvora::app {
 namespace {
@@ -106,7 +107,7 @@ void MainForm::CreateForm() {
   shared.supportMailUrl = SupportMailUrl(shared.addresses);
   shared.advertUrl = AdvertUrl(shared.addresses);
   // The language file of the chosen language (a doubled separator after AppDir is accepted).
-  shared.languageIni = std::make_unique<ui::IniTexts>(AppDir + L"\\" + std::wstring(kit::LanguageFileName(start.languageId)));
+  shared.languageIni = std::make_unique<ui::IniTexts>(AppDir + L"\\" + std::wstring(LanguageFileName(start.languageId)));
   ApplyTexts();
   // Each run starts with an empty undo journal and download list.
   UndoJournal.Clear();

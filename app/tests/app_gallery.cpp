@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "pages/kit/language_files.h"
 #include "app/core/settings_table.h"
 #include "app/forms/closing_forms.h"
 #include "app/forms/main_form.h"
 #include "app/forms/shared.h"
 #include "app/win/registry_settings.h"
+#include "common/language_files.h"
 
 using namespace tuvora;
 using namespace tuvora::app;
@@ -32,7 +32,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
   }
   wchar_t folder[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, folder);
-  ui::IniTexts texts(std::wstring(folder) + L"\\" + std::wstring(kit::LanguageFileName(language)));
+  ui::IniTexts texts(std::wstring(folder) + L"\\" + std::wstring(LanguageFileName(language)));
   const MakerAddresses addresses;
   if (mode == L"results") {
     ResultsForm results(texts, WizardTotals{27, 1342, 187'432'960, 18}, HomePageUrl(addresses));

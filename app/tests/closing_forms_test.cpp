@@ -7,7 +7,7 @@
 
 #include "app/forms/closing_forms.h"
 #include "app/forms/shared.h"
-#include "app/tests/test_paths.h"
+#include "common/tests/test_paths.h"
 #include "ui/testing/form_driver.h"
 
 namespace tuvora::app {
@@ -95,7 +95,7 @@ TEST_F(ClosingWindows, AdvertWritesDontShowOnlyWhenTickedAndLeftWithClose) {
 }
 
 TEST_F(ClosingWindows, AdvertPlacesTheProductLinkAfterTryButUnderItInGerman) {
-  const ui::IniTexts german(testing::SourceDir() + L"lang\\German.ini");
+  const ui::IniTexts german(test::SourceDir() + L"lang\\German.ini");
   for (std::int32_t id : {1, 2, 3}) {
     SCOPED_TRACE(id);
     const ui::Texts& texts = id == 2 ? static_cast<const ui::Texts&>(german) : english;

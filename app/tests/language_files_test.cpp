@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "app/core/closing_windows.h"
-#include "app/tests/test_paths.h"
-#include "pages/kit/language_files.h"
 #include "app/forms/shared.h"
+#include "common/language_files.h"
+#include "common/tests/test_paths.h"
 #include "ui/core/language.h"
 
 namespace tuvora::app {
 namespace {
 
-std::wstring LangDir() { return testing::SourceDir() + L"lang\\"; }
+std::wstring LangDir() { return test::SourceDir() + L"lang\\"; }
 
 // Every "section/key" of a file, through the same system calls.
 std::set<std::wstring> KeysOf(const std::wstring& path) {
@@ -64,8 +64,8 @@ TEST(LanguageFiles, AccentedTextsReadWholeThroughGetPrivateProfileStringW) {
       {1, L"Page2", L"Message1", L"Please click \"Scan\" button!"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::wstring(c.section) + L"/" + c.key + L" in " + std::wstring(kit::LanguageFileName(c.language)));
-    const ui::IniTexts texts(LangDir() + std::wstring(kit::LanguageFileName(c.language)));
+    SCOPED_TRACE(std::wstring(c.section) + L"/" + c.key + L" in " + std::wstring(LanguageFileName(c.language)));
+    const ui::IniTexts texts(LangDir() + std::wstring(LanguageFileName(c.language)));
     EXPECT_EQ(texts.Read(c.section, c.key, L"<default>"), c.expected);
   }
 }
@@ -87,9 +87,9 @@ TEST(LanguageFiles, EveryFileIsUtf16WithBomAndHoldsExactlyTheKeysOfEnglish) {
   const std::set<std::wstring> english = KeysOf(LangDir() + L"English.ini");
   ASSERT_GT(english.size(), 150u);
   for (std::int32_t id = 1; id <= 6; ++id) {
-    const std::wstring name(kit::LanguageFileName(id));
+    const std::wstring name(LanguageFileName(id));
     SCOPED_TRACE(name);
-    const std::string bytes = testing::ReadAll(LangDir() + name);
+    const std::string bytes = test::ReadAll(LangDir() + name);
     ASSERT_GE(bytes.size(), 4u);
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
     EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE);
@@ -114,7 +114,7 @@ TEST(LanguageFiles, MessagesOnlyCodeDefaultsOnceHeldAreInEveryLanguage) {
     SCOPED_TRACE(std::wstring(m.section) + L"/" + m.key);
     EXPECT_EQ(english.Read(m.section, m.key, L"<missing>"), m.english);
     for (std::int32_t id = 2; id <= 6; ++id) {
-      const ui::IniTexts other(LangDir() + std::wstring(kit::LanguageFileName(id)));
+      const ui::IniTexts other(LangDir() + std::wstring(LanguageFileName(id)));
       const std::wstring text = other.Read(m.section, m.key, L"<missing>");
       EXPECT_NE(text, L"<missing>") << id;
       EXPECT_NE(text, m.english) << id;
@@ -127,7 +127,7 @@ TEST(LanguageFiles, TranslatedTextsDifferFromEnglishWhereAWordMustChange) {
   const ui::IniTexts english(LangDir() + L"English.ini");
   for (std::int32_t id = 2; id <= 6; ++id) {
     SCOPED_TRACE(id);
-    const ui::IniTexts other(LangDir() + std::wstring(kit::LanguageFileName(id)));
+    const ui::IniTexts other(LangDir() + std::wstring(LanguageFileName(id)));
     for (const wchar_t* key : {L"Close", L"Next", L"Yes", L"Back", L"Delete"}) {
       EXPECT_NE(other.Read(L"Buttons", key, L""), english.Read(L"Buttons", key, L"")) << key;
     }

@@ -12,7 +12,7 @@
 #include "app/forms/main_form.h"
 #include "app/forms/shared.h"
 #include "app/forms/stand_in_pages.h"
-#include "app/tests/test_paths.h"
+#include "common/tests/test_paths.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "ui/testing/form_driver.h"
@@ -29,9 +29,9 @@ class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     GetCurrentDirectoryW(MAX_PATH, oldDir_);
-    dir_ = testing::ScratchDir(L"main");
+    dir_ = test::ScratchDir(L"main");
     for (const wchar_t* name : {L"English.ini", L"French.ini"}) {
-      CopyFileW((testing::SourceDir() + L"lang\\" + name).c_str(), (dir_ + name).c_str(), FALSE);
+      CopyFileW((test::SourceDir() + L"lang\\" + name).c_str(), (dir_ + name).c_str(), FALSE);
     }
     SetProgramFolder(dir_);  // the program's folder, as its own executable's folder would be
     // Started from elsewhere, as by a shortcut or at logon: the working directory plays no part.
@@ -213,7 +213,7 @@ TEST_F(MainWindow, TheProgramsStandInPagesCloseThemselvesSoNextGoesStraightToThe
 TEST_F(MainWindow, LanguageThreeReadsFrenchAndNineKeepsItsNumberWithEnglish) {
   WriteSetting(L"Language", 3);
   MainForm& main = Start();
-  const ui::IniTexts french(testing::SourceDir() + L"lang\\French.ini");
+  const ui::IniTexts french(test::SourceDir() + L"lang\\French.ini");
   EXPECT_EQ(main.Find<ui::Label>("TopLabel")->caption(), french.Read(L"Page0", L"Hint0", L""));
   EXPECT_EQ(main.Find<ui::Label>("Label3")->caption(), L"N'accumulez pas les fichiers temporaires !");
   EXPECT_EQ(main.Find<ui::Label>("Button1Label")->caption(), L"Suivant");
@@ -295,7 +295,7 @@ TEST_F(MainWindow, TheInfoGlyphShowsAboutAndClosingDeletesTheFixScript) {
   EXPECT_TRUE(FormDriver::IsShowing(main));
 
   const std::wstring fixFile = UndoDir + L"\\Tuvora.reg";
-  testing::WriteAll(fixFile, "REGEDIT4\r\n\r\n");
+  test::WriteAll(fixFile, "REGEDIT4\r\n\r\n");
   ASSERT_NE(GetFileAttributesW(fixFile.c_str()), INVALID_FILE_ATTRIBUTES);
   driver_.PressKey(main, VK_ESCAPE);
   driver_.Pump();
@@ -346,16 +346,16 @@ TEST_F(MainWindow, StartUpWritesTheDefaultsTheLayerValueAndAppliesWaitingDownloa
   CreateDirectoryW((dir_ + L"Update").c_str(), nullptr);
   CreateDirectoryW((dir_ + L"Base").c_str(), nullptr);
   // A base the build signed with the engine's key, and junk under the name of the one in place.
-  const std::string signedBase = testing::ReadAll(testing::ExeDir() + L"default-base\\Base\\zarn-default.AVB");
+  const std::string signedBase = test::ReadAll(test::ExeDir() + L"default-base\\Base\\zarn-default.AVB");
   ASSERT_FALSE(signedBase.empty());
-  testing::WriteAll(dir_ + L"Update\\daily.avb", signedBase);
-  testing::WriteAll(dir_ + L"Update\\zarn-default.AVB", "junk from a hostile server");
-  testing::WriteAll(dir_ + L"Base\\zarn-default.AVB", signedBase);
-  testing::WriteAll(dir_ + L"Update\\stray.bin", "other");
+  test::WriteAll(dir_ + L"Update\\daily.avb", signedBase);
+  test::WriteAll(dir_ + L"Update\\zarn-default.AVB", "junk from a hostile server");
+  test::WriteAll(dir_ + L"Base\\zarn-default.AVB", signedBase);
+  test::WriteAll(dir_ + L"Update\\stray.bin", "other");
   Start();
   EXPECT_EQ(AppDir, dir_);
-  EXPECT_EQ(testing::ReadAll(dir_ + L"Base\\daily.avb"), signedBase);
-  EXPECT_EQ(testing::ReadAll(dir_ + L"Base\\zarn-default.AVB"), signedBase) << "the engine would refuse the junk";
+  EXPECT_EQ(test::ReadAll(dir_ + L"Base\\daily.avb"), signedBase);
+  EXPECT_EQ(test::ReadAll(dir_ + L"Base\\zarn-default.AVB"), signedBase) << "the engine would refuse the junk";
   EXPECT_EQ(GetFileAttributesW((dir_ + L"Update\\zarn-default.AVB").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesW((dir_ + L"Update\\stray.bin").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, kSettingsKey, L"Update"));

@@ -3,10 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/core/date_time.h"
-#include "pages/kit/language_files.h"
 #include "app/core/settings_table.h"
 #include "app/tests/fake_settings.h"
+#include "common/language_files.h"
 
 namespace tuvora::app {
 namespace {
@@ -82,7 +81,7 @@ TEST(SettingsWalk, LanguageKeepsItsNumberAndChoosesItsFile) {
     store.values[L"Language"] = c.stored;
     const StartupSettings s = WalkStartupSettings(store, kToday, kTimeOfDay);
     EXPECT_EQ(s.languageId, c.id);
-    EXPECT_EQ(kit::LanguageFileName(s.languageId), c.file);
+    EXPECT_EQ(LanguageFileName(s.languageId), c.file);
     EXPECT_EQ(std::get<std::uint32_t>(store.values[L"Language"]), c.stored) << "a present Language is never rewritten";
   }
 }
@@ -128,18 +127,6 @@ TEST(SettingsWalk, DeletedShowPrimeWindowIsWrittenTrueAgain) {
   WalkStartupSettings(store, kToday, kTimeOfDay);
   EXPECT_EQ(store.writes, std::vector<std::wstring>{L"ShowPrimeWindow"});
   EXPECT_EQ(std::get<std::uint32_t>(store.values[L"ShowPrimeWindow"]), 1u);
-}
-
-TEST(DateTimeValues, CountDaysFromThe30thOfDecember1899AndTimeAsAFraction) {
-  EXPECT_EQ(DateValue({1899, 12, 30}), 0);
-  EXPECT_EQ(DateValue({1900, 1, 1}), 2);
-  EXPECT_EQ(DateValue({1899, 12, 29}), -1);
-  EXPECT_EQ(DateValue({2010, 5, 17, 23, 59}), 40315) << "the time of day does not count";
-  EXPECT_EQ(DateValue({2000, 3, 1}), 36586) << "2000 was a leap year";
-  EXPECT_EQ(TimeOfDayValue({2010, 5, 17, 12, 0, 0}), 0.5);
-  EXPECT_EQ(TimeOfDayValue({2010, 5, 17, 18, 0, 0}), 0.75);
-  EXPECT_NEAR(TimeOfDayValue({1, 1, 1, 23, 59, 59, 999}), 1.0, 1e-7);
-  EXPECT_LT(TimeOfDayValue({1, 1, 1, 23, 59, 59, 999}), 1.0);
 }
 
 TEST(MakerAddresses, SettingsOverrideTheBuiltInHostsOnlyWhenWellFormed) {

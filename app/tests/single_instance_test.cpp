@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "app/tests/test_paths.h"
-#include "app/win/program_entry.h"
+#include "common/tests/test_paths.h"
 #include "common/win32/owned_handle.h"
 
 namespace tuvora::app {
@@ -77,21 +76,9 @@ HWND MainWindowOf(DWORD processId) {
   return nullptr;
 }
 
-TEST(SingleInstance, TheFirstHolderOfTheMutexWinsUntilItEnds) {
-  const std::wstring name = L"TuvoraTest-" + std::to_wstring(GetCurrentProcessId());
-  {
-    SingleInstance first(name.c_str());
-    EXPECT_TRUE(first.first());
-    SingleInstance second(name.c_str());
-    EXPECT_FALSE(second.first());
-  }
-  SingleInstance again(name.c_str());
-  EXPECT_TRUE(again.first()) << "the mutex ends with its last holder";
-}
-
 TEST(SingleInstance, ASecondProgramExitsAtOnceWhileTheFirstRuns) {
-  const std::wstring exe = testing::ExeDir() + L"Tuvora.exe";
-  const std::wstring dir = testing::ScratchDir(L"instances");
+  const std::wstring exe = test::ExeDir() + L"Tuvora.exe";
+  const std::wstring dir = test::ScratchDir(L"instances");
   Process first(exe, dir);
   ASSERT_TRUE(first.started());
   HWND window = MainWindowOf(first.id());

@@ -5,8 +5,8 @@
 
 #include "app/core/update_apply.h"
 #include "app/tests/fake_settings.h"
-#include "app/tests/test_paths.h"
 #include "app/win/update_files.h"
+#include "common/tests/test_paths.h"
 #include "common/tests/test_registry.h"
 
 namespace tuvora::app {
@@ -14,13 +14,13 @@ namespace {
 
 // Made by the build: one library unsigned, signed by the test signer this
 // test build pins, and signed by a signer it does not pin.
-std::wstring Sample(const wchar_t* name) { return testing::ExeDir() + L"update-samples\\" + name; }
+std::wstring Sample(const wchar_t* name) { return test::ExeDir() + L"update-samples\\" + name; }
 
 // A base the build signed with the engine's key, as the engine loads it.
-std::string SignedBase() { return testing::ReadAll(testing::ExeDir() + L"default-base\\Base\\zarn-default.AVB"); }
+std::string SignedBase() { return test::ReadAll(test::ExeDir() + L"default-base\\Base\\zarn-default.AVB"); }
 
-using testing::ReadAll;
-using testing::WriteAll;
+using test::ReadAll;
+using test::WriteAll;
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -39,11 +39,11 @@ TEST(SignerPin, WinVerifyTrustAloneAcceptsAnySignerSoTheCertificateIsPinned) {
   EXPECT_TRUE(trust.Trusted(Sample(L"pinned.dll")));
   EXPECT_FALSE(trust.Trusted(Sample(L"stranger.dll")));
   EXPECT_FALSE(trust.Trusted(Sample(L"unsigned.dll")));
-  EXPECT_FALSE(trust.Trusted(testing::ExeDir() + L"no-such.dll"));
+  EXPECT_FALSE(trust.Trusted(test::ExeDir() + L"no-such.dll"));
 }
 
 TEST(SignerPin, ATamperedSignedLibraryIsRefused) {
-  const std::wstring dir = testing::ScratchDir(L"tamper");
+  const std::wstring dir = test::ScratchDir(L"tamper");
   std::string bytes = ReadAll(Sample(L"pinned.dll"));
   ASSERT_GT(bytes.size(), 0x200u);
   bytes[0x180] ^= 0x5A;  // inside the headers/code the signature covers
@@ -57,7 +57,7 @@ TEST(SignerPin, ATamperedSignedLibraryIsRefused) {
 class UpdateFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folders.appDir = testing::ScratchDir(L"app");
+    folders.appDir = test::ScratchDir(L"app");
     folders.updateDir = folders.appDir + L"Update\\";
     folders.baseDir = folders.appDir + L"Base\\";
     CreateDirectoryW(folders.updateDir.c_str(), nullptr);
@@ -163,7 +163,7 @@ class UpdateLinksTest : public UpdateFolderTest {
  protected:
   void SetUp() override {
     UpdateFolderTest::SetUp();
-    outside_ = testing::ScratchDir(L"outside");
+    outside_ = test::ScratchDir(L"outside");
     WriteAll(outside_ + L"precious.txt", "keep me");
   }
   void TearDown() override {

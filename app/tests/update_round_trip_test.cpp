@@ -9,9 +9,9 @@
 
 #include "app/core/update_apply.h"
 #include "app/tests/fake_settings.h"
-#include "app/tests/test_paths.h"
 #include "app/win/update_files.h"
 #include "common/tests/ftp_test_server.h"
+#include "common/tests/test_paths.h"
 #include "pages/startup/tests/fake_page_host.h"
 #include "pages/startup/win32/online_update.h"
 
@@ -22,7 +22,7 @@ using startup::UpdateOutcome;
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::wstring Sample(const wchar_t* name) { return testing::ExeDir() + L"update-samples\\" + name; }
+std::wstring Sample(const wchar_t* name) { return test::ExeDir() + L"update-samples\\" + name; }
 
 // The progress window and the settings as the update run sees them.
 class RecordingHost final : public startup::UpdateHost {
@@ -58,7 +58,7 @@ class UpdateRoundTripTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(ftp_test::FtpServerPort(), 0) << "the FTP test server is not running (ctest fixture ftp_server)";
-    const std::wstring root = testing::ScratchDir(L"roundtrip");
+    const std::wstring root = test::ScratchDir(L"roundtrip");
     folders_ = {root, root + L"Update\\", root + L"Base\\"};
     CreateDirectoryW(folders_.updateDir.c_str(), nullptr);
     CreateDirectoryW(folders_.baseDir.c_str(), nullptr);
@@ -98,20 +98,20 @@ TEST_F(UpdateRoundTripTest, OnlyLibrariesOfThePinnedSignerArePutInPlace) {
   ASSERT_TRUE(CopyFileW(Sample(L"pinned.dll").c_str(), (tree + L"engine.dll").c_str(), FALSE));
   ASSERT_TRUE(CopyFileW(Sample(L"stranger.dll").c_str(), (tree + L"foreign.dll").c_str(), FALSE));
   // A base signed with the engine's key, as the build signs its own.
-  const std::string base = testing::ReadAll(testing::ExeDir() + L"default-base\\Base\\zarn-default.AVB");
+  const std::string base = test::ReadAll(test::ExeDir() + L"default-base\\Base\\zarn-default.AVB");
   ASSERT_FALSE(base.empty());
-  testing::WriteAll(tree + L"fresh.AVB", base);
-  const std::string manifest = "engine.dll," + std::to_string(testing::ReadAll(Sample(L"pinned.dll")).size()) +
-                               "\r\nforeign.dll," + std::to_string(testing::ReadAll(Sample(L"stranger.dll")).size()) +
+  test::WriteAll(tree + L"fresh.AVB", base);
+  const std::string manifest = "engine.dll," + std::to_string(test::ReadAll(Sample(L"pinned.dll")).size()) +
+                               "\r\nforeign.dll," + std::to_string(test::ReadAll(Sample(L"stranger.dll")).size()) +
                                "\r\nfresh.AVB," + std::to_string(base.size()) + "\r\n";
-  testing::WriteAll(tree + L"updates.set", manifest);
+  test::WriteAll(tree + L"updates.set", manifest);
 
   ASSERT_EQ(Update("signed"), UpdateOutcome::kCompleted);
   EXPECT_EQ(settings_.ReadDword(setting::kUpdate), 1u);
   NextStart();
-  EXPECT_EQ(testing::ReadAll(folders_.appDir + L"engine.dll"), testing::ReadAll(Sample(L"pinned.dll")));
+  EXPECT_EQ(test::ReadAll(folders_.appDir + L"engine.dll"), test::ReadAll(Sample(L"pinned.dll")));
   EXPECT_FALSE(Exists(folders_.appDir + L"foreign.dll"));
-  EXPECT_EQ(testing::ReadAll(folders_.baseDir + L"fresh.AVB"), base);
+  EXPECT_EQ(test::ReadAll(folders_.baseDir + L"fresh.AVB"), base);
   EXPECT_EQ(settings_.ReadDword(setting::kUpdate), 0u);
 }
 

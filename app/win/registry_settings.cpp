@@ -3,20 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/core/date_time.h"
 #include "common/limits.h"
 #include "common/win32/reg_unit.h"
 
 namespace tuvora::app {
-namespace {
-
-CivilDateTime LocalNow() {
-  SYSTEMTIME st{};
-  GetLocalTime(&st);
-  return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
-}
-
-}  // namespace
 
 RegistrySettings::RegistrySettings(HKEY root, const std::wstring& path)
     : key_(CreateRegKey(root, path, KEY_READ | KEY_WRITE)) {}
@@ -92,11 +82,6 @@ void RegistrySettings::WriteDateTime(std::wstring_view name, double value) {
   BYTE raw[sizeof(double)];
   std::memcpy(raw, &value, sizeof(raw));
   RegSetValueExW(key_.get(), n.c_str(), 0, REG_BINARY, raw, sizeof(raw));
-}
-
-SettingsClock LocalSettingsClock() {
-  const CivilDateTime now = LocalNow();
-  return {DateValue(now), TimeOfDayValue(now)};
 }
 
 }  // namespace tuvora::app

@@ -35,12 +35,4 @@ class RegistrySettings final : public SettingsStore {
   win32::RegKey key_;
 };
 
-// Today's date and the present time of day in the settings' date-time form,
-// taken from one reading of the clock.
-struct SettingsClock {
-  double today = 0;
-  double timeOfDay = 0;
-};
-SettingsClock LocalSettingsClock();
-
 }  // namespace tuvora::app

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "bench/common/bench_clock.h"
-#include "booster/core/booster_contract.h"
-#include "booster/core/memory_flush.h"
-#include "booster/core/memory_math.h"
-#include "booster/win32/booster_system.h"
+#include "common/booster_window.h"
+#include "common/memory_flush.h"
+#include "common/memory_math.h"
+#include "common/win32/memory_system.h"
 
 namespace {
 
@@ -68,16 +68,16 @@ int Idle(int seconds) {
   PROCESS_INFORMATION booster = Start(dir + L"TuvoraBooster.exe");
   PROCESS_INFORMATION peer = Start(dir + L"bench_bare_window.exe");
   if (!booster.hProcess || !peer.hProcess) return 1;
-  HWND window = WaitForWindow(booster::kBoosterWindowTitle);
+  HWND window = WaitForWindow(kBoosterWindowTitle);
   WaitForWindow(L"Tuvora bare peer");
   if (!window) return 1;
   // Start-up is not idle time: measure from here.
   const double boosterStart = CpuSeconds(booster.hProcess), peerStart = CpuSeconds(peer.hProcess);
-  const booster::MemInfo before = booster::ComputeMemInfo(booster::ReadMemoryStatus());
+  const memory::MemInfo before = memory::ComputeMemInfo(memory::ReadMemoryStatus());
   const double wall = bench::Seconds([&] { Sleep(static_cast<DWORD>(seconds) * 1000); });
   const double boosterCpu = CpuSeconds(booster.hProcess) - boosterStart;
   const double peerCpu = CpuSeconds(peer.hProcess) - peerStart;
-  PostMessageW(window, RegisterWindowMessageW(booster::kBoosterRestartMessageName), booster::kBoosterCloseCode, 0);
+  PostMessageW(window, RegisterWindowMessageW(kBoosterRestartMessageName), kBoosterCloseCode, 0);
   WaitForSingleObject(booster.hProcess, 10000);
   TerminateProcess(peer.hProcess, 0);
   std::wprintf(L"idle over %.1f s (free memory %d %% at the start, the booster flushes under 50 %%):\n", wall,
@@ -105,10 +105,10 @@ std::uint64_t CommittedBytes() {
 }
 
 // Pumps after every block, as the booster does; notes the commit when every block is held.
-class PumpEveryBlock final : public booster::FlushObserver {
+class PumpEveryBlock final : public memory::FlushObserver {
  public:
-  void BlockDone(booster::FlushPhase phase, std::int64_t index, std::int64_t count) override {
-    if (phase == booster::FlushPhase::Commit && index == count - 1) peak = CommittedBytes();
+  void BlockDone(memory::FlushPhase phase, std::int64_t index, std::int64_t count) override {
+    if (phase == memory::FlushPhase::Commit && index == count - 1) peak = CommittedBytes();
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   }
@@ -121,16 +121,16 @@ int FlushChild(const std::wstring& kind, std::int64_t blocks) {
   std::uint64_t peak = 0;
   const double seconds = bench::Seconds([&] {
     if (kind == L"shared") {
-      booster::VirtualBlocks source;
+      memory::VirtualBlocks source;
       PumpEveryBlock pump;
-      booster::FlushMemory(source, blocks, pump);
+      memory::FlushMemory(source, blocks, pump);
       peak = pump.peak;
     } else {
       held.reserve(static_cast<std::size_t>(blocks));
       for (std::int64_t i = 0; i < blocks; ++i) {
-        void* block = VirtualAlloc(nullptr, booster::kFlushBlockBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        void* block = VirtualAlloc(nullptr, memory::kFlushBlockBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
         if (!block) break;
-        std::memset(block, 0, booster::kFlushBlockBytes);
+        std::memset(block, 0, memory::kFlushBlockBytes);
         held.push_back(block);
       }
       peak = CommittedBytes();
@@ -172,17 +172,17 @@ bool RunChild(const std::wstring& kind, std::int64_t blocks, double& seconds, do
   CloseHandle(read);
   unsigned long long peak = 0;
   if (std::sscanf(output.c_str(), "%lf %llu", &seconds, &peak) != 2) return false;
-  peakMiB = static_cast<double>(peak) / static_cast<double>(booster::kMiB);
+  peakMiB = static_cast<double>(peak) / static_cast<double>(memory::kMiB);
   return true;
 }
 
 int Flush(std::int64_t wanted) {
-  const booster::MemoryStatus status = booster::ReadMemoryStatus();
-  const std::int64_t blocks = std::min(wanted, booster::SpareBlockCount(status));
+  const memory::MemoryStatus status = memory::ReadMemoryStatus();
+  const std::int64_t blocks = std::min(wanted, memory::SpareBlockCount(status));
   std::wprintf(L"flush of %lld blocks of 1 MiB (asked %lld; %llu MiB free, the machine spares %lld):\n",
                static_cast<long long>(blocks), static_cast<long long>(wanted),
                static_cast<unsigned long long>(status.availPhys >> 20),
-               static_cast<long long>(booster::SpareBlockCount(status)));
+               static_cast<long long>(memory::SpareBlockCount(status)));
   // Two rounds in alternating order; the faster of each is reported.
   double sharedSeconds = 1e300, sharedPeak = 0, plainSeconds = 1e300, plainPeak = 0;
   for (int round = 0; round < 2; ++round) {

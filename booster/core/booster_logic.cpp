@@ -7,6 +7,14 @@ bool RaisableClass(std::uint32_t priorityClass) {
          priorityClass == kNormalPriorityClass || priorityClass == kAboveNormalPriorityClass;
 }
 
+std::int32_t NextThreshold(std::int32_t threshold, std::int32_t freePercent) {
+  return threshold - 10 < freePercent ? freePercent : threshold;
+}
+
+std::int32_t FlushPercent(std::int32_t freePercent, std::int32_t threshold) {
+  return freePercent >= kLowMemoryPercent ? threshold : kLowMemoryFlushPercent;
+}
+
 BoosterLogic::BoosterLogic(BoosterSystem& system) : system_(system) { last_.raisedAtMs = system_.NowMs(); }
 
 void BoosterLogic::ProcessTick(std::uintptr_t window, std::uint32_t processId, const std::wstring& title) {
@@ -40,7 +48,7 @@ void BoosterLogic::ReturnLastPriority() {
   last_.process.reset();
 }
 
-MemoryTick BoosterLogic::MemoryTimerTick(std::int32_t cpuLoad, const MemInfo& memory) {
+MemoryTick BoosterLogic::MemoryTimerTick(std::int32_t cpuLoad, const memory::MemInfo& memory) {
   MemoryTick tick;
   if (defragmenting_) return tick;
   cpuLoad_ = cpuLoad;
@@ -60,7 +68,7 @@ MemoryTick BoosterLogic::MemoryTimerTick(std::int32_t cpuLoad, const MemInfo& me
   return tick;
 }
 
-std::int32_t BoosterLogic::EndFlush(const MemInfo& memory) {
+std::int32_t BoosterLogic::EndFlush(const memory::MemInfo& memory) {
   memInfo_ = memory;
   lastShownFree_ = memory.freePercent;
   threshold_ = NextThreshold(threshold_, memory.freePercent);

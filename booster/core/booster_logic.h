@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "booster/core/memory_math.h"
+#include "common/memory_math.h"
 
 namespace tuvora::booster {
 
@@ -22,6 +22,22 @@ inline constexpr std::uint32_t kNormalPriorityClass = 0x20;
 inline constexpr std::uint32_t kAboveNormalPriorityClass = 0x8000;
 inline constexpr std::uint32_t kHighPriorityClass = 0x80;
 inline constexpr std::uint32_t kRealtimePriorityClass = 0x100;
+
+// Above this load the processor is busy: nothing is raised, and the flush waits.
+inline constexpr std::int32_t kBusyLoadPercent = 75;
+// A flush starts only this long after the last raise, busy reading or flush.
+inline constexpr std::uint64_t kFlushHoldOffMs = 10000;
+// The free percentage under which a flush may start, until the first flush moves it.
+inline constexpr std::int32_t kStartThreshold = 50;
+// Below this free percentage a flush takes kLowMemoryFlushPercent of the memory.
+inline constexpr std::int32_t kLowMemoryPercent = 10;
+inline constexpr std::int32_t kLowMemoryFlushPercent = 80;
+
+// The threshold after a flush that left freePercent free: it follows the
+// result upwards, and downwards by less than 10 points.
+std::int32_t NextThreshold(std::int32_t threshold, std::int32_t freePercent);
+// The share a flush takes: the threshold, or 80 when memory is nearly gone.
+std::int32_t FlushPercent(std::int32_t freePercent, std::int32_t threshold);
 
 // Whether a process of this class is raised to the high class: only the
 // classes below it. A high or realtime process (a player, a driver's helper)
@@ -76,24 +92,24 @@ class BoosterLogic {
   void ReturnLastPriority();
 
   // The memory timer, with a fresh load reading and memory figures.
-  MemoryTick MemoryTimerTick(std::int32_t cpuLoad, const MemInfo& memory);
+  MemoryTick MemoryTimerTick(std::int32_t cpuLoad, const memory::MemInfo& memory);
   // A flush starts (both timers rest) and ends with the figures it left.
   void BeginFlush() { defragmenting_ = true; }
-  std::int32_t EndFlush(const MemInfo& memory);
+  std::int32_t EndFlush(const memory::MemInfo& memory);
 
   void SetCpuLoad(std::int32_t load) { cpuLoad_ = load; }
   std::int32_t cpuLoad() const { return cpuLoad_; }
   bool defragmenting() const { return defragmenting_; }
   std::int32_t threshold() const { return threshold_; }
   std::int32_t lastShownFree() const { return lastShownFree_; }
-  const MemInfo& memInfo() const { return memInfo_; }
+  const memory::MemInfo& memInfo() const { return memInfo_; }
   const LastProcess& lastProcess() const { return last_; }
 
  private:
   BoosterSystem& system_;
   LastProcess last_;
   std::int32_t cpuLoad_ = 0;
-  MemInfo memInfo_;
+  memory::MemInfo memInfo_;
   std::int32_t lastShownFree_ = 0;
   std::int32_t threshold_ = kStartThreshold;
   bool defragmenting_ = false;

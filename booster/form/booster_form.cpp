@@ -3,10 +3,11 @@
 #include <shellapi.h>
 
 #include "booster/win32/booster_system.h"
+#include "common/language_files.h"
 #include "common/win32/folders.h"
+#include "common/win32/memory_system.h"
 #include "common/win32/owned_handle.h"
 #include "common/win32/reg_unit.h"
-#include "pages/kit/language_files.h"
 
 namespace tuvora::booster {
 
@@ -35,21 +36,23 @@ class WinBoosterMachine final : public BoosterMachine {
     GetWindowTextW(window, caption, 256);
     return {reinterpret_cast<std::uintptr_t>(window), processId, caption};
   }
-  MemoryStatus ReadMemory() override { return ReadMemoryStatus(); }
-  BlockSource& Blocks() override { return blocks_; }
+  memory::MemoryStatus ReadMemory() override { return memory::ReadMemoryStatus(); }
+  memory::BlockSource& Blocks() override { return blocks_; }
   void OpenProgram(const std::wstring& file, const std::wstring& workingDir) override {
     ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, workingDir.c_str(), SW_SHOWNORMAL);
   }
 
  private:
   WinBoosterSystem system_;
-  VirtualBlocks blocks_;
+  memory::VirtualBlocks blocks_;
 };
 
 // Pumps the booster's messages after every block, so the tray stays usable.
-class PumpEveryBlock final : public FlushObserver {
+class PumpEveryBlock final : public memory::FlushObserver {
  public:
-  void BlockDone(FlushPhase, std::int64_t, std::int64_t) override { ui::Application::Instance().ProcessMessages(); }
+  void BlockDone(memory::FlushPhase, std::int64_t, std::int64_t) override {
+    ui::Application::Instance().ProcessMessages();
+  }
 };
 
 ui::FormArgs BoosterArgs() {
@@ -96,10 +99,10 @@ void BoosterForm::CreateForm() {
   boosterDir_ = ProgramFolder();
   if (!boosterDir_.empty()) boosterDir_.pop_back();
   std::int32_t languageId = 0;
-  if (RegValueExists(HKEY_CURRENT_USER, kit::kSettingsKey, kit::kLanguageSetting)) {
-    languageId = RegReadInt(HKEY_CURRENT_USER, kit::kSettingsKey, kit::kLanguageSetting);
+  if (RegValueExists(HKEY_CURRENT_USER, kSettingsKey, kLanguageSetting)) {
+    languageId = RegReadInt(HKEY_CURRENT_USER, kSettingsKey, kLanguageSetting);
   }
-  texts_ = std::make_unique<ui::IniTexts>(boosterDir_ + L"\\" + std::wstring(kit::LanguageFileName(languageId)));
+  texts_ = std::make_unique<ui::IniTexts>(boosterDir_ + L"\\" + std::wstring(LanguageFileName(languageId)));
   restartMessage_ = RegisterWindowMessageW(kBoosterRestartMessageName);
   ui::Application::Instance().SetMessageHook([this](MSG& message, bool& handled) { MessageEvents(message, handled); });
   tray_ = std::make_unique<TrayIcon>(handle(), kTrayId, kTrayCallback);
@@ -184,7 +187,7 @@ void BoosterForm::ProcessTimerEvent() {
 
 void BoosterForm::MemTimerEvent() {
   if (logic_.defragmenting()) return;
-  const MemoryTick tick = logic_.MemoryTimerTick(machine_.SampleLoad(), ComputeMemInfo(machine_.ReadMemory()));
+  const MemoryTick tick = logic_.MemoryTimerTick(machine_.SampleLoad(), memory::ComputeMemInfo(machine_.ReadMemory()));
   if (tick.trayPercent) tray_->SetText(std::to_wstring(*tick.trayPercent));
   if (tick.flushPercent) MemDefrag(*tick.flushPercent);
 }
@@ -202,12 +205,12 @@ void BoosterForm::MemDefrag(std::int32_t percent) {
   tray_->SetBackground(kTrayFlushColour);
   PumpEveryBlock pump;
   ++flushes_;
-  lastFlush_ = FlushMemory(machine_.Blocks(), BoundedFlushBlocks(machine_.ReadMemory(), percent), pump);
+  lastFlush_ = memory::FlushMemory(machine_.Blocks(), memory::BoundedFlushBlocks(machine_.ReadMemory(), percent), pump);
 }
 
 void BoosterForm::FinishFlush() {
   tray_->SetBackground(kTrayRestColour);
-  const std::int32_t freePercent = logic_.EndFlush(ComputeMemInfo(machine_.ReadMemory()));
+  const std::int32_t freePercent = logic_.EndFlush(memory::ComputeMemInfo(machine_.ReadMemory()));
   tray_->SetText(std::to_wstring(freePercent));
 }
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "booster/core/booster_contract.h"
 #include "booster/core/booster_logic.h"
-#include "booster/core/memory_flush.h"
 #include "booster/form/tray_icon.h"
+#include "common/booster_window.h"
+#include "common/memory_flush.h"
 #include "ui/core/form.h"
 #include "ui/core/language.h"
 #include "ui/core/timer.h"
@@ -34,8 +34,8 @@ struct ForegroundWindow {
 class BoosterMachine : public BoosterSystem {
  public:
   virtual ForegroundWindow ReadForeground() = 0;
-  virtual MemoryStatus ReadMemory() = 0;
-  virtual BlockSource& Blocks() = 0;
+  virtual memory::MemoryStatus ReadMemory() = 0;
+  virtual memory::BlockSource& Blocks() = 0;
   virtual void OpenProgram(const std::wstring& file, const std::wstring& workingDir) = 0;
 };
 
@@ -60,7 +60,7 @@ class BoosterForm final : public ui::Form {
   const std::wstring& boosterDir() const { return boosterDir_; }
   bool closed() const { return closed_; }
   std::int64_t flushes() const { return flushes_; }
-  const FlushResult& lastFlush() const { return lastFlush_; }
+  const memory::FlushResult& lastFlush() const { return lastFlush_; }
 
  private:
   void CreateForm();
@@ -82,7 +82,7 @@ class BoosterForm final : public ui::Form {
   UINT restartMessage_ = 0;
   bool closed_ = false;
   std::int64_t flushes_ = 0;
-  FlushResult lastFlush_;
+  memory::FlushResult lastFlush_;
 };
 
 }  // namespace tuvora::booster

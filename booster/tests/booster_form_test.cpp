@@ -19,16 +19,16 @@ namespace {
 using testing::ChildProcess;
 using testing::TestBinDir;
 
-constexpr std::uint64_t MiB(std::uint64_t n) { return n * kMiB; }
+constexpr std::uint64_t MiB(std::uint64_t n) { return n * memory::kMiB; }
 
-class FakeMachine final : public BoosterMachine, public BlockSource {
+class FakeMachine final : public BoosterMachine, public memory::BlockSource {
  public:
   std::uint64_t NowMs() override { return now; }
   std::unique_ptr<ProcessPriority> OpenProcess(std::uint32_t pid) override { return real.OpenProcess(pid); }
   ForegroundWindow ReadForeground() override { return foreground; }
-  MemoryStatus ReadMemory() override { return {MiB(4000), MiB(40 * freePercent), MiB(16000), MiB(16000)}; }
+  memory::MemoryStatus ReadMemory() override { return {MiB(4000), MiB(40 * freePercent), MiB(16000), MiB(16000)}; }
   std::int32_t SampleLoad() override { return load; }
-  BlockSource& Blocks() override { return *this; }
+  memory::BlockSource& Blocks() override { return *this; }
   void OpenProgram(const std::wstring& file, const std::wstring& dir) override { opened.push_back(file + L"|" + dir); }
 
   void* Commit(std::size_t bytes) override {

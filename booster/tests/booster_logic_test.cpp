@@ -58,8 +58,8 @@ class FakeSystem final : public BoosterSystem {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> sets;
 };
 
-MemInfo Free(std::int32_t percent) {
-  MemInfo info;
+memory::MemInfo Free(std::int32_t percent) {
+  memory::MemInfo info;
   info.totalMB = 1000;
   info.freeMB = percent * 10;
   info.usedMB = 1000 - info.freeMB;
@@ -232,6 +232,16 @@ TEST(BoosterLogic, AFlushRestsTheTimersAndMovesTheThreshold) {
     EXPECT_EQ(logic.lastShownFree(), c.result);
     EXPECT_EQ(logic.lastProcess().raisedAtMs, sys.now) << "the hold-off restarts";
   }
+}
+
+TEST(BoosterLogic, ThresholdFollowsTheResult) {
+  const struct {
+    std::int32_t threshold, result, next;
+  } cases[] = {{50, 62, 62}, {50, 45, 45}, {50, 38, 50}, {50, 40, 50}, {50, 41, 41}, {62, 53, 53}};
+  for (const auto& c : cases) EXPECT_EQ(NextThreshold(c.threshold, c.result), c.next) << c.result;
+  EXPECT_EQ(FlushPercent(40, 50), 50);
+  EXPECT_EQ(FlushPercent(10, 50), 50);
+  EXPECT_EQ(FlushPercent(8, 50), 80);
 }
 
 }  // namespace

@@ -84,16 +84,13 @@ TEST(ForegroundPriority, ABusyMachineAtTheMomentOfTheSwitchRaisesNothing) {
   ASSERT_TRUE(child.started());
   RealProcesses system;
   BoosterLogic logic(system);
-  logic.MemoryTimerTick(0, MemInfo{});  // the memory timer saw it quiet
+  logic.MemoryTimerTick(0, memory::MemInfo{});  // the memory timer saw it quiet
   system.load = 99;
   logic.ProcessTick(0x1000, child.id(), L"busy");
   EXPECT_EQ(child.priorityClass(), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
 }
 
-TEST(BoosterSystem, ReadsTheMachinesMemoryAndLoad) {
-  const MemoryStatus status = ReadMemoryStatus();
-  EXPECT_GT(status.totalPhys, 0u);
-  EXPECT_LE(status.availPhys, status.totalPhys);
+TEST(BoosterSystem, ReadsTheMachinesLoad) {
   const std::optional<LoadSample> first = ReadLoadSample();
   ASSERT_TRUE(first.has_value()) << "NtQuerySystemInformation";
   EXPECT_GT(first->systemTime, 0u);
@@ -103,19 +100,6 @@ TEST(BoosterSystem, ReadsTheMachinesMemoryAndLoad) {
   const std::int32_t load = SampleCpuLoad(meter);
   EXPECT_GE(load, 0);
   EXPECT_LE(load, 100);
-}
-
-TEST(BoosterSystem, VirtualBlocksAreWritableAndReleased) {
-  VirtualBlocks blocks;
-  void* block = blocks.Commit(kFlushBlockBytes);
-  ASSERT_NE(block, nullptr);
-  static_cast<unsigned char*>(block)[kFlushBlockBytes - 1] = 7;
-  MEMORY_BASIC_INFORMATION info{};
-  ASSERT_NE(VirtualQuery(block, &info, sizeof info), 0u);
-  EXPECT_EQ(info.State, static_cast<DWORD>(MEM_COMMIT));
-  blocks.Release(block);
-  ASSERT_NE(VirtualQuery(block, &info, sizeof info), 0u);
-  EXPECT_EQ(info.State, static_cast<DWORD>(MEM_FREE));
 }
 
 }  // namespace

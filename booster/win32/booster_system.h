@@ -1,6 +1,7 @@
-// The booster's Win32 edges that the memory boost page shares: the 64-bit
-// memory status, committed blocks for the flush, the processor load through
-// the native system-information query, and the processes' priority classes.
+// The booster's Win32 edges: the processor load through the native
+// system-information query and the processes' priority classes; the memory
+// status and the flush's blocks are the ones the memory boost page shares
+// (common/win32/memory_system.h).
 #pragma once
 
 #include <windows.h>
@@ -9,20 +10,9 @@
 #include <optional>
 
 #include "booster/core/booster_logic.h"
-#include "booster/core/memory_flush.h"
-#include "booster/core/memory_math.h"
+#include "booster/core/load_meter.h"
 
 namespace tuvora::booster {
-
-// GlobalMemoryStatusEx (the 32-bit status wraps above 4 GiB).
-MemoryStatus ReadMemoryStatus();
-
-// Read-write, uncached blocks committed fresh and released in full.
-class VirtualBlocks final : public BlockSource {
- public:
-  void* Commit(std::size_t bytes) override;
-  void Release(void* block) override;
-};
 
 // The system's summed idle time and its clock, from NtQuerySystemInformation
 // (looked up by name in ntdll.dll once); nothing when a query fails.

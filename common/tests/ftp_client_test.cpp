@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/tests/test_paths.h"
 #include "common/tests/ftp_test_server.h"
+#include "common/tests/test_paths.h"
 #include "common/tests/test_registry.h"
 
 namespace tuvora::ftp {
@@ -19,7 +19,7 @@ using tuvora::ftp_test::FtpServerPort;
 using tuvora::ftp_test::FtpServerTree;
 using tuvora::ftp_test::FtpUser;
 
-using app::testing::ReadAll;
+using test::ReadAll;
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -27,7 +27,7 @@ class FtpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(FtpServerPort(), 0) << "the FTP test server is not running (ctest fixture ftp_server)";
-    folder_ = app::testing::ScratchDir(L"ftp");
+    folder_ = test::ScratchDir(L"ftp");
   }
 
   ClientSettings Settings(const std::string& tree) {

@@ -2,12 +2,15 @@
 // moves and resets, and real kinds whose closing the system can show.
 #include "common/win32/owned_handle.h"
 
+#include <winsock2.h>
+
 #include <gtest/gtest.h>
 
 #include <type_traits>
 #include <vector>
 
 #include "common/tests/test_registry.h"
+#include "common/win32/socket_handle.h"
 
 namespace tuvora::win32 {
 namespace {
@@ -127,6 +130,29 @@ TEST(OwnedHandleKinds, AMappedViewIsUnmappedWhenItsOwnerGoes) {
   MEMORY_BASIC_INFORMATION info{};
   ASSERT_NE(VirtualQuery(address, &info, sizeof info), 0u);
   EXPECT_EQ(info.State, static_cast<DWORD>(MEM_FREE));
+}
+
+TEST(OwnedHandleKinds, ASocketIsClosedWhenItsOwnerGoesSoItsPortIsFreeAgain) {
+  const WinsockUse winsock;
+  ASSERT_TRUE(winsock.ready());
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const auto bindTo = [&address](const Socket& socket) {
+    return bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  };
+  {
+    const Socket first(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    ASSERT_TRUE(first.valid());
+    ASSERT_TRUE(bindTo(first));
+    int length = sizeof(address);
+    ASSERT_EQ(getsockname(first.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ASSERT_EQ(listen(first.get(), 1), 0);
+    const Socket second(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    EXPECT_FALSE(bindTo(second)) << "the port is the first socket's while it is open";
+  }
+  const Socket after(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  EXPECT_TRUE(bindTo(after)) << WSAGetLastError();
 }
 
 TEST(OwnedHandleKinds, ALibraryIsUnloadedWhenItsOwnerGoes) {

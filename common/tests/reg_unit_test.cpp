@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/tests/test_registry.h"
+#include "common/win32/folders.h"
 
 namespace tuvora {
 namespace {

@@ -60,6 +60,20 @@ std::wstring RegistryFolder(HKEY root, const std::wstring& keyPath, const std::w
   return IsLocalAbsolutePath(value) ? WithFinalBackslash(value) : std::wstring();
 }
 
+std::wstring ExecutableFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return std::wstring();
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return UpToLastBackslash(path);
+}
+
 std::wstring ProgramFolder() {
   const std::wstring& given = ProgramFolderOverride();
   return given.empty() ? ExecutableFolder() : WithFinalBackslash(given);

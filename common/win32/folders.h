@@ -35,12 +35,17 @@ extern std::wstring UserStartupDir;      // set by the startup manager
 extern std::wstring CommonStartupDir;    // set by the startup manager
 extern int WindowsMajorVersion;          // set by the main window; 0 when unknown
 
+// The folder of the running executable, with a final backslash; empty when
+// the system cannot name it. The programs start each other from there and
+// name it in their Run values.
+std::wstring ExecutableFolder();
+
 // The program folder, with a final backslash: the folder of the running
-// program's own executable, whatever its working directory (the scheduler
-// started by its Run value at logon runs in the system folder, a shortcut
-// may name any start folder), so the language files, the help file and the
-// update folders are always the program's own. Empty when the system cannot
-// name it.
+// program's own executable (ExecutableFolder), whatever its working directory
+// (the scheduler started by its Run value at logon runs in the system folder,
+// a shortcut may name any start folder), so the language files, the help file
+// and the update folders are always the program's own. Empty when the system
+// cannot name it.
 std::wstring ProgramFolder();
 // Tests that run a program's windows inside their own process give them a
 // folder of their own; an empty folder gives the executable's folder back.

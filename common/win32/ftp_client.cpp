@@ -1,24 +1,16 @@
 #include "common/win32/ftp_client.h"
 
 #include <windows.h>
-#include <ws2tcpip.h>
 
 #include "common/win32/file_placement.h"
 #include "common/win32/file_removal.h"
-#include "common/win32/owned_handle.h"
 
 namespace tuvora::ftp {
 
 namespace {
 
-constexpr uint32_t kSliceMs = 50;
 constexpr uint32_t kAbortLimitMs = 5000;  // the server's answer to ABOR
 constexpr size_t kChunk = 64 * 1024;
-
-void CloseSocket(SOCKET& socket) {
-  if (socket != INVALID_SOCKET) closesocket(socket);
-  socket = INVALID_SOCKET;
-}
 
 bool SetNonBlocking(SOCKET socket) {
   u_long on = 1;
@@ -32,21 +24,19 @@ uint32_t PeerAddress(SOCKET socket) {
   return ntohl(peer.sin_addr.s_addr);
 }
 
-
 }  // namespace
 
-Client::Client(WaitHook hook) : hook_(std::move(hook)) {
-  WSADATA data{};
-  winsockReady_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+Client::Deadline::Deadline(uint32_t limitMs) : start_(GetTickCount64()), limitMs_(limitMs) {}
+
+uint32_t Client::Deadline::left() const {
+  const uint64_t spent = GetTickCount64() - start_;
+  return spent >= limitMs_ ? 0 : static_cast<uint32_t>(limitMs_ - spent);
 }
 
-Client::~Client() {
-  Drop();
-  if (winsockReady_) WSACleanup();
-}
+Client::Client(WaitHook hook, NameLookup lookup) : hook_(std::move(hook)), lookup_(std::move(lookup)) {}
 
 void Client::Drop() {
-  CloseSocket(control_);
+  control_.reset();
   reader_ = ReplyReader();
 }
 
@@ -64,7 +54,7 @@ Client::Wait Client::WaitFor(SOCKET first, SOCKET second, bool writable, uint32_
     FD_SET(first, &set);
     if (second != INVALID_SOCKET) FD_SET(second, &set);
     fd_set errors = set;
-    timeval slice{0, static_cast<long>(kSliceMs * 1000)};
+    timeval slice{0, static_cast<long>(kWaitSliceMs * 1000)};
     const int count = select(0, writable ? nullptr : &set, writable ? &set : nullptr, &errors, &slice);
     if (count == SOCKET_ERROR) return Wait::kFailed;
     if (count > 0) {
@@ -82,7 +72,7 @@ Client::Wait Client::WaitForSocketOrReply(SOCKET socket, int& ready) {
     ready = 1;
     return Wait::kReady;
   }
-  return WaitFor(socket, control_, false, settings_.idleLimitMs, ready);
+  return WaitFor(socket, control_.get(), false, settings_.idleLimitMs, ready);
 }
 
 bool Client::SendCommand(const std::string& command) {
@@ -91,14 +81,14 @@ bool Client::SendCommand(const std::string& command) {
   // Sent at once; only a full send buffer makes it wait.
   size_t sent = 0;
   while (sent < line.size()) {
-    const int n = send(control_, line.data() + sent, static_cast<int>(line.size() - sent), 0);
+    const int n = send(control_.get(), line.data() + sent, static_cast<int>(line.size() - sent), 0);
     if (n != SOCKET_ERROR) {
       sent += static_cast<size_t>(n);
       continue;
     }
     int ready = 0;
     if (WSAGetLastError() != WSAEWOULDBLOCK ||
-        WaitFor(control_, INVALID_SOCKET, true, settings_.idleLimitMs, ready) != Wait::kReady) {
+        WaitFor(control_.get(), INVALID_SOCKET, true, settings_.idleLimitMs, ready) != Wait::kReady) {
       Drop();
       return false;
     }
@@ -114,12 +104,12 @@ bool Client::ReadReply(Reply& reply, uint32_t limitMs) {
       return true;
     }
     int ready = 0;
-    if (WaitFor(control_, INVALID_SOCKET, false, limitMs, ready) != Wait::kReady) {
+    if (WaitFor(control_.get(), INVALID_SOCKET, false, limitMs, ready) != Wait::kReady) {
       Drop();
       return false;
     }
     char buffer[1024];
-    const int n = recv(control_, buffer, sizeof(buffer), 0);
+    const int n = recv(control_.get(), buffer, sizeof(buffer), 0);
     if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) continue;
     if (n <= 0 || !reader_.Feed(std::string_view(buffer, static_cast<size_t>(n)))) {
       Drop();
@@ -140,45 +130,43 @@ bool Client::Command(const std::string& command, Reply& reply) {
 bool Client::Connect() {
   cancelled_ = false;
   Drop();
-  if (!winsockReady_ || !IsSafeArgument(settings_.user) || !IsSafeArgument(settings_.password)) return false;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;  // PORT speaks IPv4 only
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(settings_.host.c_str(), std::to_string(settings_.port).c_str(), &hints, &found) != 0) return false;
-  const ULONGLONG start = GetTickCount64();
-  const auto left = [&]() -> uint32_t {
-    const ULONGLONG spent = GetTickCount64() - start;
-    return spent >= settings_.connectLimitMs ? 0 : static_cast<uint32_t>(settings_.connectLimitMs - spent);
-  };
-  for (addrinfo* address = found; address && !connected() && !cancelled_ && left() > 0; address = address->ai_next) {
-    SOCKET socket = ::socket(address->ai_family, address->ai_socktype, address->ai_protocol);
-    if (socket == INVALID_SOCKET) continue;
-    if (!SetNonBlocking(socket)) {
-      closesocket(socket);
-      continue;
-    }
-    if (connect(socket, address->ai_addr, static_cast<int>(address->ai_addrlen)) == SOCKET_ERROR &&
+  if (!winsock_.ready() || !IsSafeArgument(settings_.user) || !IsSafeArgument(settings_.password)) return false;
+  // The name lookup, the connection and the greeting share the one limit.
+  const Deadline deadline(settings_.connectLimitMs);
+  std::vector<sockaddr_in> addresses;
+  const LookupEnd lookup = BoundedLookup(lookup_, settings_.host, settings_.port, deadline.left(), hook_, addresses);
+  if (lookup == LookupEnd::kCancelled) cancelled_ = true;
+  if (lookup != LookupEnd::kFound) return false;
+  return ConnectToAny(addresses, deadline) && LogIn(deadline);
+}
+
+bool Client::ConnectToAny(const std::vector<sockaddr_in>& addresses, const Deadline& deadline) {
+  for (const sockaddr_in& address : addresses) {
+    if (cancelled_ || deadline.left() == 0) break;
+    win32::Socket candidate(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (!candidate || !SetNonBlocking(candidate.get())) continue;
+    if (connect(candidate.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == SOCKET_ERROR &&
         WSAGetLastError() != WSAEWOULDBLOCK) {
-      closesocket(socket);
       continue;
     }
     int ready = 0;
     int error = 0;
     int length = sizeof(error);
-    if (WaitFor(socket, INVALID_SOCKET, true, left(), ready) == Wait::kReady &&
-        getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 && error == 0) {
-      control_ = socket;
-    } else {
-      closesocket(socket);
+    if (WaitFor(candidate.get(), INVALID_SOCKET, true, deadline.left(), ready) == Wait::kReady &&
+        getsockopt(candidate.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 &&
+        error == 0) {
+      control_ = std::move(candidate);
+      return true;
     }
   }
-  freeaddrinfo(found);
-  if (!connected()) return false;
+  return false;
+}
 
-  // The greeting and the login share what is left of the connection limit.
+bool Client::LogIn(const Deadline& deadline) {
+  // The greeting has what is left of the connection limit; the login's
+  // commands then wait as every command does.
   Reply reply;
-  if (!ReadReply(reply, left()) || reply.code != 220) {
+  if (!ReadReply(reply, deadline.left()) || reply.code != 220) {
     Drop();
     return false;
   }
@@ -197,8 +185,8 @@ int64_t Client::Size(const std::string& name) {
   return SizeFromReply(reply);
 }
 
-void Client::AbortTransfer(SOCKET& data, bool retrAnswered) {
-  CloseSocket(data);
+void Client::AbortTransfer(win32::Socket& data, bool retrAnswered) {
+  data.reset();
   if (!SendCommand("ABOR")) return;
   // The stopped RETR gets its final reply first (426, or 226 when it had just
   // ended) unless it had one already; then ABOR its own. Preliminary replies
@@ -212,136 +200,142 @@ void Client::AbortTransfer(SOCKET& data, bool retrAnswered) {
   hook_ = hook;
 }
 
+Client::Ended Client::Stop(GetResult result, win32::Socket& data, bool retrAnswered) {
+  AbortTransfer(data, retrAnswered);
+  return result;
+}
+
 GetResult Client::Get(const std::string& name, const std::wstring& localPath, int64_t announced,
                       const ProgressHook& progress) {
   cancelled_ = false;
   if (!connected() || !IsSafeArgument(name)) return GetResult::kFailed;
   // A file larger than the bound is never started; one that grows past it is stopped.
   if (announced > settings_.maxFileBytes) return GetResult::kTooLarge;
-  const int64_t limit = announced >= 0 ? announced : settings_.maxFileBytes;
   const std::wstring partPath = localPath + L".part";
-  GetResult result = GetResult::kFailed;
-  SOCKET listener = INVALID_SOCKET;
-  SOCKET data = INVALID_SOCKET;
-  {
-    // What an earlier run left half-fetched goes first; a link in its place stays, and refuses the file.
-    DeleteFoundFile(partPath);
-    win32::KernelHandle file;
-    switch (CreateFreshFile(partPath, file)) {
-      case Placement::kPlaced:
-        break;
-      case Placement::kRefused:
-        return GetResult::kRefused;
-      case Placement::kFailed:
-        return GetResult::kFailed;
-    }
-
-    // The data connection listens on the address the control connection uses,
-    // and takes only a connection from the control connection's peer.
-    sockaddr_in local{};
-    int length = sizeof(local);
-    const uint32_t serverAddress = PeerAddress(control_);
-    Reply reply;
-    bool confirmed = false;
-    int64_t bytes = 0;
-    if (getsockname(control_, reinterpret_cast<sockaddr*>(&local), &length) != 0) goto done;
-    local.sin_port = 0;
-    listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (listener == INVALID_SOCKET || !SetNonBlocking(listener) ||
-        bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 || listen(listener, 2) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
-      goto done;
-    }
-    if (!Command(PortCommand(ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)), reply) || reply.code != 200) goto done;
-    if (!SendCommand("RETR " + name)) goto done;
-
-    // Until the server connects: its replies come on the control connection.
-    while (data == INVALID_SOCKET) {
-      int ready = 0;
-      const Wait wait = WaitForSocketOrReply(listener, ready);
-      if (wait == Wait::kCancelled) {
-        result = GetResult::kCancelled;
-        AbortTransfer(data, false);
-        goto done;
-      }
-      if (wait != Wait::kReady) goto done;
-      if (ready == 1) {
-        if (!ReadReply(reply, settings_.idleLimitMs)) goto done;
-        if (ReplyClass(reply) != 1) goto done;  // refused (or ended without a data connection)
-        continue;
-      }
-      SOCKET accepted = accept(listener, nullptr, nullptr);
-      if (accepted == INVALID_SOCKET) continue;
-      if (PeerAddress(accepted) != serverAddress || !SetNonBlocking(accepted)) {
-        closesocket(accepted);  // another host answering our PORT: not our data
-        continue;
-      }
-      data = accepted;
-    }
-    CloseSocket(listener);
-
-    // The data until the server closes it; the final reply may come before or after.
-    for (;;) {
-      int ready = 0;
-      const Wait wait = WaitForSocketOrReply(data, ready);
-      if (wait == Wait::kCancelled) {
-        result = GetResult::kCancelled;
-        AbortTransfer(data, confirmed);
-        goto done;
-      }
-      if (wait != Wait::kReady) goto done;
-      if (ready == 1) {
-        if (!ReadReply(reply, settings_.idleLimitMs)) goto done;
-        if (ReplyClass(reply) == 1) continue;
-        if (ReplyClass(reply) != 2) goto done;  // 426 and the like: cut short
-        confirmed = true;
-        continue;
-      }
-      char buffer[kChunk];
-      const int n = recv(data, buffer, sizeof(buffer), 0);
-      if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) continue;
-      if (n < 0) goto done;
-      if (n == 0) break;
-      bytes += n;
-      if (bytes > limit) {
-        result = GetResult::kTooLarge;
-        AbortTransfer(data, confirmed);
-        goto done;
-      }
-      DWORD written = 0;
-      if (!WriteFile(file.get(), buffer, static_cast<DWORD>(n), &written, nullptr) ||
-          written != static_cast<DWORD>(n)) {
-        AbortTransfer(data, confirmed);
-        goto done;
-      }
-      if (progress && !progress(bytes)) {
-        cancelled_ = true;
-        result = GetResult::kCancelled;
-        AbortTransfer(data, confirmed);
-        goto done;
-      }
-    }
-    CloseSocket(data);
-    while (!confirmed) {
-      if (!ReadReply(reply, settings_.idleLimitMs)) goto done;
-      if (ReplyClass(reply) == 1) continue;
-      if (ReplyClass(reply) != 2) goto done;
-      confirmed = true;
-    }
-    if (announced >= 0 && bytes != announced) goto done;
-    if (file.Close()) result = GetResult::kComplete;
-  done:
-    // A cancel that broke into a command's wait dropped the connection.
-    if (result == GetResult::kFailed && cancelled_) result = GetResult::kCancelled;
+  // What an earlier run left half-fetched goes first; a link in its place stays, and refuses the file.
+  DeleteFoundFile(partPath);
+  win32::KernelHandle file;
+  switch (CreateFreshFile(partPath, file)) {
+    case Placement::kPlaced:
+      break;
+    case Placement::kRefused:
+      return GetResult::kRefused;
+    case Placement::kFailed:
+      return GetResult::kFailed;
   }
-  CloseSocket(listener);
-  CloseSocket(data);
+  GetResult result = Fetch(name, file, announced, progress);
+  file.reset();
+  // A cancel that broke into a command's wait dropped the connection.
+  if (result == GetResult::kFailed && cancelled_) result = GetResult::kCancelled;
   if (result == GetResult::kComplete) {
     const Placement placed = RenameOver(partPath, localPath);
     if (placed != Placement::kPlaced) result = placed == Placement::kRefused ? GetResult::kRefused : GetResult::kFailed;
   }
   if (result != GetResult::kComplete) DeleteFoundFile(partPath);
   return result;
+}
+
+GetResult Client::Fetch(const std::string& name, win32::KernelHandle& file, int64_t announced,
+                        const ProgressHook& progress) {
+  win32::Socket data;
+  {
+    const win32::Socket listener = ListenForData();
+    if (!listener || !SendCommand("RETR " + name)) return GetResult::kFailed;
+    if (const Ended ended = AcceptData(listener, data)) return *ended;
+  }  // the listener closes once the server has connected
+  bool confirmed = false;
+  int64_t bytes = 0;
+  const int64_t limit = announced >= 0 ? announced : settings_.maxFileBytes;
+  if (const Ended ended = ReceiveData(data, file, limit, progress, confirmed, bytes)) return *ended;
+  data.reset();
+  if (!confirmed && !AwaitConfirmation()) return GetResult::kFailed;
+  if (announced >= 0 && bytes != announced) return GetResult::kFailed;
+  return file.Close() ? GetResult::kComplete : GetResult::kFailed;
+}
+
+win32::Socket Client::ListenForData() {
+  // The data connection listens on the address the control connection uses.
+  sockaddr_in local{};
+  int length = sizeof(local);
+  if (getsockname(control_.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) return {};
+  local.sin_port = 0;
+  win32::Socket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  if (!listener || !SetNonBlocking(listener.get()) ||
+      bind(listener.get(), reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 || listen(listener.get(), 2) != 0 ||
+      getsockname(listener.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    return {};
+  }
+  Reply reply;
+  if (!Command(PortCommand(ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)), reply) || reply.code != 200) {
+    return {};
+  }
+  return listener;
+}
+
+Client::Ended Client::AcceptData(const win32::Socket& listener, win32::Socket& data) {
+  // Only a connection from the control connection's peer is taken.
+  const uint32_t serverAddress = PeerAddress(control_.get());
+  Reply reply;
+  while (!data) {
+    int ready = 0;
+    const Wait wait = WaitForSocketOrReply(listener.get(), ready);
+    if (wait == Wait::kCancelled) return Stop(GetResult::kCancelled, data, false);
+    if (wait != Wait::kReady) return GetResult::kFailed;
+    if (ready == 1) {
+      if (!ReadReply(reply, settings_.idleLimitMs)) return GetResult::kFailed;
+      if (ReplyClass(reply) != 1) return GetResult::kFailed;  // refused (or ended without a data connection)
+      continue;
+    }
+    win32::Socket accepted(accept(listener.get(), nullptr, nullptr));
+    if (!accepted) continue;
+    // Another host answering our PORT: not our data.
+    if (PeerAddress(accepted.get()) != serverAddress || !SetNonBlocking(accepted.get())) continue;
+    data = std::move(accepted);
+  }
+  return std::nullopt;
+}
+
+Client::Ended Client::ReceiveData(win32::Socket& data, win32::KernelHandle& file, int64_t limit,
+                                  const ProgressHook& progress, bool& confirmed, int64_t& bytes) {
+  // The data until the server closes it; the final reply may come before or after.
+  Reply reply;
+  for (;;) {
+    int ready = 0;
+    const Wait wait = WaitForSocketOrReply(data.get(), ready);
+    if (wait == Wait::kCancelled) return Stop(GetResult::kCancelled, data, confirmed);
+    if (wait != Wait::kReady) return GetResult::kFailed;
+    if (ready == 1) {
+      if (!ReadReply(reply, settings_.idleLimitMs)) return GetResult::kFailed;
+      if (ReplyClass(reply) == 1) continue;
+      if (ReplyClass(reply) != 2) return GetResult::kFailed;  // 426 and the like: cut short
+      confirmed = true;
+      continue;
+    }
+    char buffer[kChunk];
+    const int n = recv(data.get(), buffer, sizeof(buffer), 0);
+    if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) continue;
+    if (n < 0) return GetResult::kFailed;
+    if (n == 0) return std::nullopt;
+    bytes += n;
+    if (bytes > limit) return Stop(GetResult::kTooLarge, data, confirmed);
+    DWORD written = 0;
+    if (!WriteFile(file.get(), buffer, static_cast<DWORD>(n), &written, nullptr) ||
+        written != static_cast<DWORD>(n)) {
+      return Stop(GetResult::kFailed, data, confirmed);
+    }
+    if (progress && !progress(bytes)) {
+      cancelled_ = true;
+      return Stop(GetResult::kCancelled, data, confirmed);
+    }
+  }
+}
+
+bool Client::AwaitConfirmation() {
+  Reply reply;
+  for (;;) {
+    if (!ReadReply(reply, settings_.idleLimitMs)) return false;
+    if (ReplyClass(reply) != 1) return ReplyClass(reply) == 2;
+  }
 }
 
 void Client::Disconnect() {

@@ -1,7 +1,7 @@
 #include "common/win32/reg_unit.h"
 
 #include "common/limits.h"
-#include "common/path_text.h"
+#include "common/win32/folders.h"
 #include "common/win32/text_file.h"
 
 #include <cstring>
@@ -218,20 +218,6 @@ bool RegDeleteValue(HKEY root, const std::wstring& keyPath, const std::wstring& 
 
 bool RegKeyWritable(HKEY root, const std::wstring& keyPath) {
   return OpenRegKey(root, keyPath, KEY_ALL_ACCESS).valid();
-}
-
-std::wstring ExecutableFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return std::wstring();
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  return UpToLastBackslash(path);
 }
 
 void SetScheduleAutostart(bool on) {

@@ -104,7 +104,4 @@ void SetScheduleAutostart(bool on);
 inline constexpr wchar_t kRunKey[] = L"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr wchar_t kScheduleRunValue[] = L"TuvoraSchedule";
 
-// The folder of the running executable, with a final backslash.
-std::wstring ExecutableFolder();
-
 }  // namespace tuvora

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/filetypes/crc32.h"
+#include "engine/api/crc32.h"
 
 namespace zarnkit {
 namespace {

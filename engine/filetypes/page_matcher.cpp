@@ -1,6 +1,6 @@
 #include "engine/filetypes/page_matcher.h"
 
-#include "engine/filetypes/crc32.h"
+#include "engine/api/crc32.h"
 
 namespace zarnkit {
 namespace {

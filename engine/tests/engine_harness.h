@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "common/tests/win_test_support.h"
 #include "common/win32/owned_handle.h"
 #include "common/win32/proc_address.h"
 #include "engine/api/counted.h"
 #include "engine/api/zarnkit.h"
-#include "engine/tests/win_test_support.h"
 
 namespace zarnkit::test {
 

@@ -11,7 +11,7 @@
 #include "common/win32/owned_handle.h"
 #include "common/win32/proc_address.h"
 #include "engine/api/plugin_abi.h"
-#include "engine/tests/win_test_support.h"
+#include "common/tests/win_test_support.h"
 #include "plugins/kernel/tests/samples.h"
 
 namespace zarnkit {

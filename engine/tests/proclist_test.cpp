@@ -6,10 +6,10 @@
 
 #include <cstring>
 
+#include "common/tests/win_test_support.h"
 #include "common/win32/owned_handle.h"
 #include "common/win32/proc_address.h"
 #include "engine/api/plugin_abi.h"
-#include "engine/tests/win_test_support.h"
 #include "plugins/proclist/process_table.h"
 
 namespace zarnkit {

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/tests/win_test_support.h"
 #include "common/win32/owned_handle.h"
 #include "common/win32/proc_address.h"
 #include "engine/api/plugin_abi.h"
-#include "engine/tests/win_test_support.h"
 
 namespace zarnkit {
 namespace {

@@ -1,7 +1,8 @@
-// The booster's arithmetic over any memory status, percentages, load samples
-// and a flush whose commits are refused anywhere: figures stay consistent,
-// flushes stay within what the machine can spare, loads within 0..100, and
-// every committed block is released.
+// The memory arithmetic of the booster and the memory boost page over any
+// memory status, percentages, load samples and a flush whose commits are
+// refused anywhere: figures stay consistent, flushes stay within what the
+// machine can spare, bars within their width, loads within 0..100, and every
+// committed block is released.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,12 +10,20 @@
 #include <vector>
 
 #include "booster/core/booster_logic.h"
-#include "booster/core/memory_flush.h"
-#include "booster/core/memory_math.h"
+#include "booster/core/load_meter.h"
+#include "common/memory_flush.h"
+#include "common/memory_math.h"
+#include "pages/memory/logic/memory_page_rules.h"
 
 namespace {
 
-using namespace tuvora::booster;
+using namespace tuvora::memory;
+using tuvora::booster::LoadMeter;
+using tuvora::booster::NextThreshold;
+using tuvora::pages::kUsedBarFullWidth;
+using tuvora::pages::ProgressStep;
+using tuvora::pages::UsedBarWidth;
+using tuvora::pages::UsedSharePercent;
 
 struct Reader {
   const std::uint8_t* data;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/filetypes/crc32.h"
+#include "engine/api/crc32.h"
 #include "engine/filetypes/page_matcher.h"
 
 namespace {

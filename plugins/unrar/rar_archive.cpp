@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/byte_view.h"
+#include "engine/api/crc32.h"
 #include "engine/api/limits.h"
-#include "engine/filetypes/crc32.h"
 
 namespace zarnkit::rar {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/api/crc32.h"
 #include "engine/api/limits.h"
-#include "engine/filetypes/crc32.h"
 #include "plugins/unrar/unpack.h"
 
 namespace zarnkit::rar {

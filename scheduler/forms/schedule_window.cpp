@@ -1,11 +1,11 @@
 #include "scheduler/forms/schedule_window.h"
 
+#include "common/language_files.h"
 #include "common/limits.h"
 #include "common/win32/fix_script.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/undo_journal.h"
-#include "pages/kit/language_files.h"
 #include "pages/registry/checks/checks.h"
 #include "pages/registry/checks/system_files.h"
 #include "scheduler/win/schedule_store.h"
@@ -146,7 +146,7 @@ std::wstring ScheduleWindow::Text(const wchar_t* section, const wchar_t* key, co
 void ScheduleWindow::CreateForm() {
   InitSchedulerPaths();
   const int32_t language = RegReadInt(HKEY_CURRENT_USER, kSchedulerSettingsKey, L"Language");
-  texts_ = std::make_unique<ui::IniTexts>(AppDir + L"\\" + std::wstring(kit::LanguageFileName(language)));
+  texts_ = std::make_unique<ui::IniTexts>(AppDir + L"\\" + std::wstring(LanguageFileName(language)));
   // The pictures now; the region only when the run shows the window.
   wnd_image().SetPicture(ui::Bitmap::FromResource(L"ScheduleSkin"));
   Find<ui::Picture>("WndIcon")->SetPicture(ui::Bitmap::FromResource(L"ScheduleIcon"));

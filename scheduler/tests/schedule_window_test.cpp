@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/tests/test_paths.h"
+#include "common/tests/test_paths.h"
 #include "common/tests/test_registry.h"
 #include "common/win32/fix_script.h"
 #include "common/win32/folders.h"
@@ -296,7 +296,7 @@ TEST(SchedulerFolders, StartedInTheSystemFolderAsAtLogonItReadsTheTextsOfItsOwnF
   const std::wstring own = ExecutableFolder() + L"German.ini";
   const bool madeHere = !FileExists(own);
   if (madeHere) {
-    ASSERT_TRUE(CopyFileW((app::testing::SourceDir() + L"lang\\German.ini").c_str(), own.c_str(), TRUE));
+    ASSERT_TRUE(CopyFileW((test::SourceDir() + L"lang\\German.ini").c_str(), own.c_str(), TRUE));
   }
   const test::ValuesKept language{kSchedulerSettingsKey, {L"Language"}};
   RegWriteInt(HKEY_CURRENT_USER, std::wstring(kSchedulerSettingsKey), L"Language", 2);
@@ -310,7 +310,7 @@ TEST(SchedulerFolders, StartedInTheSystemFolderAsAtLogonItReadsTheTextsOfItsOwnF
     ScheduleWindow window(DueDecision{true, kModeTimeOnly, kNow + kHour}, {[] { return kNow; }, [] { return 0ull; }});
     window.Create();
     SetCurrentDirectoryW(previous);
-    const ui::IniTexts german(app::testing::SourceDir() + L"lang\\German.ini");
+    const ui::IniTexts german(test::SourceDir() + L"lang\\German.ini");
     const std::wstring expected = german.Read(L"Page2", L"Item1", L"");
     EXPECT_NE(expected, L"Software locations");
     EXPECT_EQ(window.Find<ui::Label>("label1a")->caption(), expected);

@@ -1,7 +1,7 @@
 #include "scheduler/win/schedule_store.h"
 
-#include "app/win/registry_settings.h"
 #include "common/limits.h"
+#include "common/win32/local_clock.h"
 #include "common/win32/reg_unit.h"
 
 namespace tuvora::schedule {
@@ -28,7 +28,7 @@ Reading<DateTime> RegReadDateTime(HKEY root, const std::wstring& key, const wcha
 }
 
 DateTime LocalNow() {
-  const app::SettingsClock clock = app::LocalSettingsClock();
+  const SettingsClock clock = LocalSettingsClock();
   return clock.today + clock.timeOfDay;
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/api/crc32.h"
 #include "engine/bases/aplib.h"
-#include "engine/filetypes/crc32.h"
 #include "tools/mkbase/match_finder.h"
 
 namespace zarnkit {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "common/win32/owned_handle.h"
+#include "engine/api/crc32.h"
 #include "engine/api/plugin_abi.h"
 #include "engine/api/win_text.h"
-#include "engine/filetypes/crc32.h"
 #include "tools/mkbase/base_writer.h"
 #include "tools/mkbase/record_table.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/byte_view.h"
-#include "engine/filetypes/crc32.h"
+#include "engine/api/crc32.h"
 #include "plugins/unrar/tests/rar4_builder.h"
 
 namespace zarnkit::test {

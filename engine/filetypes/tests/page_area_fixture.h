@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/filetypes/crc32.h"
+#include "engine/api/crc32.h"
 #include "engine/filetypes/page_matcher.h"
 #include "engine/filetypes/signature_record.h"
 

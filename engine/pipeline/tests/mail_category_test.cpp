@@ -15,7 +15,7 @@
 #include "engine/mail/tests/mail_test_util.h"
 #include "engine/pipeline/scan_pipeline.h"
 #include "engine/pipeline/tests/pipeline_fakes.h"
-#include "engine/tests/win_test_support.h"
+#include "common/tests/win_test_support.h"
 
 namespace zarnkit {
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/pipeline/scan_pipeline.h"
 #include "engine/pipeline/tests/pipeline_fakes.h"
 #include "engine/testing/allocation_probe.h"
-#include "engine/tests/win_test_support.h"
+#include "common/tests/win_test_support.h"
 
 namespace zarnkit {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "booster/win32/booster_system.h"
+#include "common/win32/memory_system.h"
 #include "pages/kit/standalone_kit.h"
 #include "pages/memory/form/memory_page.h"
 
@@ -15,13 +15,13 @@ using namespace tuvora;
 namespace {
 
 // Committed blocks, refused after the first 256.
-class FewBlocks final : public booster::BlockSource {
+class FewBlocks final : public memory::BlockSource {
  public:
   void* Commit(std::size_t bytes) override { return given_++ < 256 ? blocks_.Commit(bytes) : nullptr; }
   void Release(void* block) override { blocks_.Release(block); }
 
  private:
-  booster::VirtualBlocks blocks_;
+  memory::VirtualBlocks blocks_;
   int given_ = 0;
 };
 

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "booster/core/booster_contract.h"
-#include "booster/win32/booster_system.h"
+#include "common/booster_window.h"
 #include "common/win32/folders.h"
+#include "common/win32/memory_system.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/text_file.h"
+#include "pages/memory/logic/memory_page_rules.h"
 #include "ui/core/bitmap.h"
 
 namespace tuvora::pages {
@@ -29,7 +30,7 @@ constexpr unsigned kBoosterPollMs = 50;
 // 8 points at 96 dots per inch, for the German memory texts.
 constexpr int kEightPointPixels = 11;
 
-bool BoosterWindowExists() { return FindWindowW(nullptr, booster::kBoosterWindowTitle) != nullptr; }
+bool BoosterWindowExists() { return FindWindowW(nullptr, kBoosterWindowTitle) != nullptr; }
 
 // Waits ms, handling the page's messages meanwhile; until() ends it early.
 void PumpingWait(unsigned ms, const std::function<bool()>& until) {
@@ -55,12 +56,12 @@ std::int32_t AddSaturated(std::int32_t total, std::int32_t more) {
 // Widens the flush's bar by 2 pixels whenever the rounded percentage of the
 // blocks done changes (the last value carries from the commit phase into the
 // release phase), and pumps the page's messages after every block.
-class MemoryPage::BarProgress final : public booster::FlushObserver {
+class MemoryPage::BarProgress final : public memory::FlushObserver {
  public:
   explicit BarProgress(MemoryPage& page)
       : full_(page.Find<ui::Picture>("ProgressBar2A")->Width()), bar_(*page.Find<ui::Picture>("ProgressBar2B")) {}
-  void BlockDone(booster::FlushPhase, std::int64_t index, std::int64_t count) override {
-    const std::int32_t step = booster::ProgressStep(index, count);
+  void BlockDone(memory::FlushPhase, std::int64_t index, std::int64_t count) override {
+    const std::int32_t step = ProgressStep(index, count);
     if (step != last_) {
       last_ = step;
       bar_.SetWidth(std::min(full_, bar_.Width() + kBarWidenStep));
@@ -74,14 +75,14 @@ class MemoryPage::BarProgress final : public booster::FlushObserver {
   std::int32_t last_ = -1;  // unset: the first block widens the bar
 };
 
-MemoryPage::MemoryPage(const kit::PageContext& context, MemoryReader readMemory, booster::BlockSource* blocks)
+MemoryPage::MemoryPage(const kit::PageContext& context, MemoryReader readMemory, memory::BlockSource* blocks)
     : SkinForm(kit::WizardPageArgs(L"TForm6", L"Windows boost", kRegular)),
       context_(context),
       readMemory_(std::move(readMemory)),
       blocks_(blocks) {
-  if (!readMemory_) readMemory_ = booster::ReadMemoryStatus;
+  if (!readMemory_) readMemory_ = memory::ReadMemoryStatus;
   if (!blocks_) {
-    ownBlocks_ = std::make_unique<booster::VirtualBlocks>();
+    ownBlocks_ = std::make_unique<memory::VirtualBlocks>();
     blocks_ = ownBlocks_.get();
   }
   SetClientSize(500, 499);
@@ -160,7 +161,7 @@ void MemoryPage::CreateForm() {
   PlaceRightEdge("Label6a", kStateRight);
   button(kBackButton).label->SetCaption(Text(L"Buttons", L"Back", L"Back"));
   button(kNextButton).label->SetCaption(Text(L"Buttons", L"Next", L"Next"));
-  boosterRestartMessage_ = RegisterWindowMessageW(booster::kBoosterRestartMessageName);
+  boosterRestartMessage_ = RegisterWindowMessageW(kBoosterRestartMessageName);
 }
 
 void MemoryPage::PlaceRightEdge(const char* label, int right) {
@@ -193,7 +194,7 @@ void MemoryPage::RefreshBooster() {
 }
 
 void MemoryPage::RefreshMemInfo() {
-  const booster::MemInfo info = booster::ComputeMemInfo(readMemory_());
+  const memory::MemInfo info = memory::ComputeMemInfo(readMemory_());
   memTotalMB_ = info.totalMB;
   memFreeMB_ = info.freeMB;
   memUsedMB_ = info.usedMB;
@@ -201,7 +202,7 @@ void MemoryPage::RefreshMemInfo() {
                                          std::to_wstring(memUsedMB_) + L" Mb");
   Find<ui::Label>("Label3a")->SetCaption(Text(L"Page5", L"FreeMemory", L"Free memory") + L" " +
                                          std::to_wstring(memFreeMB_) + L" Mb");
-  const int width = booster::UsedBarWidth(booster::UsedSharePercent(memUsedMB_, memTotalMB_));
+  const int width = UsedBarWidth(UsedSharePercent(memUsedMB_, memTotalMB_));
   // 100 percent draws 384 pixels: the filled bar stays within its empty picture.
   Find<ui::Picture>("ProgressBar1B")->SetWidth(std::min(width, Find<ui::Picture>("ProgressBar1A")->Width()));
 }
@@ -215,7 +216,7 @@ void MemoryPage::Label4bClick() {
     MemoryPage& page;
     ~FlushEnd() { page.EndFlush(); }
   };
-  const std::int64_t blocks = booster::BoundedFlushBlocks(readMemory_(), booster::kPageFlushPercent);
+  const std::int64_t blocks = memory::BoundedFlushBlocks(readMemory_(), kPageFlushPercent);
   ui::Application& app = ui::Application::Instance();
   app.SetScreenCursor(ui::Cursor::HourGlass);
   Find<ui::Label>("Label4a")->Hide();
@@ -230,12 +231,12 @@ void MemoryPage::Label4bClick() {
   const FlushEnd end{*this};
 
   BarProgress progress(*this);
-  lastFlush_ = booster::FlushMemory(*blocks_, blocks, progress);
+  lastFlush_ = memory::FlushMemory(*blocks_, blocks, progress);
 
   bar.SetWidth(Find<ui::Picture>("ProgressBar2A")->Width());
   PumpingWait(kFullBarPauseMs, {});
   RefreshMemInfo();
-  const std::int32_t released = booster::ReleasedPercent(freeBefore, memFreeMB_, memTotalMB_);
+  const std::int32_t released = ReleasedPercent(freeBefore, memFreeMB_, memTotalMB_);
   kit::WizardTotals& totals = context_.wizard.totals;
   totals.releasedMemoryPercent = AddSaturated(totals.releasedMemoryPercent, released);
   ui::Label& result = *Find<ui::Label>("Label4a");
@@ -257,8 +258,8 @@ void MemoryPage::EndFlush() {
 
 void MemoryPage::Label5cClick() {
   if (defragBusy_) return;
-  if (HWND booster = FindWindowW(nullptr, booster::kBoosterWindowTitle)) {
-    PostMessageW(booster, boosterRestartMessage_, booster::kBoosterCloseCode, 0);
+  if (HWND booster = FindWindowW(nullptr, kBoosterWindowTitle)) {
+    PostMessageW(booster, boosterRestartMessage_, kBoosterCloseCode, 0);
     WaitForBooster(false);
   } else {
     // Started from this program's own folder by its full name, never the working directory.

@@ -2,14 +2,15 @@
 // memory with a bar, a one-off memory flush ("Defragment memory!") with its
 // result added to the wizard's released-memory total, and the booster's
 // links: start or close TuvoraBooster, add or remove its Run value. The flush
-// is the booster's own (booster/core), bounded the same way.
+// is the one the booster runs (common/memory_flush.h), bounded the same way;
+// what the page draws of it is in logic/memory_page_rules.h.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
-#include "booster/core/memory_flush.h"
-#include "booster/core/memory_math.h"
+#include "common/memory_flush.h"
+#include "common/memory_math.h"
 #include "pages/kit/page_kit.h"
 #include "ui/core/skin_form.h"
 
@@ -20,11 +21,11 @@ inline constexpr wchar_t kBoosterExe[] = L"TuvoraBooster.exe";
 
 class MemoryPage final : public ui::SkinForm, public kit::WizardPage {
  public:
-  using MemoryReader = std::function<booster::MemoryStatus()>;
+  using MemoryReader = std::function<memory::MemoryStatus()>;
   // readMemory and blocks default to the machine's (GlobalMemoryStatusEx and
   // committed virtual memory); tests give their own.
   explicit MemoryPage(const kit::PageContext& context, MemoryReader readMemory = {},
-                      booster::BlockSource* blocks = nullptr);
+                      memory::BlockSource* blocks = nullptr);
   ~MemoryPage() override;
 
   void ShowModal() override { ui::SkinForm::ShowModal(); }
@@ -42,7 +43,7 @@ class MemoryPage final : public ui::SkinForm, public kit::WizardPage {
   bool defragBusy() const { return defragBusy_; }
   bool boosterRunning() const { return boosterRunning_; }
   bool boosterAutostart() const { return boosterAutostart_; }
-  const booster::FlushResult& lastFlush() const { return lastFlush_; }
+  const memory::FlushResult& lastFlush() const { return lastFlush_; }
 
  private:
   class BarProgress;
@@ -73,8 +74,8 @@ class MemoryPage final : public ui::SkinForm, public kit::WizardPage {
 
   kit::PageContext context_;
   MemoryReader readMemory_;
-  booster::BlockSource* blocks_;
-  std::unique_ptr<booster::BlockSource> ownBlocks_;
+  memory::BlockSource* blocks_;
+  std::unique_ptr<memory::BlockSource> ownBlocks_;
   unsigned boosterWaitMs_ = 1000;
   UINT boosterRestartMessage_ = 0;
   std::int64_t memTotalMB_ = 0, memFreeMB_ = 0, memUsedMB_ = 0;
@@ -82,7 +83,7 @@ class MemoryPage final : public ui::SkinForm, public kit::WizardPage {
   bool boosterRunning_ = false;
   bool boosterAutostart_ = false;
   std::int32_t stepResult_ = 0;
-  booster::FlushResult lastFlush_;
+  memory::FlushResult lastFlush_;
 };
 
 }  // namespace tuvora::pages

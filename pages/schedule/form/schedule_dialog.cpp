@@ -2,12 +2,13 @@
 
 #include <shellapi.h>
 
+#include "common/language_files.h"
 #include "common/win32/file_removal.h"
+#include "common/win32/folders.h"
 #include "common/win32/owned_handle.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
-#include "pages/kit/language_files.h"
 #include "ui/core/application.h"
 
 namespace tuvora::pages {
@@ -224,7 +225,7 @@ void ScheduleDialog::Button1Click() {
   }
   if (!context_.Confirm(Text(L"Page4", L"Message1", L"Apply these settings ?"))) return;
   values_ = chosen;
-  const std::wstring key = kit::kSettingsKey;
+  const std::wstring key = kSettingsKey;
   RegWriteBool(HKEY_CURRENT_USER, key, L"s_Enable", values_.enabled);
   RegWriteBool(HKEY_CURRENT_USER, key, L"s_Exec", false);
   RegWriteFloat(HKEY_CURRENT_USER, key, L"s_Time", values_.time);

@@ -7,9 +7,10 @@
 
 #include <optional>
 
+#include "common/language_files.h"
 #include "common/tests/test_registry.h"
+#include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
-#include "pages/kit/language_files.h"
 #include "pages/kit/testing/test_kit.h"
 #include "pages/schedule/form/schedule_dialog.h"
 #include "ui/testing/form_driver.h"
@@ -28,7 +29,7 @@ constexpr wchar_t kAsk[] = L"Schedule time ahead of system time.\rExecute tasks 
 class ScheduleDialogTest : public testing::Test {
  protected:
   void SetUp() override {
-    RegWriteInt(HKEY_CURRENT_USER, kit::kSettingsKey, L"s_Mode", 9);  // "not written" shows as 9
+    RegWriteInt(HKEY_CURRENT_USER, kSettingsKey, L"s_Mode", 9);  // "not written" shows as 9
     RegDeleteValue(HKEY_CURRENT_USER, kRunKey, kScheduleRunValue);
     values_ = {true, true, 1, kSaturday, kNoon, L"0000000"};
   }
@@ -70,11 +71,11 @@ class ScheduleDialogTest : public testing::Test {
     driver_.Click(*dialog_->button(1).label);
     ASSERT_TRUE(driver_.PumpUntil([&] { return driver_.AllModalsMet(); }));
   }
-  int32_t StoredMode() const { return RegReadInt(HKEY_CURRENT_USER, kit::kSettingsKey, L"s_Mode"); }
+  int32_t StoredMode() const { return RegReadInt(HKEY_CURRENT_USER, kSettingsKey, L"s_Mode"); }
   bool RunValue() const { return RegValueExists(HKEY_CURRENT_USER, kRunKey, kScheduleRunValue); }
   bool Open() const { return dialog_->Visible(); }
 
-  test::ValuesKept settings_{kit::kSettingsKey, {L"s_Enable", L"s_Exec", L"s_Mode", L"s_Day", L"s_Date", L"s_Time"}};
+  test::ValuesKept settings_{kSettingsKey, {L"s_Enable", L"s_Exec", L"s_Mode", L"s_Day", L"s_Date", L"s_Time"}};
   test::ValuesKept run_{kRunKey, {kScheduleRunValue}};
   FormDriver driver_{std::chrono::seconds(30)};
   kit::testing::TestKit kit_;
@@ -144,8 +145,8 @@ TEST_F(ScheduleDialogTest, SystemStartupWritesTheValuesAndTheRunValueAndStartsNo
   Answer(L"Apply these settings ?", 1);
   Apply();
   EXPECT_EQ(StoredMode(), 0);
-  EXPECT_TRUE(RegReadBool(HKEY_CURRENT_USER, kit::kSettingsKey, L"s_Enable"));
-  EXPECT_FALSE(RegReadBool(HKEY_CURRENT_USER, kit::kSettingsKey, L"s_Exec"));
+  EXPECT_TRUE(RegReadBool(HKEY_CURRENT_USER, kSettingsKey, L"s_Enable"));
+  EXPECT_FALSE(RegReadBool(HKEY_CURRENT_USER, kSettingsKey, L"s_Exec"));
   EXPECT_TRUE(RunValue());
   std::wstring expected = L"\"" + ExecutableFolder() + L"TuvoraSchedule.exe\"";
   for (wchar_t& c : expected) c = (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;  // RegReadStr's upper case
@@ -178,7 +179,7 @@ TEST_F(ScheduleDialogTest, DisablingRemovesTheRunValueStillClosesARunningSchedul
   Answer(L"Apply these settings ?", 1);
   Apply();
   EXPECT_FALSE(RunValue());
-  EXPECT_FALSE(RegReadBool(HKEY_CURRENT_USER, kit::kSettingsKey, L"s_Enable"));
+  EXPECT_FALSE(RegReadBool(HKEY_CURRENT_USER, kSettingsKey, L"s_Enable"));
   EXPECT_EQ(StoredMode(), 2);  // written whether or not enabled
   EXPECT_EQ(closeRequests_, 1);
   EXPECT_TRUE(Open());
@@ -206,7 +207,7 @@ TEST_P(ScheduleDialogTimed, AsksOnlyWhenTheMomentHasPassedAndStartsTheScheduler)
   Apply();
   EXPECT_EQ(StoredMode(), c.storedMode);
   EXPECT_EQ(values_.mode, c.mode);  // the copy keeps the chosen mode
-  EXPECT_EQ(RegReadFloat(HKEY_CURRENT_USER, kit::kSettingsKey, L"s_Date"), std::optional<double>(c.date));
+  EXPECT_EQ(RegReadFloat(HKEY_CURRENT_USER, kSettingsKey, L"s_Date"), std::optional<double>(c.date));
   EXPECT_EQ(launched_.size(), c.started ? 1u : 0u);
   EXPECT_EQ(Open(), !c.started);
   EXPECT_TRUE(RunValue());  // every enabled mode keeps its Run value

@@ -3,9 +3,9 @@
 // button. Stop and Esc hide it, which cancels the running update.
 #include <windows.h>
 
+#include "common/language_files.h"
 #include "common/limits.h"
 #include "common/win32/reg_unit.h"
-#include "pages/kit/language_files.h"
 #include "pages/startup/forms/form_parts.h"
 #include "pages/startup/forms/startup_forms.h"
 #include "ui/core/application.h"
@@ -34,7 +34,7 @@ ui::FormArgs ProgressArgs() {
 // server's login name is case-sensitive); ASCII only, else empty.
 std::string NarrowSetting(const wchar_t* name) {
   const std::optional<RegRawValue> raw =
-      RegReadRaw(HKEY_CURRENT_USER, kit::kSettingsKey, name, limits::kMaxServerSettingBytes);
+      RegReadRaw(HKEY_CURRENT_USER, kSettingsKey, name, limits::kMaxServerSettingBytes);
   if (!raw || (raw->type != REG_SZ && raw->type != REG_EXPAND_SZ)) return std::string();
   const std::wstring wide = RegStringData(raw->data);
   std::string narrow;
@@ -120,6 +120,6 @@ int TForm2d::Gauge() { return gauge_->progress(); }
 
 void TForm2d::SetGauge(int percent) { gauge_->SetProgress(percent); }
 
-void TForm2d::WriteUpdateFlag(bool pending) { RegWriteBool(HKEY_CURRENT_USER, kit::kSettingsKey, L"Update", pending); }
+void TForm2d::WriteUpdateFlag(bool pending) { RegWriteBool(HKEY_CURRENT_USER, kSettingsKey, L"Update", pending); }
 
 }  // namespace tuvora::startup

@@ -12,8 +12,8 @@
 #include <iterator>
 #include <optional>
 
-#include "app/tests/test_paths.h"
 #include "common/tests/ftp_test_server.h"
+#include "common/tests/test_paths.h"
 #include "common/tests/test_registry.h"
 #include "pages/startup/tests/fake_page_host.h"
 
@@ -24,9 +24,9 @@ using tuvora::ftp_test::FtpServerPort;
 using tuvora::ftp_test::FtpServerTree;
 using tuvora::ftp_test::FtpUser;
 
-using app::testing::ReadAll;
+using tuvora::test::ReadAll;
 
-using app::testing::WriteAll;
+using tuvora::test::WriteAll;
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -84,7 +84,7 @@ class OnlineUpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(FtpServerPort(), 0) << "the FTP test server is not running (ctest fixture ftp_server)";
-    const std::wstring root = app::testing::ScratchDir(L"update");
+    const std::wstring root = tuvora::test::ScratchDir(L"update");
     folders_ = {root, root + L"Update\\", root + L"Base\\"};
     CreateDirectoryW(folders_.updateDir.c_str(), nullptr);
     CreateDirectoryW(folders_.baseDir.c_str(), nullptr);
@@ -259,7 +259,7 @@ TEST_F(OnlineUpdateTest, NothingWhileThePageIsBusyOrWhenTheUpdateFolderIsTheProg
 }
 
 // The signed base list and base of a fresh install, as the build made them.
-std::wstring DefaultBase(const wchar_t* name) { return app::testing::ExeDir() + L"default-base\\" + name; }
+std::wstring DefaultBase(const wchar_t* name) { return tuvora::test::ExeDir() + L"default-base\\" + name; }
 
 TEST_F(OnlineUpdateTest, AHostileServerReplacesNoSignedBaseOrListAndSendsNoHugeFile) {
   const std::string list = ReadAll(DefaultBase(L"zarn.set"));
@@ -330,7 +330,7 @@ TEST_F(OnlineUpdateLinksTest, AnUpdateFolderThatIsALinkIsNotUsed) {
 }
 
 TEST(FindFileSize, SizeOfTheFirstMatchOrZero) {
-  const std::wstring folder = app::testing::ScratchDir(L"findsize");
+  const std::wstring folder = tuvora::test::ScratchDir(L"findsize");
   WriteAll(folder + L"a.AVB", std::string(1234, 'a'));
   EXPECT_EQ(FindFileSize(folder, L"a.AVB"), 1234);
   EXPECT_EQ(FindFileSize(folder, L"A.avb"), 1234);

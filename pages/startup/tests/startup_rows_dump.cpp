@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "common/win32/folders.h"
+#include "common/win32/program_entry.h"
 #include "common/win32/text_file.h"
 #include "pages/startup/win32/startup_sources.h"
 
 int wmain(int argc, wchar_t** argv) {
   using namespace tuvora::startup;
   if (argc != 2) return 2;
-  const int version = SystemMajorVersion();
+  const int version = tuvora::SystemMajorVersion();
   InitStartupFolders();
   StartupList list;
   ReadStartupSources(list, {GetCurrentUser(), L"All users"}, version, [] {});

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/tests/test_paths.h"
+#include "common/language_files.h"
 #include "common/tests/ftp_test_server.h"
+#include "common/tests/test_paths.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/text_file.h"
-#include "pages/kit/language_files.h"
 #include "pages/startup/forms/startup_forms.h"
 #include "pages/startup/tests/fake_page_host.h"
 #include "pages/startup/tests/startup_fixtures.h"
@@ -35,19 +35,19 @@ class UpdateFormTest : public testing::Test {
     saved_[0] = AppDir;
     saved_[1] = UpdateDir;
     saved_[2] = BaseDir;
-    const std::wstring root = app::testing::ScratchDir(L"updateform");
+    const std::wstring root = tuvora::test::ScratchDir(L"updateform");
     AppDir = root;
     UpdateDir = root + L"Update\\";
     BaseDir = root + L"Base\\";
     CreateDirectoryW(UpdateDir.c_str(), nullptr);
     CreateDirectoryW(BaseDir.c_str(), nullptr);
-    RegDeleteValue(HKEY_CURRENT_USER, kit::kSettingsKey, L"Update");
+    RegDeleteValue(HKEY_CURRENT_USER, kSettingsKey, L"Update");
   }
   void TearDown() override {
     AppDir = saved_[0];
     UpdateDir = saved_[1];
     BaseDir = saved_[2];
-    RegDeleteValue(HKEY_CURRENT_USER, kit::kSettingsKey, L"Update");
+    RegDeleteValue(HKEY_CURRENT_USER, kSettingsKey, L"Update");
   }
 
   // The page shown and its Update button clicked, as a user does: what the information box said.
@@ -124,7 +124,7 @@ TEST_F(UpdateFormTest, TheUpdateButtonFetchesAndWritesUpdate) {
   EXPECT_EQ(told, L"Update completed!");
   EXPECT_TRUE(progressShown);
   EXPECT_FALSE(progress_.Visible());
-  EXPECT_TRUE(RegReadBool(HKEY_CURRENT_USER, kit::kSettingsKey, L"Update"));
+  EXPECT_TRUE(RegReadBool(HKEY_CURRENT_USER, kSettingsKey, L"Update"));
   EXPECT_NE(GetFileAttributesW((UpdateDir + L"main.AVB").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(GetFileAttributesW((AppDir + L"zarn.set").c_str()), INVALID_FILE_ATTRIBUTES);
   driver_.PressKey(page_, VK_ESCAPE);
@@ -132,16 +132,16 @@ TEST_F(UpdateFormTest, TheUpdateButtonFetchesAndWritesUpdate) {
 
 TEST_F(UpdateFormTest, TheServerSettingsAreReadWithTheirLetterCaseAndALoginWithCapitalsGetsIn) {
   ASSERT_NE(tuvora::ftp_test::FtpServerPort(), 0) << "the FTP test server is not running";
-  const test::SavedValue host(HKEY_CURRENT_USER, kit::kSettingsKey, L"UpdateHost");
-  const test::SavedValue user(HKEY_CURRENT_USER, kit::kSettingsKey, L"UpdateUser");
-  RegWriteStr(HKEY_CURRENT_USER, kit::kSettingsKey, L"UpdateHost", L"Ftp.Example.Net");
-  RegWriteStr(HKEY_CURRENT_USER, kit::kSettingsKey, L"UpdateUser", L"update@Mixed.test");
+  const test::SavedValue host(HKEY_CURRENT_USER, kSettingsKey, L"UpdateHost");
+  const test::SavedValue user(HKEY_CURRENT_USER, kSettingsKey, L"UpdateUser");
+  RegWriteStr(HKEY_CURRENT_USER, kSettingsKey, L"UpdateHost", L"Ftp.Example.Net");
+  RegWriteStr(HKEY_CURRENT_USER, kSettingsKey, L"UpdateUser", L"update@Mixed.test");
   TForm2d fromSettings(context_);
   EXPECT_EQ(fromSettings.server().host, "Ftp.Example.Net");
   EXPECT_EQ(fromSettings.server().user, "update@Mixed.test");
 
   // That login, on the test server's port, through the page's Update button.
-  RegWriteStr(HKEY_CURRENT_USER, kit::kSettingsKey, L"UpdateHost", L"127.0.0.1");
+  RegWriteStr(HKEY_CURRENT_USER, kSettingsKey, L"UpdateHost", L"127.0.0.1");
   TForm2d window(context_);
   window.Create();
   UpdateServer server = window.server();
@@ -159,10 +159,10 @@ TEST_F(UpdateFormTest, AHostileServerCannotSwitchOffTheVirusVerdict) {
   ASSERT_NE(tuvora::ftp_test::FtpServerPort(), 0) << "the FTP test server is not running";
   // A fresh install's signed base list and base in the program folder, and
   // the standard anti-virus test file started by a Run value.
-  const std::wstring built = app::testing::ExeDir() + L"default-base\\";
+  const std::wstring built = tuvora::test::ExeDir() + L"default-base\\";
   ASSERT_TRUE(CopyFileW((built + L"zarn.set").c_str(), (AppDir + L"zarn.set").c_str(), FALSE));
   ASSERT_TRUE(CopyFileW((built + L"Base\\zarn-default.AVB").c_str(), (BaseDir + L"zarn-default.AVB").c_str(), FALSE));
-  const std::string signedList = app::testing::ReadAll(AppDir + L"zarn.set");
+  const std::string signedList = tuvora::test::ReadAll(AppDir + L"zarn.set");
   const std::wstring eicar = AppDir + L"eicar-test.com";
   ASSERT_EQ(WriteFileBytes(eicar, zarnkit::kernel::samples::AntivirusTestFile(), WriteMode::CreateNew),
             static_cast<DWORD>(ERROR_SUCCESS));
@@ -176,7 +176,7 @@ TEST_F(UpdateFormTest, AHostileServerCannotSwitchOffTheVirusVerdict) {
   const std::wstring told = ClickUpdate();
   EXPECT_EQ(told, L"Update completed!\rThese files were refused and not put in place: "
                   L"zarn-default.AVB, endless.AVB, zarn.set");
-  EXPECT_EQ(app::testing::ReadAll(AppDir + L"zarn.set"), signedList);
+  EXPECT_EQ(tuvora::test::ReadAll(AppDir + L"zarn.set"), signedList);
   EXPECT_EQ(GetFileAttributesW((UpdateDir + L"zarn-default.AVB").c_str()), INVALID_FILE_ATTRIBUTES);
   driver_.PressKey(page_, VK_ESCAPE);
 

@@ -127,10 +127,4 @@ FileProbe SystemFileProbe() {
   return probe;
 }
 
-int SystemMajorVersion() {
-  OSVERSIONINFOW info = {};
-  info.dwOSVersionInfoSize = sizeof info;
-  return GetVersionExW(&info) ? static_cast<int>(info.dwMajorVersion) : 0;
-}
-
 }  // namespace tuvora::startup

@@ -58,7 +58,4 @@ class ShortcutReader {
 // upper-casing and GetFileAttributes.
 FileProbe SystemFileProbe();
 
-// The major version the system reports (5 on XP and 2003, 6 on Vista and 7).
-int SystemMajorVersion();
-
 }  // namespace tuvora::startup

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/tests/win_test_support.h"
 #include "common/win32/proc_address.h"
 #include "engine/api/unarj_abi.h"
-#include "engine/tests/win_test_support.h"
 
 namespace zarnkit {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/byte_view.h"
-#include "engine/filetypes/crc32.h"
+#include "engine/api/crc32.h"
 
 namespace zarnkit::rar::test {
 

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "common/tests/win_test_support.h"
 #include "common/win32/bcrypt_handles.h"
 #include "common/win32/proc_address.h"
+#include "engine/api/limits.h"
 #include "engine/api/unzip_abi.h"
 #include "engine/api/win_text.h"
-#include "engine/api/limits.h"
-#include "engine/tests/win_test_support.h"
 #include "plugins/unzip/tests/writer_contents.h"
 #include "plugins/unzip/tests/zip_writer.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/tests/win_test_support.h"
+#include "common/tests/win_test_support.h"
 #include "plugins/kernel/tests/samples.h"
 
 namespace zarnkit {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "booster/core/booster_contract.h"
+#include "common/booster_window.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/text_file.h"
@@ -30,7 +30,7 @@ constexpr ui::Colour kGrey = ui::Rgb(128, 128, 128);
 constexpr int kBack = 1, kNext = 2;
 
 // Heap blocks standing for committed memory; refuses after refuseAfter commits.
-class TestBlocks final : public booster::BlockSource {
+class TestBlocks final : public memory::BlockSource {
  public:
   void* Commit(std::size_t bytes) override {
     if (onCommit) onCommit(commits);
@@ -77,7 +77,7 @@ class MemoryPageTest : public testing::Test {
 
   FormDriver driver_{std::chrono::seconds(30)};
   kit::testing::TestKit kit_;
-  booster::MemoryStatus status_{MiB(1024), MiB(512), MiB(4096), MiB(4096)};
+  memory::MemoryStatus status_{MiB(1024), MiB(512), MiB(4096), MiB(4096)};
   TestBlocks blocks_;
   std::unique_ptr<MemoryPage> page_;
 };
@@ -203,7 +203,7 @@ TEST_F(MemoryPageTest, NoMemoryToSpareFlushesNothing) {
 }
 
 TEST_F(MemoryPageTest, TheBoosterLinkStartsAndClosesTheRealBooster) {
-  ASSERT_EQ(FindWindowW(nullptr, booster::kBoosterWindowTitle), nullptr) << "a booster from elsewhere runs";
+  ASSERT_EQ(FindWindowW(nullptr, kBoosterWindowTitle), nullptr) << "a booster from elsewhere runs";
   ASSERT_TRUE(FileExists(ExecutableFolder() + kBoosterExe));
   page_->SetBoosterWait(20000);
   page_->Show();
@@ -222,7 +222,7 @@ TEST_F(MemoryPageTest, TheBoosterLinkStartsAndClosesTheRealBooster) {
 
   driver_.Click(*page_->Find<ui::Picture>("Image1a"));
   EXPECT_FALSE(page_->boosterRunning());
-  EXPECT_EQ(FindWindowW(nullptr, booster::kBoosterWindowTitle), nullptr);
+  EXPECT_EQ(FindWindowW(nullptr, kBoosterWindowTitle), nullptr);
   EXPECT_EQ(caption("Label5c"), L"Run Zephrun!");
 }
 

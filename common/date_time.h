@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace tuvora::app {
+namespace tuvora {
 
 struct CivilDateTime {
   int year = 1899;
@@ -22,4 +22,4 @@ double DateValue(const CivilDateTime& when);
 // The fraction of a day of the time part, 0 <= result < 1 (the date is ignored).
 double TimeOfDayValue(const CivilDateTime& when);
 
-}  // namespace tuvora::app
+}  // namespace tuvora

@@ -1,5 +1,5 @@
-// Helpers of the engine's Windows tests: the test's own folder, scratch folders, file copies,
-// zarnctl.exe runs.
+// Helpers of the engine's and the plug-ins' Windows tests: the test's own folder, scratch
+// folders, file copies, zarnctl.exe runs.
 #pragma once
 
 #include <windows.h>

@@ -1,6 +1,7 @@
-// The checks the main program makes before any window: the platform must be
-// of the NT family, and only one instance runs per session, guarded by the
-// named mutex "Tuvora" that the process holds to its end.
+// The start-up checks the three programs make before any window: the platform
+// must be of the NT family, libraries come only from trusted folders, and only
+// one instance runs per session, guarded by a named mutex the process holds to
+// its end.
 #pragma once
 
 #include <windows.h>
@@ -9,9 +10,7 @@
 
 #include "common/win32/owned_handle.h"
 
-namespace tuvora::app {
-
-inline constexpr wchar_t kMainMutexName[] = L"Tuvora";
+namespace tuvora {
 
 bool IsNtPlatform();
 // The system message box of a non-NT platform (owner: the active window).
@@ -44,4 +43,4 @@ class SingleInstance {
   bool first_ = true;
 };
 
-}  // namespace tuvora::app
+}  // namespace tuvora

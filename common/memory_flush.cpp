@@ -1,9 +1,9 @@
-#include "booster/core/memory_flush.h"
+#include "common/memory_flush.h"
 
 #include <cstring>
 #include <vector>
 
-namespace tuvora::booster {
+namespace tuvora::memory {
 
 namespace {
 
@@ -53,4 +53,4 @@ FlushResult FlushMemory(BlockSource& source, std::int64_t blocks, FlushObserver&
   return result;
 }
 
-}  // namespace tuvora::booster
+}  // namespace tuvora::memory

@@ -1,6 +1,7 @@
 // CRC-32 over the reflected polynomial 0xEDB88320, in the two forms the engine
-// meets: the page CRC of signature records (starts at 0, no final inversion)
-// and the standard CRC-32 of packed bases (starts and ends inverted).
+// and its plug-ins meet: the page CRC of signature records (starts at 0, no
+// final inversion) and the standard CRC-32 of packed bases and of RAR headers
+// and members (starts and ends inverted).
 #pragma once
 
 #include <cstdint>

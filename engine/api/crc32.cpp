@@ -1,4 +1,4 @@
-#include "engine/filetypes/crc32.h"
+#include "engine/api/crc32.h"
 
 #include <array>
 

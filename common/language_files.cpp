@@ -1,6 +1,6 @@
-#include "pages/kit/language_files.h"
+#include "common/language_files.h"
 
-namespace tuvora::kit {
+namespace tuvora {
 
 std::wstring_view LanguageFileName(std::int32_t languageId) {
   switch (languageId) {
@@ -13,4 +13,4 @@ std::wstring_view LanguageFileName(std::int32_t languageId) {
   }
 }
 
-}  // namespace tuvora::kit
+}  // namespace tuvora

@@ -1,10 +1,10 @@
-#include "booster/core/memory_math.h"
+#include "common/memory_math.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-namespace tuvora::booster {
+namespace tuvora::memory {
 namespace {
 
 constexpr std::uint64_t MiB(std::uint64_t n) { return n * kMiB; }
@@ -85,74 +85,5 @@ TEST(MemoryMath, FlushesAreBoundedByWhatTheMachineCanSpare) {
   }
 }
 
-TEST(MemoryMath, PageBarWidths) {
-  const struct {
-    std::int64_t used, total;
-    std::int32_t percent, width;
-  } cases[] = {{512, 1024, 50, 192}, {1, 1024, 0, 0}, {1024, 1024, 100, 384}, {1023, 1024, 99, 380},
-               {333, 1000, 33, 127}, {10, 0, 0, 0}};
-  for (const auto& c : cases) {
-    const std::int32_t p = UsedSharePercent(c.used, c.total);
-    EXPECT_EQ(p, c.percent) << c.used << "/" << c.total;
-    EXPECT_EQ(UsedBarWidth(p), c.width) << p;
-  }
-}
-
-TEST(MemoryMath, ProgressStepsAndReleasedPercentRoundTiesToEven) {
-  EXPECT_EQ(ProgressStep(0, 800), 0);
-  EXPECT_EQ(ProgressStep(4, 800), 0);    // 0.5
-  EXPECT_EQ(ProgressStep(12, 800), 2);   // 1.5
-  EXPECT_EQ(ProgressStep(20, 800), 2);   // 2.5
-  EXPECT_EQ(ProgressStep(799, 800), 100);
-  EXPECT_EQ(ProgressStep(3, 0), 0);
-  const struct {
-    std::int64_t before, after, total;
-    std::int32_t released;
-  } cases[] = {{100, 150, 1000, 5}, {100, 105, 1000, 0} /* 0.5 */, {100, 115, 1000, 2} /* 1.5 */,
-               {100, 125, 1000, 2} /* 2.5 */, {100, 135, 1000, 4} /* 3.5 */, {300, 200, 1000, -10},
-               {100, 95, 1000, 0} /* -0.5 */, {100, 85, 1000, -2} /* -1.5 */, {1, 2, 0, 0}};
-  for (const auto& c : cases) EXPECT_EQ(ReleasedPercent(c.before, c.after, c.total), c.released) << c.after;
-}
-
-TEST(MemoryMath, ThresholdFollowsTheResult) {
-  const struct {
-    std::int32_t threshold, result, next;
-  } cases[] = {{50, 62, 62}, {50, 45, 45}, {50, 38, 50}, {50, 40, 50}, {50, 41, 41}, {62, 53, 53}};
-  for (const auto& c : cases) EXPECT_EQ(NextThreshold(c.threshold, c.result), c.next) << c.result;
-  EXPECT_EQ(FlushPercent(40, 50), 50);
-  EXPECT_EQ(FlushPercent(10, 50), 50);
-  EXPECT_EQ(FlushPercent(8, 50), 80);
-}
-
-TEST(LoadMeter, LoadOverSeveralProcessorsIsClampedAndZeroElapsedIsIdle) {
-  const struct {
-    std::uint32_t processors;
-    std::uint64_t idle0, time0, idle1, time1;
-    std::int32_t load;
-  } cases[] = {
-      // One processor, idle for a quarter of the time: 75 % (+0.5 of the formula, ties to even).
-      {1, 1000, 5000, 1250, 6000, 76},
-      {1, 1000, 5000, 2000, 6000, 0},
-      // Four processors, each idle half the time: the summed idle time is twice the elapsed time.
-      {4, 1000, 5000, 3000, 6000, 50},
-      // Four processors all busy.
-      {4, 1000, 5000, 1000, 6000, 100},
-      // No time elapsed: counts as idle.
-      {4, 1000, 5000, 1000, 5000, 0},
-      {1, 1000, 5000, 1000, 5000, 0},
-      // Idle time running ahead of the clock (a summed count on one processor's view): never negative.
-      {1, 1000, 5000, 9000, 6000, 0},
-      // A counter that jumps by 6.8e17 in one tick: a load of -6.8e19 before the clamp.
-      {1, 1, 0, 680'000'000'000'000'001, 1, 0},
-  };
-  for (const auto& c : cases) {
-    LoadMeter meter(c.processors);
-    EXPECT_EQ(meter.Sample(c.idle0, c.time0), 0) << "the first sample";
-    EXPECT_EQ(meter.Sample(c.idle1, c.time1), c.load) << c.processors << " " << c.idle1;
-    EXPECT_EQ(meter.lastIdleTime(), c.idle1);
-    EXPECT_EQ(meter.lastSystemTime(), c.time1);
-  }
-}
-
 }  // namespace
-}  // namespace tuvora::booster
+}  // namespace tuvora::memory

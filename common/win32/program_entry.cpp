@@ -1,9 +1,9 @@
-#include "app/win/program_entry.h"
+#include "common/win32/program_entry.h"
 
 #include "common/win32/proc_address.h"
 #include "common/win32/reg_unit.h"
 
-namespace tuvora::app {
+namespace tuvora {
 
 bool IsNtPlatform() {
   OSVERSIONINFOW info{};
@@ -58,4 +58,4 @@ SingleInstance::SingleInstance(const wchar_t* name) {
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) first_ = false;
 }
 
-}  // namespace tuvora::app
+}  // namespace tuvora

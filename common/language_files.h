@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tuvora::kit {
+namespace tuvora {
 
 // The current user's key of the suite's settings (the main program, the
 // scheduler and the booster share it) and the value naming the language.
@@ -18,4 +18,4 @@ inline constexpr wchar_t kLanguageSetting[] = L"Language";
 // number English.
 std::wstring_view LanguageFileName(std::int32_t languageId);
 
-}  // namespace tuvora::kit
+}  // namespace tuvora

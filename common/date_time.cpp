@@ -1,8 +1,8 @@
-#include "app/core/date_time.h"
+#include "common/date_time.h"
 
 #include "common/civil_date.h"
 
-namespace tuvora::app {
+namespace tuvora {
 namespace {
 
 constexpr double kMillisecondsPerDay = 86'400'000.0;
@@ -20,4 +20,4 @@ double TimeOfDayValue(const CivilDateTime& when) {
   return ms / kMillisecondsPerDay;
 }
 
-}  // namespace tuvora::app
+}  // namespace tuvora

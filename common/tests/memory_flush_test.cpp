@@ -1,4 +1,4 @@
-#include "booster/core/memory_flush.h"
+#include "common/memory_flush.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace tuvora::booster {
+namespace tuvora::memory {
 namespace {
 
 // Heap blocks that stand for committed memory; refuses after failAfter commits.
@@ -123,4 +123,4 @@ TEST(MemoryFlush, NothingRequestedTouchesNothing) {
 }
 
 }  // namespace
-}  // namespace tuvora::booster
+}  // namespace tuvora::memory

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-namespace tuvora::app::testing {
+namespace tuvora::test {
 
 // TUVORA_SOURCE_DIR is a Unix path: Wine maps it under the drive Z:.
 inline std::wstring SourceDir() {
@@ -47,4 +47,4 @@ inline void WriteAll(const std::wstring& path, const std::string& content) {
   std::ofstream(std::filesystem::path(path), std::ios::binary) << content;
 }
 
-}  // namespace tuvora::app::testing
+}  // namespace tuvora::test

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tuvora::booster {
+namespace tuvora::memory {
 
 inline constexpr std::size_t kFlushBlockBytes = 1 << 20;
 
@@ -39,4 +39,4 @@ struct FlushResult {
 
 FlushResult FlushMemory(BlockSource& source, std::int64_t blocks, FlushObserver& observer);
 
-}  // namespace tuvora::booster
+}  // namespace tuvora::memory
