@@ -1,5 +1,7 @@
 #include "common/ftp_reply.h"
 
+#include "common/limits.h"
+
 #include <limits>
 
 namespace tuvora::ftp {
@@ -24,7 +26,7 @@ bool ReplyReader::Feed(std::string_view bytes) {
       std::string line;
       line.swap(partial_);
       if (!TakeLine(std::move(line))) failed_ = true;
-    } else if (partial_.size() >= kMaxReplyLine) {
+    } else if (partial_.size() >= limits::kMaxReplyLine) {
       failed_ = true;
     } else {
       partial_ += c;
@@ -43,7 +45,7 @@ bool ReplyReader::TakeLine(std::string line) {
       replies_ += std::to_string(code) + ' ' + line + '\n';
       return true;
     }
-    return ++openLines_ <= kMaxReplyLines;
+    return ++openLines_ <= limits::kMaxReplyLines;
   }
   if (code < 100 || (mark != ' ' && mark != '-')) return false;
   if (mark == '-') {

@@ -19,11 +19,6 @@ struct Reply {
   std::string lastLine;
 };
 
-// A reply line longer than this is no FTP server's: the connection is given up.
-inline constexpr size_t kMaxReplyLine = 4096;
-// A multi-line reply with more lines than this is given up too.
-inline constexpr size_t kMaxReplyLines = 256;
-
 class ReplyReader {
  public:
   // Takes bytes as they arrive; false once the stream is no FTP reply stream

@@ -1,6 +1,6 @@
 #include "app/core/main_flow.h"
 
-#include "app/core/limits.h"
+#include "common/limits.h"
 
 namespace tuvora::app {
 namespace {

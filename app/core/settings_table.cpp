@@ -1,12 +1,13 @@
 #include "app/core/settings_table.h"
 
-#include "app/core/limits.h"
+#include "common/limits.h"
+#include "pages/schedule/logic/schedule_rules.h"
 
 namespace tuvora::app {
 namespace {
 
 bool IsScheduleDays(std::wstring_view days) {
-  if (days.size() != limits::kScheduleDays) return false;
+  if (days.size() != schedule::kDayCount) return false;
   for (wchar_t c : days) {
     if (c != L'0' && c != L'1') return false;
   }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/core/limits.h"
+#include "common/limits.h"
 #include "common/win32/reg_unit.h"
 
 namespace tuvora::app {

@@ -20,7 +20,7 @@ using namespace zarnkit;
 
 std::uint64_t ReadByKernel(const std::filesystem::path& file) {
   const std::uint64_t size = std::filesystem::file_size(file);
-  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, kernel::kHeadSize)));
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, limits::kDetectHeadSize)));
   std::ifstream in(file, std::ios::binary);
   in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
   const std::string extension = file.extension().string().substr(file.has_extension() ? 1 : 0);

@@ -8,7 +8,7 @@
 
 #include "ui/core/bitmap.h"
 #include "ui/core/skin_window.h"
-#include "ui/limits.h"
+#include "ui/metrics.h"
 
 using namespace tuvora::ui;
 

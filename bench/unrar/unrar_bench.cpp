@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "plugins/unrar/memory_files.h"
+#include "plugins/reader_io/reader_io.h"
+#include "plugins/unrar/rar_archive.h"
 #include "plugins/unrar/tests/fixture_files.h"
 #include "plugins/unrar/tests/sha256.h"
 
@@ -40,10 +41,10 @@ std::vector<std::uint8_t> ReadWhole(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class KeepingSink final : public ByteSink {
+class KeepingSink final : public zarnkit::reader::Sink {
  public:
   explicit KeepingSink(Outcome& out, bool keep) : out_(out), keep_(keep) {}
-  bool Put(const std::uint8_t* data, std::size_t size) override {
+  bool Write(const std::uint8_t* data, std::size_t size) override {
     out_.bytes += size;
     if (keep_) out_.kept.insert(out_.kept.end(), data, data + size);
     return true;
@@ -56,7 +57,7 @@ class KeepingSink final : public ByteSink {
 
 Outcome Ours(const std::vector<std::uint8_t>& archive_bytes, const std::string& member, bool keep) {
   Outcome out;
-  MemoryFileSystem fs;
+  zarnkit::reader::MemoryFileSystem fs;
   fs.files["a.rar"] = archive_bytes;
   Archive archive(fs);
   int rc = archive.Open("a.rar", open_mode::kExtract);

@@ -1,4 +1,5 @@
 #include "common/ftp_reply.h"
+#include "common/limits.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ TEST(FtpReplyReader, HoldsAReplyBackUntilItsLineEnds) {
 
 TEST(FtpReplyReader, GivesUpOnStreamsThatAreNoReplies) {
   for (const std::string& bad : {std::string("hello\r\n"), std::string("22 short\r\n"), std::string("220x\r\n"),
-                                 std::string("099 low\r\n"), std::string(kMaxReplyLine + 1, '2')}) {
+                                 std::string("099 low\r\n"), std::string(limits::kMaxReplyLine + 1, '2')}) {
     ReplyReader reader;
     EXPECT_FALSE(reader.Feed(bad)) << bad.substr(0, 20);
     EXPECT_TRUE(reader.failed());
@@ -50,7 +51,7 @@ TEST(FtpReplyReader, GivesUpOnStreamsThatAreNoReplies) {
   }
   ReplyReader endless;
   std::string lines = "220-a\r\n";
-  for (size_t i = 0; i < kMaxReplyLines + 1; ++i) lines += "x\r\n";
+  for (size_t i = 0; i < limits::kMaxReplyLines + 1; ++i) lines += "x\r\n";
   EXPECT_FALSE(endless.Feed(lines));
 }
 

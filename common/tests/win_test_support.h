@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/win32/owned_handle.h"
+#include "common/win32/wide_text.h"
 
 namespace zarnkit::test {
 
@@ -24,13 +25,7 @@ inline std::wstring ModuleFolder() {
   return folder.substr(0, folder.find_last_of(L'\\') + 1);
 }
 
-inline std::string Narrow(const std::wstring& text) {
-  const int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), length, nullptr, nullptr);
-  out.resize(out.size() - 1);
-  return out;
-}
+inline std::string Narrow(const std::wstring& text) { return tuvora::win32::WideToAnsi(text); }
 
 inline std::vector<std::uint8_t> ReadBytes(const std::wstring& path) {
   std::ifstream in(path.c_str(), std::ios::binary);

@@ -36,9 +36,9 @@ std::wstring& ProgramFolderOverride() {
 // A folder from a system call that fills a buffer and answers the length.
 template <typename Call>
 std::wstring SystemFolder(Call call) {
-  wchar_t buffer[limits::kFolderChars + 1] = {};
-  const UINT length = call(buffer, static_cast<UINT>(limits::kFolderChars));
-  if (length == 0 || length > limits::kFolderChars) return std::wstring();
+  wchar_t buffer[limits::kMaxPathChars + 1] = {};
+  const UINT length = call(buffer, static_cast<UINT>(limits::kMaxPathChars));
+  if (length == 0 || length > limits::kMaxPathChars) return std::wstring();
   return WithFinalBackslash(std::wstring(buffer, length));
 }
 
@@ -50,7 +50,7 @@ std::wstring WithoutFinalBackslash(std::wstring folder) {
 }  // namespace
 
 std::wstring ShellFolder(int csidl) {
-  wchar_t buffer[limits::kFolderChars] = {};
+  wchar_t buffer[limits::kMaxPathChars] = {};
   if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer) != S_OK) return std::wstring();
   return WithFinalBackslash(buffer);
 }

@@ -3,6 +3,7 @@
 #include "common/reg_script.h"
 #include "common/win32/owned_handle.h"
 #include "common/win32/file_removal.h"
+#include "common/win32/wide_text.h"
 
 #include <algorithm>
 
@@ -52,31 +53,9 @@ DWORD WriteFileBytes(const std::wstring& path, std::string_view bytes, WriteMode
   return error;
 }
 
-std::wstring DecodeAnsi(std::string_view bytes) {
-  if (bytes.empty()) return std::wstring();
-  const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  if (length <= 0) return std::wstring();
-  std::wstring text(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
-  return text;
-}
+std::wstring DecodeAnsi(std::string_view bytes) { return win32::AnsiToWide(bytes); }
 
-std::optional<std::string> EncodeAnsiExact(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const bool utf8 = GetACP() == CP_UTF8;
-  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  BOOL usedDefault = FALSE;
-  BOOL* usedDefaultOut = utf8 ? nullptr : &usedDefault;
-  const int wideLength = static_cast<int>(text.size());
-  const int length =
-      WideCharToMultiByte(CP_ACP, flags, text.data(), wideLength, nullptr, 0, nullptr, usedDefaultOut);
-  if (length <= 0 || usedDefault) return std::nullopt;
-  std::string bytes(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, flags, text.data(), wideLength, bytes.data(), length, nullptr, usedDefaultOut);
-  // Only a text that reads back the same is exact.
-  if (usedDefault || DecodeAnsi(bytes) != text) return std::nullopt;
-  return bytes;
-}
+std::optional<std::string> EncodeAnsiExact(const std::wstring& text) { return win32::NarrowExact(text, CP_ACP); }
 
 bool IsExactAnsi(const std::wstring& text) { return EncodeAnsiExact(text).has_value(); }
 

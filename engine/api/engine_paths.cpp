@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/api/win_text.h"
+
 namespace zarnkit {
 
 namespace {
@@ -53,6 +55,19 @@ std::string FileVersionText(const std::wstring& path) {
   std::snprintf(text, sizeof(text), "%u.%u.%u.%u", HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS),
                 HIWORD(info->dwFileVersionLS), LOWORD(info->dwFileVersionLS));
   return text;
+}
+
+bool FileExists(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FileExists(const std::string& ansi_path) { return FileExists(AnsiToWide(ansi_path)); }
+
+std::int64_t FileSizeAt(const std::string& ansi_path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(AnsiToWide(ansi_path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
 }
 
 }  // namespace zarnkit

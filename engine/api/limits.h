@@ -1,5 +1,6 @@
-// Every size, count and time limit of the engine and its plug-ins, in one place. Parts of
-// the engine that add a limit (nesting depth, member size, parts per message) add it here.
+// Every size, count and time limit of the engine and its plug-ins (the readers, the kernel,
+// the mail reader), in one place, one comment each. Parts of the engine that add a limit
+// (nesting depth, member size, parts per message) add it here.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,9 @@ constexpr std::size_t kTextProbeSize = 4096;
 constexpr std::size_t kMaxExecutableSections = 96;
 // Kernel: attempts at a free quarantine name within one second.
 constexpr int kMaxQuarantineNameAttempts = 1000;
+// Kernel: largest file typed as a DOS .COM program (a 64 KiB segment less the program prefix
+// and a stack word).
+constexpr std::uint64_t kMaxComSize = 65280;
 
 // Signature check: largest file read into memory to be checked.
 constexpr std::size_t kMaxSignedFileSize = 256u * 1024 * 1024;
@@ -40,9 +44,32 @@ constexpr std::size_t kMaxBaseListFileSize = 1u << 20;
 // deep; a disinfection asked for deeper answers "cannot disinfect".
 constexpr int kMaxDisinfectDepth = 2;
 
-// Mail-file category: bytes of a message's raw text copied into the one undecoded item of a
-// message that failed to read or met a cap of the reader (the reader's message-size cap).
-constexpr std::uint64_t kMaxRawMessageBytes = 64u << 20;
+// Mail: the bytes of one message, wherever it lies: the most a mail-base reader reads of one
+// message and the engine allocates for it (a larger declared size is refused unread), and
+// the raw text of a message copied into the one undecoded item of a message that failed to
+// read or met a cap of the mail reader.
+constexpr std::uint64_t kMaxMessageBytes = 64u << 20;
+
+// Mail reader: parts stored per message; later parts are decoded into nothing and dropped.
+constexpr std::size_t kMaxPartsPerMessage = 10000;
+// Mail reader: bytes of text one message holds in memory (header lines, body lines and
+// decoded text parts together); text past it is read and dropped.
+constexpr std::size_t kMaxMessageTextBytes = 64 * 1024 * 1024;
+// Mail reader: longest line handed out whole. A line is never longer than a message may be
+// (cutting it would break base64 and quoted-printable text across the cut); a longer one is
+// handed out in pieces of this size.
+constexpr std::size_t kMaxLineBytes = kMaxMessageTextBytes;
+// Mail reader: bytes an open multipart level takes from the message's text budget beside its
+// boundary's own bytes (its stack and index entries). Levels nest as deep as that budget
+// allows; past it a boundary is not tracked and the message's raw text is scanned as well.
+constexpr std::size_t kBoundaryEntryBytes = 96;
+// Mail reader: longest piece of a body line a part decodes at a time: a long line is decoded
+// piece by piece, never held whole (wrapped and unwrapped data then cost the same per byte).
+constexpr std::size_t kLinePieceBytes = 64 * 1024;
+// Mail reader: attempts at a fresh temp-file name before creating an attachment file fails.
+constexpr int kMaxTempNameAttempts = 64;
+// Mail reader: longest part of an attachment name kept in its temp-file name.
+constexpr std::size_t kMaxTempNameHintBytes = 64;
 
 // OLE category: the bytes of one macro stream read into memory and scanned, whatever size the
 // storage declares for it; a longer stream is scanned over its first bytes.
@@ -70,5 +97,48 @@ constexpr std::uint64_t kMaxExpansionRatio = 1100;
 constexpr std::uint64_t kExpansionRatioFloor = 1u << 20;
 // Reader plug-ins: archives open at once in one process (nested walks hold one each).
 constexpr std::size_t kMaxOpenArchives = 64;
+// Item files: longest member name kept in the name of its temp file; a longer one gets a
+// system temp name.
+constexpr std::size_t kMaxTempItemName = 120;
+
+// RAR reader: where a self-extractor's archive may begin.
+constexpr std::uint64_t kMaxRarSfxSearch = 4u << 20;
+// RAR reader: the format's own limit on a RAR 5 header; a larger one is damage.
+constexpr std::uint64_t kMaxRar5HeaderSize = 2u << 20;
+// RAR reader: the largest dictionary (window) allocated; a member that asks for more is refused.
+constexpr std::uint64_t kMaxRarDictionary = 256u << 20;
+// RAR reader: times the volume callback is asked for one volume before the walk gives up.
+constexpr int kMaxRarVolumeAsks = 8;
+// RAR reader, links and copies into a solid stream: the times one walk unpacks a stream again
+// from its start to reach a member a link names (reading on, for targets in walk order, is
+// free), and the largest target kept to answer the next link to it without unpacking again.
+constexpr int kMaxRarLinkRestarts = 16;
+constexpr std::size_t kMaxRarKeptLinkTarget = 4u << 20;
+// RAR reader, RAR 2.9 filters: the largest block a standard filter works on, the filter
+// numbers one stream may define, and the filters waiting for their block.
+constexpr std::uint32_t kMaxRar29FilterBlock = 0x20000;
+constexpr std::size_t kMaxRar29Filters = 1024;
+constexpr std::size_t kMaxRar29PendingFilters = 1024;
+// RAR reader, RAR 5 filters: the format's largest filter block (a longer one is not applied)
+// and the filters waiting for their block.
+constexpr std::uint32_t kMaxRar5FilterBlock = 0x400000;
+constexpr std::size_t kMaxRar5PendingFilters = 8192;
+
+// ARJ reader: the format's largest basic header; a larger one is damage.
+constexpr std::size_t kMaxArjBasicHeader = 2600;
+// ARJ reader: where the main header may begin (a self-extracting stub before it).
+constexpr std::uint64_t kMaxArjSfxSearch = 64 * 1024;
+// ARJ reader: extended headers after one basic header.
+constexpr std::size_t kMaxArjExtendedHeaders = 16;
+// ARJ reader: further volumes one member may continue into.
+constexpr int kMaxArjVolumes = 999;
+
+// ZIP reader: the format's longest archive comment, which bounds the search for the end record.
+constexpr std::size_t kMaxZipCommentSize = 0xFFFF;
+
+// Outlook Express 5/6 reader: levels of the index tree walked, and the largest message-info
+// object read (it is small; a larger one is damage).
+constexpr int kMaxDbxTreeDepth = 64;
+constexpr std::uint32_t kMaxDbxInfoBytes = 0xFFFF;
 
 }  // namespace zarnkit::limits

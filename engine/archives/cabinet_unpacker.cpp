@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/win32/file_removal.h"
+#include "engine/api/engine_paths.h"
 #include "engine/api/limits.h"
 #include "engine/api/win_text.h"
 #include "engine/archives/reader_calls.h"
@@ -16,9 +17,7 @@ namespace zarnkit {
 namespace {
 
 using entry::Reader;
-using reader_calls::Bound;
-using reader_calls::CloseQuietly;
-using reader_calls::ReaderLoaded;
+using namespace reader_calls;  // Bound, ReaderLoaded, CloseQuietly
 namespace flag = unmscab::open_flag;
 
 // Blocks handed to FDI live from the library's load to its unload; the ones FDI never gave
@@ -99,11 +98,6 @@ LONG DIAMONDAPI CabSeek(INT_PTR handle, LONG offset, int origin) {
   const DWORD method = origin == SEEK_CUR ? FILE_CURRENT : origin == SEEK_END ? FILE_END : FILE_BEGIN;
   const DWORD at = SetFilePointer(reinterpret_cast<HANDLE>(handle), offset, nullptr, method);
   return at == INVALID_SET_FILE_POINTER ? -1 : static_cast<LONG>(at);
-}
-
-bool FileExists(const std::string& ansi_path) {
-  const DWORD attributes = GetFileAttributesW(AnsiToWide(ansi_path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::string Text(const char* text) { return text ? text : ""; }

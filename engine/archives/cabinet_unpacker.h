@@ -13,15 +13,14 @@
 
 namespace zarnkit {
 
-class TUnMSCab final : public TCommonUnpacker {
+class TUnMSCab final : public TReaderUnpacker {
  public:
-  using TCommonUnpacker::TCommonUnpacker;
+  TUnMSCab(const std::string& archive_path, const std::string& display_name)
+      : TReaderUnpacker(archive_path, display_name, "MSCAB", ArchiveReader::kCab) {}
   ~TUnMSCab() override;
-  const char* STDMETHODCALLTYPE GetFormatName() override { return "MSCAB"; }
   std::int32_t STDMETHODCALLTYPE Open() override;
   std::int32_t STDMETHODCALLTYPE Extract(IUnpackerNotify* notify) override;
   void STDMETHODCALLTYPE Close() override;
-  std::int32_t TranslateError(std::int32_t code) override { return TranslateReaderError(ArchiveReader::kCab, code); }
 
   // FDI's notification callback; user is the unpacker of the walk (FDICopy's user value).
   static INT_PTR DIAMONDAPI Notify(FDINOTIFICATIONTYPE type, PFDINOTIFICATION record);

@@ -9,15 +9,14 @@
 #include <memory>
 
 #include "common/win32/owned_handle.h"
+#include "engine/api/engine_paths.h"
 #include "engine/api/win_text.h"
 #include "engine/archives/reader_calls.h"
 
 namespace zarnkit {
 namespace {
 
-using reader_calls::Bound;
-using reader_calls::CloseQuietly;
-using reader_calls::ReaderLoaded;
+using namespace reader_calls;  // Bound, ReaderLoaded, CloseQuietly
 
 template <typename Header>
 std::uint32_t Field(const Header& header, std::size_t at) {
@@ -79,61 +78,94 @@ std::int32_t TMailBaseUnpacker<Header>::Open() {
   } catch (...) {
     open_ = false;
   }
+  const std::int64_t size = FileSizeAt(archive_path_);
+  unread_ = size >= 0 ? static_cast<std::uint64_t>(size) : UINT64_MAX;  // unknown: no bound
   return open_ ? status::kClean : status::kContainerDamaged;
 }
+
+// The reader's messages: each one asked for is read into a buffer of its size and written
+// whole into the member's file.
+template <typename Header>
+class TMailBaseUnpacker<Header>::MessageWalk final : public MemberWalk {
+ public:
+  using Calls = mailbase::Calls<Header>;
+  MessageWalk(TMailBaseUnpacker& unpacker, typename Calls::ReadNextMessageHeaderFn next_header,
+              typename Calls::ReadNextMessageFn read, typename Calls::SkipNextMessageFn skip)
+      : unpacker_(unpacker), traits_(unpacker.traits_), next_header_(next_header), read_(read), skip_(skip) {}
+
+  bool Next() override {
+    code_ = CallPlugIn(next_header_, unpacker_.handle_, &header_);
+    return code_ == mailbase::code::kOk;
+  }
+  // Members are never folders.
+  Ref<IFileInfoInternal> Member() override {
+    size_ = Field(header_, traits_.size_at);
+    return unpacker_.NewMember(OemToAnsiName(MessageFileName(Field(header_, traits_.number_at))),
+                               static_cast<std::int32_t>(size_), Field(header_, traits_.attributes_at),
+                               Field(header_, traits_.date_time_at), 0);
+  }
+  void Skip(IFileInfoInternal&) override {
+    if (traits_.skip_call) CallPlugIn(skip_, unpacker_.handle_, header_);
+  }
+  void Extract(IFileInfoInternal& member) override {
+    const auto bytes = MessageBufferBytes(size_, traits_.extra_byte);
+    if (!bytes) {
+      // Capped before any allocation: a declared size past the bound is never read.
+      member.SetStatus(status::kContainerLimit);
+      return;
+    }
+    if (size_ > unpacker_.unread_) {
+      // More than the base can still hold: its bytes are not all there, and a small base that
+      // declares many large messages must not cost a buffer and a file of each.
+      member.SetStatus(status::kContainerReadError);
+      return;
+    }
+    unpacker_.unread_ -= size_;
+    const std::size_t length = *bytes;
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[length]());
+    if (!buffer) {
+      member.SetStatus(status::kContainerOutOfMemory);
+      return;
+    }
+    // The byte past an Outlook Express message is a line feed, not a zero: a zero would make
+    // the file binary to the kernel's type detection, and the message would never be read as
+    // mail (nor its attachments scanned).
+    if (traits_.extra_byte) buffer[length - 1] = '\n';
+    const std::int32_t result =
+        CallPlugIn(read_, unpacker_.handle_, header_, buffer.get(), static_cast<std::int32_t>(length));
+    if (!WriteMemberFile(member.GetPath(), buffer.get(), length)) throw WalkFault{};
+    buffer.reset();
+    member.SetStatus(unpacker_.TranslateError(result));
+  }
+  // The reader stopped at its record bound: the base says so instead of ending clean. The
+  // code that ends the header loop is not translated otherwise.
+  std::int32_t Answer() override { return code_ == mailbase::code::kLimit ? status::kContainerLimit : status::kClean; }
+
+ private:
+  TMailBaseUnpacker& unpacker_;
+  const Traits& traits_;
+  typename Calls::ReadNextMessageHeaderFn next_header_;
+  typename Calls::ReadNextMessageFn read_;
+  typename Calls::SkipNextMessageFn skip_;
+  Header header_{};
+  std::uint32_t size_ = 0;
+  std::int32_t code_ = mailbase::code::kOk;
+};
 
 template <typename Header>
 std::int32_t TMailBaseUnpacker<Header>::Extract(IUnpackerNotify* notify) {
   if (!open_) return status::kContainerDamaged;
-  try {
-    return Walk(notify);
-  } catch (...) {
-    return status::kContainerOtherError;  // the member being handled is not reported
-  }
-}
-
-template <typename Header>
-std::int32_t TMailBaseUnpacker<Header>::Walk(IUnpackerNotify* notify) {
   using Calls = mailbase::Calls<Header>;
   const auto next_header = Bound<typename Calls::ReadNextMessageHeaderFn>(traits_.reader, "ReadNextMessageHeader");
   const auto read = Bound<typename Calls::ReadNextMessageFn>(traits_.reader, "ReadNextMessage");
   const auto skip = Bound<typename Calls::SkipNextMessageFn>(traits_.reader, "SkipNextMessage");
   if (!next_header || !read || (traits_.skip_call && !skip)) return status::kReaderNotLoaded;
-  Header header{};
-  std::int32_t code = mailbase::code::kOk;
-  while ((code = CallPlugIn(next_header, handle_, &header)) == mailbase::code::kOk) {
-    const std::int32_t size = static_cast<std::int32_t>(Field(header, traits_.size_at));
-    const Ref<IFileInfoInternal> member =
-        NewMember(OemToAnsiName(MessageFileName(Field(header, traits_.number_at))), size,
-                  Field(header, traits_.attributes_at), Field(header, traits_.date_time_at), 0);
-    const std::int32_t answer = notify->ExtractQuery(this, member.Get());
-    if (answer == extract_query::kAbort) return status::kAborted;
-    if (answer == extract_query::kSkip) {
-      if (traits_.skip_call) CallPlugIn(skip, handle_, header);
-    } else if (const auto bytes = MessageBufferBytes(Field(header, traits_.size_at), traits_.extra_byte); !bytes) {
-      // Capped before any allocation: a declared size past the bound is never read.
-      member->SetStatus(status::kContainerLimit);
-    } else {
-      const std::size_t length = *bytes;
-      std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[length]());
-      if (!buffer) {
-        member->SetStatus(status::kContainerOutOfMemory);
-      } else {
-        // The byte past an Outlook Express message is a line feed, not a zero: a zero would make
-        // the file binary to the kernel's type detection, and the message would never be read
-        // as mail (nor its attachments scanned).
-        if (traits_.extra_byte) buffer[length - 1] = '\n';
-        const std::int32_t result =
-            CallPlugIn(read, handle_, header, buffer.get(), static_cast<std::int32_t>(length));
-        if (!WriteMemberFile(member->GetPath(), buffer.get(), length)) throw WalkFault{};
-        buffer.reset();
-        member->SetStatus(TranslateError(result));
-      }
-    }
-    notify->ItemExtracted(this, member.Get());
+  MessageWalk walk(*this, next_header, read, skip);
+  try {
+    return Walk(notify, walk);
+  } catch (...) {
+    return status::kContainerOtherError;  // the member being handled is not reported
   }
-  // The reader stopped at its record bound: the base says so instead of ending clean.
-  return code == mailbase::code::kLimit ? status::kContainerLimit : status::kClean;
 }
 
 template <typename Header>

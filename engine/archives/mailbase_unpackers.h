@@ -14,7 +14,7 @@ namespace zarnkit {
 
 // The walk the three share; Header is the reader's header record.
 template <typename Header>
-class TMailBaseUnpacker : public TCommonUnpacker {
+class TMailBaseUnpacker : public TReaderUnpacker {
  public:
   struct Traits {
     const char* format_name;
@@ -27,12 +27,10 @@ class TMailBaseUnpacker : public TCommonUnpacker {
   static constexpr std::size_t kNone = ~std::size_t{0};
 
   TMailBaseUnpacker(const std::string& archive_path, const std::string& display_name, const Traits& traits)
-      : TCommonUnpacker(archive_path, display_name), traits_(traits) {}
-  const char* STDMETHODCALLTYPE GetFormatName() override { return traits_.format_name; }
+      : TReaderUnpacker(archive_path, display_name, traits.format_name, traits.codes), traits_(traits) {}
   std::int32_t STDMETHODCALLTYPE Open() override;
   std::int32_t STDMETHODCALLTYPE Extract(IUnpackerNotify* notify) override;
   void STDMETHODCALLTYPE Close() override;
-  std::int32_t TranslateError(std::int32_t code) override { return TranslateReaderError(traits_.codes, code); }
 
  protected:
   ~TMailBaseUnpacker() override {
@@ -42,9 +40,12 @@ class TMailBaseUnpacker : public TCommonUnpacker {
   virtual bool Refused() const { return false; }
 
  private:
-  std::int32_t Walk(IUnpackerNotify* notify);
+  class MessageWalk;
   const Traits& traits_;
   std::uint32_t handle_ = 0;
+  // Bytes of the base file no message read so far has taken: messages never share bytes, so a
+  // message declared larger than this cannot all be there.
+  std::uint64_t unread_ = 0;
 };
 
 class TUnBAT final : public TMailBaseUnpacker<mailbase::BatHeader> {

@@ -80,7 +80,7 @@ std::uint32_t ItemFlagsFromEntry(ArchiveReader reader, std::uint32_t entry_flags
 }
 
 std::optional<std::size_t> MessageBufferBytes(std::uint32_t declared_size, bool extra_byte) {
-  if (declared_size > limits::kMaxRawMessageBytes) return std::nullopt;
+  if (declared_size > limits::kMaxMessageBytes) return std::nullopt;
   return static_cast<std::size_t>(declared_size) + (extra_byte ? 1 : 0);
 }
 

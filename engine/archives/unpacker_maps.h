@@ -20,7 +20,7 @@ std::uint32_t ItemFlagsFromEntry(ArchiveReader reader, std::uint32_t entry_flags
 
 // The bytes a mail-base message is read into: its declared size, and one more for the readers
 // whose message files hold a byte past the text; nothing for a size past the engine's cap on
-// a message (limits::kMaxRawMessageBytes), which is never allocated nor read.
+// a message (limits::kMaxMessageBytes), which is never allocated nor read.
 std::optional<std::size_t> MessageBufferBytes(std::uint32_t declared_size, bool extra_byte);
 
 }  // namespace zarnkit

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/api/engine_paths.h"
 #include "engine/api/file_info.h"
 #include "engine/api/seh_guard.h"
 #include "engine/api/unrar_abi.h"
@@ -18,9 +19,7 @@ namespace {
 
 using entry::Reader;
 
-using reader_calls::Bound;
-using reader_calls::CloseQuietly;
-using reader_calls::ReaderLoaded;
+using namespace reader_calls;  // Bound, ReaderLoaded, CloseQuietly
 
 // Sets a next-volume flag false for one walk and gives it back its value however the walk ends.
 class VolumeFlagScope {
@@ -35,11 +34,7 @@ class VolumeFlagScope {
   bool saved_;
 };
 
-bool VolumeExists(const char* name) {
-  if (!name) return false;
-  const DWORD attributes = GetFileAttributesW(AnsiToWide(name).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool VolumeExists(const char* name) { return name && FileExists(name); }
 
 std::int32_t RarVolumeCallback(char* volume_name, std::int32_t) {
   RarNextVolumeFlag() = VolumeExists(volume_name);
@@ -76,13 +71,7 @@ std::string Converted(const std::string& text, BOOL (WINAPI* convert)(LPCSTR, LP
 
 // A name the archive marks as UTF-8, in the ANSI code page (what it cannot hold shows as the
 // system's default character).
-std::string Utf8ToAnsiName(const std::string& text) {
-  if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return WideToAnsi(wide);
-}
+std::string Utf8ToAnsiName(const std::string& text) { return WideToAnsi(tuvora::win32::Utf8ToWide(text)); }
 
 }  // namespace
 
@@ -100,13 +89,7 @@ std::string OemToAnsiName(const std::string& text) { return Converted(text, &Oem
 std::string AnsiToOemName(const std::string& text) { return Converted(text, &CharToOemBuffA); }
 
 bool OemKeepsName(const std::string& text) {
-  const std::string oem = AnsiToOemName(text);
-  std::wstring read_back(oem.size(), L'\0');
-  const int length = oem.empty() ? 0
-                                 : MultiByteToWideChar(CP_OEMCP, 0, oem.data(), static_cast<int>(oem.size()),
-                                                       read_back.data(), static_cast<int>(read_back.size()));
-  read_back.resize(static_cast<std::size_t>(std::max(length, 0)));
-  return read_back == AnsiToWide(text);
+  return tuvora::win32::Widen(AnsiToOemName(text), CP_OEMCP) == AnsiToWide(text);
 }
 
 // ---- common base ----
@@ -118,6 +101,23 @@ void TCommonUnpacker::Close() {
   archive_path_.clear();
   display_name_.clear();
   open_ = false;
+}
+
+std::int32_t TCommonUnpacker::Walk(IUnpackerNotify* notify, MemberWalk& walk) {
+  while (walk.Next()) {
+    if (const Ref<IFileInfoInternal> member = walk.Member()) {
+      const std::int32_t answer = notify->ExtractQuery(this, member.Get());
+      if (answer == extract_query::kAbort) return status::kAborted;
+      if (answer == extract_query::kSkip) {
+        walk.Skip(*member.Get());
+      } else {
+        walk.Extract(*member.Get());
+      }
+      notify->ItemExtracted(this, member.Get());
+    }
+    if (walk.EndsHere()) break;
+  }
+  return walk.Answer();
 }
 
 Ref<IFileInfoInternal> TCommonUnpacker::NewMember(const std::string& name, std::int64_t size,
@@ -152,45 +152,74 @@ std::int32_t TUnZIP::Open() {
   return open_ ? status::kClean : status::kContainerDamaged;
 }
 
-std::int32_t TUnZIP::Extract(IUnpackerNotify* notify) {
-  if (!open_) return status::kContainerDamaged;
-  const auto first = Bound<unzip::GetFirstInZipFn>(Reader::kUnZip, "GetFirstInZip");
-  const auto next = Bound<unzip::GetNextInZipFn>(Reader::kUnZip, "GetNextInZip");
-  const auto unzip_file = Bound<unzip::UnzipFileFn>(Reader::kUnZip, "unzipfile");
-  if (!first || !next || !unzip_file) return status::kReaderNotLoaded;
+namespace {
+
+// The ZIP reader's entries: a skipped one needs no call; one that cannot be unpacked (an
+// exception in the reader) gets -110.
+class ZipWalk final : public MemberWalk {
+ public:
+  struct Calls {
+    unzip::GetFirstInZipFn first;
+    unzip::GetNextInZipFn next;
+    unzip::UnzipFileFn unzip_file;
+  };
+  ZipWalk(TUnZIP& unpacker, const std::string& archive_path, std::uint8_t* entry, Calls calls)
+      : unpacker_(unpacker), archive_path_(archive_path), entry_(entry), calls_(calls) {}
+
+  bool Next() override {
+    code_ = started_ ? CallPlugIn(calls_.next, entry_) : CallPlugIn(calls_.first, archive_path_.c_str(), entry_);
+    started_ = true;
+    return code_ == unzip::code::kOk;
+  }
+  Ref<IFileInfoInternal> Member() override {
+    namespace r = unzip::record;
+    attributes_ = Le16(entry_, r::kAttributes);
+    if (attributes_ & kAttributeDirectory) return {};
+    header_offset_ = Le32(entry_, r::kHeaderOffset);
+    const std::uint16_t entry_flags = Le16(entry_, r::kFlags);
+    const std::string name = BoundedText(entry_ + r::kName, r::kNameSize);
+    return unpacker_.NewMember((entry_flags & r::kFlagUtf8Name) ? Utf8ToAnsiName(name) : OemToAnsiName(name),
+                               static_cast<std::int64_t>(Le32(entry_, r::kUnpackedSize)), attributes_,
+                               Le32(entry_, r::kDateTime), ItemFlagsFromEntry(ArchiveReader::kZip, entry_flags));
+  }
+  void Skip(IFileInfoInternal&) override {}
+  void Extract(IFileInfoInternal& member) override {
+    std::int32_t result = status::kContainerDamaged;
+    try {
+      result = unpacker_.TranslateError(CallPlugIn(calls_.unzip_file, archive_path_.c_str(), member.GetPath(),
+                                                   attributes_, header_offset_, std::intptr_t{0}, std::intptr_t{0}));
+    } catch (...) {
+      result = status::kContainerDamaged;
+    }
+    member.SetStatus(result);
+  }
   // The reader ends a walk with kEndOfArchive only when it read the whole directory and refused
   // none of it as a whole (an empty archive answers it at once); any other end says why not.
-  auto walk_end = [this](std::int32_t code) {
-    return code == unzip::code::kEndOfArchive ? status::kClean : TranslateError(code);
-  };
-  std::int32_t code = CallPlugIn(first, archive_path_.c_str(), entry_.data());
-  if (code != unzip::code::kOk) return walk_end(code);
-  do {
-    namespace r = unzip::record;
-    const std::uint16_t attributes = Le16(entry_.data(), r::kAttributes);
-    if (attributes & kAttributeDirectory) continue;
-    const std::uint32_t header_offset = Le32(entry_.data(), r::kHeaderOffset);
-    const std::uint16_t entry_flags = Le16(entry_.data(), r::kFlags);
-    const std::string name = BoundedText(entry_.data() + r::kName, r::kNameSize);
-    const Ref<IFileInfoInternal> member =
-        NewMember((entry_flags & r::kFlagUtf8Name) ? Utf8ToAnsiName(name) : OemToAnsiName(name),
-                  static_cast<std::int64_t>(Le32(entry_.data(), r::kUnpackedSize)), attributes,
-                  Le32(entry_.data(), r::kDateTime), ItemFlagsFromEntry(ArchiveReader::kZip, entry_flags));
-    const std::int32_t answer = notify->ExtractQuery(this, member.Get());
-    if (answer == extract_query::kAbort) return status::kAborted;
-    if (answer == extract_query::kExtract) {
-      std::int32_t result = status::kContainerDamaged;
-      try {
-        result = TranslateError(CallPlugIn(unzip_file, archive_path_.c_str(), member->GetPath(), attributes,
-                                           header_offset, std::intptr_t{0}, std::intptr_t{0}));
-      } catch (...) {
-        result = status::kContainerDamaged;
-      }
-      member->SetStatus(result);
-    }
-    notify->ItemExtracted(this, member.Get());
-  } while ((code = CallPlugIn(next, entry_.data())) == unzip::code::kOk);
-  return walk_end(code);
+  std::int32_t Answer() override {
+    return code_ == unzip::code::kEndOfArchive ? status::kClean : unpacker_.TranslateError(code_);
+  }
+
+ private:
+  TUnZIP& unpacker_;
+  const std::string& archive_path_;
+  std::uint8_t* entry_;
+  Calls calls_;
+  bool started_ = false;
+  std::int32_t code_ = unzip::code::kOk;
+  std::uint16_t attributes_ = 0;
+  std::uint32_t header_offset_ = 0;
+};
+
+}  // namespace
+
+std::int32_t TUnZIP::Extract(IUnpackerNotify* notify) {
+  if (!open_) return status::kContainerDamaged;
+  const ZipWalk::Calls calls{Bound<unzip::GetFirstInZipFn>(Reader::kUnZip, "GetFirstInZip"),
+                             Bound<unzip::GetNextInZipFn>(Reader::kUnZip, "GetNextInZip"),
+                             Bound<unzip::UnzipFileFn>(Reader::kUnZip, "unzipfile")};
+  if (!calls.first || !calls.next || !calls.unzip_file) return status::kReaderNotLoaded;
+  ZipWalk walk(*this, archive_path_, entry_.data(), calls);
+  return Walk(notify, walk);
 }
 
 void TUnZIP::Close() {
@@ -231,50 +260,75 @@ std::int32_t TUnRAR::Open() {
   return status::kClean;
 }
 
+namespace {
+
+// The RAR reader's headers: every member, a folder too, is skipped or extracted by a call so
+// the reader moves on; a member continued in the next volume, or a next volume found, ends
+// the walk.
+class RarWalk final : public MemberWalk {
+ public:
+  RarWalk(TUnRAR& unpacker, void* handle, unrar::RarReadHeaderFn read_header, unrar::RarProcessFileFn process)
+      : unpacker_(unpacker), handle_(handle), read_header_(read_header), process_(process) {}
+
+  bool Next() override {
+    code_ = CallPlugIn(read_header_, handle_, &header_);
+    return code_ == unrar::code::kSuccess;
+  }
+  Ref<IFileInfoInternal> Member() override {
+    item_flags_ = ItemFlagsFromEntry(ArchiveReader::kRar, header_.flags);
+    // A folder: its entry flag, or the folder attribute where the attributes are Windows ones
+    // (a Unix host stores its mode there, whose 0x10 is group write).
+    constexpr std::uint32_t kUnixHost = 3;
+    const bool folder = (header_.flags & unrar::entry_flag::kDirectory) ||
+                        (header_.host_os != kUnixHost && (header_.file_attr & kAttributeDirectory));
+    if (folder) {
+      Process(unrar::operation::kSkip, nullptr);
+      return {};
+    }
+    return unpacker_.NewMember(OemToAnsiName(BoundedText(header_.file_name, sizeof(header_.file_name))),
+                               static_cast<std::int64_t>(header_.unp_size), header_.file_attr, header_.file_time,
+                               item_flags_);
+  }
+  // In a solid archive the reader unpacks a skipped member into nothing, so the members after
+  // it still come out whole.
+  void Skip(IFileInfoInternal&) override { code_ = Process(unrar::operation::kSkip, nullptr); }
+  void Extract(IFileInfoInternal& member) override {
+    if (std::string destination = AnsiToOemName(member.GetPath()); OemKeepsName(member.GetPath())) {
+      code_ = Process(unrar::operation::kExtract, destination.data());
+    } else {
+      // A temp folder the OEM code page cannot spell: the reader would write another file.
+      Process(unrar::operation::kSkip, nullptr);
+      code_ = unrar::code::kWriteError;
+    }
+    member.SetStatus(unpacker_.TranslateError(code_));
+  }
+  bool EndsHere() override { return RarNextVolumeFlag() || (item_flags_ & item_flags::kContinuesInNextVolume); }
+  std::int32_t Answer() override { return unpacker_.TranslateError(code_); }
+
+ private:
+  std::int32_t Process(std::int32_t operation, char* destination) {
+    return CallPlugIn(process_, handle_, operation, static_cast<char*>(nullptr), destination);
+  }
+
+  TUnRAR& unpacker_;
+  void* handle_;
+  unrar::RarReadHeaderFn read_header_;
+  unrar::RarProcessFileFn process_;
+  unrar::HeaderData header_{};
+  std::uint32_t item_flags_ = 0;
+  std::int32_t code_ = unrar::code::kSuccess;
+};
+
+}  // namespace
+
 std::int32_t TUnRAR::Extract(IUnpackerNotify* notify) {
   const VolumeFlagScope volume(RarNextVolumeFlag());
   if (!open_) return status::kContainerDamaged;
   const auto read_header = Bound<unrar::RarReadHeaderFn>(Reader::kUnRar, "RARReadHeader");
   const auto process = Bound<unrar::RarProcessFileFn>(Reader::kUnRar, "RARProcessFile");
   if (!read_header || !process) return status::kReaderNotLoaded;
-  unrar::HeaderData header{};
-  std::int32_t code = CallPlugIn(read_header, handle_, &header);
-  while (code == unrar::code::kSuccess) {
-    const std::uint32_t item_flags = ItemFlagsFromEntry(ArchiveReader::kRar, header.flags);
-    // A folder: its entry flag, or the folder attribute where the attributes are Windows ones
-    // (a Unix host stores its mode there, whose 0x10 is group write).
-    constexpr std::uint32_t kUnixHost = 3;
-    const bool folder = (header.flags & unrar::entry_flag::kDirectory) ||
-                        (header.host_os != kUnixHost && (header.file_attr & kAttributeDirectory));
-    if (folder) {
-      CallPlugIn(process, handle_, unrar::operation::kSkip, static_cast<char*>(nullptr), static_cast<char*>(nullptr));
-    } else {
-      const Ref<IFileInfoInternal> member =
-          NewMember(OemToAnsiName(BoundedText(header.file_name, sizeof(header.file_name))),
-                    static_cast<std::int64_t>(header.unp_size), header.file_attr, header.file_time, item_flags);
-      const std::int32_t answer = notify->ExtractQuery(this, member.Get());
-      if (answer == extract_query::kAbort) return status::kAborted;
-      if (answer == extract_query::kSkip) {
-        // In a solid archive the reader unpacks a skipped member into nothing, so the members
-        // after it still come out whole.
-        code = CallPlugIn(process, handle_, unrar::operation::kSkip, static_cast<char*>(nullptr),
-                          static_cast<char*>(nullptr));
-      } else if (std::string destination = AnsiToOemName(member->GetPath()); OemKeepsName(member->GetPath())) {
-        code = CallPlugIn(process, handle_, unrar::operation::kExtract, static_cast<char*>(nullptr),
-                          destination.data());
-        member->SetStatus(TranslateError(code));
-      } else {
-        // A temp folder the OEM code page cannot spell: the reader would write another file.
-        CallPlugIn(process, handle_, unrar::operation::kSkip, static_cast<char*>(nullptr), static_cast<char*>(nullptr));
-        code = unrar::code::kWriteError;
-        member->SetStatus(TranslateError(code));
-      }
-      notify->ItemExtracted(this, member.Get());
-    }
-    if (RarNextVolumeFlag() || (item_flags & item_flags::kContinuesInNextVolume)) break;
-    code = CallPlugIn(read_header, handle_, &header);
-  }
-  return TranslateError(code);
+  RarWalk walk(*this, handle_, read_header, process);
+  return Walk(notify, walk);
 }
 
 void TUnRAR::Close() {
@@ -304,41 +358,63 @@ std::int32_t TUnARJ::Open() {
   return status::kClean;
 }
 
+namespace {
+
+// The ARJ reader's headers: a folder or a declined member is skipped by a call whose answer
+// is not kept; a next volume found ends the walk.
+class ArjWalk final : public MemberWalk {
+ public:
+  ArjWalk(TUnARJ& unpacker, std::uint32_t handle, unarj::ArjReadHeaderFn read_header,
+          unarj::ArjProcessFileFn process)
+      : unpacker_(unpacker), handle_(handle), read_header_(read_header), process_(process) {}
+
+  bool Next() override {
+    code_ = CallPlugIn(read_header_, handle_, header_.data());
+    return code_ == unarj::code::kOk;
+  }
+  Ref<IFileInfoInternal> Member() override {
+    namespace r = unarj::record;
+    const std::uint32_t attributes = Le32(header_.data(), r::kAttributes);
+    if (attributes & kAttributeDirectory) {
+      Process(unarj::operation::kSkip, nullptr);
+      return {};
+    }
+    return unpacker_.NewMember(OemToAnsiName(BoundedText(header_.data() + r::kName, r::kNameSize)),
+                               static_cast<std::int64_t>(Le32(header_.data(), r::kUnpackedSize)), attributes,
+                               Le32(header_.data(), r::kDateTime),
+                               ItemFlagsFromEntry(ArchiveReader::kArj, header_[r::kFlags]));
+  }
+  void Skip(IFileInfoInternal&) override { Process(unarj::operation::kSkip, nullptr); }
+  void Extract(IFileInfoInternal& member) override {
+    code_ = Process(unarj::operation::kExtract, member.GetPath());
+    member.SetStatus(unpacker_.TranslateError(code_));
+  }
+  bool EndsHere() override { return ArjNextVolumeFlag(); }
+  std::int32_t Answer() override { return unpacker_.TranslateError(code_); }
+
+ private:
+  std::int32_t Process(std::int32_t operation, const char* destination) {
+    return CallPlugIn(process_, handle_, operation, static_cast<const char*>(nullptr), destination);
+  }
+
+  TUnARJ& unpacker_;
+  std::uint32_t handle_;
+  unarj::ArjReadHeaderFn read_header_;
+  unarj::ArjProcessFileFn process_;
+  std::vector<std::uint8_t> header_ = std::vector<std::uint8_t>(unarj::record::kSize);
+  std::int32_t code_ = unarj::code::kOk;
+};
+
+}  // namespace
+
 std::int32_t TUnARJ::Extract(IUnpackerNotify* notify) {
   const VolumeFlagScope volume(ArjNextVolumeFlag());
   if (!open_) return status::kContainerDamaged;
   const auto read_header = Bound<unarj::ArjReadHeaderFn>(Reader::kUnArj, "ARJReadHeader");
   const auto process = Bound<unarj::ArjProcessFileFn>(Reader::kUnArj, "ARJProcessFile");
   if (!read_header || !process) return status::kReaderNotLoaded;
-  std::vector<std::uint8_t> header(unarj::record::kSize);
-  std::int32_t code = CallPlugIn(read_header, handle_, header.data());
-  while (code == unarj::code::kOk) {
-    namespace r = unarj::record;
-    const std::uint32_t attributes = Le32(header.data(), r::kAttributes);
-    if (attributes & kAttributeDirectory) {
-      CallPlugIn(process, handle_, unarj::operation::kSkip, static_cast<const char*>(nullptr),
-                 static_cast<const char*>(nullptr));
-    } else {
-      const Ref<IFileInfoInternal> member =
-          NewMember(OemToAnsiName(BoundedText(header.data() + r::kName, r::kNameSize)),
-                    static_cast<std::int64_t>(Le32(header.data(), r::kUnpackedSize)), attributes,
-                    Le32(header.data(), r::kDateTime), ItemFlagsFromEntry(ArchiveReader::kArj, header[r::kFlags]));
-      const std::int32_t answer = notify->ExtractQuery(this, member.Get());
-      if (answer == extract_query::kAbort) return status::kAborted;
-      if (answer == extract_query::kSkip) {
-        CallPlugIn(process, handle_, unarj::operation::kSkip, static_cast<const char*>(nullptr),
-                   static_cast<const char*>(nullptr));
-      } else {
-        code = CallPlugIn(process, handle_, unarj::operation::kExtract, static_cast<const char*>(nullptr),
-                          member->GetPath());
-        member->SetStatus(TranslateError(code));
-      }
-      notify->ItemExtracted(this, member.Get());
-    }
-    if (ArjNextVolumeFlag()) break;
-    code = CallPlugIn(read_header, handle_, header.data());
-  }
-  return TranslateError(code);
+  ArjWalk walk(*this, handle_, read_header, process);
+  return Walk(notify, walk);
 }
 
 void TUnARJ::Close() {

@@ -20,6 +20,27 @@
 
 namespace zarnkit {
 
+// A container's members one after another as its reader gives them: what the walk the
+// unpackers share (TCommonUnpacker::Walk) asks of each reader. Lives for one walk.
+class MemberWalk {
+ public:
+  // Reads the next member's header (the first one on the first call); false when none
+  // follows, with the code that ended the walk kept for Answer.
+  virtual bool Next() = 0;
+  // The member the header describes; none for a folder, which is passed over unreported.
+  virtual Ref<IFileInfoInternal> Member() = 0;
+  // The client declined the member, or asked for it: written to its path, its status set.
+  virtual void Skip(IFileInfoInternal& member) = 0;
+  virtual void Extract(IFileInfoInternal& member) = 0;
+  // After each header: the walk ends with this member (a next volume takes over).
+  virtual bool EndsHere() { return false; }
+  // What the walk answers when the client did not abort it.
+  virtual std::int32_t Answer() = 0;
+
+ protected:
+  ~MemberWalk() = default;
+};
+
 class TCommonUnpacker : public Counted<IUnpacker> {
  public:
   TCommonUnpacker(const std::string& archive_path, const std::string& display_name);
@@ -34,55 +55,73 @@ class TCommonUnpacker : public Counted<IUnpacker> {
 
   virtual std::int32_t TranslateError(std::int32_t code) = 0;
 
- protected:
-  ~TCommonUnpacker() override = default;  // subclasses close an open container first
-
   // A new member record filled as every unpacker fills it.
   Ref<IFileInfoInternal> NewMember(const std::string& name, std::int64_t size, std::uint32_t attributes,
                                    std::uint32_t date_time, std::uint32_t item_flags);
+
+ protected:
+  ~TCommonUnpacker() override = default;  // subclasses close an open container first
+
+  // Asks the client about each member the walk gives, skips or extracts it and reports it;
+  // -20 when the client aborts, otherwise the walk's own answer.
+  std::int32_t Walk(IUnpackerNotify* notify, MemberWalk& walk);
 
   std::string archive_path_;
   std::string display_name_;
   bool open_ = false;
 };
 
-class TUnZIP final : public TCommonUnpacker {
+// An unpacker over one reader plug-in: its format name and the map of its result codes.
+class TReaderUnpacker : public TCommonUnpacker {
  public:
-  using TCommonUnpacker::TCommonUnpacker;
+  TReaderUnpacker(const std::string& archive_path, const std::string& display_name, const char* format_name,
+                  ArchiveReader codes)
+      : TCommonUnpacker(archive_path, display_name), format_name_(format_name), codes_(codes) {}
+  const char* STDMETHODCALLTYPE GetFormatName() override { return format_name_; }
+  std::int32_t TranslateError(std::int32_t code) override { return TranslateReaderError(codes_, code); }
+
+ protected:
+  ~TReaderUnpacker() override = default;
+
+ private:
+  const char* format_name_;
+  ArchiveReader codes_;
+};
+
+class TUnZIP final : public TReaderUnpacker {
+ public:
+  TUnZIP(const std::string& archive_path, const std::string& display_name)
+      : TReaderUnpacker(archive_path, display_name, "ZIP", ArchiveReader::kZip) {}
   ~TUnZIP() override;
-  const char* STDMETHODCALLTYPE GetFormatName() override { return "ZIP"; }
   std::int32_t STDMETHODCALLTYPE Open() override;
   std::int32_t STDMETHODCALLTYPE Extract(IUnpackerNotify* notify) override;
   void STDMETHODCALLTYPE Close() override;
-  std::int32_t TranslateError(std::int32_t code) override { return TranslateReaderError(ArchiveReader::kZip, code); }
 
  private:
   std::array<std::uint8_t, unzip::record::kSize> entry_{};
 };
 
-class TUnRAR final : public TCommonUnpacker {
+class TUnRAR final : public TReaderUnpacker {
  public:
-  using TCommonUnpacker::TCommonUnpacker;
+  TUnRAR(const std::string& archive_path, const std::string& display_name)
+      : TReaderUnpacker(archive_path, display_name, "RAR", ArchiveReader::kRar) {}
   ~TUnRAR() override;
-  const char* STDMETHODCALLTYPE GetFormatName() override { return "RAR"; }
   std::int32_t STDMETHODCALLTYPE Open() override;
   std::int32_t STDMETHODCALLTYPE Extract(IUnpackerNotify* notify) override;
   void STDMETHODCALLTYPE Close() override;
-  std::int32_t TranslateError(std::int32_t code) override { return TranslateReaderError(ArchiveReader::kRar, code); }
 
  private:
   void* handle_ = nullptr;
 };
 
-class TUnARJ final : public TCommonUnpacker {
+class TUnARJ final : public TReaderUnpacker {
  public:
-  using TCommonUnpacker::TCommonUnpacker;
+  TUnARJ(const std::string& archive_path, const std::string& display_name)
+      : TReaderUnpacker(archive_path, display_name, "ARJ", ArchiveReader::kArj) {}
   ~TUnARJ() override;
-  const char* STDMETHODCALLTYPE GetFormatName() override { return "ARJ"; }
   std::int32_t STDMETHODCALLTYPE Open() override;
   std::int32_t STDMETHODCALLTYPE Extract(IUnpackerNotify* notify) override;
   void STDMETHODCALLTYPE Close() override;
-  std::int32_t TranslateError(std::int32_t code) override { return TranslateReaderError(ArchiveReader::kArj, code); }
 
  private:
   std::uint32_t handle_ = 0;

@@ -1,5 +1,7 @@
 #include "engine/bases/base_container.h"
 
+#include "common/civil_date.h"
+
 #include "engine/bases/aplib.h"
 #include "engine/bases/lzhuf.h"
 #include "engine/api/limits.h"
@@ -68,35 +70,18 @@ void BaseContainer::SetError(const std::string& text) {
 }
 
 double DateValue(int year, int month, int day) {
-  static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return -1;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (day > kDaysInMonth[month - 1] + (month == 2 && leap)) return -1;
-  // Days from the civil calendar (proleptic Gregorian), counted from 30 December 1899.
-  const int y = year - (month <= 2);
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const long days_since_1970 = static_cast<long>(era) * 146097 + doe - 719468;
-  constexpr long k1899To1970 = 25569;
-  return static_cast<double>(days_since_1970 + k1899To1970);
+  if (!tuvora::IsCivilDate(year, month, day)) return -1;
+  return static_cast<double>(
+      tuvora::DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
+      tuvora::kDaysFrom1899To1970);
 }
 
 uint32_t DateValueToDos(double value) {
-  constexpr long k1899To1970 = 25569;
   if (!(value >= 0) || value > 3e6) return 0;
   const long days = static_cast<long>(value);
-  // Civil date from the day count (proleptic Gregorian).
-  const long z = days - k1899To1970 + 719468;
-  const long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long doe = z - era * 146097;
-  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long mp = (5 * doy + 2) / 153;
-  const long day = doy - (153 * mp + 2) / 5 + 1;
-  const long month = mp < 10 ? mp + 3 : mp - 9;
-  const long year = yoe + era * 400 + (month <= 2);
+  const tuvora::CivilDate civil = tuvora::CivilFromDays(days - tuvora::kDaysFrom1899To1970);
+  const long year = static_cast<long>(civil.year), month = static_cast<long>(civil.month),
+             day = static_cast<long>(civil.day);
   if (year < 1980 || year > 2107) return 0;
   const long seconds = static_cast<long>((value - days) * 86400.0 + 0.5);
   const long hour = seconds / 3600 % 24, minute = seconds / 60 % 60, second = seconds % 60;

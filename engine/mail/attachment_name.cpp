@@ -1,6 +1,6 @@
 #include "engine/mail/attachment_name.h"
 
-#include "engine/mail/mail_limits.h"
+#include "engine/api/limits.h"
 #include "engine/mail/text_util.h"
 
 namespace tuvora::mail {
@@ -36,7 +36,8 @@ std::string SanitizeAttachmentName(std::string_view name) {
     clean.push_back((c < 32 || c >= 127 || reserved) ? '_' : ch);
   }
   std::string_view safe = TrimBlanksAndDots(clean);
-  if (safe.size() > kMaxTempNameHintBytes) safe = TrimBlanksAndDots(safe.substr(safe.size() - kMaxTempNameHintBytes));
+  constexpr std::size_t kKept = zarnkit::limits::kMaxTempNameHintBytes;
+  if (safe.size() > kKept) safe = TrimBlanksAndDots(safe.substr(safe.size() - kKept));
   if (safe.empty() || IsDeviceName(safe)) return std::string();
   return std::string(safe);
 }

@@ -13,7 +13,7 @@ namespace tuvora::mail {
 // and reserved characters (<>:"/\|?*) become '_'; no leading blanks or dots,
 // no trailing blanks or dots; "", ".", ".." and device names (CON, PRN, AUX,
 // NUL, COM1-9, LPT1-9, with any extension) give ""; at most
-// kMaxTempNameHintBytes, keeping the end (the extension).
+// limits::kMaxTempNameHintBytes, keeping the end (the extension).
 std::string SanitizeAttachmentName(std::string_view name);
 
 }  // namespace tuvora::mail

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "engine/mail/mail_limits.h"
 
 namespace tuvora::mail {
 

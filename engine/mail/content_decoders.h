@@ -5,6 +5,7 @@
 // three bytes, '~' filling a short last group).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@
 #include "engine/mail/byte_io.h"
 
 namespace tuvora::mail {
+
+// Input block and output block of the base64 stream decoder.
+inline constexpr std::size_t kBase64InputBlock = 9216;
+inline constexpr std::size_t kBase64OutputBlock = 6912;
 
 // Reads `input` to its end in blocks and writes the decoded bytes to `output`.
 void DecodeBase64Stream(ByteSource& input, ByteSink& output);

@@ -1,6 +1,5 @@
 #include "engine/mail/header_list.h"
 
-#include "engine/mail/mail_limits.h"
 #include "engine/mail/text_util.h"
 
 namespace tuvora::mail {

@@ -7,11 +7,15 @@
 // value folds it at kHeaderFoldWidth with CR LF and a space.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tuvora::mail {
+
+// Header fold width of part headers.
+inline constexpr std::size_t kHeaderFoldWidth = 78;
 
 class TmIdHeaderList {
  public:

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/civil_date.h"
 #include "engine/mail/text_util.h"
 
 namespace tuvora::mail {
@@ -37,49 +38,18 @@ std::string TakeField(std::string& text, char separator) {
   return field;
 }
 
-// Days from 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's method).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-constexpr std::int64_t kDaysFrom1899To1970 = 25569;
-
-// The proleptic Gregorian date of a day count from 1970-01-01 (the inverse of DaysFromCivil).
-void CivilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
-}
-
 }  // namespace
 
 std::string FormatIsoDate(MailDateTime date) {
   if (!std::isfinite(date) || date < -693593.0 || date > 2958465.0) date = 0;  // outside years 1..9999
-  std::int64_t year = 0;
-  unsigned month = 0, day = 0;
-  CivilFromDays(static_cast<std::int64_t>(std::floor(date)) - kDaysFrom1899To1970, year, month, day);
+  const CivilDate civil = CivilFromDays(static_cast<std::int64_t>(std::floor(date)) - kDaysFrom1899To1970);
   char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(year), month, day);
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(civil.year), civil.month, civil.day);
   return text;
 }
 
 bool EncodeDate(int year, int month, int day, MailDateTime& out) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  const int last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-  if (day > last) return false;
+  if (!IsCivilDate(year, month, day)) return false;
   out = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
                             kDaysFrom1899To1970);
   return true;

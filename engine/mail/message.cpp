@@ -5,7 +5,7 @@
 
 #include "engine/mail/attachment_name.h"
 #include "engine/mail/header_words.h"
-#include "engine/mail/mail_limits.h"
+#include "engine/api/limits.h"
 #include "engine/mail/text_util.h"
 
 namespace tuvora::mail {
@@ -98,7 +98,7 @@ void TmIdMessage::ResetMessage() {
   NextMessageOffset = -1;
   PartsCapped = false;
   TextCapped = false;
-  text_budget_ = kMaxMessageTextBytes;
+  text_budget_ = zarnkit::limits::kMaxMessageTextBytes;
   partial_message_ = false;
   multipart_message_ = false;
   malformed_header_word_ = false;
@@ -109,16 +109,10 @@ int TmIdMessage::LoadMessageFile(const std::string& path, std::int64_t start_off
   try {
     if (services_.files != nullptr) stream = services_.files->OpenRead(path);
   } catch (...) {
-    stream.reset();
-  }
-  if (stream == nullptr) return kMailOpenFailed;
-  const int result = LoadMessageStream(*stream, start_offset);
-  try {
-    stream.reset();
-  } catch (...) {
     return kMailOpenFailed;
   }
-  return result;
+  if (stream == nullptr) return kMailOpenFailed;
+  return LoadMessageStream(*stream, start_offset);
 }
 
 int TmIdMessage::LoadMessageStream(ByteSource& stream, std::int64_t start_offset) {
@@ -136,8 +130,9 @@ int TmIdMessage::LoadMessageStream(ByteSource& stream, std::int64_t start_offset
     Reader.Source = &stream;
     result = ReadHeaderLines();
     if (result == 0) result = ReadBody();
-    // Part failures keep their own codes (each holds 256's bit).
-    if (malformed_header_word_) result |= kMailUnexpectedError;
+    // A malformed header word leaves the message read whole: it answers 256 only when nothing
+    // else failed.
+    if (malformed_header_word_ && result == 0) result = kMailUnexpectedError;
     if (result == 0) {
       if (Reader.MessageStart > 0 && Reader.MessageStart != NextMessageOffset) {
         NextMessageOffset = Reader.MessageStart;
@@ -162,7 +157,7 @@ void TmIdMessage::FindNextMessage(std::int64_t start_offset, int result) {
   if (result == kMailCancelled || Reader.MessageStart == -1 || Reader.Source == nullptr) return;
   try {
     std::string piece;
-    while (!Reader.AtEnd()) Reader.ReadLinePiece(piece, kLinePieceBytes);
+    while (!Reader.AtEnd()) Reader.ReadLinePiece(piece, zarnkit::limits::kLinePieceBytes);
   } catch (...) {
     return;
   }
@@ -227,7 +222,8 @@ void TmIdMessage::ApplyHeaders() {
   // of it must not hide the multipart structure.
   const std::string boundary = BoundaryOfContentType(content_type);
   multipart_message_ = !boundary.empty();
-  if (multipart_message_ && TakeTextBudget(boundary.size() + kBoundaryEntryBytes)) Boundaries.Push(boundary);
+  if (multipart_message_ && TakeTextBudget(boundary.size() + zarnkit::limits::kBoundaryEntryBytes))
+    Boundaries.Push(boundary);
 }
 
 bool TmIdMessage::BodyBesideParts() const {
@@ -243,10 +239,10 @@ int TmIdMessage::ReadBody() {
     if (Reader.AtEnd()) break;
     // A long line is taken in pieces: the first piece says whether it starts a part, and a
     // single-part body goes on decoding the rest from the reader (never holding it whole).
-    bool complete = Reader.ReadLinePiece(line, kLinePieceBytes);
+    bool complete = Reader.ReadLinePiece(line, zarnkit::limits::kLinePieceBytes);
     const auto read_whole = [&] {
       while (!complete) {
-        complete = Reader.ReadLinePiece(rest, kLinePieceBytes);
+        complete = Reader.ReadLinePiece(rest, zarnkit::limits::kLinePieceBytes);
         line += rest;
       }
     };
@@ -273,7 +269,7 @@ int TmIdMessage::ReadBody() {
       int part_result = 0;
       bool message_end = false;
       std::unique_ptr<TmIdMessageDecoder> next;
-      if (MessageParts.size() >= kMaxPartsPerMessage) {
+      if (MessageParts.size() >= zarnkit::limits::kMaxPartsPerMessage) {
         PartsCapped = true;
         next = SkipCappedPart(*decoder, part_result, message_end);
       } else if (decoder->PartKind == kPartAttachment) {
@@ -282,8 +278,9 @@ int TmIdMessage::ReadBody() {
         next = StoreTextPart(*decoder, part_result, message_end);
       }
       // A failed part ends only its own chain: the lines after it are read on, so the parts
-      // after a broken block are not lost. A cancel ends the read, and its code stands.
-      result = part_result == kMailCancelled ? kMailCancelled : result | part_result;
+      // after a broken block are not lost. The first failure's code stands; a cancel ends the
+      // read and answers for it.
+      if (part_result == kMailCancelled || result == 0) result = part_result;
       if (part_result == kMailCancelled || message_end) done = true;
       decoder = std::move(next);
     }
@@ -388,7 +385,7 @@ std::string TmIdMessage::MakeTempFileName(std::string_view name_hint, std::uniqu
   if (!services_.temp_files->EnsureFolder(folder)) throw MailIoError("file creating error " + folder);
   const std::string safe = SanitizeAttachmentName(name_hint);
   std::string full_path;
-  for (int attempt = 0; attempt < kMaxTempNameAttempts; ++attempt) {
+  for (int attempt = 0; attempt < zarnkit::limits::kMaxTempNameAttempts; ++attempt) {
     char unique[16];
     std::snprintf(unique, sizeof unique, "%08X", static_cast<unsigned>(name_counter_++));
     const std::string name = "zarn" + std::string(unique) + (safe.empty() ? std::string(".tmp") : "_" + safe);

@@ -23,7 +23,8 @@
 
 namespace tuvora::mail {
 
-// Result codes of a read.
+// Result codes of a read: one code a read, the first failure's (a cancel ends the read and
+// answers for it).
 enum MailResult : int {
   kMailReadLast = 0,           // read; no further message follows
   kMailReadMore = 4096,        // read; the next message starts at NextMessageOffset
@@ -124,9 +125,9 @@ class TmIdMessage {
   std::int64_t NextMessageOffset = -1;
   bool Splitted = false;
   TdataBuffer Reader;
-  // Parts met after kMaxPartsPerMessage were decoded into nothing.
+  // Parts met after limits::kMaxPartsPerMessage were decoded into nothing.
   bool PartsCapped = false;
-  // Text past kMaxMessageTextBytes was dropped.
+  // Text past limits::kMaxMessageTextBytes was dropped.
   bool TextCapped = false;
 
   // The message's own Content-Type is message/partial (set with the headers).

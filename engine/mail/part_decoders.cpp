@@ -3,7 +3,7 @@
 #include <array>
 
 #include "engine/mail/content_decoders.h"
-#include "engine/mail/mail_limits.h"
+#include "engine/api/limits.h"
 #include "engine/mail/message.h"
 #include "engine/mail/text_util.h"
 
@@ -310,7 +310,7 @@ void TmIdMessageDecoderMIME::ReadPartHeader() {
   if (!nested.empty()) {
     if (EqualsIgnoreCase(nested, message_.Boundaries.Top())) {
       Boundary = nested;
-    } else if (message_.TakeTextBudget(nested.size() + kBoundaryEntryBytes)) {
+    } else if (message_.TakeTextBudget(nested.size() + zarnkit::limits::kBoundaryEntryBytes)) {
       // Open levels are held like text, so their depth is bounded by the message's text cap only.
       message_.Boundaries.Push(nested);
       Boundary = nested;
@@ -379,13 +379,13 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
       message_end = true;
       return nullptr;
     } else {
-      complete = LineReader->ReadLinePiece(line, kLinePieceBytes);
+      complete = LineReader->ReadLinePiece(line, zarnkit::limits::kLinePieceBytes);
     }
     // Base64 is decoded piece by piece, so a long line costs what wrapped lines do; the other
     // encodings and boundary lines are read whole.
     if (line_start && !complete && (BodyEncoding != kEncodingBase64 || StartsLikeBoundaryLine(line))) {
       while (!complete) {
-        complete = LineReader->ReadLinePiece(rest, kLinePieceBytes);
+        complete = LineReader->ReadLinePiece(rest, zarnkit::limits::kLinePieceBytes);
         line += rest;
       }
     }

@@ -8,6 +8,7 @@
 // of the same multipart body.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -19,6 +20,9 @@
 #include "engine/mail/stream_reader.h"
 
 namespace tuvora::mail {
+
+// Bytes of body text a part decoder reads between two cancel queries.
+inline constexpr std::size_t kCancelQueryBytes = 52700;
 
 class TmIdMessage;
 

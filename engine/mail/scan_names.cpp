@@ -1,7 +1,7 @@
 #include "engine/mail/scan_names.h"
 
 #include "engine/mail/code_pages.h"
-#include "engine/mail/mail_limits.h"
+#include "engine/api/limits.h"
 #include "engine/mail/text_util.h"
 
 namespace tuvora::mail {
@@ -48,8 +48,8 @@ std::string UndecodedScanName(std::string_view message_name, std::string_view se
 
 std::string UndecodedReason(int result, const TmIdMessage& message) {
   if (result != kMailReadLast && result != kMailReadMore) return "read result " + std::to_string(result);
-  if (message.PartsCapped) return "parts past " + std::to_string(kMaxPartsPerMessage);
-  if (message.TextCapped) return "text past " + std::to_string(kMaxMessageTextBytes >> 20) + " MiB";
+  if (message.PartsCapped) return "parts past " + std::to_string(zarnkit::limits::kMaxPartsPerMessage);
+  if (message.TextCapped) return "text past " + std::to_string(zarnkit::limits::kMaxMessageTextBytes >> 20) + " MiB";
   return std::string();
 }
 

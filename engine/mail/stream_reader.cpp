@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/mail/mail_limits.h"
+#include "engine/api/limits.h"
 #include "engine/mail/text_util.h"
 
 namespace tuvora::mail {
@@ -123,7 +123,7 @@ std::string TdataBuffer::ReadLine(std::string_view terminator, int /*limit*/) {
 
 void TdataBuffer::ReadLineInto(std::string& line, std::string_view terminator) {
   // A line longer than a message may be is handed out in pieces, so memory stays bounded.
-  ReadLinePiece(line, kMaxLineBytes, terminator);
+  ReadLinePiece(line, zarnkit::limits::kMaxLineBytes, terminator);
 }
 
 bool TdataBuffer::ReadLinePiece(std::string& piece, std::size_t max, std::string_view terminator) {

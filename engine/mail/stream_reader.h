@@ -10,6 +10,7 @@
 // as well. CR LF mbox files never hold the separator: they read as one message.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@
 #include "engine/mail/byte_io.h"
 
 namespace tuvora::mail {
+
+// Bytes the stream reader takes from the source at a time.
+inline constexpr std::size_t kReadBlockBytes = 3072;
 
 // Growable byte buffer: appended at the end, taken from the front. Taking
 // from the front moves a read offset; the storage is compacted only when the
@@ -57,7 +61,7 @@ class TdataBuffer {
   long long FillBuffer();
   // The next line without its terminator; empty at the end of the data.
   // `limit` is accepted for the callers' sake; lines are never cut by it, only
-  // by kMaxLineBytes.
+  // by limits::kMaxLineBytes.
   std::string ReadLine(std::string_view terminator = "\n", int limit = -1);
   // The same into `line`, whose storage is reused (the decoders read every body line so).
   void ReadLineInto(std::string& line, std::string_view terminator = "\n");

@@ -17,11 +17,6 @@ namespace zarnkit {
 
 namespace {
 
-bool FileExists(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 HMODULE LoadLibraryAt(const std::wstring& path) {
   return LoadLibraryExW(path.c_str(), nullptr, 0);  // a full path: no search at all
 }

@@ -10,16 +10,15 @@
 #include "common/win32/file_removal.h"
 #include "common/win32/found_file.h"
 #include "common/win32/owned_handle.h"
+#include "engine/api/limits.h"
 #include "engine/api/win_text.h"
 #include "engine/archives/unpackers.h"
 
 namespace zarnkit {
 namespace {
 
-constexpr size_t kMaxTempItemName = 120;
-
 bool UsableItemName(const std::string& name) {
-  if (name.empty() || name.size() > kMaxTempItemName || name == "." || name == "..") return false;
+  if (name.empty() || name.size() > limits::kMaxTempItemName || name == "." || name == "..") return false;
   // A reader that takes its destination in the OEM code page (RAR's) must be handed the same
   // name the file was made under.
   if (!OemKeepsName(name)) return false;
@@ -115,17 +114,6 @@ void TempFile::Remove() {
 std::string TempFile::Release() {
   file_.reset();
   return std::exchange(path_, std::string());
-}
-
-std::int64_t FileSizeAt(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(AnsiToWide(path).c_str(), GetFileExInfoStandard, &data)) return -1;
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
-}
-
-bool FileExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(AnsiToWide(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace zarnkit

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/win32/owned_handle.h"
+#include "engine/api/engine_paths.h"
 #include "engine/api/zarnkit.h"
 
 namespace zarnkit {
@@ -50,11 +51,5 @@ class TempFile {
   std::string path_;
   tuvora::win32::KernelHandle file_;
 };
-
-// Bytes in the file at the ANSI path, or -1 when none is there.
-std::int64_t FileSizeAt(const std::string& path);
-
-// Does a file (not a folder) exist at the ANSI path?
-bool FileExists(const std::string& path);
 
 }  // namespace zarnkit

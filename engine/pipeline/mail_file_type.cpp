@@ -211,9 +211,9 @@ void TMessageFileType::ScanMailAttachment(const MailScan& scan, const TmIdMessag
 void TMessageFileType::ScanUndecoded(const MailScan& scan, const std::string& name, std::int64_t start,
                                      std::int64_t end) {
   const std::uint64_t length = static_cast<std::uint64_t>(end - start);
-  const std::string shown = length > limits::kMaxRawMessageBytes
+  const std::string shown = length > limits::kMaxMessageBytes
                                 ? name.substr(0, name.size() - 1) + ", first " +
-                                      std::to_string(limits::kMaxRawMessageBytes >> 20) + " MiB)"
+                                      std::to_string(limits::kMaxMessageBytes >> 20) + " MiB)"
                                 : name;
   const std::string path = MakeTempPath(Context().settings->GetTempFolder(), std::string(), "MAIL");
   const ItemFileOwner owner(path);
@@ -226,7 +226,7 @@ void TMessageFileType::ScanUndecoded(const MailScan& scan, const std::string& na
   if (!path.empty()) undecoded_items_.insert(path);
   ExtractAndScan(item.Get(), [&] {
     return !path.empty() && CopyFileRange(scan.path, static_cast<std::uint64_t>(start),
-                                          std::min(length, limits::kMaxRawMessageBytes), path) >= 0;
+                                          std::min(length, limits::kMaxMessageBytes), path) >= 0;
   });
 }
 

@@ -129,7 +129,7 @@ TEST_F(ProcessListPlugIn, ATableWrittenByAnotherProcessIsClampedOrNotReadAtAll) 
     bool read;  // the planted entry is listed
   };
   const Case cases[] = {
-      {"count one past the table", proclist::kMagic, proclist::kMaxProcesses + 1, true},
+      {"count one past the table", proclist::kMagic, limits::kMaxListedProcesses + 1, true},
       {"count far past the table", proclist::kMagic, 100000, true},
       {"the unversioned layout 1", 0x4C50525Au, 1, false},
       {"the next layout", proclist::MagicOf(proclist::kLayoutVersion + 1), 1, false},
@@ -151,7 +151,7 @@ TEST_F(ProcessListPlugIn, ATableWrittenByAnotherProcessIsClampedOrNotReadAtAll) 
     planted.Plant(c.magic, c.count);
     const std::int32_t count = count_();
     EXPECT_GE(count, 0);
-    EXPECT_LE(count, static_cast<std::int32_t>(proclist::kMaxProcesses));
+    EXPECT_LE(count, static_cast<std::int32_t>(limits::kMaxListedProcesses));
     char name[MAX_PATH];
     EXPECT_LT(name_(count, name, MAX_PATH), 0);  // nothing listed past the count
     EXPECT_EQ(id_(count), 0u);

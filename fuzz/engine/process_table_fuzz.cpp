@@ -21,7 +21,7 @@ bool Runs(std::uint32_t pid) { return pid % 5 != 0; }
 std::string Name(std::uint32_t pid) { return std::string(pid % 300, static_cast<char>('a' + pid % 26)); }
 
 void CheckSane(const ProcessTable& table) {
-  if (table.entries().size() > kMaxProcesses) abort();
+  if (table.entries().size() > zarnkit::limits::kMaxListedProcesses) abort();
   for (const ListedProcess& p : table.entries()) {
     if (p.registrations == 0 || p.name.size() >= kNameSize || p.name.find('\0') != std::string::npos) abort();
   }

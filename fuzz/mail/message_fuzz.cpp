@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/mail/mail_limits.h"
+#include "engine/api/limits.h"
 #include "engine/mail/message.h"
 #include "engine/mail/portable_services.h"
 #include "engine/mail/scan_names.h"
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const int result = message.LoadMessageStream(source, offset);
       MAIL_FUZZ_CHECK(result == 0 || result == 4096 || result == 256 || result == 288 || result == 289 ||
                       result == 290 || result == 304);
-      MAIL_FUZZ_CHECK(message.MessageParts.size() <= kMaxPartsPerMessage);
+      MAIL_FUZZ_CHECK(message.MessageParts.size() <= zarnkit::limits::kMaxPartsPerMessage);
       std::size_t attachments = 0;
       for (const auto& part : message.MessageParts) {
         if (const auto* a = dynamic_cast<const TmIdAttachment*>(part.get())) {

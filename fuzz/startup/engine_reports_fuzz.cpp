@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "pages/startup/limits.h"
+#include "common/limits.h"
 #include "pages/startup/logic/engine_verdict.h"
 
 using namespace tuvora::startup;
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr size_t kRows = 8;
   StartupList list;
   for (size_t i = 0; i < kRows; ++i) list.Add({L"u", L"p", L"L", L"HKCU1", L"p"});
-  DisinfectionNesting nesting(limits::kMaxNestedDisinfections);
+  DisinfectionNesting nesting(tuvora::limits::kMaxNestedDisinfections);
   for (size_t at = 0; at + 5 <= size; at += 5) {
     const uint8_t row = data[at];
     if (row == 0xFF) {
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();  // a judged row, or the next one, always takes its mark
     }
     if (verdict.disinfect) nesting.Enter();
-    if (nesting.depth() < 0 || nesting.depth() > limits::kMaxNestedDisinfections) std::abort();
+    if (nesting.depth() < 0 || nesting.depth() > tuvora::limits::kMaxNestedDisinfections) std::abort();
     if (list.marks().size() > list.size()) std::abort();
   }
   return 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "ui/limits.h"
+#include "ui/metrics.h"
 #include "ui/skin/bmp_image.h"
 #include "ui/skin/skin_region.h"
 

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "plugins/unrar/memory_files.h"
+#include "plugins/reader_io/reader_io.h"
+#include "plugins/unrar/rar_archive.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ constexpr std::size_t kVolumeMarkSize = sizeof kVolumeMark - 1;
 constexpr std::size_t kMaxVolumes = 16;
 constexpr std::uint64_t kSinkBytes = 16u << 20;
 
-class BoundedSink final : public ByteSink {
+class BoundedSink final : public zarnkit::reader::Sink {
  public:
-  bool Put(const std::uint8_t*, std::size_t size) override {
+  bool Write(const std::uint8_t*, std::size_t size) override {
     if (size > kSinkBytes - total) return false;
     total += size;
     return true;
@@ -62,7 +63,7 @@ bool IsCode(int rc) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  MemoryFileSystem fs;
+  zarnkit::reader::MemoryFileSystem fs;
   const std::string first = "a.part1.rar";
   std::string new_name = first, old_name = first;
   std::size_t total = 0;

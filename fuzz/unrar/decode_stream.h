@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plugins/reader_io/reader_io.h"
 #include "plugins/unrar/lz_core.h"
-#include "plugins/unrar/memory_files.h"
 #include "plugins/unrar/unpack.h"
 
 namespace zarnkit::rar::fuzz {
@@ -47,11 +47,11 @@ void DecodeStream(const std::uint8_t* data, std::size_t size, FilterProc filters
     // another's bytes.
     static BitInput in;
     in.Reset(&source);
-    CountingSink sink;
+    reader::NullSink sink;
     window.BeginMember(&sink, declared, true, filters, chain);
     decoder.Decode(in, window, member > 0);
     window.Finish();
-    if (sink.total > declared) std::abort();
+    if (sink.written > declared) std::abort();
   }
 }
 

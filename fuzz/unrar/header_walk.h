@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "plugins/unrar/memory_files.h"
+#include "plugins/reader_io/reader_io.h"
+#include "plugins/unrar/rar_archive.h"
 
 namespace zarnkit::rar::fuzz {
 
 inline void WalkHeaders(const std::vector<std::uint8_t>& signature, const std::uint8_t* data, std::size_t size) {
-  MemoryFileSystem fs;
+  reader::MemoryFileSystem fs;
   auto& bytes = fs.files["a.rar"];
   bytes = signature;
   bytes.insert(bytes.end(), data, data + size);
@@ -28,10 +29,10 @@ inline void WalkHeaders(const std::vector<std::uint8_t>& signature, const std::u
         return;
       std::abort();
     }
-    CountingSink sink;
+    reader::NullSink sink;
     const bool stored = !entry.compressed;
     archive.ProcessFile(stored ? operation::kExtract : operation::kSkip, &sink);
-    if (stored && sink.total > bytes.size()) std::abort();  // stored bytes come from the input
+    if (stored && sink.written > bytes.size()) std::abort();  // stored bytes come from the input
   }
   std::abort();
 }

@@ -393,7 +393,7 @@ Detection DetectUnbounded(const FileProbe& probe) {
   // name. Any other file named .com is what the system runs as one, so the extension is
   // asked before the text heuristic (such a program may consist of printable bytes).
   if (IsAntivirusTestFile(b, probe.size)) return DosCom(probe.size);
-  if (ExtensionIs(probe.extension, {"com"}) && probe.size <= kMaxComSize) return DosCom(probe.size);
+  if (ExtensionIs(probe.extension, {"com"}) && probe.size <= limits::kMaxComSize) return DosCom(probe.size);
   const bool whole_file = b.size() == probe.size;
   if (LooksLikeText(b)) return Plain(DetectText(b, probe.extension, whole_file), probe.size);
   // A mail file is mail whatever its body holds (8-bit text, stray NULs).

@@ -15,12 +15,9 @@
 
 namespace zarnkit::kernel {
 
-constexpr std::size_t kHeadSize = limits::kDetectHeadSize;
-// Largest DOS .COM program (a 64 KiB segment less the program prefix and a stack word).
-constexpr std::uint64_t kMaxComSize = 65280;
 
 struct FileProbe {
-  std::span<const std::uint8_t> head;  // the first min(size, kHeadSize) bytes
+  std::span<const std::uint8_t> head;  // the first min(size, limits::kDetectHeadSize) bytes
   std::uint64_t size = 0;              // the whole file's size
   std::string_view extension;          // without the dot, any case; may be empty
 };

@@ -76,7 +76,8 @@ std::optional<TypedFile> TypeOpenFile(HANDLE file, const std::wstring& path, std
   TypedFile typed;
   typed.path = path;
   typed.size = static_cast<std::uint64_t>(size.QuadPart);
-  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(typed.size, kHeadSize)));
+  std::vector<std::uint8_t> head(
+      static_cast<std::size_t>(std::min<std::uint64_t>(typed.size, limits::kDetectHeadSize)));
   const auto head_read = ReadAt(file, 0, head.data(), head.size());
   if (!head_read) {
     status = kernel_status::kReadError;

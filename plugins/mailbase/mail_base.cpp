@@ -4,6 +4,8 @@
 #include <cstring>
 #include <set>
 
+#include "engine/api/limits.h"
+
 namespace zarnkit::mailbase {
 namespace {
 
@@ -28,7 +30,7 @@ class SequentialReader final : public BaseReader {
       : source_(source), next_(first), layout_(layout) {}
 
   Result Next(Message& m) override {
-    if (given_ >= kMaxMessages) return Result::kLimit;
+    if (given_ >= limits::kMaxContainerMembers) return Result::kLimit;
     if (next_ >= source_.Size()) return Result::kEnd;
     std::vector<std::uint8_t> head(layout_.record_size);
     if (!source_.ReadAt(next_, head.data(), head.size())) return Result::kEnd;  // a truncated record ends the base
@@ -93,9 +95,10 @@ class DbxReader final : public BaseReader {
     std::size_t done = 0;
     std::uint32_t block = m.where;
     const std::size_t want = std::min<std::size_t>(size, m.size);
+    // Each block holds at least one byte: a chain longer than a message may be is a loop.
     for (std::uint32_t blocks = 0; done < want; ++blocks) {
       std::uint32_t self = 0, length = 0, next = 0;
-      if (block == 0 || blocks > kMaxBlocks || !Le32At(source_, block, self) || self != block ||
+      if (block == 0 || blocks > limits::kMaxMessageBytes || !Le32At(source_, block, self) || self != block ||
           !Le32At(source_, block + 8, length) || !Le32At(source_, block + 12, next))
         return Result::kReadError;
       length &= 0xFFFF;
@@ -110,14 +113,11 @@ class DbxReader final : public BaseReader {
  private:
   static constexpr std::uint64_t kRootAt = 0xE4;
   static constexpr std::uint32_t kNodeHeader = 0x18, kNodeEntry = 12, kBlockHeader = 0x10;
-  static constexpr int kMaxDepth = 64;
-  static constexpr std::uint32_t kMaxInfoBody = 0xFFFF;  // a message-info object is small
-  static constexpr std::uint32_t kMaxBlocks = kMaxMessageBytes;  // each block holds at least one byte
 
   // In-order: a node's left child, then each entry's message and its child table. A damaged
   // or repeated node (a loop) is passed over with what hangs below it.
   Result Walk(std::uint32_t node, int depth) {
-    if (depth > kMaxDepth || !visited_.insert(node).second) return Result::kOk;
+    if (depth > limits::kMaxDbxTreeDepth || !visited_.insert(node).second) return Result::kOk;
     std::uint8_t head[kNodeHeader];
     if (!source_.ReadAt(node, head, sizeof(head))) return Result::kOk;
     std::uint32_t self, left;
@@ -134,7 +134,7 @@ class DbxReader final : public BaseReader {
       std::uint32_t info, child;
       std::memcpy(&info, entry, 4);
       std::memcpy(&child, entry + 4, 4);
-      if (infos_.size() >= kMaxMessages) return Result::kLimit;
+      if (infos_.size() >= limits::kMaxContainerMembers) return Result::kLimit;
       if (info) infos_.push_back(info);
       if (child) {
         if (const Result r = Walk(child, depth + 1); r != Result::kOk) return r;
@@ -154,7 +154,7 @@ class DbxReader final : public BaseReader {
     std::memcpy(&body, head + 4, 4);
     const std::uint32_t count = head[10];
     // The body's declared length is bounded before it is allocated.
-    if (self != info || count * 4u > body || body > kMaxInfoBody) return Result::kBadBase;
+    if (self != info || count * 4u > body || body > limits::kMaxDbxInfoBytes) return Result::kBadBase;
     std::vector<std::uint8_t> bytes(body);
     if (!source_.ReadAt(std::uint64_t{info} + 12, bytes.data(), body)) return Result::kBadBase;
     bool have_number = false, have_block = false;
@@ -188,8 +188,8 @@ class DbxReader final : public BaseReader {
           !Le32At(source_, block + 8, length) || !Le32At(source_, block + 12, next))
         return Result::kBadBase;
       total += length & 0xFFFF;
-      if (total > kMaxMessageBytes) {
-        m.size = kMaxMessageBytes + 1;  // reported as too large, never read
+      if (total > limits::kMaxMessageBytes) {
+        m.size = static_cast<std::uint32_t>(limits::kMaxMessageBytes) + 1;  // reported as too large, never read
         return Result::kOk;
       }
       block = next;
@@ -240,7 +240,7 @@ std::unique_ptr<BaseReader> OpenBase(Format format, reader::Source& source, Resu
         return nullptr;
       auto dbx = std::make_unique<DbxReader>(source);
       result = dbx->Load();
-      if (result == Result::kLimit) result = Result::kOk;  // the first kMaxMessages are read
+      if (result == Result::kLimit) result = Result::kOk;  // the first kMaxContainerMembers are read
       if (result != Result::kOk) return nullptr;
       return dbx;
     }

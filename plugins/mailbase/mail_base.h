@@ -3,7 +3,8 @@
 // tree, message-info objects, chained data blocks) and the Outlook Express 4 base (.mbx:
 // header, then one record per message). Each walks its messages in file or index order and
 // reads one message's bytes into a caller's buffer. Every offset and size is checked against
-// the file; record counts and message sizes are bounded (limits.h).
+// the file; record counts and message sizes are bounded (engine/api/limits.h: a base gives at
+// most kMaxContainerMembers messages, each of at most kMaxMessageBytes).
 #pragma once
 
 #include <cstdint>
@@ -25,10 +26,6 @@ struct Message {
   std::uint32_t date_time = 0;   // TheBat only: DOS date high, time low
   std::uint32_t where = 0;       // the reader's own: record offset (.tbb, .mbx) or first data block (.dbx)
 };
-
-// Largest message a reader reports as readable and the most messages one base gives.
-constexpr std::uint32_t kMaxMessageBytes = 64u << 20;
-constexpr std::uint32_t kMaxMessages = 65536;
 
 class BaseReader {
  public:

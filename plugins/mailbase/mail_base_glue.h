@@ -76,7 +76,7 @@ class BasePlugin {
     Message m;
     m.where = Get(header, kLayout.where);
     m.size = Get(header, kLayout.size);
-    if (m.size > kMaxMessageBytes) return code::kLimit;
+    if (m.size > limits::kMaxMessageBytes) return code::kLimit;
     return base->reader->Read(m, buffer, static_cast<std::size_t>(size)) == Result::kOk ? code::kOk
                                                                                          : kCodes.read_error;
   }

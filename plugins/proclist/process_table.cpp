@@ -18,7 +18,7 @@ ProcessTable ProcessTable::Read(std::span<const std::uint8_t> shared) {
   const std::vector<std::uint8_t> copy(shared.begin(), shared.begin() + kSharedTableSize);
   const tuvora::ByteView in(copy);
   if (in.Le32(offsetof(SharedTable, magic)) != kMagic) return table;
-  const std::uint32_t count = std::min(in.Le32(offsetof(SharedTable, count)).value_or(0), kMaxProcesses);
+  const std::uint32_t count = std::min(in.Le32(offsetof(SharedTable, count)).value_or(0), limits::kMaxListedProcesses);
   table.entries_.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     const auto entry = in.Slice(offsetof(SharedTable, entries) + std::uint64_t{i} * sizeof(SharedEntry), sizeof(SharedEntry));
@@ -39,7 +39,7 @@ void ProcessTable::Write(std::span<std::uint8_t> shared) const {
   if (shared.size() < kSharedTableSize) return;
   SharedTable copy{};
   copy.magic = kMagic;
-  copy.count = static_cast<std::uint32_t>(std::min<std::size_t>(entries_.size(), kMaxProcesses));
+  copy.count = static_cast<std::uint32_t>(std::min<std::size_t>(entries_.size(), limits::kMaxListedProcesses));
   for (std::uint32_t i = 0; i < copy.count; ++i) {
     const ListedProcess& listed = entries_[i];
     copy.entries[i].pid = listed.pid;
@@ -72,7 +72,7 @@ std::int32_t ProcessTable::Register(std::uint32_t pid, const ProcessRuns& runs, 
     if (registrations < std::numeric_limits<std::uint32_t>::max()) ++registrations;
     return kDone;
   }
-  if (entries_.size() >= kMaxProcesses) return kUnavailable;
+  if (entries_.size() >= limits::kMaxListedProcesses) return kUnavailable;
   ListedProcess listed;
   listed.pid = pid;
   const std::string name = image_name(pid);

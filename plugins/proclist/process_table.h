@@ -6,8 +6,8 @@
 //
 // Shared layout (little-endian, what every process of this build maps):
 //   0   u32  magic: "ZPL" and the layout version in the top byte
-//   4   u32  count of listed entries (trusted only up to kMaxProcesses)
-//   8   kMaxProcesses entries of 268 bytes: u32 pid, u32 registrations, char name[260]
+//   4   u32  count of listed entries (trusted only up to limits::kMaxListedProcesses, N)
+//   8   N entries of 268 bytes: u32 pid, u32 registrations, char name[260]
 #pragma once
 
 #include <cstddef>
@@ -22,7 +22,6 @@
 
 namespace zarnkit::proclist {
 
-constexpr std::uint32_t kMaxProcesses = limits::kMaxListedProcesses;
 constexpr std::size_t kNameSize = 260;  // the system's MAX_PATH; a name holds at most 259 characters
 
 // Layout 1 was the unversioned magic "ZRPL"; bump the version whenever the layout changes.
@@ -39,10 +38,10 @@ struct SharedEntry {
 struct SharedTable {
   std::uint32_t magic;
   std::uint32_t count;
-  SharedEntry entries[kMaxProcesses];
+  SharedEntry entries[limits::kMaxListedProcesses];
 };
 #pragma pack(pop)
-static_assert(sizeof(SharedEntry) == 268 && sizeof(SharedTable) == 8 + 268 * kMaxProcesses,
+static_assert(sizeof(SharedEntry) == 268 && sizeof(SharedTable) == 8 + 268 * limits::kMaxListedProcesses,
               "the shared layout changed: bump kLayoutVersion");
 constexpr std::size_t kSharedTableSize = sizeof(SharedTable);
 
@@ -65,8 +64,8 @@ class ProcessTable {
  public:
   // A private copy of shared bytes. Fewer bytes than the layout, another layout version or
   // a wrong magic give the empty list (such a table is never read); a count above
-  // kMaxProcesses lists kMaxProcesses entries; names end at their first NUL or at 259
-  // characters; a listed entry with 0 registrations counts 1.
+  // limits::kMaxListedProcesses lists that many entries; names end at their first NUL or at
+  // 259 characters; a listed entry with 0 registrations counts 1.
   static ProcessTable Read(std::span<const std::uint8_t> shared);
   // Stores the list with this build's magic; shared must hold kSharedTableSize bytes.
   void Write(std::span<std::uint8_t> shared) const;

@@ -1,10 +1,14 @@
 // What the archive readers read from and write to, kept abstract so their format code is
-// platform-free: the plug-ins give them a file, the tests and fuzz targets memory.
+// platform-free: the plug-ins give them files (win32_file_io.h), the tests and fuzz targets
+// memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "common/byte_view.h"
@@ -47,6 +51,27 @@ class MemorySink final : public Sink {
     return true;
   }
   std::vector<std::uint8_t> bytes;
+};
+
+// Opens files by name, for a reader whose archive spans several files (its volumes).
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // nullptr when there is no such file or it cannot be read.
+  virtual std::unique_ptr<Source> Open(const std::string& path) = 0;
+  virtual bool Exists(const std::string& path) = 0;
+};
+
+// Named byte arrays: the files of the tests, fuzz targets and benchmarks.
+class MemoryFileSystem final : public FileSystem {
+ public:
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  std::unique_ptr<Source> Open(const std::string& path) override {
+    const auto found = files.find(path);
+    if (found == files.end()) return nullptr;
+    return std::make_unique<MemorySource>(tuvora::ByteView(found->second.data(), found->second.size()));
+  }
+  bool Exists(const std::string& path) override { return files.count(path) != 0; }
 };
 
 // Discards what it is given (skipping a member that must still be decoded, fuzzing).

@@ -1,25 +1,19 @@
-// The readers' source and sink over Win32 files, for the reader plug-ins. Paths come from the
-// engine in the ANSI code page.
+// The readers' source, sink and file system over Win32 files, for the reader plug-ins. Paths
+// come from the engine in the ANSI code page; the RAR reader speaks UTF-8 ones.
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "common/win32/owned_handle.h"
+#include "common/win32/wide_text.h"
 #include "plugins/reader_io/reader_io.h"
 
 namespace zarnkit::reader {
 
-inline std::wstring WidePath(const char* ansi) {
-  if (!ansi || !*ansi) return {};
-  const int length = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring out(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi, -1, out.data(), length);
-  out.resize(static_cast<std::size_t>(length - 1));
-  return out;
-}
+inline std::wstring WidePath(const char* ansi) { return ansi ? tuvora::win32::AnsiToWide(ansi) : std::wstring(); }
 
 // Reads exactly size bytes at offset of a file of file_size bytes (in pieces below the 32-bit
 // count); false for a range past the end or a short read. Through the file pointer, not an
@@ -42,11 +36,16 @@ inline bool ReadFileAt(HANDLE file, std::uint64_t file_size, std::uint64_t offse
 
 class FileSource final : public Source {
  public:
-  explicit FileSource(const char* path)
-      : file_(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr)) {
+  explicit FileSource(const char* path) : FileSource(WidePath(path)) {}
+  explicit FileSource(const std::wstring& path)
+      : file_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                          nullptr)) {
     LARGE_INTEGER size{};
-    if (file_.valid() && GetFileSizeEx(file_.get(), &size)) size_ = static_cast<std::uint64_t>(size.QuadPart);
+    if (file_.valid() && GetFileSizeEx(file_.get(), &size)) {
+      size_ = static_cast<std::uint64_t>(size.QuadPart);
+    } else {
+      file_.reset();
+    }
   }
   bool valid() const { return file_.valid(); }
   std::uint64_t Size() const override { return size_; }
@@ -62,9 +61,9 @@ class FileSource final : public Source {
 class FileSink final : public Sink {
  public:
   // Replaces what is at path: the engine reserved the name for this member.
-  explicit FileSink(const char* path)
-      : file_(CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                          nullptr)) {}
+  explicit FileSink(const char* path) : FileSink(WidePath(path)) {}
+  explicit FileSink(const std::wstring& path)
+      : file_(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
   bool valid() const { return file_.valid(); }
   bool Write(const std::uint8_t* data, std::size_t size) override {
     while (size > 0) {
@@ -79,6 +78,24 @@ class FileSink final : public Sink {
 
  private:
   tuvora::win32::KernelHandle file_;
+};
+
+// Files named in one code page (the RAR reader's UTF-8).
+class Win32FileSystem final : public FileSystem {
+ public:
+  explicit Win32FileSystem(UINT code_page) : code_page_(code_page) {}
+  std::unique_ptr<Source> Open(const std::string& path) override {
+    auto source = std::make_unique<FileSource>(tuvora::win32::Widen(path, code_page_));
+    if (!source->valid()) return nullptr;
+    return source;
+  }
+  bool Exists(const std::string& path) override {
+    const DWORD attributes = GetFileAttributesW(tuvora::win32::Widen(path, code_page_).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+ private:
+  UINT code_page_;
 };
 
 }  // namespace zarnkit::reader

@@ -6,16 +6,15 @@
 #include <array>
 #include <vector>
 
+#include "engine/api/limits.h"
+
 namespace zarnkit::arj {
 namespace {
 
 using tuvora::ByteView;
 
 constexpr std::uint8_t kMark0 = 0x60, kMark1 = 0xEA;
-constexpr std::size_t kMaxBasicHeader = 2600;
 constexpr std::size_t kFixedPart = 30;
-constexpr std::uint64_t kMainHeaderSearch = 64 * 1024;  // a self-extracting stub before it
-constexpr std::size_t kMaxExtendedHeaders = 16;
 
 std::uint32_t Crc(const std::uint8_t* data, std::size_t size) {
   return static_cast<std::uint32_t>(crc32(0, data, static_cast<uInt>(size)));
@@ -37,7 +36,7 @@ Result ReadHeader(reader::Source& source, std::uint64_t at, RawHeader& header) {
     header.end = at + 4;
     return Result::kEnd;
   }
-  if (size < kFixedPart || size > kMaxBasicHeader) return Result::kBadArchive;
+  if (size < kFixedPart || size > limits::kMaxArjBasicHeader) return Result::kBadArchive;
   header.basic.resize(size + 4);
   if (!source.ReadAt(at + 4, header.basic.data(), header.basic.size())) return Result::kReadError;
   const ByteView view(header.basic.data(), header.basic.size());
@@ -50,7 +49,7 @@ Result ReadHeader(reader::Source& source, std::uint64_t at, RawHeader& header) {
     const std::uint64_t ext_size = ext[0] | ext[1] << 8;
     next += 2;
     if (ext_size == 0) break;
-    if (i >= kMaxExtendedHeaders) return Result::kBadArchive;
+    if (i >= limits::kMaxArjExtendedHeaders) return Result::kBadArchive;
     next += ext_size + 4;  // its bytes and CRC: nothing in them is used
     if (next > source.Size()) return Result::kReadError;
   }
@@ -347,7 +346,7 @@ std::uint32_t Entry::Attributes() const {
 }
 
 Result ReadMainHeader(reader::Source& source, std::uint64_t& first_entry) {
-  const std::uint64_t search = std::min<std::uint64_t>(source.Size(), kMainHeaderSearch);
+  const std::uint64_t search = std::min<std::uint64_t>(source.Size(), limits::kMaxArjSfxSearch);
   std::vector<std::uint8_t> head(static_cast<std::size_t>(search));
   if (!source.ReadAt(0, head.data(), head.size())) return Result::kReadError;
   for (std::size_t at = 0; at + 1 < head.size(); ++at) {

@@ -18,8 +18,6 @@ namespace {
 using namespace zarnkit;
 namespace record = unarj::record;
 
-constexpr int kMaxVolumes = 999;
-
 struct Archive {
   std::string path;
   std::unique_ptr<reader::FileSource> source;
@@ -78,7 +76,7 @@ std::string NextVolumeName(const std::string& path) {
 std::int32_t UnpackContinuations(const Archive& archive, const arj::Entry& first, reader::Sink& sink) {
   std::string volume = archive.path;
   arj::Entry part = first;
-  for (int i = 0; (part.flags & arj::flag::kVolume) && i < kMaxVolumes; ++i) {
+  for (int i = 0; (part.flags & arj::flag::kVolume) && i < limits::kMaxArjVolumes; ++i) {
     volume = NextVolumeName(volume);
     std::string asked = volume;
     if (!g_change_volume || g_change_volume(asked.c_str()) == 0) return unarj::code::kOpenError;

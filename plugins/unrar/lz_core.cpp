@@ -157,7 +157,7 @@ bool Window::Allocate(std::size_t size) {
   return true;
 }
 
-void Window::BeginMember(ByteSink* sink, std::uint64_t size, bool size_known, FilterProc filter_proc,
+void Window::BeginMember(reader::Sink* sink, std::uint64_t size, bool size_known, FilterProc filter_proc,
                          bool chain_filters) {
   sink_ = sink;
   member_size_ = size;
@@ -203,7 +203,7 @@ void Window::Emit(const std::uint8_t* data, std::uint64_t at, std::size_t size) 
     size = static_cast<std::size_t>(std::min<std::uint64_t>(size, member_size_ - offset));
   }
   if (size == 0) return;
-  if (sink_ && !sink_failed_ && !sink_->Put(data, size)) sink_failed_ = true;
+  if (sink_ && !sink_failed_ && !sink_->Write(data, size)) sink_failed_ = true;
   member_written_ += size;
 }
 

@@ -9,6 +9,8 @@
 #include <deque>
 #include <vector>
 
+#include "plugins/reader_io/reader_io.h"
+
 namespace zarnkit::rar {
 
 // Where packed bytes come from: answers how many bytes it put into dst, 0 at the end.
@@ -16,13 +18,6 @@ class PackedSource {
  public:
   virtual ~PackedSource() = default;
   virtual std::size_t Pull(std::uint8_t* dst, std::size_t size) = 0;
-};
-
-// Where decoded bytes go: false stops the decoding with a write error.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  virtual bool Put(const std::uint8_t* data, std::size_t size) = 0;
 };
 
 // MSB-first bit reader. The buffer is refilled from the source when the read position
@@ -171,7 +166,7 @@ class Window {
 
   // Starts a member at the current position.
   // chain_filters: a filter on the very block another one just produced runs on its output.
-  void BeginMember(ByteSink* sink, std::uint64_t size, bool size_known, FilterProc filter_proc, bool chain_filters);
+  void BeginMember(reader::Sink* sink, std::uint64_t size, bool size_known, FilterProc filter_proc, bool chain_filters);
   // Writes out what is decoded (filters that are complete applied); false on a sink failure.
   bool Flush();
   // Writes out everything at the member's end; filters still open are dropped.
@@ -207,7 +202,7 @@ class Window {
   std::uint64_t member_size_ = 0;
   std::uint64_t member_written_ = 0;
   bool size_known_ = true;
-  ByteSink* sink_ = nullptr;
+  reader::Sink* sink_ = nullptr;
   bool sink_failed_ = false;
   FilterProc filter_proc_ = nullptr;
   bool chain_filters_ = false;

@@ -71,19 +71,19 @@ std::int64_t UnixFromFileTime(std::uint64_t file_time) {
 }
 
 // Tests and extractions hand the data through this: it counts and sums what passes.
-class CheckingSink : public ByteSink {
+class CheckingSink : public reader::Sink {
  public:
-  explicit CheckingSink(ByteSink* target) : target_(target) {}
-  bool Put(const std::uint8_t* data, std::size_t size) override {
+  explicit CheckingSink(reader::Sink* target) : target_(target) {}
+  bool Write(const std::uint8_t* data, std::size_t size) override {
     crc_ = UpdateCrc32(crc_, ByteView(data, size));
     count_ += size;
-    return !target_ || target_->Put(data, size);
+    return !target_ || target_->Write(data, size);
   }
   std::uint32_t Crc() const { return ~crc_; }
   std::uint64_t Count() const { return count_; }
 
  private:
-  ByteSink* target_;
+  reader::Sink* target_;
   std::uint32_t crc_ = ~0u;
   std::uint64_t count_ = 0;
 };
@@ -92,22 +92,22 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Passes a link target's bytes on (to nothing when target is null) and keeps them while they
 // are few, for the next link to the same member.
-class KeepingSink : public ByteSink {
+class KeepingSink : public reader::Sink {
  public:
-  KeepingSink(ByteSink* target, std::vector<std::uint8_t>& kept) : target_(target), kept_(kept) { kept_.clear(); }
-  bool Put(const std::uint8_t* data, std::size_t size) override {
-    if (!too_many_ && size <= kMaxKeptLinkTarget - kept_.size()) {
+  KeepingSink(reader::Sink* target, std::vector<std::uint8_t>& kept) : target_(target), kept_(kept) { kept_.clear(); }
+  bool Write(const std::uint8_t* data, std::size_t size) override {
+    if (!too_many_ && size <= limits::kMaxRarKeptLinkTarget - kept_.size()) {
       kept_.insert(kept_.end(), data, data + size);
     } else if (!too_many_) {
       too_many_ = true;
       std::vector<std::uint8_t>().swap(kept_);
     }
-    return !target_ || target_->Put(data, size);
+    return !target_ || target_->Write(data, size);
   }
   bool Kept() const { return !too_many_; }
 
  private:
-  ByteSink* target_;
+  reader::Sink* target_;
   std::vector<std::uint8_t>& kept_;
   bool too_many_ = false;
 };
@@ -117,7 +117,7 @@ std::size_t NameKey(const std::string& name) { return std::hash<std::string>{}(n
 }  // namespace
 
 struct Archive::Volume {
-  std::unique_ptr<InputFile> file;
+  std::unique_ptr<reader::Source> file;
   std::string path;
   std::size_t number = 0;  // in volume_paths_
   int format = 4;
@@ -216,7 +216,7 @@ std::string NextVolumeName(const std::string& path, bool new_numbering) {
   return name;
 }
 
-Archive::Archive(FileSystem& fs) : fs_(fs) {}
+Archive::Archive(reader::FileSystem& fs) : fs_(fs) {}
 Archive::~Archive() = default;
 
 const std::string& Archive::VolumePath() const {
@@ -229,13 +229,13 @@ int Archive::OpenVolume(const std::string& path, std::unique_ptr<Volume>& out) {
   volume->path = path;
   volume->file = fs_.Open(path);
   if (!volume->file) return code::kOpenError;
-  InputFile& file = *volume->file;
+  reader::Source& file = *volume->file;
   const std::uint64_t size = file.Size();
   // The archive may follow a self-extracting module: look for the signature.
   constexpr std::size_t kChunk = 1 << 16;
   std::vector<std::uint8_t> chunk(kChunk + 8);
   std::uint64_t found = UINT64_MAX;
-  for (std::uint64_t at = 0; at < std::min(size, kMaxSfxSearch) && found == UINT64_MAX; at += kChunk) {
+  for (std::uint64_t at = 0; at < std::min(size, limits::kMaxRarSfxSearch) && found == UINT64_MAX; at += kChunk) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk + 8, size - at));
     if (!file.ReadAt(at, chunk.data(), n)) return code::kReadError;
     for (std::size_t i = 0; i + 7 <= n && i < kChunk; ++i) {
@@ -380,7 +380,8 @@ int Archive::ReadBlock5(Volume& volume, std::uint64_t offset, Block& block) {
   if (!volume.file->ReadAt(offset, start, start_size)) return code::kReadError;
   VintReader size_reader(ByteView(start + 4, start_size - 4));
   std::uint64_t header_size = 0;
-  if (!size_reader.Vint(header_size) || header_size == 0 || header_size > kMaxRar5HeaderSize) return code::kBadArchive;
+  if (!size_reader.Vint(header_size) || header_size == 0 || header_size > limits::kMaxRar5HeaderSize)
+    return code::kBadArchive;
   const std::uint64_t total = 4 + size_reader.Pos() + header_size;
   if (total > size - offset) return code::kBadArchive;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(total));
@@ -553,7 +554,8 @@ int Archive::OpenNextVolume() {
       given_up_volume_.clear();
       return OpenVolumeNamed(name);
     }
-    if (!volume_callback_ || ++asks > kMaxVolumeAsks || volume_callback_(name, volume_mode::kAsk) <= 0) break;
+    if (!volume_callback_ || ++asks > limits::kMaxRarVolumeAsks || volume_callback_(name, volume_mode::kAsk) <= 0)
+      break;
   }
   given_up_volume_ = wanted;
   return code::kOpenError;
@@ -652,7 +654,7 @@ int Archive::SkipData() {
   return code::kSuccess;
 }
 
-int Archive::ProcessFile(int operation, ByteSink* sink) {
+int Archive::ProcessFile(int operation, reader::Sink* sink) {
   if (!volume_ || !have_current_) return code::kBadArchive;
   have_current_ = false;
   const Entry& e = current_;
@@ -693,22 +695,22 @@ int Archive::ProcessFile(int operation, ByteSink* sink) {
 // the stream from its start, reading on for later targets, and keeping a small target for the
 // next link to it (restarts are bounded). A link found by the second walk gives no content
 // (one level); a link whose target was never passed has none (bad data).
-int Archive::ExtractLinkTarget(int operation, ByteSink* sink) {
+int Archive::ExtractLinkTarget(int operation, reader::Sink* sink) {
   if (!follow_links_) return code::kSuccess;
   const std::string& name = current_.link_target;
   const auto found = walked_.find(NameKey(name));
   if (found == walked_.end()) return forgot_ ? code::kLimit : code::kBadData;
   const Walked target = found->second;
-  ByteSink* out = operation == operation::kExtract ? sink : nullptr;
+  reader::Sink* out = operation == operation::kExtract ? sink : nullptr;
   if (kept_index_ == target.place.index) {
-    if (out && !kept_bytes_.empty() && !out->Put(kept_bytes_.data(), kept_bytes_.size())) return code::kWriteError;
+    if (out && !kept_bytes_.empty() && !out->Write(kept_bytes_.data(), kept_bytes_.size())) return code::kWriteError;
     return code::kSuccess;
   }
   const bool reads_on = link_walk_ && link_walk_stream_ == target.stream.index &&
                         link_walk_->members_ <= target.place.index;
   if (!reads_on) {
     const bool alone = target.stream.index == target.place.index;
-    if (!alone && ++link_restarts_ > kMaxLinkRestarts) return code::kLimit;
+    if (!alone && ++link_restarts_ > limits::kMaxRarLinkRestarts) return code::kLimit;
     link_walk_ = std::make_unique<Archive>(fs_);
     link_walk_->follow_links_ = false;
     link_walk_->SetVolumeCallback(volume_callback_);
@@ -739,7 +741,7 @@ int Archive::ExtractLinkTarget(int operation, ByteSink* sink) {
   }
 }
 
-int Archive::Decode(int operation, ByteSink* sink) {
+int Archive::Decode(int operation, reader::Sink* sink) {
   const Entry e = current_;
   CheckingSink checking(sink);
   MemberStream stream(*this);
@@ -749,7 +751,7 @@ int Archive::Decode(int operation, ByteSink* sink) {
     for (;;) {
       const std::size_t n = stream.Pull(buffer.data(), buffer.size());
       if (n == 0) break;
-      if (!checking.Put(buffer.data(), n)) {
+      if (!checking.Write(buffer.data(), n)) {
         result = code::kWriteError;
         break;
       }
@@ -760,17 +762,17 @@ int Archive::Decode(int operation, ByteSink* sink) {
     // larger than the member.
     const bool solid_archive = (flags_ & archive_flag::kSolid) != 0;
     const std::uint64_t dictionary = e.format == 5 ? e.dictionary : std::min<std::uint64_t>(e.dictionary, 4u << 20);
-    if (dictionary > kMaxDictionary) {
+    if (dictionary > limits::kMaxRarDictionary) {
       solid_state_valid_ = false;
       SkipData();
       return code::kUnknownFormat;
     }
     constexpr std::size_t kMinWindow = 256 << 10;
-    std::size_t wanted = WindowSizeFor(dictionary, kMinWindow, kMaxDictionary);
+    std::size_t wanted = WindowSizeFor(dictionary, kMinWindow, limits::kMaxRarDictionary);
     if (solid_archive) {
       wanted = std::max<std::size_t>(wanted, e.format == 5 ? 8u << 20 : 4u << 20);
     } else if (e.unp_size_known) {
-      const std::size_t member = WindowSizeFor(e.unp_size + (64 << 10), kMinWindow, kMaxDictionary);
+      const std::size_t member = WindowSizeFor(e.unp_size + (64 << 10), kMinWindow, limits::kMaxRarDictionary);
       wanted = std::min(wanted, member);
       if (e.format == 5) wanted = std::max(wanted, std::min<std::size_t>(member, 8u << 20));
     }

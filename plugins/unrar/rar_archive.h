@@ -1,7 +1,7 @@
 // Our reader of RAR archives, RAR 1.5-4.x and RAR 5: headers of every volume, stored and
 // compressed members (solid state kept across members), volumes in the old (.r00) and new
-// (.partN.rar) numbering. Platform-free: files come through FileSystem, output goes to a
-// ByteSink; answers are the plug-in interface's codes (code::*).
+// (.partN.rar) numbering. Platform-free: files come through reader::FileSystem, output goes to a
+// reader::Sink; answers are the plug-in interface's codes (code::*).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/api/unrar_abi.h"
+#include "plugins/reader_io/reader_io.h"
 #include "plugins/unrar/lz_core.h"
 #include "plugins/unrar/unpack.h"
 
@@ -24,33 +25,6 @@ namespace operation = unrar::operation;
 namespace open_mode = unrar::open_mode;
 namespace archive_flag = unrar::archive_flag;
 namespace volume_mode = unrar::volume_mode;
-
-class InputFile {
- public:
-  virtual ~InputFile() = default;
-  virtual std::uint64_t Size() const = 0;
-  // Reads exactly size bytes at offset; false when they are not all there.
-  virtual bool ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) = 0;
-};
-
-// Paths are UTF-8.
-class FileSystem {
- public:
-  virtual ~FileSystem() = default;
-  virtual std::unique_ptr<InputFile> Open(const std::string& path) = 0;
-  virtual bool Exists(const std::string& path) = 0;
-};
-
-// Bounds, each named once.
-inline constexpr std::uint64_t kMaxSfxSearch = 4u << 20;      // where a self-extractor's archive may begin
-inline constexpr std::uint64_t kMaxRar5HeaderSize = 2u << 20;  // the format's own header limit
-inline constexpr std::uint64_t kMaxDictionary = 256u << 20;   // largest window we allocate
-inline constexpr int kMaxVolumeAsks = 8;                      // times the callback is asked for one volume
-// Links and copies into a solid stream: the times one walk unpacks a stream again from its
-// start to reach a member a link names (reading on, for targets in walk order, is free), and
-// the largest target kept to answer the next link to it without unpacking again.
-inline constexpr int kMaxLinkRestarts = 16;
-inline constexpr std::size_t kMaxKeptLinkTarget = 4u << 20;
 
 struct Entry {
   std::string name;        // RAR 4: the stored bytes (OEM code page); RAR 5: UTF-8; '\' separates folders
@@ -90,7 +64,7 @@ std::string NextVolumeName(const std::string& path, bool new_numbering);
 
 class Archive {
  public:
-  explicit Archive(FileSystem& fs);
+  explicit Archive(reader::FileSystem& fs);
   ~Archive();
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
@@ -104,7 +78,7 @@ class Archive {
   // The next member: kSuccess and entry filled, kEndArchive, or an error.
   int ReadHeader(Entry& entry);
   // Skips, tests or extracts (into sink) the member the last ReadHeader gave.
-  int ProcessFile(int operation, ByteSink* sink);
+  int ProcessFile(int operation, reader::Sink* sink);
 
  private:
   struct Volume;
@@ -120,8 +94,8 @@ class Archive {
   int OpenVolumeNamed(const std::string& name);
   int NextPart();  // moves the current member on to its part in the next volume
   int SkipData();
-  int Decode(int operation, ByteSink* sink);
-  int ExtractLinkTarget(int operation, ByteSink* sink);
+  int Decode(int operation, reader::Sink* sink);
+  int ExtractLinkTarget(int operation, reader::Sink* sink);
 
   // Where a member the walk passed lies, for the links and copies that name it later.
   struct Place {
@@ -137,7 +111,7 @@ class Archive {
   // A second walk reading on from the header at `place` of the volume at `volume_path`.
   int StartAt(const std::string& volume_path, const Place& place, std::uint32_t flags, std::uint32_t open_mode);
 
-  FileSystem& fs_;
+  reader::FileSystem& fs_;
   bool follow_links_ = true;  // false in the second walk that reads link targets
   std::vector<std::string> volume_paths_;  // of every volume opened, in order
   std::unique_ptr<Volume> volume_;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/api/crc32.h"
+#include "engine/api/limits.h"
 #include "plugins/unrar/unpack.h"
 
 namespace zarnkit::rar {
@@ -13,9 +14,6 @@ namespace {
 
 constexpr unsigned kMainSymbols = 299, kDistanceSlots = 60, kLowDistanceSymbols = 17, kRepeatSymbols = 28;
 constexpr unsigned kTableSize = kMainSymbols + kDistanceSlots + kLowDistanceSymbols + kRepeatSymbols;
-constexpr std::uint32_t kMaxFilterData = 0x20000;  // a standard filter's largest block
-constexpr std::size_t kMaxFilters = 1024;
-constexpr std::size_t kMaxPendingFilters = 1024;
 
 constexpr std::uint8_t kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
                                           24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
@@ -186,7 +184,7 @@ const std::uint8_t* AudioFilter(const std::uint8_t* data, std::uint32_t size, st
 
 const std::uint8_t* ApplyFilter29(const PendingFilter& filter, std::uint8_t* data, std::uint32_t size,
                                   std::uint32_t file_offset, std::vector<std::uint8_t>& out) {
-  if (size > kMaxFilterData) return nullptr;
+  if (size > limits::kMaxRar29FilterBlock) return nullptr;
   switch (filter.type) {
     case kFilterE8:
     case kFilterE8E9:
@@ -357,7 +355,7 @@ UnpackResult Unpack29::AddFilter(const std::uint8_t* record, std::uint32_t size,
   } else {
     number = last_filter_;
   }
-  if (number > known_filters_.size() || number >= kMaxFilters) return UnpackResult::kBadData;
+  if (number > known_filters_.size() || number >= limits::kMaxRar29Filters) return UnpackResult::kBadData;
   last_filter_ = number;
   const bool is_new = number == known_filters_.size();
   if (is_new) known_filters_.push_back({0, 0});
@@ -389,11 +387,11 @@ UnpackResult Unpack29::AddFilter(const std::uint8_t* record, std::uint32_t size,
   if (r.Overrun()) return UnpackResult::kBadData;
   filter.type = known_filters_[number].type;
   if (filter.type == 0) return UnpackResult::kUnsupported;
-  if (filter.length > kMaxFilterData) return UnpackResult::kBadData;
+  if (filter.length > limits::kMaxRar29FilterBlock) return UnpackResult::kBadData;
   auto& filters = window.Filters();
-  if (filters.size() >= kMaxPendingFilters) {
+  if (filters.size() >= limits::kMaxRar29PendingFilters) {
     window.Flush();
-    if (filters.size() >= kMaxPendingFilters) return UnpackResult::kBadData;
+    if (filters.size() >= limits::kMaxRar29PendingFilters) return UnpackResult::kBadData;
   }
   filters.push_back(filter);
   return UnpackResult::kOk;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/api/limits.h"
 #include "plugins/unrar/unpack.h"
 
 namespace zarnkit::rar {
@@ -10,8 +11,6 @@ namespace {
 
 constexpr unsigned kMainSymbols = 306, kDistanceSlots = 64, kLowDistanceSymbols = 16, kRepeatSymbols = 44;
 constexpr unsigned kTableSize = kMainSymbols + kDistanceSlots + kLowDistanceSymbols + kRepeatSymbols;
-constexpr std::uint32_t kMaxFilterBlock = 0x400000;
-constexpr std::size_t kMaxPendingFilters = 8192;
 
 const std::uint8_t* ApplyFilter50(const PendingFilter& filter, std::uint8_t* data, std::uint32_t size,
                                   std::uint32_t file_offset, std::vector<std::uint8_t>& out) {
@@ -93,12 +92,12 @@ bool Unpack50::ReadFilter(BitInput& in, Window& window) {
   filter.type = int(in.Bits(3));
   if (filter.type == kFilter5Delta) filter.regs[0] = in.Bits(5) + 1;
   if (filter.type > kFilter5Arm) return false;
-  if (filter.length > kMaxFilterBlock) filter.length = 0;
+  if (filter.length > limits::kMaxRar5FilterBlock) filter.length = 0;
   filter.start = window.Position() + start;
   auto& filters = window.Filters();
-  if (filters.size() >= kMaxPendingFilters) {
+  if (filters.size() >= limits::kMaxRar5PendingFilters) {
     window.Flush();
-    if (filters.size() >= kMaxPendingFilters) return false;
+    if (filters.size() >= limits::kMaxRar5PendingFilters) return false;
   }
   if (filter.length > 0) filters.push_back(filter);
   return true;

@@ -1,6 +1,7 @@
 // unrar.api: the RAR reader plug-in. The exports speak the widely published RAR extraction
 // library interface (records and codes in engine/api/unrar_abi.h) over our own reader;
-// this file is only the Win32 edge: files, code pages, times and the exports.
+// this file is only the Win32 edge: files (through the readers' Win32 files), code pages,
+// times and the exports.
 #include <windows.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "common/win32/wide_text.h"
 #include "engine/api/unrar_abi.h"
 #include "plugins/reader_io/win32_file_io.h"
 #include "plugins/unrar/rar_archive.h"
@@ -17,75 +19,11 @@ namespace {
 namespace ua = zarnkit::unrar;
 namespace rar = zarnkit::rar;
 
-std::wstring Widen(const std::string& text, UINT code_page) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
-
-std::string Narrow(const std::wstring& wide, UINT code_page) {
-  if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
-  return text;
-}
-
-class Win32File : public rar::InputFile {
- public:
-  Win32File(HANDLE file, std::uint64_t size) : file_(file), size_(size) {}
-  ~Win32File() override { CloseHandle(file_); }
-  std::uint64_t Size() const override { return size_; }
-  bool ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) override {
-    return zarnkit::reader::ReadFileAt(file_, size_, offset, data, size);
-  }
-
- private:
-  HANDLE file_;
-  std::uint64_t size_;
-};
-
-class Win32FileSystem : public rar::FileSystem {
- public:
-  std::unique_ptr<rar::InputFile> Open(const std::string& path) override {
-    HANDLE file = CreateFileW(Widen(path, CP_UTF8).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size)) {
-      CloseHandle(file);
-      return nullptr;
-    }
-    return std::make_unique<Win32File>(file, static_cast<std::uint64_t>(size.QuadPart));
-  }
-  bool Exists(const std::string& path) override {
-    const DWORD attributes = GetFileAttributesW(Widen(path, CP_UTF8).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-  }
-};
-
-class FileSink : public rar::ByteSink {
- public:
-  explicit FileSink(HANDLE file) : file_(file) {}
-  bool Put(const std::uint8_t* data, std::size_t size) override {
-    while (size > 0) {
-      DWORD wrote = 0;
-      const DWORD chunk = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
-      if (!WriteFile(file_, data, chunk, &wrote, nullptr) || wrote == 0) return false;
-      data += wrote;
-      size -= wrote;
-    }
-    return true;
-  }
-
- private:
-  HANDLE file_;
-};
+using tuvora::win32::Narrow;
+using tuvora::win32::Widen;
 
 struct Reader {
-  Win32FileSystem fs;
+  zarnkit::reader::Win32FileSystem fs{CP_UTF8};
   rar::Archive archive{fs};
   rar::Entry entry;
   bool have_entry = false;
@@ -178,15 +116,12 @@ int ProcessFile(Reader& reader, std::int32_t operation, char* dest_path, char* d
     if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
     path += own;
   }
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  zarnkit::reader::FileSink sink(path);
+  if (!sink.valid()) {
     reader.archive.ProcessFile(ua::operation::kSkip, nullptr);
     return ua::code::kCreateError;
   }
-  FileSink sink(file);
-  const int rc = reader.archive.ProcessFile(ua::operation::kExtract, &sink);
-  CloseHandle(file);
-  return rc;
+  return reader.archive.ProcessFile(ua::operation::kExtract, &sink);
 }
 
 template <typename F>

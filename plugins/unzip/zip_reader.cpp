@@ -22,7 +22,6 @@ constexpr std::size_t kLocatorSize = 20;
 constexpr std::size_t kZip64EndSize = 56;
 constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kLocalSize = 30;
-constexpr std::size_t kMaxCommentSize = 0xFFFF;
 constexpr std::size_t kChunk = 64 * 1024;
 
 struct EndRecord {
@@ -36,7 +35,7 @@ struct EndRecord {
 std::optional<EndRecord> FindEnd(reader::Source& source) {
   const std::uint64_t size = source.Size();
   if (size < kEndSize) return std::nullopt;
-  const std::uint64_t tail_size = std::min<std::uint64_t>(size, kEndSize + kMaxCommentSize);
+  const std::uint64_t tail_size = std::min<std::uint64_t>(size, kEndSize + limits::kMaxZipCommentSize);
   std::vector<std::uint8_t> tail(static_cast<std::size_t>(tail_size));
   if (!source.ReadAt(size - tail_size, tail.data(), tail.size())) return std::nullopt;
   const ByteView bytes(tail.data(), tail.size());

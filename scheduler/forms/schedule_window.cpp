@@ -1,6 +1,7 @@
 #include "scheduler/forms/schedule_window.h"
 
 #include "common/language_files.h"
+#include "common/limits.h"
 #include "common/win32/fix_script.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
@@ -22,7 +23,6 @@ constexpr int kSliderFirst = 20, kSliderLast = 280, kSliderStride = 20;
 constexpr ui::Colour kRowRest = ui::Rgb(153, 153, 153);
 constexpr ui::Colour kRowRunning = ui::Rgb(0, 0, 255);
 constexpr ui::Colour kStopDone = ui::Rgb(128, 128, 128);
-constexpr uint32_t kPumpSliceMs = 40;
 
 // Row names: the five check groups, then the two cleaning rows (the last
 // one's name is spelt with a capital as the window has always had it).
@@ -218,7 +218,7 @@ void ScheduleWindow::PumpNow() {
 
 void ScheduleWindow::Pump() {
   // Called once per item: the messages are handled on a short time slice.
-  if (GetTickCount64() - lastSlicePump_ < kPumpSliceMs) return;
+  if (GetTickCount64() - lastSlicePump_ < limits::kPumpSliceMs) return;
   PumpNow();
 }
 
@@ -242,7 +242,7 @@ void ScheduleWindow::SetCount(int row, int64_t count, bool cleaning) {
 void ScheduleWindow::ExecuteTask() {
   ui::Label* info = Find<ui::Label>("InfoLabel");
   session_ = std::make_unique<registry::CheckSession>(registry::CheckVariant::Scheduler, [this] { PumpNow(); },
-                                                      kPumpSliceMs, &UndoJournal);
+                                                      limits::kPumpSliceMs, &UndoJournal);
   session_->onItem = [info](const std::wstring& item) { info->SetPathCaption(item); };
   session_->onFolder = session_->onItem;
   session_->onText = [this](const wchar_t* section, const wchar_t* key, const wchar_t* english) {

@@ -7,11 +7,9 @@
 namespace tuvora::schedule {
 namespace {
 
-constexpr size_t kMaxScheduleValueBytes = 1024;
-
 StoredValue Stored(HKEY root, const std::wstring& key, const wchar_t* name) {
   RegRawValue raw;
-  switch (RegLookupValue(root, key, name, kMaxScheduleValueBytes, raw)) {
+  switch (RegLookupValue(root, key, name, limits::kMaxScheduleValueBytes, raw)) {
     case RegLookup::KeyMissing:
     case RegLookup::ValueMissing:
       return {};

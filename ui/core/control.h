@@ -10,7 +10,7 @@
 
 #include "ui/core/bitmap.h"
 #include "ui/core/component.h"
-#include "ui/limits.h"
+#include "ui/metrics.h"
 
 namespace tuvora::ui {
 

@@ -5,7 +5,8 @@
 
 #include "ui/core/text.h"
 #include "ui/core/timer.h"
-#include "ui/limits.h"
+#include "common/limits.h"
+#include "ui/metrics.h"
 #include "ui/skin/hit_test.h"
 
 namespace tuvora::ui {
@@ -205,7 +206,7 @@ void Form::Hide() {
 int Form::ShowModal() {
   Application& app = Application::Instance();
   if (modal_) throw std::logic_error("form " + name() + " is already showing modally");
-  if (static_cast<int>(app.modal_forms().size()) >= kMaxModalDepth)
+  if (static_cast<int>(app.modal_forms().size()) >= limits::kMaxModalDepth)
     throw std::runtime_error("too many nested modal forms");
   if (!handle_) Create();
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ui/limits.h"
+#include "common/limits.h"
 
 namespace tuvora::ui {
 
@@ -14,8 +14,8 @@ std::wstring IniTexts::Read(const wchar_t* section, const wchar_t* key, const wc
   while (true) {
     const DWORD size = static_cast<DWORD>(buffer.size());
     const DWORD length = GetPrivateProfileStringW(section, key, english, buffer.data(), size, path_.c_str());
-    if (length < size - 1 || buffer.size() >= kMaxLanguageText) return std::wstring(buffer.data(), length);
-    buffer.resize(std::min(buffer.size() * 4, kMaxLanguageText));
+    if (length < size - 1 || buffer.size() >= limits::kMaxLanguageText) return std::wstring(buffer.data(), length);
+    buffer.resize(std::min(buffer.size() * 4, limits::kMaxLanguageText));
   }
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ui/core/form.h"
-#include "ui/limits.h"
+#include "ui/metrics.h"
 
 namespace tuvora::ui {
 

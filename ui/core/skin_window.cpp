@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "ui/limits.h"
+#include "ui/metrics.h"
 
 namespace tuvora::ui {
 

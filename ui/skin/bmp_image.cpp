@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/byte_view.h"
-#include "ui/limits.h"
+#include "common/limits.h"
 
 namespace tuvora::ui {
 namespace {
@@ -57,7 +57,7 @@ std::optional<PixelGrid> DecodeBmp(std::span<const std::uint8_t> file, std::stri
 
   const bool top_down = height < 0;
   if (top_down) height = -height;
-  if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide)
+  if (width <= 0 || height <= 0 || width > limits::kMaxBitmapSide || height > limits::kMaxBitmapSide)
     return Fail(error, "bitmap size out of range");
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return Fail(error, "unsupported pixel depth");
   if (compression != 0 && !(compression == 3 && bits == 32)) return Fail(error, "compressed bitmaps are not supported");

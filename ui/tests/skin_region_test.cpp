@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/limits.h"
+#include "ui/metrics.h"
 #include "ui/skin/skin_region.h"
 
 namespace tuvora::ui {

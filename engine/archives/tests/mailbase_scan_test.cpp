@@ -150,14 +150,18 @@ TEST_F(MailBaseScanTest, EveryGeneratedBaseIsWalkedToItsEndAndLeavesNothingBehin
   }
 }
 
+std::string Le32(std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+// A TheBat record of the base layout that declares `size` bytes of text and holds none.
+std::string TheBatRecord(std::uint32_t number, std::uint32_t size) {
+  return std::string("TBM\x1A", 4) + Le32(0) + Le32(0) + Le32(0) + Le32(number) + Le32(0x20) + std::string(12, '\0') +
+         Le32(size) + Le32(48) + Le32(0);
+}
+const std::string kTheBatHeader = std::string("TBB\x1A", 4) + Le32(8);
+
 TEST_F(MailBaseScanTest, AMessageDeclaredPastTheSizeCapIsReportedAtTheBoundAndNeverRead) {
   // A TheBat base of two records: one declaring 2 GiB - 16 bytes, one declaring a negative size.
-  auto le32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
-  auto record = [&](std::uint32_t number, std::uint32_t size) {
-    return std::string("TBM\x1A", 4) + le32(0) + le32(0) + le32(0) + le32(number) + le32(0x20) + std::string(12, '\0') +
-           le32(size) + le32(48) + le32(0);
-  };
-  const std::string bytes = std::string("TBB\x1A", 4) + le32(8) + record(1, 0x7FFFFFF0u) + record(2, 0x80000010u);
+  const std::string bytes = kTheBatHeader + TheBatRecord(1, 0x7FFFFFF0u) + TheBatRecord(2, 0x80000010u);
   const std::string path = Narrow(copy.Path(L"huge.tbb"));
   test::WriteText(copy.Path(L"huge.tbb"), bytes);
   const auto n = Scan(path);
@@ -166,6 +170,38 @@ TEST_F(MailBaseScanTest, AMessageDeclaredPastTheSizeCapIsReportedAtTheBoundAndNe
         << name;
   EXPECT_EQ(n->calls.back(), "AfterScan:" + path + ":0");
   EXPECT_TRUE(TempEmpty());
+}
+
+TEST_F(MailBaseScanTest, ASmallBaseThatDeclaresLargeMessagesWritesNoMoreThanItHolds) {
+  // Eight records of a few bytes, each declaring 64 MiB of text (within the size cap) that the
+  // file does not hold: no message can be read whole, and no member file may outgrow the base.
+  constexpr std::uint32_t kDeclared = 64u << 20;
+  constexpr std::uint32_t kRecords = 8;
+  std::string tbb = kTheBatHeader, mbx = "JMF6" + std::string(0x54 - 4, '\0');
+  for (std::uint32_t n = 1; n <= kRecords; ++n) {
+    tbb += TheBatRecord(n, kDeclared);
+    mbx += Le32(0x007F007F) + Le32(n) + Le32(16) + Le32(kDeclared);  // marker, number, span, size
+  }
+  const std::pair<const wchar_t*, std::string> bases[] = {{L"declared.tbb", tbb}, {L"declared.mbx", mbx}};
+  for (const auto& [name, bytes] : bases) {
+    SCOPED_TRACE(Narrow(name));
+    test::WriteText(copy.Path(name), bytes);
+    const std::string path = Narrow(copy.Path(name));
+    auto n = MakeCounted<MemberNotifier>();
+    std::uint64_t written = 0;
+    int reported = 0;
+    n->on_after_extract = [&](IFileInfo* o) {
+      ++reported;
+      EXPECT_NE(o->GetStatus(), status::kClean) << o->GetName();
+      WIN32_FILE_ATTRIBUTE_DATA data;
+      if (GetFileAttributesExW(AnsiToWide(PathOf(o)).c_str(), GetFileExInfoStandard, &data))
+        written += static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    };
+    EXPECT_EQ(engine->ScanFile(path.c_str(), n.Get()), answer::kDone);
+    EXPECT_EQ(reported, static_cast<int>(kRecords));
+    EXPECT_LE(written, bytes.size());
+    EXPECT_TRUE(TempEmpty());
+  }
 }
 
 TEST(MailBaseReaders, WithoutTheirReaderPlugInsTheBasesAndCabinetsAreNotOpened) {

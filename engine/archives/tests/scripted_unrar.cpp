@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/win32/wide_text.h"
 #include "engine/api/unrar_abi.h"
 
 namespace {
@@ -111,9 +112,9 @@ std::int32_t ScriptProcessFile(void* handle, std::int32_t operation, char*, char
   }
   if (!dest_name) return code::kCreateError;
   // The destination is in the OEM code page, as the interface has it.
-  wchar_t wide[MAX_PATH + 1] = {};
-  if (MultiByteToWideChar(CP_OEMCP, 0, dest_name, -1, wide, MAX_PATH) == 0) return code::kCreateError;
-  FILE* out = _wfopen(wide, L"wb");
+  const std::wstring wide = tuvora::win32::Widen(dest_name, CP_OEMCP);
+  if (wide.empty()) return code::kCreateError;
+  FILE* out = _wfopen(wide.c_str(), L"wb");
   if (!out) return code::kCreateError;
   std::fwrite(e.content.data(), 1, e.content.size(), out);
   std::fclose(out);

@@ -59,7 +59,7 @@ TEST(UnpackerMaps, EntryFlagsBecomeItemFlags) {
 }
 
 TEST(UnpackerMaps, AMailBaseMessageIsReadIntoItsSizeUpToTheEnginesCap) {
-  constexpr std::uint32_t kCap = static_cast<std::uint32_t>(limits::kMaxRawMessageBytes);
+  constexpr std::uint32_t kCap = static_cast<std::uint32_t>(limits::kMaxMessageBytes);
   EXPECT_EQ(MessageBufferBytes(0, false), std::optional<std::size_t>(0));
   EXPECT_EQ(MessageBufferBytes(0, true), std::optional<std::size_t>(1));
   EXPECT_EQ(MessageBufferBytes(kCap, false), std::optional<std::size_t>(kCap));

@@ -2,7 +2,6 @@
 
 #include "engine/mail/code_pages.h"
 #include "engine/mail/content_decoders.h"
-#include "engine/mail/mail_limits.h"
 
 namespace tuvora::mail {
 namespace {

@@ -1,7 +1,7 @@
-// The caps of mail_limits.h, each checked by what it prevents.
+// The mail reader's caps (engine/api/limits.h), each checked by what it prevents.
 #include <gtest/gtest.h>
 
-#include "engine/mail/mail_limits.h"
+#include "engine/api/limits.h"
 #include "engine/mail/message.h"
 #include "engine/mail/tests/mail_test_util.h"
 
@@ -12,13 +12,13 @@ using testing::MessageRig;
 
 TEST(MailLimits, PartsPastTheCapAreReadButNotStored) {
   std::string data = "Content-Type: multipart/mixed; boundary=b\n\n";
-  const std::size_t parts = kMaxPartsPerMessage + 5;
+  const std::size_t parts = zarnkit::limits::kMaxPartsPerMessage + 5;
   for (std::size_t i = 0; i < parts; ++i) data += "--b\nContent-Disposition: attachment; filename=f\n\nx\n";
   data += "--b--\nafter\n";
   MessageRig rig;
   ASSERT_EQ(rig.Load(data), kMailReadLast);
-  EXPECT_EQ(rig.message.MessageParts.size(), kMaxPartsPerMessage);
-  EXPECT_EQ(rig.temp.Files().size(), kMaxPartsPerMessage);
+  EXPECT_EQ(rig.message.MessageParts.size(), zarnkit::limits::kMaxPartsPerMessage);
+  EXPECT_EQ(rig.temp.Files().size(), zarnkit::limits::kMaxPartsPerMessage);
   EXPECT_TRUE(rig.message.PartsCapped);
   EXPECT_EQ(rig.message.Body.back(), "after");
 }
@@ -90,7 +90,7 @@ namespace {
 
 TEST(MailLimits, TextHeldInMemoryStopsAtTheMessageTextCap) {
   const std::string line = std::string(499998, 'x') + "\n";  // 500000 bytes once decoded with CR LF
-  const std::size_t lines = kMaxMessageTextBytes / 500000 + 3;
+  const std::size_t lines = zarnkit::limits::kMaxMessageTextBytes / 500000 + 3;
   std::string data = "Content-Transfer-Encoding: quoted-printable\n\n";
   data.reserve(data.size() + lines * line.size());
   for (std::size_t i = 0; i < lines; ++i) data += line;
@@ -100,8 +100,8 @@ TEST(MailLimits, TextHeldInMemoryStopsAtTheMessageTextCap) {
   ASSERT_NE(text, nullptr);
   std::size_t held = rig.message.Headers.Lines[0].size();
   for (const std::string& l : text->Lines) held += l.size() + 2;
-  EXPECT_LE(held, kMaxMessageTextBytes + 2);
-  EXPECT_GT(held, kMaxMessageTextBytes - 500000);
+  EXPECT_LE(held, zarnkit::limits::kMaxMessageTextBytes + 2);
+  EXPECT_GT(held, zarnkit::limits::kMaxMessageTextBytes - 500000);
   EXPECT_TRUE(rig.message.TextCapped);
   // The next read starts with a full budget again.
   ASSERT_EQ(rig.Load("Subject: s\n\nbody\n"), kMailReadLast);

@@ -375,6 +375,30 @@ TEST(MailMessage, ACancelAfterAFailedPartAnswersTheCancel) {
   EXPECT_TRUE(rig.temp.Files().empty());
 }
 
+// Every read answers one code of the table: the first failed part's (codes are never combined).
+TEST(MailMessage, TheFirstFailedPartAnswersForTheWholeRead) {
+  const std::string bad_uu = "begin 644 bad.bin\n#86)c\nend\n";
+  const std::string bad_name = "Content-Disposition: attachment; filename=\"=?x?Q?f=ZZ.bin?=\"\n\ndata\n";
+  struct Row {
+    const char* what;
+    std::string message;
+    int result;
+  };
+  const Row rows[] = {
+      {"a kept part with a malformed name, then a block that fails", Multipart("b", "b", {bad_name}, bad_uu),
+       kMailStorePartFailed},
+      {"a block that fails, then a kept part with a malformed name",
+       "Subject: mp\nContent-Type: multipart/mixed; boundary=b\n\n" + bad_uu + "--b\n" + bad_name + "--b--\n",
+       kMailDecodePartFailed},
+      {"two blocks that fail", "Subject: uu\n\n" + bad_uu + bad_uu, kMailDecodePartFailed},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    MessageRig rig;
+    EXPECT_EQ(rig.Load(row.message), row.result);
+  }
+}
+
 TEST(MailMessage, ThePlainBodyOfAMessageStandsBesideItsUueAttachments) {
   MessageRig rig;
   ASSERT_EQ(rig.Load("Subject: uu\n\nthe text\nbegin 644 x.bin\n" + UuLines("abc") + "end\n"), kMailReadLast);

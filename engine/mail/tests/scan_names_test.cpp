@@ -3,7 +3,6 @@
 // how the reader goes on past a message that fails to read.
 #include <gtest/gtest.h>
 
-#include "engine/mail/mail_limits.h"
 #include "engine/mail/scan_names.h"
 #include "engine/mail/tests/mail_test_util.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/mail/mail_limits.h"
+#include "engine/api/limits.h"
 #include "engine/mail/stream_reader.h"
 #include "engine/mail/tests/mail_test_util.h"
 
@@ -44,7 +44,8 @@ TEST(MailStreamReader, ReturnsLongLinesWhole) {
 TEST(MailStreamReader, KeepsLinesLongerThanAMebibyteWhole) {
   const std::string line((3u << 20) + 10, 'w');
   EXPECT_EQ(LinesOf(line + "\nend\n"), (Lines{line, "end"}));
-  static_assert(kMaxLineBytes == kMaxMessageTextBytes, "a line may be as long as a message");
+  static_assert(zarnkit::limits::kMaxLineBytes == zarnkit::limits::kMaxMessageTextBytes,
+                "a line may be as long as a message");
 }
 
 TEST(MailStreamReader, MboxSeparatorInsideABlockEndsTheMessageBeforeFrom) {

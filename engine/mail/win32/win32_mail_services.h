@@ -1,16 +1,17 @@
 // Win32 services of the mail reader: message files and attachment files over
 // CreateFileW (attachments with CREATE_NEW), the local time zone, and charset
-// conversion with MultiByteToWideChar. Paths cross this edge as UTF-8.
+// conversion through the tree's one (common/win32/wide_text.h). Paths cross this edge as UTF-8.
 #pragma once
 
 #include <string>
 
+#include "common/win32/wide_text.h"
 #include "engine/mail/byte_io.h"
 
 namespace tuvora::mail {
 
-std::wstring Utf8ToWide(const std::string& utf8);
-std::string WideToUtf8(const std::wstring& wide);
+using win32::Utf8ToWide;
+using win32::WideToUtf8;
 
 class Win32FileOpener final : public FileOpener {
  public:

@@ -12,7 +12,6 @@
 #include "engine/api/file_info.h"
 #include "engine/api/win_text.h"
 #include "engine/filetypes/tests/page_area_fixture.h"
-#include "engine/mail/mail_limits.h"
 #include "engine/mail/tests/mail_test_util.h"
 #include "engine/pipeline/scan_pipeline.h"
 #include "engine/pipeline/tests/pipeline_fakes.h"

@@ -8,7 +8,7 @@
 #include "common/win32/text_file.h"
 #include "common/win32/undo_journal.h"
 #include "pages/cleaner/clean_rules.h"
-#include "pages/cleaner/limits.h"
+#include "common/limits.h"
 
 namespace tuvora::pages {
 
@@ -22,7 +22,6 @@ constexpr ui::Colour kMaroon = ui::Rgb(128, 0, 0);
 constexpr ui::TextFont kInfoRegular{L"Arial", 13, false, false, false, kText};
 constexpr ui::TextFont kInfoBold{L"Arial", 13, true, false, false, kMaroon};
 constexpr int kBackButton = 1, kUndoButton = 2, kScanButton = 3, kCleanButton = 4, kNextButton = 5;
-constexpr int kBlinkTicks = 6;
 constexpr int kCountRight = 250;
 // The player's position on the animation's last picture (Tuvora.avi has 38).
 constexpr long kAviLastPosition = 37;
@@ -258,7 +257,7 @@ void CleanerPage::EndRun() {
 }
 
 void CleanerPage::Pump() {
-  if (GetTickCount64() - lastPump_ < cleaner::limits::kPumpSliceMs) return;
+  if (GetTickCount64() - lastPump_ < limits::kPumpSliceMs) return;
   ui::Application::Instance().ProcessMessages();
   lastPump_ = GetTickCount64();
 }
@@ -420,7 +419,7 @@ void CleanerPage::TimerEvent() {
   } else {
     WndImageMouseMove();
   }
-  if (blinkTick_ >= kBlinkTicks) timer1_->SetEnabled(false);
+  if (blinkTick_ >= limits::kBlinkTicks) timer1_->SetEnabled(false);
 }
 
 void CleanerPage::AviTimerEvent() {

@@ -68,7 +68,7 @@ void CleanRun::CleanDir(const std::wstring& folder) {
 }
 
 void CleanRun::SweepFolder(const std::wstring& folder, int depth) {
-  if (depth > limits::kMaxFolderDepth) return;
+  if (depth > limits::kMaxCacheFolderDepth) return;
   if (variant_ == CleanVariant::Scheduler) host_.ShowFolder(folder);
   WIN32_FIND_DATAW entry;
   const win32::FindHandle search(FindFirstFileExW((folder + L"*.*").c_str(), FindExInfoBasic, &entry,
@@ -146,7 +146,7 @@ void CleanRun::Finish() {
     const HKEY root = RootKey(pending.root);
     // Changed since it was journalled: the record would not put back what
     // is there now, so it stays.
-    const std::optional<RegRawValue> now = RegReadRaw(root, pending.key, pending.name, tuvora::limits::kMaxRegValueBytes);
+    const std::optional<RegRawValue> now = RegReadRaw(root, pending.key, pending.name, limits::kMaxRegValueBytes);
     if (!now || !SameValue(*now, pending.journalled)) continue;
     RegDeleteValue(root, pending.key, pending.name);
     if (!RegValueExists(root, pending.key, pending.name)) ++cleaned_.registryItems;

@@ -34,7 +34,7 @@
 #include "common/reg_script.h"
 #include "common/win32/fix_script.h"
 #include "common/win32/reg_unit.h"
-#include "pages/cleaner/limits.h"
+#include "common/limits.h"
 #include "pages/cleaner/steps/cleaner_host.h"
 #include "pages/cleaner/steps/registry_walks.h"
 

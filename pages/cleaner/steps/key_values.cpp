@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "pages/cleaner/limits.h"
+#include "common/limits.h"
 #include "pages/cleaner/steps/cleaner_host.h"
 
 namespace tuvora::cleaner {

@@ -5,7 +5,7 @@
 
 #include "common/path_text.h"
 #include "pages/cleaner/clean_rules.h"
-#include "pages/cleaner/limits.h"
+#include "common/limits.h"
 #include "pages/cleaner/steps/key_values.h"
 
 namespace tuvora::cleaner {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pages/registry/checks/check_context.h"
-#include "pages/registry/checks/registry_limits.h"
+#include "common/limits.h"
 
 namespace tuvora::registry::frame {
 

@@ -26,7 +26,7 @@ std::wstring StringData(const RegRawValue& raw) {
 bool JournalledDataFits(const JournalRecord& record) {
   if (!record.valueName) return true;
   RegRawValue raw;
-  if (RegLookupValue(RootKey(record.root), record.keyPath, *record.valueName, tuvora::limits::kMaxRegValueBytes, raw) !=
+  if (RegLookupValue(RootKey(record.root), record.keyPath, *record.valueName, limits::kMaxRegValueBytes, raw) !=
           RegLookup::Found ||
       raw.type != REG_SZ) {
     return true;
@@ -216,7 +216,7 @@ bool FixConfirmed(const Finding& finding) {
   if (finding.deleteKey) return !RegKeyExists(root, finding.keyPath);
   for (const ValueFix& value : finding.values) {
     RegRawValue raw;
-    const RegLookup lookup = RegLookupValue(root, finding.keyPath, value.name, tuvora::limits::kMaxRegValueBytes, raw);
+    const RegLookup lookup = RegLookupValue(root, finding.keyPath, value.name, limits::kMaxRegValueBytes, raw);
     switch (value.kind) {
       case ValueFix::Kind::Delete:
         if (lookup == RegLookup::Found) return false;

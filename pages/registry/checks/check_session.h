@@ -23,7 +23,7 @@
 #include "common/win32/undo_journal.h"
 #include "pages/registry/checks/check_context.h"
 #include "pages/registry/checks/file_index.h"
-#include "pages/registry/checks/registry_limits.h"
+#include "common/limits.h"
 
 namespace tuvora::registry {
 

@@ -2,9 +2,14 @@
 
 #include <cmath>
 
-#include "pages/registry/checks/registry_limits.h"
-
 namespace tuvora::registry {
+namespace {
+
+// Width of a full progress bar as the checks compute it (not the bar picture's 378 pixels:
+// the fill may run up to 6 pixels past it).
+constexpr int kProgressWidth = 384;
+
+}  // namespace
 
 uint32_t FileIndex::AddFolder(const std::wstring& folder) {
   folders_.push_back(folder);
@@ -45,7 +50,7 @@ std::optional<int> ProgressMeter::Step(size_t item) {
   const int percent = static_cast<int>(std::nearbyint(static_cast<double>(item) * 100.0 / count_));
   if (percent <= percent_) return std::nullopt;
   percent_ = percent;
-  return static_cast<int>(std::nearbyint(percent * static_cast<double>(limits::kProgressWidth) / 100.0));
+  return static_cast<int>(std::nearbyint(percent * static_cast<double>(kProgressWidth) / 100.0));
 }
 
 }  // namespace tuvora::registry

@@ -1,7 +1,7 @@
 #include "pages/registry/checks/scan_lookups.h"
 
 #include "pages/registry/checks/check_context.h"
-#include "pages/registry/checks/registry_limits.h"
+#include "common/limits.h"
 
 namespace tuvora::registry {
 

@@ -2,7 +2,7 @@
 
 #include "common/win32/folders.h"
 #include "common/win32/owned_handle.h"
-#include "pages/registry/checks/registry_limits.h"
+#include "common/limits.h"
 
 namespace tuvora::registry {
 
@@ -26,7 +26,7 @@ class FileSearch {
 
 bool WalkFolder(const std::wstring& folder, FileIndex& index, WorkGate& gate,
                 const std::function<void(const std::wstring&)>& showFolder, int depth) {
-  if (depth > limits::kMaxFolderDepth) return true;
+  if (depth > limits::kMaxIndexedFolderDepth) return true;
   FileSearch search(folder + L"*.*");
   if (!search.valid()) return true;
   if (showFolder) showFolder(folder);

@@ -1,5 +1,6 @@
 #include "pages/registry/form/registry_page.h"
 
+#include "common/limits.h"
 #include "common/win32/fix_script.h"
 #include "common/win32/folders.h"
 #include "ui/core/application.h"
@@ -21,7 +22,6 @@ constexpr ui::Colour kText = ui::Rgb(102, 102, 102);
 constexpr ui::Colour kGrey = ui::Rgb(128, 128, 128);
 constexpr ui::Colour kMaroon = ui::Rgb(128, 0, 0);
 constexpr int kScanButton = 3, kFixButton = 4, kNextButton = 5;
-constexpr int kBlinkTicks = 6;
 
 std::string Numbered(const char* prefix, int group, const char* suffix) {
   return prefix + std::to_string(group) + suffix;
@@ -298,7 +298,7 @@ void RegistryPage::TimerEvent() {
   } else {
     WndImageMouseMove();
   }
-  if (hintTicks_ >= kBlinkTicks) timer1_->SetEnabled(false);
+  if (hintTicks_ >= limits::kBlinkTicks) timer1_->SetEnabled(false);
 }
 
 void RegistryPage::Hover(int number) {

@@ -1,6 +1,7 @@
 // TForm2a, the startup manager page: 500 x 499, skin "Form1".
 #include <windows.h>
 
+#include "common/limits.h"
 #include "pages/startup/forms/form_parts.h"
 #include "pages/startup/forms/startup_forms.h"
 #include "ui/core/application.h"
@@ -13,7 +14,6 @@ using forms::AddPicture;
 namespace {
 
 constexpr wchar_t kPage[] = L"Page1";
-constexpr int kBlinkTicks = 6;
 const ui::TextFont kText{L"Arial", 13, false, false, false, ui::kTextGrey};
 
 ui::FormArgs PageArgs() {
@@ -153,9 +153,9 @@ bool TForm2a::HandleMessage(UINT id, WPARAM, LPARAM, LRESULT& result) {
 
 void TForm2a::TimerEvent() {
   ++blinkCount_;
-  const bool blue = blinkCount_ % 2 == 1 || blinkCount_ >= kBlinkTicks;
+  const bool blue = blinkCount_ % 2 == 1 || blinkCount_ >= limits::kBlinkTicks;
   link_->SetFontColour(blue ? forms::kLinkBlue : ui::kTextGrey);
-  if (blinkCount_ >= kBlinkTicks) timer_->SetEnabled(false);
+  if (blinkCount_ >= limits::kBlinkTicks) timer_->SetEnabled(false);
 }
 
 void TForm2a::CloseForm(ui::CloseAction& action) {

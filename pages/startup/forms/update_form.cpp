@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "common/language_files.h"
+#include "common/limits.h"
 #include "common/win32/reg_unit.h"
 #include "pages/startup/forms/form_parts.h"
 #include "pages/startup/forms/startup_forms.h"
@@ -29,13 +30,11 @@ ui::FormArgs ProgressArgs() {
   return args;
 }
 
-// Enough for the longest host or login name the update takes.
-constexpr size_t kMaxServerSettingBytes = 1024;
-
 // The setting with its letter case kept (RegReadStr upper-cases a to z, and a
 // server's login name is case-sensitive); ASCII only, else empty.
 std::string NarrowSetting(const wchar_t* name) {
-  const std::optional<RegRawValue> raw = RegReadRaw(HKEY_CURRENT_USER, kSettingsKey, name, kMaxServerSettingBytes);
+  const std::optional<RegRawValue> raw =
+      RegReadRaw(HKEY_CURRENT_USER, kSettingsKey, name, limits::kMaxServerSettingBytes);
   if (!raw || (raw->type != REG_SZ && raw->type != REG_EXPAND_SZ)) return std::string();
   const std::wstring wide = RegStringData(raw->data);
   std::string narrow;

@@ -2,13 +2,13 @@
 
 #include <limits>
 
+#include "common/limits.h"
 #include "common/path_text.h"
 
 namespace tuvora::startup {
 
 namespace {
 
-constexpr size_t kMaxPath = 260;
 constexpr size_t kPartSuffixLength = 5;  // ".part", the name a file has while it arrives
 
 std::wstring UpperExtensionOf(std::wstring_view name) {
@@ -49,7 +49,7 @@ bool IsPlainUpdateFileName(std::wstring_view name, size_t folderLength) {
     if (c < 32 || std::wstring_view(L"<>:\"/\\|?*").find(c) != std::wstring_view::npos) return false;
   }
   if (name.back() == L'.' || name.back() == L' ') return false;
-  if (folderLength + name.size() + kPartSuffixLength >= kMaxPath) return false;
+  if (folderLength + name.size() + kPartSuffixLength >= limits::kMaxPathChars) return false;
   return !IsNetworkOrDevicePath(std::wstring(name));
 }
 

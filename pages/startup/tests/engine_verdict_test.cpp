@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/api/zarnkit_records.h"
-#include "pages/startup/limits.h"
+#include "common/limits.h"
 
 namespace tuvora::startup {
 namespace {

@@ -15,7 +15,7 @@
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/text_file.h"
-#include "pages/startup/limits.h"
+#include "common/limits.h"
 #include "pages/startup/tests/fake_page_host.h"
 #include "pages/startup/tests/startup_fixtures.h"
 #include "pages/startup/tests/test_engine/test_engine_probe.h"

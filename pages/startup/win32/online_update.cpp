@@ -10,6 +10,7 @@
 #include "common/win32/file_placement.h"
 #include "common/win32/file_removal.h"
 #include "common/win32/owned_handle.h"
+#include "common/win32/wide_text.h"
 #include "engine/api/builtin_verifier.h"
 #include "pages/startup/win32/startup_page.h"
 
@@ -38,25 +39,10 @@ bool SignedForTheEngine(const std::string& bytes) {
 }
 
 // The manifest is an ANSI text list; its names go back to the server in the same code page.
-std::wstring FromAnsi(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
+std::wstring FromAnsi(const std::string& text) { return win32::AnsiToWide(text); }
 
 // Empty when the name does not convert exactly.
-std::string ToAnsi(const std::wstring& text) {
-  BOOL lossy = FALSE;
-  const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, &lossy);
-  if (length <= 0 || lossy) return std::string();
-  std::string ansi(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), ansi.data(), length,
-                      nullptr, &lossy);
-  return lossy ? std::string() : ansi;
-}
+std::string ToAnsi(const std::wstring& text) { return win32::NarrowExact(text, CP_ACP).value_or(std::string()); }
 
 // Clears the flag again however the run ends.
 class RunningGuard {

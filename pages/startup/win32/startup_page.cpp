@@ -2,7 +2,7 @@
 
 #include "common/win32/folders.h"
 #include "common/win32/text_file.h"
-#include "pages/startup/limits.h"
+#include "common/limits.h"
 #include "pages/startup/win32/startup_removal.h"
 #include "pages/startup/win32/startup_sources.h"
 

@@ -12,7 +12,7 @@
 #include "common/win32/owned_handle.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/text_file.h"
-#include "pages/startup/limits.h"
+#include "common/limits.h"
 
 namespace tuvora::startup {
 

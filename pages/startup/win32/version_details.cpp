@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "pages/startup/limits.h"
+#include "common/limits.h"
 
 namespace tuvora::startup {
 

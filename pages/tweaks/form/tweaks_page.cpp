@@ -23,7 +23,6 @@ constexpr int kSmallStatePixels = 9;
 constexpr std::int32_t kSmallStateLanguage = 6;
 constexpr int kRowTops[kTweakCount] = {144, 184, 224, 264, 304, 344};
 constexpr int kBackButton = 1, kApplyButton = 2, kNextButton = 3;
-constexpr int kBlinkTicks = 6;
 
 std::string RowName(const char* prefix, int row, const char* suffix) {
   return prefix + std::to_string(row + 1) + suffix;
@@ -251,7 +250,7 @@ void TweaksPage::CloseForm(ui::CloseAction& action) {
 void TweaksPage::TimerEvent() {
   ++blinkTick_;
   link_->SetFontColour(blinkTick_ % 2 == 1 ? kLinkBlink : kText);
-  if (blinkTick_ >= kBlinkTicks) {
+  if (blinkTick_ >= limits::kBlinkTicks) {
     link_->SetFontColour(kText);
     timer1_->SetEnabled(false);
   }

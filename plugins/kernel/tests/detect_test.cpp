@@ -11,7 +11,7 @@ using namespace samples;
 using namespace std::string_view_literals;
 
 Detection DetectBytes(const Bytes& bytes, std::string_view extension = {}) {
-  const std::size_t head = std::min(bytes.size(), kHeadSize);
+  const std::size_t head = std::min(bytes.size(), limits::kDetectHeadSize);
   return Detect({std::span<const std::uint8_t>(bytes.data(), head), bytes.size(), extension});
 }
 

@@ -31,9 +31,9 @@ TEST(ProcessTable, TrustsNoCountAndNoOtherLayoutReadFromSharedMemory) {
   };
   const Case cases[] = {
       {"this layout", kMagic, 3, 3},
-      {"one past the table", kMagic, kMaxProcesses + 1, kMaxProcesses},
-      {"far past the table", kMagic, 100000, kMaxProcesses},
-      {"largest count", kMagic, 0xFFFFFFFFu, kMaxProcesses},
+      {"one past the table", kMagic, limits::kMaxListedProcesses + 1, limits::kMaxListedProcesses},
+      {"far past the table", kMagic, 100000, limits::kMaxListedProcesses},
+      {"largest count", kMagic, 0xFFFFFFFFu, limits::kMaxListedProcesses},
       {"the unversioned layout 1", 0x4C50525Au, 3, 0},
       {"the next layout", MagicOf(kLayoutVersion + 1), 3, 0},
       {"a fresh zero-filled section", 0, 0, 0},
@@ -42,7 +42,8 @@ TEST(ProcessTable, TrustsNoCountAndNoOtherLayoutReadFromSharedMemory) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     Planted planted(c.magic, c.count);
-    for (std::size_t i = 0; i < kMaxProcesses; ++i) planted.Entry(i) = {static_cast<std::uint32_t>(i + 1), 1, "x.exe"};
+    for (std::size_t i = 0; i < limits::kMaxListedProcesses; ++i)
+      planted.Entry(i) = {static_cast<std::uint32_t>(i + 1), 1, "x.exe"};
     const ProcessTable table = ProcessTable::Read(planted.bytes);
     EXPECT_EQ(table.entries().size(), c.listed);
     EXPECT_EQ(table.At(static_cast<std::int32_t>(c.listed)), nullptr);
@@ -96,12 +97,13 @@ TEST(ProcessTable, CountsRegistrationsDropsEndedProcessesAndRefusesAFullList) {
   EXPECT_FALSE(table.Find(1));
   EXPECT_EQ(table.Unregister(1, runs), kNotListed);
 
-  for (std::uint32_t pid = 100; pid < 100 + kMaxProcesses; ++pid) ASSERT_EQ(table.Register(pid, runs, NameOf), kDone);
+  for (std::uint32_t pid = 100; pid < 100 + limits::kMaxListedProcesses; ++pid)
+    ASSERT_EQ(table.Register(pid, runs, NameOf), kDone);
   EXPECT_EQ(table.Register(7, runs, NameOf), kUnavailable);
   ended.insert(100);
   EXPECT_EQ(table.Register(7, runs, NameOf), kDone);  // the ended process made room
   EXPECT_FALSE(table.Find(100));
-  EXPECT_EQ(table.entries().size(), kMaxProcesses);
+  EXPECT_EQ(table.entries().size(), limits::kMaxListedProcesses);
 
   const std::string long_name(1000, 'n');
   ProcessTable named;

@@ -45,7 +45,7 @@ inline std::map<std::string, std::vector<ManifestRow>> ReadManifest() {
   return rows;
 }
 
-class StdioFile : public InputFile {
+class StdioFile : public reader::Source {
  public:
   explicit StdioFile(std::FILE* f) : f_(f) {
     std::fseek(f_, 0, SEEK_END);
@@ -64,9 +64,9 @@ class StdioFile : public InputFile {
   std::uint64_t size_ = 0;
 };
 
-class StdioFileSystem : public FileSystem {
+class StdioFileSystem : public reader::FileSystem {
  public:
-  std::unique_ptr<InputFile> Open(const std::string& path) override {
+  std::unique_ptr<reader::Source> Open(const std::string& path) override {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return nullptr;
     return std::make_unique<StdioFile>(f);
@@ -78,9 +78,9 @@ class StdioFileSystem : public FileSystem {
   }
 };
 
-class CollectingSink : public ByteSink {
+class CollectingSink : public reader::Sink {
  public:
-  bool Put(const std::uint8_t* data, std::size_t size) override {
+  bool Write(const std::uint8_t* data, std::size_t size) override {
     bytes.insert(bytes.end(), data, data + size);
     return true;
   }

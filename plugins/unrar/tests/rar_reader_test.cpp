@@ -8,9 +8,10 @@
 #include <set>
 #include <type_traits>
 
+#include "engine/api/limits.h"
 #include "engine/archives/tests/rar_writer.h"
+#include "plugins/reader_io/reader_io.h"
 #include "plugins/unrar/rar_archive.h"
-#include "plugins/unrar/memory_files.h"
 #include "plugins/unrar/tests/fixture_files.h"
 #include "plugins/unrar/tests/rar4_builder.h"
 #include "plugins/unrar/tests/sha256.h"
@@ -42,7 +43,7 @@ struct Walk {
 
 // Every member of the archive at path in fs, each processed with `operation` (at most
 // `most` members).
-Walk WalkIn(FileSystem& fs, const std::string& path, int operation = operation::kExtract,
+Walk WalkIn(reader::FileSystem& fs, const std::string& path, int operation = operation::kExtract,
             VolumeCallback callback = nullptr, int most = 10000) {
   Archive archive(fs);
   Walk walk;
@@ -145,9 +146,9 @@ struct VolumeSet {
 class Volumes : public ::testing::TestWithParam<VolumeSet> {
  protected:
   // "a.txt" split over both volumes, "b.txt" whole in the second.
-  MemoryFileSystem TwoVolumes(bool with_second) {
+  reader::MemoryFileSystem TwoVolumes(bool with_second) {
     const VolumeSet& set = GetParam();
-    MemoryFileSystem fs;
+    reader::MemoryFileSystem fs;
     const std::string whole = "first part|second part";
     const std::uint16_t main = 0x0001 | set.numbering;
     fs.files[set.first] = test::Rar4Archive({{"a.txt", "first part|", 0x11111111, 0x02, 22}}, main | 0x0100, true);
@@ -157,7 +158,7 @@ class Volumes : public ::testing::TestWithParam<VolumeSet> {
     }
     return fs;
   }
-  static Walk WalkAll(MemoryFileSystem& fs, const std::string& path, VolumeCallback callback) {
+  static Walk WalkAll(reader::MemoryFileSystem& fs, const std::string& path, VolumeCallback callback) {
     return WalkIn(fs, path, operation::kExtract, callback, 10);
   }
   static std::string Text(const Member& m) { return std::string(m.bytes.begin(), m.bytes.end()); }
@@ -167,7 +168,7 @@ TEST_P(Volumes, MemberSpanningTwoVolumesWithAndWithoutTheCallback) {
   const VolumeSet& set = GetParam();
   {
     SCOPED_TRACE("no callback: the next volume opens by its name");
-    MemoryFileSystem fs = TwoVolumes(true);
+    reader::MemoryFileSystem fs = TwoVolumes(true);
     const Walk walk = WalkAll(fs, set.first, nullptr);
     ASSERT_EQ(walk.members.size(), 2u);
     EXPECT_TRUE(walk.members[0].entry.split_after);
@@ -179,7 +180,7 @@ TEST_P(Volumes, MemberSpanningTwoVolumesWithAndWithoutTheCallback) {
   }
   {
     SCOPED_TRACE("the callback is told the volume and answers 1");
-    MemoryFileSystem fs = TwoVolumes(true);
+    reader::MemoryFileSystem fs = TwoVolumes(true);
     std::vector<std::string> told;
     const Walk walk = WalkAll(fs, set.first, [&](std::string& name, int mode) {
       told.push_back(name + (mode == volume_mode::kNotify ? " notify" : " ask"));
@@ -191,14 +192,14 @@ TEST_P(Volumes, MemberSpanningTwoVolumesWithAndWithoutTheCallback) {
   }
   {
     SCOPED_TRACE("the callback answers 0: the volume is given up");
-    MemoryFileSystem fs = TwoVolumes(true);
+    reader::MemoryFileSystem fs = TwoVolumes(true);
     const Walk walk = WalkAll(fs, set.first, [](std::string&, int) { return 0; });
     ASSERT_GE(walk.members.size(), 1u);
     EXPECT_EQ(walk.members[0].code, code::kOpenError);
   }
   {
     SCOPED_TRACE("the next volume is missing and the callback is asked for it, bounded");
-    MemoryFileSystem fs = TwoVolumes(false);
+    reader::MemoryFileSystem fs = TwoVolumes(false);
     int asked = 0;
     const Walk walk = WalkAll(fs, set.first, [&](std::string&, int mode) {
       EXPECT_EQ(mode, volume_mode::kAsk);
@@ -207,11 +208,11 @@ TEST_P(Volumes, MemberSpanningTwoVolumesWithAndWithoutTheCallback) {
     });
     ASSERT_GE(walk.members.size(), 1u);
     EXPECT_EQ(walk.members[0].code, code::kOpenError);
-    EXPECT_EQ(asked, kMaxVolumeAsks);
+    EXPECT_EQ(asked, limits::kMaxRarVolumeAsks);
   }
   {
     SCOPED_TRACE("the callback names another file");
-    MemoryFileSystem fs = TwoVolumes(true);
+    reader::MemoryFileSystem fs = TwoVolumes(true);
     fs.files["elsewhere.rar"] = fs.files[set.second];
     fs.files.erase(set.second);
     const Walk walk = WalkAll(fs, set.first, [](std::string& name, int mode) {
@@ -229,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Numberings, Volumes,
                          [](const ::testing::TestParamInfo<VolumeSet>& set) { return std::string(set.param.title); });
 
 TEST(RarReader, StoredMembersAreCheckedAndSizeZeroIsFine) {
-  MemoryFileSystem fs;
+  reader::MemoryFileSystem fs;
   fs.files["a.rar"] = test::Rar4Archive({{"empty", "", 0, 0},
                                          {"good", "abc", test::Crc32Of("abc"), 0},
                                          {"bad", "abc", test::Crc32Of("abd"), 0},
@@ -346,20 +347,20 @@ using zarnkit::test::RarVersion;
 using zarnkit::test::RarWriter;
 
 // Archives in memory whose reads are counted.
-class CountingFileSystem : public FileSystem {
+class CountingFileSystem : public reader::FileSystem {
  public:
-  MemoryFileSystem files;
+  reader::MemoryFileSystem files;
   std::uint64_t reads = 0;
-  std::unique_ptr<InputFile> Open(const std::string& path) override {
+  std::unique_ptr<reader::Source> Open(const std::string& path) override {
     auto file = files.Open(path);
     return file ? std::make_unique<Counted>(std::move(file), reads) : nullptr;
   }
   bool Exists(const std::string& path) override { return files.Exists(path); }
 
  private:
-  class Counted : public InputFile {
+  class Counted : public reader::Source {
    public:
-    Counted(std::unique_ptr<InputFile> file, std::uint64_t& reads) : file_(std::move(file)), reads_(reads) {}
+    Counted(std::unique_ptr<reader::Source> file, std::uint64_t& reads) : file_(std::move(file)), reads_(reads) {}
     std::uint64_t Size() const override { return file_->Size(); }
     bool ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) override {
       ++reads_;
@@ -367,7 +368,7 @@ class CountingFileSystem : public FileSystem {
     }
 
    private:
-    std::unique_ptr<InputFile> file_;
+    std::unique_ptr<reader::Source> file_;
     std::uint64_t& reads_;
   };
 };
@@ -387,7 +388,7 @@ TEST(RarReader, LinksAndCopiesGiveTheMemberTheyNameFromBeforeThem) {
       {"copy-of-copy.txt", "", 0, 5, "copy-of-alpha.txt"},  // a link's content is not followed twice
   };
   for (const RarMember& m : members) writer.Add(m);
-  MemoryFileSystem fs;
+  reader::MemoryFileSystem fs;
   const std::string bytes = writer.Finish();
   fs.files["links.rar"] = Bytes(bytes);
   const Walk walk = WalkIn(fs, "links.rar");
@@ -459,7 +460,7 @@ TEST(RarReader, CopiesOfMembersOfASolidStreamGiveTheirBytesWithBoundedRestarts) 
     RarWriter copies(RarVersion::k5);
     for (std::size_t i = 0; i < c.targets.size(); ++i)
       copies.Add({"copy" + std::to_string(i), "", 0, 5, c.targets[i]});
-    MemoryFileSystem fs;
+    reader::MemoryFileSystem fs;
     fs.files["solid.rar"] = Bytes(copies.AppendedToRar5(fixture));
     const Walk walk = WalkIn(fs, "solid.rar");
     ASSERT_EQ(walk.members.size(), 7 + c.targets.size());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/win32/proc_address.h"
+#include "common/win32/wide_text.h"
 #include "engine/api/unrar_abi.h"
 #include "plugins/unrar/tests/fixture_files.h"
 #include "plugins/unrar/tests/rar4_builder.h"
@@ -67,9 +68,7 @@ std::string TempFile() {
   wchar_t folder[MAX_PATH], name[MAX_PATH];
   GetTempPathW(MAX_PATH, folder);
   GetTempFileNameW(folder, L"rar", 0, name);
-  char ansi[MAX_PATH];
-  WideCharToMultiByte(CP_ACP, 0, name, -1, ansi, MAX_PATH, nullptr, nullptr);
-  return ansi;
+  return tuvora::win32::WideToAnsi(name);
 }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {

@@ -1,22 +1,12 @@
-// Every size and count limit of the window layer, one comment each.
+// Sizes and ids of the window layer's own making, one comment each (its limits are in
+// common/limits.h with the programs' others).
 #pragma once
 
-#include <cstddef>
-
 namespace tuvora::ui {
-
-// Widest and tallest bitmap the skin decoder accepts; the largest window is 594 pixels wide.
-inline constexpr int kMaxBitmapSide = 4096;
 
 // Border band of every skinned window but the main window, and of the main window.
 inline constexpr int kSkinBand = 5;
 inline constexpr int kSkinBandWide = 68;
-
-// Longest text read from a language file; longer values are cut there.
-inline constexpr std::size_t kMaxLanguageText = 32 * 1024;
-
-// Deepest nesting of modal forms; a deeper ShowModal is refused (a runaway loop, never a real dialog chain).
-inline constexpr int kMaxModalDepth = 32;
 
 // Timer ids of the windowed timers start here so they never meet a control id.
 inline constexpr unsigned kFirstTimerId = 0x7000;
