@@ -37,8 +37,12 @@ bool Truncated(HANDLE file) { return SetFilePointer(file, 0, nullptr, FILE_BEGIN
 
 // Writes `lines`, each followed by CR LF, at the file's position, in chunks.
 bool WriteLines(HANDLE file, const std::vector<std::string>& lines) {
+  // The chunk only as large as the item: a freed block of the full chunk size is given back
+  // to the system, and taking it again for each of many small items costs more than the write.
+  std::size_t total = 0;
+  for (const std::string& line : lines) total = std::min(total + line.size() + 2, kChunkBytes);
   std::string chunk;
-  chunk.reserve(kChunkBytes);
+  chunk.reserve(total);
   for (const std::string& line : lines) {
     if (chunk.size() + line.size() + 2 > kChunkBytes) {
       if (!WriteAll(file, chunk)) return false;

@@ -142,12 +142,19 @@ Result Emit(reader::Sink& sink, reader::ExpansionBound& bound, std::uint32_t& cr
   return sink.Write(data, size) ? Result::kOk : Result::kWriteError;
 }
 
+// A buffer for `size` bytes, at most one chunk: a member's buffers are taken anew for each
+// member, and a small member's need not cost a full chunk taken from and given back to the
+// system every time.
+std::vector<std::uint8_t> BufferFor(std::uint64_t size) {
+  return std::vector<std::uint8_t>(static_cast<std::size_t>(std::clamp<std::uint64_t>(size, 1, kChunk)));
+}
+
 Result CopyStored(reader::Source& source, std::uint64_t at, const Entry& entry, reader::Sink& sink,
                   reader::ExpansionBound& bound, std::uint32_t& crc) {
   if (entry.packed_size != entry.unpacked_size) return Result::kBadData;
-  std::vector<std::uint8_t> buffer(kChunk);
+  std::vector<std::uint8_t> buffer = BufferFor(entry.packed_size);
   for (std::uint64_t left = entry.packed_size; left > 0;) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
     if (!source.ReadAt(at, buffer.data(), n)) return Result::kReadError;
     if (const Result r = Emit(sink, bound, crc, buffer.data(), n, entry.unpacked_size); r != Result::kOk) return r;
     at += n;
@@ -161,11 +168,12 @@ Result InflateEntry(reader::Source& source, std::uint64_t at, const Entry& entry
   Inflater inflater;
   if (!inflater.ok()) return Result::kBadData;
   z_stream& z = inflater.stream();
-  std::vector<std::uint8_t> in(kChunk), out(kChunk);
+  // Output beyond the declared size is refused anyway, so the output buffer need not be larger.
+  std::vector<std::uint8_t> in = BufferFor(entry.packed_size), out = BufferFor(entry.unpacked_size);
   std::uint64_t left = entry.packed_size;
   for (;;) {
     if (z.avail_in == 0 && left > 0) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, in.size()));
       if (!source.ReadAt(at, in.data(), n)) return Result::kReadError;
       at += n;
       left -= n;
