@@ -108,6 +108,12 @@ inline constexpr unsigned long kMaxVersionInfoBytes = 1u << 20;
 // so the engine's answer decides unless it never stops.
 inline constexpr int kMaxNestedDisinfections = 3;
 
+// Memory flush (the booster's and the memory boost page's): a flush never takes physical
+// memory below this much free, nor the commit charge closer to its limit: the larger of
+// 512 MiB and 5 % of the commit limit.
+inline constexpr uint64_t kFlushFloorBytes = 512ull << 20;
+inline constexpr uint64_t kFlushFloorCommitPercent = 5;
+
 // Scheduler: largest schedule value read; a larger one reads as damaged.
 inline constexpr size_t kMaxScheduleValueBytes = 1024;
 

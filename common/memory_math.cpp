@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "common/limits.h"
+
 namespace tuvora::memory {
 
 std::int64_t RoundHalfEven(double value) {
@@ -33,7 +35,8 @@ std::int64_t FlushBlockCount(std::int64_t totalMB, std::int32_t percent) {
 }
 
 std::int64_t SpareBlockCount(const MemoryStatus& status) {
-  const std::uint64_t floor = std::max(kFlushFloorBytes, status.commitLimit / 100 * kFlushFloorCommitPercent);
+  const std::uint64_t floor =
+      std::max(limits::kFlushFloorBytes, status.commitLimit / 100 * limits::kFlushFloorCommitPercent);
   const std::uint64_t spare = std::min(status.availPhys, status.availCommit);
   if (spare <= floor) return 0;
   return static_cast<std::int64_t>((spare - floor) / kMiB);

@@ -9,10 +9,6 @@
 namespace tuvora::memory {
 
 inline constexpr std::uint64_t kMiB = 1u << 20;
-// A flush never takes physical memory below this much free (nor the commit
-// charge closer to its limit): the larger of 512 MiB and 5 % of the commit limit.
-inline constexpr std::uint64_t kFlushFloorBytes = 512 * kMiB;
-inline constexpr std::uint64_t kFlushFloorCommitPercent = 5;
 
 // The system's memory status in bytes (64 bits: machines above 4 GiB).
 struct MemoryStatus {

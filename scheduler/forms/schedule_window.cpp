@@ -145,7 +145,7 @@ std::wstring ScheduleWindow::Text(const wchar_t* section, const wchar_t* key, co
 
 void ScheduleWindow::CreateForm() {
   InitSchedulerPaths();
-  const int32_t language = RegReadInt(HKEY_CURRENT_USER, kSchedulerSettingsKey, L"Language");
+  const int32_t language = RegReadInt(HKEY_CURRENT_USER, kSettingsKey, L"Language");
   texts_ = std::make_unique<ui::IniTexts>(AppDir + L"\\" + std::wstring(LanguageFileName(language)));
   // The pictures now; the region only when the run shows the window.
   wnd_image().SetPicture(ui::Bitmap::FromResource(L"ScheduleSkin"));

@@ -96,7 +96,7 @@ class ScheduleRunTest : public testing::Test {
     return RegValueExists(HKEY_CURRENT_USER, registry::kStartupKey, kRunValue);
   }
 
-  test::ValuesKept settings_{kSchedulerSettingsKey, {L"s_Enable", L"s_Exec", L"s_Mode", L"s_Day", L"s_Date", L"s_Time"}};
+  test::ValuesKept settings_{kSettingsKey, {L"s_Enable", L"s_Exec", L"s_Mode", L"s_Day", L"s_Date", L"s_Time"}};
   test::ScratchFolder cacheRoot_{L"ScheduleCache"};
   const std::wstring cache_ = cacheRoot_.path() + L"\\Temporary Internet Files";
   const std::wstring content_ = cache_ + L"\\Content.IE5";
@@ -139,8 +139,8 @@ TEST_F(ScheduleRunTest, AWholeRunJournalsFixesCleansSumsUpAndClosesFourSecondsLa
   EXPECT_EQ(Caption("Label7b"), L"2 items cleaned");
   EXPECT_EQ(window_->button(1).label->font_colour(), ui::Rgb(128, 128, 128));
   // The run was marked as made before it began.
-  EXPECT_TRUE(RegReadBool(HKEY_CURRENT_USER, kSchedulerSettingsKey, L"s_Exec"));
-  EXPECT_EQ(RegReadFloat(HKEY_CURRENT_USER, kSchedulerSettingsKey, L"s_Date"), std::optional<double>(36526.0));
+  EXPECT_TRUE(RegReadBool(HKEY_CURRENT_USER, kSettingsKey, L"s_Exec"));
+  EXPECT_EQ(RegReadFloat(HKEY_CURRENT_USER, kSettingsKey, L"s_Date"), std::optional<double>(36526.0));
   // Fixed, deleted and cleaned; the shell's own file kept.
   EXPECT_FALSE(RunValuePresent());
   EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kExtensionKey));
@@ -224,7 +224,7 @@ TEST_F(ScheduleRunTest, StopAnsweredWithStopEndsAtTheNextCheckPointAndFixesWhatW
   EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kExtensionKey));  // found before the stop: fixed
   EXPECT_TRUE(RunValuePresent());                               // never reached
   EXPECT_TRUE(FileExists(content_ + L"\\page0.htm"));
-  EXPECT_TRUE(RegReadBool(HKEY_CURRENT_USER, kSchedulerSettingsKey, L"s_Exec"));
+  EXPECT_TRUE(RegReadBool(HKEY_CURRENT_USER, kSettingsKey, L"s_Exec"));
   ASSERT_EQ(test::UndoFilesIn(undo_.path()).size(), 1u);
   EXPECT_THAT(test::UndoTextIn(undo_.path()), Not(HasSubstr(L"TuvoraTestSchedRun")));
 }
@@ -261,12 +261,12 @@ TEST_F(ScheduleRunTest, StopAnsweredWithCancelOrClosedLetsTheRunGoOn) {
 }
 
 TEST_F(ScheduleRunTest, AWaitingWindowWaitsForItsTimeAndClosesOnlyOnTheCloseCode) {
-  RegWriteBool(HKEY_CURRENT_USER, kSchedulerSettingsKey, L"s_Exec", false);
+  RegWriteBool(HKEY_CURRENT_USER, kSettingsKey, L"s_Exec", false);
   Make(2, kNow + kHour);
   driver_.FireTimer(window_->waitTimer());
   EXPECT_FALSE(window_->finished());
   EXPECT_FALSE(FormDriver::IsShowing(*window_));
-  EXPECT_FALSE(RegReadBool(HKEY_CURRENT_USER, kSchedulerSettingsKey, L"s_Exec"));
+  EXPECT_FALSE(RegReadBool(HKEY_CURRENT_USER, kSettingsKey, L"s_Exec"));
   PostRestart(kScheduleCloseCode - 1);
   driver_.Pump();
   EXPECT_FALSE(window_->closed());
@@ -298,8 +298,8 @@ TEST(SchedulerFolders, StartedInTheSystemFolderAsAtLogonItReadsTheTextsOfItsOwnF
   if (madeHere) {
     ASSERT_TRUE(CopyFileW((test::SourceDir() + L"lang\\German.ini").c_str(), own.c_str(), TRUE));
   }
-  const test::ValuesKept language{kSchedulerSettingsKey, {L"Language"}};
-  RegWriteInt(HKEY_CURRENT_USER, std::wstring(kSchedulerSettingsKey), L"Language", 2);
+  const test::ValuesKept language{kSettingsKey, {L"Language"}};
+  RegWriteInt(HKEY_CURRENT_USER, std::wstring(kSettingsKey), L"Language", 2);
   wchar_t system[MAX_PATH] = {};
   ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
   wchar_t previous[MAX_PATH] = {};

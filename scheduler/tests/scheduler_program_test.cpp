@@ -60,7 +60,7 @@ HWND WaitForWindow(DWORD ms) {
 
 // A schedule that is due and waits an hour (mode 4 has no day or done rule).
 void WriteWaitingSchedule() {
-  const std::wstring key = std::wstring(kSchedulerSettingsKey);
+  const std::wstring key = std::wstring(kSettingsKey);
   RegWriteBool(HKEY_CURRENT_USER, key, L"s_Enable", true);
   RegWriteInt(HKEY_CURRENT_USER, key, L"s_Mode", 4);
   RegWriteStr(HKEY_CURRENT_USER, key, L"s_Day", L"0000000");
@@ -72,7 +72,7 @@ void WriteWaitingSchedule() {
 
 class SchedulerProgram : public testing::Test {
  protected:
-  test::ValuesKept settings_{kSchedulerSettingsKey, {L"s_Enable", L"s_Exec", L"s_Mode", L"s_Day", L"s_Date", L"s_Time"}};
+  test::ValuesKept settings_{kSettingsKey, {L"s_Enable", L"s_Exec", L"s_Mode", L"s_Day", L"s_Date", L"s_Time"}};
   test::ValuesKept layers_{L"\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers", {ProgramPath()}};
 };
 
@@ -106,7 +106,7 @@ TEST_F(SchedulerProgram, ASecondInstanceEndsAtOnceAndLeavesTheFirstAlone) {
 }
 
 TEST_F(SchedulerProgram, ADisabledScheduleEndsAtOnceAfterWritingTheCompatibilityLayer) {
-  RegWriteBool(HKEY_CURRENT_USER, std::wstring(kSchedulerSettingsKey), L"s_Enable", false);
+  RegWriteBool(HKEY_CURRENT_USER, std::wstring(kSettingsKey), L"s_Enable", false);
   RegDeleteValue(HKEY_CURRENT_USER, kLayersKey, ProgramPath());
   const Started started = Start();
   ASSERT_TRUE(started.ok);

@@ -38,8 +38,8 @@ StoredSchedule ReadStoredSchedule(HKEY root, const std::wstring& key) {
 }
 
 void MarkRunStarted(DateTime now) {
-  RegWriteFloat(HKEY_CURRENT_USER, kSchedulerSettingsKey, L"s_Date", DateOnly(now));
-  RegWriteBool(HKEY_CURRENT_USER, kSchedulerSettingsKey, L"s_Exec", true);
+  RegWriteFloat(HKEY_CURRENT_USER, kSettingsKey, L"s_Date", DateOnly(now));
+  RegWriteBool(HKEY_CURRENT_USER, kSettingsKey, L"s_Exec", true);
 }
 
 }  // namespace tuvora::schedule

@@ -6,18 +6,17 @@
 
 #include <string>
 
+#include "common/language_files.h"
 #include "scheduler/logic/stored_values.h"
 
 namespace tuvora::schedule {
-
-inline constexpr wchar_t kSchedulerSettingsKey[] = L"\\SOFTWARE\\Brivane Labs\\Tuvora";
 
 // The present local date and time as a date-time value.
 DateTime LocalNow();
 
 // s_Enable, s_Mode, s_Day (upper-cased as RegReadStr reads), s_Exec, s_Date
 // and s_Time, each with how it was found.
-StoredSchedule ReadStoredSchedule(HKEY root = HKEY_CURRENT_USER, const std::wstring& key = kSchedulerSettingsKey);
+StoredSchedule ReadStoredSchedule(HKEY root = HKEY_CURRENT_USER, const std::wstring& key = kSettingsKey);
 
 // A date-time value: REG_BINARY of 8 bytes holding a date-time (DateTimeOf).
 // A missing value or one of another type is what DecideDue takes as the

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/language_files.h"
 #include "common/limits.h"
 #include "common/path_text.h"
 #include "common/win32/file_removal.h"

@@ -50,7 +50,6 @@ bool IsUsableFixedUserSid(const std::wstring& sid);
 // The FixedUserSid setting (settings key, string): ".DEFAULT" when missing,
 // the default user's hive, which no logged-on user's HKEY_CURRENT_USER is.
 std::wstring ReadFixedUserSid();
-inline constexpr wchar_t kSettingsKey[] = L"\\SOFTWARE\\Brivane Labs\\Tuvora";
 inline constexpr wchar_t kFixedUserSidValue[] = L"FixedUserSid";
 inline constexpr wchar_t kDefaultFixedUserSid[] = L".DEFAULT";
 
