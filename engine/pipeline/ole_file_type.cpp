@@ -7,7 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/win32/found_file.h"
+#include "common/win32/owned_handle.h"
 #include "engine/api/file_info.h"
+#include "engine/api/plugin_abi.h"
 #include "engine/api/limits.h"
 #include "engine/api/win_text.h"
 #include "engine/pipeline/file_facts.h"
@@ -125,6 +128,20 @@ void TOLEFileType::Disinfect(IFileInfoInternal* object, IZarnNotifier* notifier)
 
 void TOLEFileType::ScanMacroStorage(IFileInfoInternal* document, IZarnNotifier* notifier, Mode mode) {
   const std::wstring path = AnsiToWide(document->GetPath());
+  // Macros are removed in place, so only from the very file scanned: a link (under Wine one
+  // looks like a plain file) would carry the change, and the attribute reset before it, to
+  // its target. Nothing is touched then, and the answer is the kernel's for the same case.
+  // The handle is kept to the end so that the file checked stays the file named.
+  tuvora::win32::KernelHandle checked;
+  if (mode == Mode::kDisinfect) {
+    checked.reset(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!checked.valid() || !tuvora::HandleIsAt(checked.get(), path, /*folder=*/false)) {
+      document->SetStatus(kernel_status::kNotTheFileNamed);
+      return;
+    }
+  }
   const DWORD saved = GetFileAttributesW(path.c_str());
   const AttributeKeeper keeper(path, saved);
   if (StgIsStorageFile(path.c_str()) != S_OK) return;

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "common/tests/test_registry.h"
 #include "common/tests/wait_for_parent.h"
 #include "engine/api/file_info.h"
 #include "engine/api/limits.h"
 #include "engine/api/malware_name.h"
+#include "engine/api/plugin_abi.h"
 #include "engine/filetypes/tests/page_area_fixture.h"
 #include "engine/pipeline/ole_file_type.h"
 #include "engine/pipeline/scan_pipeline.h"
@@ -300,6 +302,29 @@ TEST_F(OleCategoryTest, OnlyAFoundDocumentOfItsOwnIsDisinfected) {
     EXPECT_EQ(document->GetStatus(), status::kCannotDisinfect);
     EXPECT_TRUE(HasMacros(path));
   }
+}
+
+TEST_F(OleCategoryTest, MacrosAreNeverRemovedThroughALinkToAnotherFile) {
+  // Only a link to the infected document sits where the scan found it; the document itself
+  // is outside, read-only.
+  const tuvora::test::ScratchFolder outside(L"OleLinkTarget");
+  const std::wstring target = outside.path() + L"\\outside.doc";
+  MakeDocument(target, {{L"Module1", "MACRO-BAD-12 code"}});
+  ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  {
+    const tuvora::test::FileLink link(Doc(L"linked.doc"), target);
+    ASSERT_TRUE(link.made());
+    Kernel().disinfections = 0;
+    Ref<IFileInfoInternal> document = Object(Doc(L"linked.doc"));
+    document->SetStatus(status::kFoundKind0);
+    pipeline->DisinfectObject(document.Get(), nullptr);
+    EXPECT_EQ(document->GetStatus(), kernel_status::kNotTheFileNamed);
+    EXPECT_EQ(Kernel().disinfections, 0);
+  }
+  EXPECT_TRUE(HasMacros(target));
+  EXPECT_EQ(GetFileAttributesW(target.c_str()), attributes);
+  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(OleCategoryTest, TheMacroCategoryDisinfectsMethod12AsMethod2) {
