@@ -222,7 +222,15 @@ Result ReadDirectory(reader::Source& source, Directory& directory) {
   if (directory_end < at || directory_end > source.Size()) return Result::kBadArchive;
   std::array<std::uint8_t, kCentralSize> fixed{};
   std::vector<std::uint8_t> variable;
-  for (std::uint64_t i = 0; i < end->entries; ++i) {
+  // Without ZIP64 the count has 16 bits, and writers wrap it past 65,535 entries (or a
+  // crafted end record names fewer): the records the directory's bytes still hold are read
+  // too, so no member the directory lists goes unseen.
+  const auto record_follows = [&] {
+    std::array<std::uint8_t, 4> sig{};
+    return at + kCentralSize <= directory_end && source.ReadAt(at, sig.data(), sig.size()) &&
+           ByteView(sig.data(), sig.size()).Le32(0) == kCentralSignature;
+  };
+  for (std::uint64_t i = 0; i < end->entries || record_follows(); ++i) {
     if (directory.entries.size() >= limits::kMaxContainerMembers) {
       directory.truncated = true;
       break;

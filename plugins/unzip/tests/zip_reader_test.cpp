@@ -331,6 +331,29 @@ TEST(ZipReader, EveryMemberTheIndependentWritersPackedComesBackAsTheyWereGiven) 
   EXPECT_EQ(compared, 12 * archives.front().members.size());
 }
 
+// The end record's 16-bit count wraps past 65,535 entries without ZIP64 (and can be made to
+// name fewer): each independent writer's archive with its count set to 1 still lists all.
+TEST(ZipReader, EveryRecordOfTheDirectoryIsReadWhateverTheEndRecordCounts) {
+  const auto archives = test::WriterArchives();
+  ASSERT_FALSE(archives.empty()) << test::WriterZipFolder();
+  for (const auto& archive : archives) {
+    SCOPED_TRACE(archive.name);
+    auto bytes = ReadWhole(test::WriterZipFolder() + archive.name);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::size_t end = text.rfind(std::string_view("PK\x05\x06", 4));
+    ASSERT_NE(end, std::string_view::npos);
+    for (const std::size_t field : {end + 8, end + 10}) {  // entries on this disk, in all
+      bytes[field] = 1;
+      bytes[field + 1] = 0;
+    }
+    reader::MemorySource source(tuvora::ByteView(bytes.data(), bytes.size()));
+    Directory directory;
+    ASSERT_EQ(ReadDirectory(source, directory), Result::kOk);
+    EXPECT_FALSE(directory.damaged || directory.truncated || directory.overlapping);
+    EXPECT_EQ(directory.entries.size(), archive.members.size());
+  }
+}
+
 TEST(ZipReader, TheMemberBoundCutsTheDirectoryAndSaysSo) {
   ZipWriter writer(true);  // ZIP64 counts entries past 16 bits
   const std::uint32_t count = limits::kMaxContainerMembers + 3;
