@@ -9,7 +9,20 @@ namespace tuvora::mail {
 
 namespace {
 constexpr std::string_view kMboxProbe = "FROM ";
+// A message ends with an empty line before the next one's "From" line, in mailboxes with
+// LF line ends and in those written with CRLF (as on Windows).
 constexpr std::string_view kMessageSeparator = "\n\nFrom";
+constexpr std::string_view kCrlfMessageSeparator = "\r\n\r\nFrom";
+constexpr std::size_t kSeparatorTail = kCrlfMessageSeparator.size() - 1;
+
+// Where the first next message's "From" stands in text, or npos.
+std::size_t NextMessageFrom(std::string_view text) {
+  std::size_t from = std::string_view::npos;
+  if (const std::size_t at = text.find(kMessageSeparator); at != std::string_view::npos) from = at + 2;
+  if (const std::size_t at = text.find(kCrlfMessageSeparator); at != std::string_view::npos)
+    from = std::min(from, at + 4);
+  return from;
+}
 }  // namespace
 
 void TIdBuffer::Append(std::string_view bytes) {
@@ -79,14 +92,14 @@ long long TdataBuffer::FillBuffer() {
       // this one (a separator across the two), then this block alone.
       if (carry_offset_ + static_cast<std::int64_t>(carry_.size()) != position) carry_.clear();
       const std::int64_t window_offset = position - static_cast<std::int64_t>(carry_.size());
-      const std::string seam = carry_ + block.substr(0, kMessageSeparator.size() - 1);
-      std::size_t at = seam.find(kMessageSeparator);
-      if (at == std::string::npos) {
-        at = block.find(kMessageSeparator);
-        if (at != std::string::npos) at += carry_.size();
+      const std::string seam = carry_ + block.substr(0, kSeparatorTail);
+      std::size_t from = NextMessageFrom(seam);
+      if (from == std::string::npos) {
+        from = NextMessageFrom(block);
+        if (from != std::string::npos) from += carry_.size();
       }
-      if (at != std::string::npos) {
-        const std::int64_t next = window_offset + static_cast<std::int64_t>(at) + 2;
+      if (from != std::string::npos) {
+        const std::int64_t next = window_offset + static_cast<std::int64_t>(from);
         MessageStart = next;
         const std::int64_t keep = next - position;
         if (keep >= 0) {
@@ -102,7 +115,7 @@ long long TdataBuffer::FillBuffer() {
       } else {
         // The last bytes before this block's end, some of them carried over
         // when the block is shorter than the separator.
-        const std::size_t keep_bytes = kMessageSeparator.size() - 1;
+        const std::size_t keep_bytes = kSeparatorTail;
         std::string tail = block.size() >= keep_bytes ? block.substr(block.size() - keep_bytes) : carry_ + block;
         if (tail.size() > keep_bytes) tail.erase(0, tail.size() - keep_bytes);
         carry_ = std::move(tail);

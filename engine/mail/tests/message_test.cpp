@@ -40,14 +40,26 @@ TEST(MailMessage, ReadsAThreeMessageMboxOneMessagePerCall) {
   EXPECT_EQ(rig.message.NextMessageOffset, -1);
 }
 
-TEST(MailMessage, ReadsACrlfMboxAndAFileWithoutTheProbeAsOneMessage) {
-  for (const std::string& data : {Crlf(kThreeMessages), kThreeMessages.substr(kThreeMessages.find('\n') + 1)}) {
-    MessageRig rig;
-    EXPECT_EQ(rig.Load(data), kMailReadLast);
-    EXPECT_EQ(rig.message.Subject, "one");
-    EXPECT_EQ(rig.message.NextMessageOffset, -1);
-    EXPECT_EQ(rig.message.Body.back(), "third body");
-  }
+TEST(MailMessage, ReadsACrlfMboxOneMessagePerCall) {
+  const std::string data = Crlf(kThreeMessages);
+  MessageRig rig;
+  EXPECT_EQ(rig.Load(data), kMailReadMore);
+  EXPECT_EQ(rig.message.Subject, "one");
+  EXPECT_EQ(rig.message.NextMessageOffset, static_cast<std::int64_t>(data.find("From bob")));
+  EXPECT_EQ(rig.message.LoadMessageFile("msg.eml", rig.message.NextMessageOffset), kMailReadMore);
+  EXPECT_EQ(rig.message.Subject, "two");
+  EXPECT_EQ(rig.message.NextMessageOffset, static_cast<std::int64_t>(data.find("From carol")));
+  EXPECT_EQ(rig.message.LoadMessageFile("msg.eml", rig.message.NextMessageOffset), kMailReadLast);
+  EXPECT_EQ(rig.message.Subject, "three");
+  EXPECT_EQ(rig.message.Body.back(), "third body");
+}
+
+TEST(MailMessage, ReadsAFileWithoutTheProbeAsOneMessage) {
+  MessageRig rig;
+  EXPECT_EQ(rig.Load(kThreeMessages.substr(kThreeMessages.find('\n') + 1)), kMailReadLast);
+  EXPECT_EQ(rig.message.Subject, "one");
+  EXPECT_EQ(rig.message.NextMessageOffset, -1);
+  EXPECT_EQ(rig.message.Body.back(), "third body");
 }
 
 TEST(MailMessage, HeaderSectionRules) {

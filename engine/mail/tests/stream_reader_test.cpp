@@ -97,6 +97,26 @@ TEST(MailStreamReader, FindsASeparatorThatStraddlesTwoBlocks) {
   }
 }
 
+// A mailbox written with CRLF line ends: its empty line before "From" ends the message too,
+// inside a block and across two at every split point.
+TEST(MailStreamReader, FindsTheSeparatorOfACrlfMailbox) {
+  for (std::size_t split = 0; split <= 9; ++split) {
+    SCOPED_TRACE(split);
+    std::string data = "From a\r\nX: y\r\n";
+    if (split > 0) data.resize(kReadBlockBytes - split, 'p');
+    const std::size_t first_cr = data.size();
+    data += "\r\n\r\nFrom b\r\nZ: w\r\n";
+    MemorySource source(data);
+    TdataBuffer reader;
+    reader.Source = &source;
+    const Lines lines = AllLines(reader);
+    EXPECT_EQ(reader.MessageStart, static_cast<std::int64_t>(first_cr + 4));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "");
+    for (const std::string& line : lines) EXPECT_EQ(line.find("From b"), std::string::npos);
+  }
+}
+
 TEST(MailStreamReader, ExtractFrontKeepsTheRestInOrder) {
   TIdBuffer buffer;
   buffer.Append("abcdef");

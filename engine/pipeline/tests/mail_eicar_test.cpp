@@ -137,6 +137,7 @@ TEST_F(MailEicarTest, TheTestFileIsFoundInEveryMailFormUnderTheNameOfItsPart) {
       {"arc-headers.eml", "relay signatures", {"/eicar.com"}, {}},
       {"stray-header-line.eml", "stray line", {"/eicar.com"}, {}},
       {"mbox-nul-end.mbx", "second", {"/eicar.com"}, {}},
+      {"mbox-crlf.mbx", "second", {"/eicar.com"}, {}},
       {"q-word-non-hex.eml", "bad=ZZpair", {"/eicar.com"}, {"/undecoded message (read result 256)"}},
   };
   const std::wstring forms = test::ModuleFolder() + L"testdata\\mail-forms\\";

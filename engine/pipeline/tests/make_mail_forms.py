@@ -202,7 +202,10 @@ box.add(headed(MIMEText("first message"), "first"))
 box.add(mixed("second", MIMEText("see the attachment"), attachment(EICAR, "eicar.com")))
 box.close()
 with open(box_path, "rb") as f:
-    forms["mbox-nul-end.mbx"] = f.read() + b"\0"
+    box_bytes = f.read()
+forms["mbox-nul-end.mbx"] = box_bytes + b"\0"
+# The same mbox with CRLF line ends, as mail programs on Windows write it.
+forms["mbox-crlf.mbx"] = box_bytes.replace(b"\n", b"\r\n")
 os.remove(box_path)
 
 # A Q-encoded word with a pair that is not hexadecimal.
