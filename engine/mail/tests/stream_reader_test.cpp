@@ -78,42 +78,26 @@ TEST(MailStreamReader, NeverSplitsWithoutTheProbeOrWhenShort) {
   }
 }
 
-// The separator's bytes fall into two blocks at every possible split point.
+// The separator's bytes fall into two blocks at every possible split point, in a mailbox with
+// LF line ends and in one written with CRLF (as on Windows).
 TEST(MailStreamReader, FindsASeparatorThatStraddlesTwoBlocks) {
-  for (std::size_t split = 0; split <= 6; ++split) {
-    SCOPED_TRACE(split);
-    std::string data = "From a\nX: y\n";
-    data.resize(kReadBlockBytes - split, 'p');
-    const std::size_t first_lf = data.size();
-    data += "\n\nFrom b\nZ: w\n";
-    MemorySource source(data);
-    TdataBuffer reader;
-    reader.Source = &source;
-    const Lines lines = AllLines(reader);
-    EXPECT_EQ(reader.MessageStart, static_cast<std::int64_t>(first_lf + 2));
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "");
-    for (const std::string& line : lines) EXPECT_EQ(line.find("From b"), std::string::npos);
-  }
-}
-
-// A mailbox written with CRLF line ends: its empty line before "From" ends the message too,
-// inside a block and across two at every split point.
-TEST(MailStreamReader, FindsTheSeparatorOfACrlfMailbox) {
-  for (std::size_t split = 0; split <= 9; ++split) {
-    SCOPED_TRACE(split);
-    std::string data = "From a\r\nX: y\r\n";
-    if (split > 0) data.resize(kReadBlockBytes - split, 'p');
-    const std::size_t first_cr = data.size();
-    data += "\r\n\r\nFrom b\r\nZ: w\r\n";
-    MemorySource source(data);
-    TdataBuffer reader;
-    reader.Source = &source;
-    const Lines lines = AllLines(reader);
-    EXPECT_EQ(reader.MessageStart, static_cast<std::int64_t>(first_cr + 4));
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "");
-    for (const std::string& line : lines) EXPECT_EQ(line.find("From b"), std::string::npos);
+  for (const std::string eol : {"\n", "\r\n"}) {
+    const std::string empty_line = eol + eol;
+    for (std::size_t split = 0; split <= empty_line.size() + 4; ++split) {
+      SCOPED_TRACE(std::to_string(eol.size()) + "-byte line ends, split " + std::to_string(split));
+      std::string data = "From a" + eol + "X: y" + eol;
+      data.resize(kReadBlockBytes - split, 'p');
+      const std::size_t empty_line_at = data.size();
+      data += empty_line + "From b" + eol + "Z: w" + eol;
+      MemorySource source(data);
+      TdataBuffer reader;
+      reader.Source = &source;
+      const Lines lines = AllLines(reader);
+      EXPECT_EQ(reader.MessageStart, static_cast<std::int64_t>(empty_line_at + empty_line.size()));
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.back(), "");
+      for (const std::string& line : lines) EXPECT_EQ(line.find("From b"), std::string::npos);
+    }
   }
 }
 
