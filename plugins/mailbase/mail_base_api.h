@@ -10,12 +10,9 @@
 
 namespace zarnkit::mailbase::api {
 
+// The engine names base files in the ANSI code page.
 struct Win32Files {
-  static std::unique_ptr<reader::Source> Open(const char* path) {
-    auto source = std::make_unique<reader::FileSource>(path);
-    if (!source->valid()) return nullptr;
-    return source;
-  }
+  static std::unique_ptr<reader::Source> Open(const char* path) { return reader::Win32FileSystem(CP_ACP).Open(path); }
 };
 
 template <Format kFormat, typename Header, const RecordLayout& kLayout, const Codes& kCodes>
