@@ -225,24 +225,18 @@ Result ReadDirectory(reader::Source& source, Directory& directory) {
   // Without ZIP64 the count has 16 bits, and writers wrap it past 65,535 entries (or a
   // crafted end record names fewer): the records the directory's bytes still hold are read
   // too, so no member the directory lists goes unseen.
-  const auto record_follows = [&] {
-    std::array<std::uint8_t, 4> sig{};
-    return at + kCentralSize <= directory_end && source.ReadAt(at, sig.data(), sig.size()) &&
-           ByteView(sig.data(), sig.size()).Le32(0) == kCentralSignature;
-  };
-  for (std::uint64_t i = 0; i < end->entries || record_follows(); ++i) {
+  const ByteView h(fixed.data(), fixed.size());
+  for (std::uint64_t i = 0;; ++i) {
+    const bool record = at + kCentralSize <= directory_end && source.ReadAt(at, fixed.data(), fixed.size()) &&
+                        h.Le32(0) == kCentralSignature;
+    if (i >= end->entries && !record) break;
     if (directory.entries.size() >= limits::kMaxContainerMembers) {
       directory.truncated = true;
       break;
     }
-    // A record that cannot be read ends the walk here; the directory says so, and the
-    // entries read before it stay.
-    if (at + kCentralSize > directory_end || !source.ReadAt(at, fixed.data(), fixed.size())) {
-      directory.damaged = true;
-      break;
-    }
-    const ByteView h(fixed.data(), fixed.size());
-    if (h.Le32(0) != kCentralSignature) {
+    // A record the count names that cannot be read ends the walk here; the directory says
+    // so, and the entries read before it stay.
+    if (!record) {
       directory.damaged = true;
       break;
     }
