@@ -725,9 +725,12 @@ int Archive::ExtractLinkTarget(int operation, reader::Sink* sink) {
   for (Entry entry;;) {
     const std::uint64_t index = link_walk_->members_;
     int rc = link_walk_->ReadHeader(entry);
-    // Another name with the same hash: the member named was not remembered.
-    if (rc == code::kSuccess && index == target.place.index && entry.name != name) rc = code::kBadData;
     if (rc == code::kSuccess && index == target.place.index) {
+      // Another name with the same hash: the member named was not remembered.
+      if (entry.name != name) {
+        link_walk_.reset();
+        return code::kBadData;
+      }
       KeepingSink keeping(out, kept_bytes_);
       rc = link_walk_->ProcessFile(operation::kExtract, &keeping);
       if (rc == code::kSuccess && keeping.Kept()) kept_index_ = index;
