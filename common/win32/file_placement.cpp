@@ -63,9 +63,7 @@ Placement CreateFreshFile(const std::wstring& path, win32::KernelHandle& file) {
   if (!created) return GetLastError() == ERROR_FILE_EXISTS ? Placement::kRefused : Placement::kFailed;
   // The folder may have been swapped for a link since it was checked.
   if (!HandleIsAt(created.get(), path, /*folder=*/false)) {
-    FILE_DISPOSITION_INFO disposition = {};
-    disposition.DeleteFile = TRUE;
-    SetFileInformationByHandle(created.get(), FileDispositionInfo, &disposition, sizeof disposition);
+    MarkDeleted(created.get());
     return Placement::kRefused;
   }
   file = std::move(created);

@@ -6,15 +6,12 @@
 #include "common/win32/owned_handle.h"
 
 namespace tuvora {
-namespace {
 
 bool MarkDeleted(HANDLE file) {
   FILE_DISPOSITION_INFO disposition = {};
   disposition.DeleteFile = TRUE;
   return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
 }
-
-}  // namespace
 
 FileRemoval DeleteFoundFile(const std::wstring& path) {
   if (path.empty()) return FileRemoval::Missing;

@@ -32,4 +32,8 @@ FileRemoval DeleteFoundFile(const std::wstring& path);
 // archive attribute alone).
 FileRemoval DeleteHeldFile(HANDLE file);
 
+// Marks the file a handle opened with DELETE access is on for deletion: it goes when its last
+// handle closes. False when the system refuses.
+bool MarkDeleted(HANDLE file);
+
 }  // namespace tuvora
