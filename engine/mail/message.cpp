@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "engine/mail/attachment_name.h"
 #include "engine/mail/header_words.h"
@@ -254,7 +255,7 @@ int TmIdMessage::ReadBody() {
     }
     if (decoder == nullptr) {
       read_whole();
-      if (TakeTextBudget(line.size())) Body.push_back(line);
+      if (TakeTextBudget(line.size())) Body.push_back(std::move(line));  // the next read assigns it afresh
       continue;
     }
     if (!complete) {
