@@ -131,7 +131,7 @@ void TOLEFileType::ScanMacroStorage(IFileInfoInternal* document, IZarnNotifier* 
   // Macros are removed in place, so only from the very file scanned: a link (under Wine one
   // looks like a plain file) would carry the change, and the attribute reset before it, to
   // its target. Nothing is touched then, and the answer is the kernel's for the same case.
-  // The handle is kept to the end so that the file checked stays the file named.
+  // The storage is still opened by path after the check: a link swapped in between is not caught.
   tuvora::win32::KernelHandle checked;
   if (mode == Mode::kDisinfect) {
     checked.reset(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
