@@ -241,8 +241,10 @@ int TmIdMessage::ReadBody() {
     // A long line is taken in pieces: the first piece says whether it starts a part, and a
     // single-part body goes on decoding the rest from the reader (never holding it whole).
     bool complete = Reader.ReadLinePiece(line, zarnkit::limits::kLinePieceBytes);
+    // Whole up to the line bound, as every line the reader hands out: a longer line goes on
+    // as the next line.
     const auto read_whole = [&] {
-      while (!complete) {
+      while (!complete && line.size() < zarnkit::limits::kMaxLineBytes) {
         complete = Reader.ReadLinePiece(rest, zarnkit::limits::kLinePieceBytes);
         line += rest;
       }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/api/limits.h"
 #include "engine/mail/message.h"
 #include "engine/mail/tests/mail_test_util.h"
 
@@ -60,6 +61,13 @@ TEST(MailMessage, ReadsAFileWithoutTheProbeAsOneMessage) {
   EXPECT_EQ(rig.message.Subject, "one");
   EXPECT_EQ(rig.message.NextMessageOffset, -1);
   EXPECT_EQ(rig.message.Body.back(), "third body");
+}
+
+TEST(MailMessage, ABodyLineWithoutAnEndIsHeldNoLongerThanTheLineBound) {
+  MessageRig rig;
+  rig.Load("Subject: long\n\n" + std::string(zarnkit::limits::kMaxLineBytes + 1000, 'a'));
+  for (const std::string& line : rig.message.Body) EXPECT_LE(line.size(), zarnkit::limits::kMaxLineBytes);
+  ASSERT_FALSE(rig.message.Body.empty());
 }
 
 TEST(MailMessage, HeaderSectionRules) {
