@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "common/tests/test_registry.h"
 #include "common/win32/file_placement.h"
 #include "common/win32/text_file.h"
@@ -159,13 +161,64 @@ TEST_F(FileRemovalTest, ALinkWhereTheFileGoesOrItsFolderIsALinkIsLeftWithWhatItL
   EXPECT_FALSE(file.valid());
   EXPECT_EQ(CreateFreshFile(inside() + L"\\Base\\part", file), Placement::kRefused);
   ASSERT_EQ(CreateFreshFile(inside() + L"\\fresh.part", file), Placement::kPlaced);
+  EXPECT_EQ(RenameHeldFile(file.get(), inside() + L"\\notes.TXT", /*replace=*/true), Placement::kRefused);
+  EXPECT_EQ(RenameHeldFile(file.get(), inside() + L"\\Base\\fresh", /*replace=*/true), Placement::kRefused);
   file.reset();
-  EXPECT_EQ(RenameOver(inside() + L"\\fresh.part", inside() + L"\\notes.TXT"), Placement::kRefused);
   EXPECT_TRUE(FileExists(inside() + L"\\fresh.part"));
 
   EXPECT_EQ(Bytes(outside() + L"\\precious.txt"), "keep me");
   EXPECT_EQ(EntriesIn(outside()), 1) << "nothing written there";
   EXPECT_EQ(Bytes(inside() + L"\\notes.TXT"), "keep me") << "the link itself stays";
+}
+
+TEST_F(FileRemovalTest, AFileWrittenIsRenamedThroughItsHandleAndNeverPlacesWhatALinkAtItsNameLeadsTo) {
+  const std::wstring precious = outside() + L"\\precious.txt";
+  ASSERT_TRUE(SetFileAttributesW(precious.c_str(), FILE_ATTRIBUTE_READONLY));
+  const DWORD attributes = GetFileAttributesW(precious.c_str());
+  struct Row {
+    const char* what;
+    bool replace;
+    bool occupied;  // a plain file already stands where the new one goes
+    bool swap;      // the new file's own name is swapped for a link to the outside file before the rename
+    Placement placed;
+  };
+  const Row rows[] = {
+      {"a new name", false, false, false, Placement::kPlaced},
+      {"over a plain file", true, true, false, Placement::kPlaced},
+      {"an occupied name without replacing", false, true, false, Placement::kRefused},
+      {"its own name swapped for a link", true, true, true, Placement::kRefused},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::wstring part = inside() + L"\\new.part", target = inside() + L"\\new.AVB";
+    if (row.occupied) Write(target, "old copy");
+    win32::KernelHandle file;
+    ASSERT_EQ(CreateFreshFile(part, file), Placement::kPlaced);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file.get(), "fetched", 7, &written, nullptr));
+    std::unique_ptr<FileLink> swapped;
+    if (row.swap) {
+      swapped = std::make_unique<FileLink>(part, precious, false, /*swap=*/true);
+      if (!swapped->made()) GTEST_SKIP() << "the system makes no links here";
+    }
+    EXPECT_EQ(RenameHeldFile(file.get(), target, row.replace), row.placed);
+    file.reset();
+    EXPECT_EQ(Bytes(precious), "keep me");
+    EXPECT_EQ(GetFileAttributesW(precious.c_str()), attributes);
+    EXPECT_EQ(EntriesIn(outside()), 1) << "nothing moved in or out there";
+    if (row.placed == Placement::kPlaced) {
+      EXPECT_EQ(Bytes(target), "fetched");
+      EXPECT_FALSE(FileExists(part));
+    } else if (!row.swap) {
+      EXPECT_EQ(Bytes(target), "old copy");
+    }
+    // Whatever stands at either name now goes, the outside file never with it.
+    test::RemoveLink(target);
+    test::RemoveLink(part);
+    swapped.reset();
+    EXPECT_EQ(Bytes(precious), "keep me");
+  }
+  SetFileAttributesW(precious.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

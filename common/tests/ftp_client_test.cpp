@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 
 #include "common/tests/ftp_test_server.h"
 #include "common/tests/test_paths.h"
@@ -47,8 +49,10 @@ class FtpClientTest : public ::testing::Test {
   std::wstring folder_;
   int waits_ = 0;
   bool cancelWaits_ = false;
+  std::function<void()> onWait_;
   Client client_{[this] {
     ++waits_;
+    if (onWait_) onWait_();
     return !cancelWaits_;
   }};
 };
@@ -182,6 +186,35 @@ TEST_F(FtpClientTest, ALinkWhereTheFileOrItsPartGoesIsRefusedAndWhatItLeadsToIsK
     EXPECT_TRUE(Exists(folder_ + linked)) << "the link itself stays";
   }
   EXPECT_FALSE(Exists(folder_ + L"main.AVB.part"));
+}
+
+TEST_F(FtpClientTest, APartFileSwappedForALinkMidTransferIsRenamedNeverWhatTheLinkLeadsTo) {
+  const test::ScratchFolder outside(L"FtpSwapOutside");
+  const std::wstring precious = outside.path() + L"\\precious.AVB";
+  { std::ofstream(precious.c_str(), std::ios::binary) << "keep me"; }
+  ASSERT_TRUE(SetFileAttributesW(precious.c_str(), FILE_ATTRIBUTE_READONLY));
+  const DWORD attributes = GetFileAttributesW(precious.c_str());
+  const std::wstring local = folder_ + L"pause.AVB";
+  ASSERT_TRUE(ConnectAs("pause"));
+  // While the server waits halfway through the file, its ".part" becomes a link to the outside file.
+  std::unique_ptr<test::FileLink> swapped;
+  onWait_ = [&] {
+    if (swapped || !ftp_test::FtpServerPaused()) return;
+    swapped = std::make_unique<test::FileLink>(local + L".part", precious, false, /*swap=*/true);
+    ftp_test::ReleaseFtpServer();
+  };
+  const GetResult result = client_.Get("pause.AVB", local, 3000, nullptr);
+  onWait_ = nullptr;
+  ASSERT_TRUE(swapped) << "the server never paused";
+  if (!swapped->made()) GTEST_SKIP() << "the system makes no links here";
+  EXPECT_EQ(result, GetResult::kRefused);
+  EXPECT_EQ(ReadAll(precious), "keep me") << "the outside file is where it was, as it was";
+  EXPECT_EQ(GetFileAttributesW(precious.c_str()), attributes);
+  EXPECT_NE(ReadAll(local), ReadAll(FtpServerTree("pause") + L"pause.AVB")) << "nothing was put in place";
+  // Only the link moved (under Wine a rename through the handle renames what the old name holds).
+  test::RemoveLink(local);
+  EXPECT_EQ(ReadAll(precious), "keep me");
+  EXPECT_EQ(client_.Size("pause.AVB"), 3000) << "the session goes on";
 }
 
 TEST_F(FtpClientTest, CancellingFromProgressAbortsAndTheSessionGoesOn) {

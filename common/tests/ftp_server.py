@@ -19,6 +19,9 @@ other name is refused with 530):
     update@signed.test   empty at start: the round-trip test puts signed libraries there
     update@slow.test     one large base (for the picture of a download)
     update@Mixed.test    a login with upper-case letters: one text
+    update@pause.test    a base whose transfer stops halfway: the server writes
+                         STATE_DIR/pause.waiting and sends the rest only once the test
+                         has made STATE_DIR/pause.release (or after 20 seconds)
     update@hostile.test  what a hostile server sends: an unsigned base list, a junk base
                          under the name of the installed one, and a base whose SIZE
                          announces 2^62 bytes (its RETR is written to retr.log)
@@ -99,7 +102,9 @@ def build_roots(roots, key=None):
     hostile = {"zarn-default.AVB": pattern(700, 16), "endless.AVB": pattern(10000, 17), "readme.txt": pattern(40, 4),
                "zarn.set": b"; no signature\r\nevil.AVB\r\n"}
     hostile["updates.set"] = manifest([("zarn-default.AVB", 700), ("endless.AVB", 10000), ("readme.txt", 40)])
-    trees = {"plain": plain, "nolist": nolist, "cut": cut, "cancel": cancel, "foreign": foreign, "big": big, "empty": {},
+    pause = {"pause.AVB": pattern(3000, 18)}
+    pause["updates.set"] = manifest([("pause.AVB", 3000)])
+    trees = {"pause": pause, "plain": plain, "nolist": nolist, "cut": cut, "cancel": cancel, "foreign": foreign, "big": big, "empty": {},
              "hostile": hostile, "Mixed": dict(nolist),
              "blank": {"updates.set": b""}, "signed": {},
              "slow": {"updates.set": manifest([("daily.AVB", 3000000)]), "daily.AVB": pattern(3000000, 15)}}
@@ -150,6 +155,44 @@ def serve(state, rate=0):
             self.closed = True
             self.f.close()
 
+    class PausingFile(CutShortFile):
+        """Serves the first half of the file, then waits for the test before the rest."""
+
+        def __init__(self, f):
+            super().__init__(f)
+            self.left = os.fstat(f.fileno()).st_size // 2
+            self.paused = False
+
+        def read(self, n):
+            if self.left > 0:
+                data = self.f.read(min(n, self.left))
+                self.left -= len(data)
+                return data
+            if not self.paused:
+                self.paused = True
+                waiting, release = os.path.join(state, "pause.waiting"), os.path.join(state, "pause.release")
+                open(waiting, "w").close()
+                for _ in range(2000):
+                    if os.path.exists(release):
+                        break
+                    time.sleep(0.01)
+                for name in (waiting, release):
+                    if os.path.exists(name):
+                        os.remove(name)
+            return self.f.read(n)
+
+    def wrapped_retr(handler, file, wrapper):
+        """RETR with the opened file served through wrapper."""
+        original = handler.run_as_current_user
+        def opened(function, *args, **kwargs):
+            result = original(function, *args, **kwargs)
+            return wrapper(result) if function == handler.fs.open else result
+        handler.run_as_current_user = opened
+        try:
+            return FTPHandler.ftp_RETR(handler, file)
+        finally:
+            handler.run_as_current_user = original
+
     class Handler(FTPHandler):
         active_dtp = ForeignSourceDTP
 
@@ -171,15 +214,9 @@ def serve(state, rate=0):
                 with open(os.path.join(roots, "hostile", "retr.log"), "a") as log:
                     log.write(os.path.basename(file) + "\n")
             if self.username == "update@cut.test" and os.path.basename(file).startswith("cut"):
-                original = self.run_as_current_user
-                def opened(function, *args, **kwargs):
-                    result = original(function, *args, **kwargs)
-                    return CutShortFile(result) if function == self.fs.open else result
-                self.run_as_current_user = opened
-                try:
-                    return FTPHandler.ftp_RETR(self, file)
-                finally:
-                    self.run_as_current_user = original
+                return wrapped_retr(self, file, CutShortFile)
+            if self.username == "update@pause.test" and os.path.basename(file) == "pause.AVB":
+                return wrapped_retr(self, file, PausingFile)
             return FTPHandler.ftp_RETR(self, file)
 
     if rate:

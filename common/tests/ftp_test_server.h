@@ -2,6 +2,8 @@
 // (common/tests/ftp_server.py): its port and its file trees, as Wine's drive Z: shows them.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -34,5 +36,14 @@ inline std::wstring FtpServerTree(const std::string& tree) {
 }
 
 inline std::string FtpUser(const std::string& tree) { return "update@" + tree + ".test"; }
+
+// "update@pause.test": whether the server has stopped halfway through "pause.AVB", and what
+// lets it go on.
+inline bool FtpServerPaused() {
+  return GetFileAttributesW(UnixToWine(FtpServerStateUnix() + "/pause.waiting").c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+inline void ReleaseFtpServer() {
+  std::ofstream(UnixToWine(FtpServerStateUnix() + "/pause.release").c_str()) << "go on";
+}
 
 }  // namespace tuvora::ftp_test

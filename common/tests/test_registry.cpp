@@ -142,9 +142,10 @@ std::string UnixPathOfNew(const std::wstring& path) {
 
 }  // namespace
 
-FileLink::FileLink(const std::wstring& link, const std::wstring& target, bool folder)
+FileLink::FileLink(const std::wstring& link, const std::wstring& target, bool folder, bool swap)
     : link_(link), folder_(folder) {
   if (!RunsUnderWine()) {
+    if (swap && !MoveFileExW(link.c_str(), (link + L".swapped").c_str(), MOVEFILE_REPLACE_EXISTING)) return;
     const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | 2 /* unprivileged */;
     if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), flags)) return;
     const DWORD attributes = GetFileAttributesW(link.c_str());
@@ -155,7 +156,7 @@ FileLink::FileLink(const std::wstring& link, const std::wstring& target, bool fo
   const std::string linkUnix = UnixPathOfNew(link);
   const std::string targetUnix = UnixPathOf(target);
   if (linkUnix.empty() || targetUnix.empty() || targetUnix.find('\'') != std::string::npos) return;
-  made_ = RunUnixShell("ln -s '" + targetUnix + "' '" + linkUnix + "'") &&
+  made_ = RunUnixShell(std::string(swap ? "ln -sfn '" : "ln -s '") + targetUnix + "' '" + linkUnix + "'") &&
           GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -167,6 +168,15 @@ FileLink::~FileLink() {
   }
   const std::string linkUnix = UnixPathOfNew(link_);
   if (!linkUnix.empty()) RunUnixShell("rm -f '" + linkUnix + "'");
+}
+
+void RemoveLink(const std::wstring& path) {
+  if (!RunsUnderWine()) {
+    DeleteFileW(path.c_str());  // on Windows the link itself goes
+    return;
+  }
+  const std::string unixPath = UnixPathOfNew(path);
+  if (!unixPath.empty()) RunUnixShell("rm -f '" + unixPath + "'");
 }
 
 StringValueOverride::StringValueOverride(const std::wstring& keyPath, const std::wstring& name,

@@ -49,10 +49,12 @@ class ScratchFolder {
 // whose CreateSymbolicLinkW makes nothing, a Unix link made by the shell's
 // ln: such a link looks like a plain file there. It is removed again without
 // DeleteFileW, which under Wine deletes the target. made() is false when
-// the system makes no link.
+// the system makes no link. swap: a file already at `link` is replaced by the
+// link in one step (as another program could swap it at any moment, also
+// while this one holds it open), never deleted through Windows.
 class FileLink {
  public:
-  FileLink(const std::wstring& link, const std::wstring& target, bool folder = false);
+  FileLink(const std::wstring& link, const std::wstring& target, bool folder = false, bool swap = false);
   ~FileLink();
   FileLink(const FileLink&) = delete;
   FileLink& operator=(const FileLink&) = delete;
@@ -64,6 +66,9 @@ class FileLink {
   bool made_ = false;
   bool unix_ = false;
 };
+
+// Removes a link that something else has put (or moved) at path, never its target.
+void RemoveLink(const std::wstring& path);
 
 // Sets a string value of HKCU for the object's lifetime (a shell folder, a
 // setting), then puts back exactly what was there, or nothing.

@@ -2,9 +2,15 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "common/path_text.h"
 #include "common/win32/file_removal.h"
 #include "common/win32/found_file.h"
+#include "common/win32/proc_address.h"
 
 namespace tuvora {
 namespace {
@@ -12,6 +18,21 @@ namespace {
 // Names tried for the new file beside a target before giving up (others may
 // be left by a program that was ended halfway).
 constexpr int kScratchNames = 16;
+// The longest name a rename is asked for (a file name is at most 255 characters).
+constexpr std::size_t kMaxRenameNameBytes = 255 * sizeof(wchar_t);
+
+// NtSetInformationFile and what its rename needs, looked up in ntdll at run time.
+struct IoStatus {
+  union {
+    LONG status;
+    void* pointer;
+  };
+  ULONG_PTR information;
+};
+using NtSetInformationFileCall = LONG(WINAPI*)(HANDLE file, IoStatus* status, void* information, ULONG length,
+                                               int informationClass);
+using NtStatusToErrorCall = ULONG(WINAPI*)(LONG status);
+constexpr int kFileRenameInformation = 10;
 
 // What stands at path: nothing, a plain file at exactly that path, or
 // something else (a link, a folder, a file reached through a folder link);
@@ -70,22 +91,46 @@ Placement CreateFreshFile(const std::wstring& path, win32::KernelHandle& file) {
   return Placement::kPlaced;
 }
 
-Placement RenameOver(const std::wstring& from, const std::wstring& to) {
-  if (!IsPlainFolder(UpToLastBackslash(to))) return Placement::kRefused;
+Placement RenameHeldFile(HANDLE file, const std::wstring& to, bool replace) {
+  const std::wstring folderPath = UpToLastBackslash(to);
+  const std::wstring name = to.substr(folderPath.size());
+  if (name.empty() || name.size() * sizeof(wchar_t) > kMaxRenameNameBytes) return Placement::kFailed;
+  // The folder is held from its check to the rename: the file goes into it, whatever its path names by then.
+  const win32::KernelHandle folder(CreateFileW(folderPath.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                               nullptr));
+  if (!folder || !HandleIsAt(folder.get(), folderPath, /*folder=*/true)) return Placement::kRefused;
   switch (OccupantOf(to)) {
     case Occupant::kNothing:
+      break;
     case Occupant::kPlainFile:
+      if (!replace) return Placement::kRefused;
       break;
     case Occupant::kOther:
       return Placement::kRefused;
     case Occupant::kUnknown:
       return Placement::kFailed;
   }
-  // A rename replaces the name itself: even a link put there meanwhile is
-  // replaced, never written through.
-  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-             ? Placement::kPlaced
-             : Placement::kFailed;
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const auto setInformation = ProcAddress<NtSetInformationFileCall>(ntdll, "NtSetInformationFile");
+  const auto toWin32Error = ProcAddress<NtStatusToErrorCall>(ntdll, "RtlNtStatusToDosError");
+  if (!setInformation || !toWin32Error) return Placement::kFailed;
+  // The name relative to the held folder (the native call takes it so; the Win32 one makes it a full path).
+  // A rename replaces the name itself: even a link put at `to` meanwhile is replaced, never written through.
+  std::vector<std::uint8_t> buffer(offsetof(FILE_RENAME_INFO, FileName) + name.size() * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = replace ? TRUE : FALSE;
+  rename->RootDirectory = folder.get();
+  rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::memcpy(rename->FileName, name.data(), name.size() * sizeof(wchar_t));
+  IoStatus io{};
+  const LONG status = setInformation(file, &io, buffer.data(), static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+  if (status < 0) {
+    SetLastError(toWin32Error(status));  // the caller's reason (ERROR_NOT_SAME_DEVICE and the like)
+    return Placement::kFailed;
+  }
+  return HandleIsAt(file, to, /*folder=*/false) ? Placement::kPlaced : Placement::kRefused;
 }
 
 Placement PlaceFile(const std::wstring& path, std::string_view bytes) {
@@ -98,13 +143,16 @@ Placement PlaceFile(const std::wstring& path, std::string_view bytes) {
     if (created == Placement::kRefused && OccupantOf(scratch) != Occupant::kNothing) continue;  // taken: the next
 
     if (created != Placement::kPlaced) return created;
-    const bool written = WriteAll(file.get(), bytes) && FlushFileBuffers(file.get());
-    if (!file.Close() || !written) {
-      DeleteFoundFile(scratch);
+    if (!WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get())) {
+      MarkDeleted(file.get());  // the new file, never renamed: nothing else at its name
       return Placement::kFailed;
     }
-    const Placement placed = RenameOver(scratch, path);
-    if (placed != Placement::kPlaced) DeleteFoundFile(scratch);
+    const Placement placed = RenameHeldFile(file.get(), path, /*replace=*/true);
+    if (placed != Placement::kPlaced) {
+      // Closed first (a refused rename may have left it leading elsewhere), then deleted by name if still there.
+      file.reset();
+      DeleteFoundFile(scratch);
+    }
     return placed;
   }
   return Placement::kFailed;

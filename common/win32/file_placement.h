@@ -6,11 +6,15 @@
 // target (created, never opened through a link, and checked by handle to be
 // where it was asked for) and then renamed over the target within the same
 // folder, so no reader ever sees half of it and no link at the target is
-// followed. A target that is there but is no plain file at exactly its path
-// (a link, a folder, a file reached through a folder link) is left alone, and
-// so is a folder that is a link or is reached through one. The handle checks
-// are those of found_file.h.
+// followed. The rename goes through the handle the file was written with, never
+// by name: under Wine a link put at the new file's name meanwhile looks like a
+// plain file, and a rename by name moves what it leads to. A target that is
+// there but is no plain file at exactly its path (a link, a folder, a file
+// reached through a folder link) is left alone, and so is a folder that is a
+// link or is reached through one. The handle checks are those of found_file.h.
 #pragma once
+
+#include <windows.h>
 
 #include <cstddef>
 #include <optional>
@@ -35,10 +39,17 @@ bool IsPlainFolder(const std::wstring& folder);
 // path (a link included) or its folder is no plain folder.
 Placement CreateFreshFile(const std::wstring& path, win32::KernelHandle& file);
 
-// Renames the file from over to, in the same folder (from's folder must be
-// to's): kRefused when what stands at to is no plain file at exactly that
-// path, or the folder is no plain folder.
-Placement RenameOver(const std::wstring& from, const std::wstring& to);
+// Renames the file open on `file` (opened with DELETE access) to `to`, through
+// that handle and into to's folder as held open and checked, whatever the paths
+// name by then; replace: a plain file at `to` is replaced (else it refuses).
+// kRefused when the folder is no plain folder, when what stands at `to` is no
+// plain file at exactly that path, or when afterwards the handle's file is not
+// at `to`: under Wine a rename through a handle renames whatever its old name
+// holds, so a link swapped in there moves (itself, not what it leads to) in the
+// file's stead, and the handle then leads to the link's target. After kRefused
+// nothing but closing may be done through the handle. kFailed leaves the
+// system's reason as the last error (ERROR_NOT_SAME_DEVICE for another volume).
+Placement RenameHeldFile(HANDLE file, const std::wstring& to, bool replace);
 
 // Puts bytes in place as the file at path, as told above.
 Placement PlaceFile(const std::wstring& path, std::string_view bytes);

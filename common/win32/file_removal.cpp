@@ -30,11 +30,12 @@ FileRemoval DeleteFoundFile(const std::wstring& path) {
 }
 
 FileRemoval DeleteHeldFile(HANDLE held) {
-  // Opened again through the handle, not by name: the same file, whatever its path names now.
+  // Opened again through the handle. Under Wine that opens the name the file had when it was
+  // opened, so a link put there meanwhile would lead elsewhere: only the same file is deleted.
   const win32::KernelHandle file(ReOpenFile(held, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                             FILE_FLAG_OPEN_REPARSE_POINT));
-  if (!file.valid()) return FileRemoval::Kept;
+  if (!file.valid() || !SameFile(file.get(), held)) return FileRemoval::Kept;
   if (MarkDeleted(file.get())) return FileRemoval::Deleted;
   // Asked only when refused: a reader or a client may have left the file read-only.
   FILE_BASIC_INFO basic = {};

@@ -27,7 +27,8 @@ FileRemoval DeleteFoundFile(const std::wstring& path);
 
 // Deletes the very file a handle is open on (with any access; the handle stays the caller's),
 // for a file the program made itself (CREATE_NEW) and has held open since: the file the
-// handle names goes, whatever has been put at its path meanwhile, which is not followed. A
+// handle names goes, never what has been put at its path meanwhile (under Wine, which opens
+// the handle's file again by that path, it is then kept). A
 // read-only attribute that refuses the deletion is cleared first (the attributes become the
 // archive attribute alone).
 FileRemoval DeleteHeldFile(HANDLE file);

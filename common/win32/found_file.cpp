@@ -66,4 +66,11 @@ bool HandleIsAt(HANDLE handle, const std::wstring& path, bool folder) {
   return SamePathIgnoringCase(FinalPath(handle), SpelledOut(path));
 }
 
+bool SameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION first = {}, second = {};
+  return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
 }  // namespace tuvora

@@ -19,4 +19,8 @@ namespace tuvora {
 // otherwise a file.
 bool HandleIsAt(HANDLE handle, const std::wstring& path, bool folder);
 
+// Whether two handles are open on one and the same file (volume and file index): a second
+// handle opened by name is checked so, as the name may lead elsewhere by then.
+bool SameFile(HANDLE a, HANDLE b);
+
 }  // namespace tuvora

@@ -224,14 +224,17 @@ GetResult Client::Get(const std::string& name, const std::wstring& localPath, in
       return GetResult::kFailed;
   }
   GetResult result = Fetch(name, file, announced, progress);
-  file.reset();
   // A cancel that broke into a command's wait dropped the connection.
   if (result == GetResult::kFailed && cancelled_) result = GetResult::kCancelled;
   if (result == GetResult::kComplete) {
-    const Placement placed = RenameOver(partPath, localPath);
-    if (placed != Placement::kPlaced) result = placed == Placement::kRefused ? GetResult::kRefused : GetResult::kFailed;
+    // Through the handle the bytes were written with: the very file fetched is renamed.
+    const Placement placed = RenameHeldFile(file.get(), localPath, /*replace=*/true);
+    if (placed == Placement::kPlaced) return result;
+    result = placed == Placement::kRefused ? GetResult::kRefused : GetResult::kFailed;
   }
-  if (result != GetResult::kComplete) DeleteFoundFile(partPath);
+  // Closed first (it may lead elsewhere after a refused rename), then what is at the name goes if it is a plain file.
+  file.reset();
+  DeleteFoundFile(partPath);
   return result;
 }
 
@@ -250,7 +253,7 @@ GetResult Client::Fetch(const std::string& name, win32::KernelHandle& file, int6
   data.reset();
   if (!confirmed && !AwaitConfirmation()) return GetResult::kFailed;
   if (announced >= 0 && bytes != announced) return GetResult::kFailed;
-  return file.Close() ? GetResult::kComplete : GetResult::kFailed;
+  return FlushFileBuffers(file.get()) ? GetResult::kComplete : GetResult::kFailed;
 }
 
 win32::Socket Client::ListenForData() {

@@ -64,7 +64,9 @@ class Client {
   // "RETR name" into localPath + ".part", renamed to localPath (replacing it)
   // only when exactly announced bytes arrived (any size up to maxFileBytes when
   // announced < 0) and the server confirmed the transfer; the ".part" file is
-  // removed otherwise. Neither file is opened through a link (file_placement.h).
+  // removed otherwise. Neither file is opened through a link, and the rename
+  // goes through the handle the file was written with, so a link swapped in at
+  // ".part" meanwhile is never followed (file_placement.h: kRefused then).
   GetResult Get(const std::string& name, const std::wstring& localPath, int64_t announced,
                 const ProgressHook& progress);
   // "QUIT" and the connection closed.
