@@ -40,4 +40,9 @@ TFileInfo* AsEngineRecord(IUnknown* object) {
   return static_cast<TFileInfo*>(self);
 }
 
+std::optional<FileIdentity> ScannedIdentityOf(IUnknown* object) {
+  const TFileInfo* record = AsEngineRecord(object);
+  return record ? record->scanned_identity() : std::nullopt;
+}
+
 }  // namespace zarnkit

@@ -3,9 +3,11 @@
 // through IFileInfoInternal; the client reads it through IFileInfo in its notifier.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/api/counted.h"
+#include "engine/api/plugin_abi.h"
 #include "engine/api/zarnkit.h"
 
 namespace zarnkit {
@@ -44,6 +46,11 @@ class TFileInfo final : public Counted<IFileInfoInternal, IFileInfo> {
     if (result) *result = record_;
   }
 
+  // The identity of the file the kernel read when the object was last scanned (none before a
+  // scan, or when the kernel tells none): a disinfection acts only on that very file.
+  const std::optional<FileIdentity>& scanned_identity() const { return scanned_identity_; }
+  void SetScannedIdentity(const std::optional<FileIdentity>& identity) { scanned_identity_ = identity; }
+
  private:
   static std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
 
@@ -59,7 +66,11 @@ class TFileInfo final : public Counted<IFileInfoInternal, IFileInfo> {
   std::string display_name_;
   std::int32_t status_ = 0;
   SignatureRecord record_{};
+  std::optional<FileIdentity> scanned_identity_;
 };
+
+// The scanned identity of an engine record (none for an object the engine did not make).
+std::optional<FileIdentity> ScannedIdentityOf(IUnknown* object);
 
 // A new, empty scanned-object record.
 Ref<IFileInfoInternal> CreateFileInfo();

@@ -24,9 +24,15 @@ namespace zarnkit {
 // _ExecDisinfectMethod(path, const SignatureRecord*, u16* status) -> int: repairs the file by
 //     the record's method; status 0 on success, a kernel status otherwise.
 // _PagesToEditor4(), _ZARN_StartScan() -> int: bound, never called; answer 0.
+// Our kernel's own additions (a kernel without them is called as above):
+// _GetFileIdentity4(FileIdentity* identity) -> int: the identity of the file last typed, read
+//     through the handle that read its pages; status 0, or kNoFileTyped.
+// _ExecDisinfectScanned4(path, const SignatureRecord*, const FileIdentity* scanned, u16* status)
+//     -> int: _ExecDisinfectMethod acting only on the file of that identity (the one scanned).
 //
 // Call order within one object: _GetFileType4, _PagesToAPI4, any number of _GetSeekOnBase;
-// _ExecDisinfectMethod after a fresh _GetFileType4 of the same file.
+// _ExecDisinfectMethod after a fresh _GetFileType4 of the same file (it acts only on the file
+// of that typing's identity).
 //
 // Page map (what the six pages of the area hold; each page is 10,240 bytes read from the file
 // at the origin below, cut at the end of the file and zero-filled after it; a page with no
@@ -54,8 +60,8 @@ namespace zarnkit {
 //   byte 84  reserved marker: set with byte 52 zero, the kernel answers "no match".
 //
 // Disinfection methods (record byte 88); each acts through one handle opened on the path
-// without following links, and only when that is the very file named (else
-// kNotTheFileNamed, nothing changed):
+// without following links, and only when that is the very file named and the file scanned
+// (its identity unchanged), else kNotTheFileNamed, nothing changed:
 //   1   cut what follows the image: PE truncated to the end of its last section's raw data
 //       (an appended body).
 //   2   move the file to the quarantine folder (restorable, see kernel40's quarantine.h).
@@ -75,7 +81,7 @@ constexpr std::uint16_t kMethodNotApplicable = 0x0111;  // e.g. method 1 on a PE
 constexpr std::uint16_t kWriteError = 0x0112;
 constexpr std::uint16_t kQuarantineFailed = 0x0113;
 // Disinfection: the path is not a plain file the kernel can act on through one handle (a
-// link, a folder, or another file than the one named); nothing was changed.
+// link, a folder, or another file than the one named or scanned); nothing was changed.
 constexpr std::uint16_t kNotTheFileNamed = 0x0114;
 constexpr std::uint16_t kInternalError = 0x01FF;
 }  // namespace kernel_status
@@ -109,6 +115,25 @@ using KernelGetSeekOnBaseFn = std::int32_t (*)(const SignatureRecord* record, st
 using KernelExecDisinfectMethodFn = std::int32_t (*)(const char* path, const SignatureRecord* record,
                                                      std::uint16_t* status);
 using KernelUnusedFn = std::int32_t (*)();
+
+// What makes a file the one that was scanned: where it lives (volume serial number and file
+// index) and what it holds as far as the system tells without reading it (size, last write
+// as the 100-ns FILETIME count). A file replaced, rewritten or swapped for another differs.
+#pragma pack(push, 1)
+struct FileIdentity {
+  std::uint32_t volume_serial;
+  std::uint32_t reserved;  // 0
+  std::uint64_t file_index;
+  std::uint64_t size;
+  std::uint64_t last_write;
+  bool operator==(const FileIdentity&) const = default;
+};
+#pragma pack(pop)
+static_assert(sizeof(FileIdentity) == 32);
+
+using KernelGetFileIdentity4Fn = std::int32_t (*)(FileIdentity* identity);
+using KernelExecDisinfectScanned4Fn = std::int32_t (*)(const char* path, const SignatureRecord* record,
+                                                       const FileIdentity* scanned, std::uint16_t* status);
 
 // =============================== asc4.dll (module "Signature Check", required) =============
 // _ASC4_Version() -> u32: four version bytes, most significant first.

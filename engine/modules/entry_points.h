@@ -19,6 +19,9 @@ struct Kernel {
   KernelGetSeekOnBaseFn get_seek_on_base = nullptr;
   KernelUnusedFn start_scan = nullptr;
   KernelExecDisinfectMethodFn exec_disinfect_method = nullptr;
+  // Our kernel's own (plugin_abi.h): nullptr for a kernel without them.
+  KernelGetFileIdentity4Fn get_file_identity = nullptr;
+  KernelExecDisinfectScanned4Fn exec_disinfect_scanned = nullptr;
 };
 
 struct SignatureCheck {

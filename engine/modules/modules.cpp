@@ -55,6 +55,8 @@ void BindKernel(HMODULE library) {
   Bind(library, k.get_seek_on_base, "_GetSeekOnBase");
   Bind(library, k.start_scan, "_ZARN_StartScan");
   Bind(library, k.exec_disinfect_method, "_ExecDisinfectMethod");
+  Bind(library, k.get_file_identity, "_GetFileIdentity4");
+  Bind(library, k.exec_disinfect_scanned, "_ExecDisinfectScanned4");
 }
 
 std::string KernelVersion(const std::wstring&) {

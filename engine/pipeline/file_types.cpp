@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/api/file_identity.h"
+#include "engine/api/file_info.h"
 #include "engine/api/malware_name.h"
 #include "engine/api/seh_guard.h"
 #include "engine/pipeline/archive_category.h"
@@ -59,12 +61,20 @@ void TFileType::Disinfect(IFileInfoInternal* object, IZarnNotifier*) {
     object->SetStatus(status::kCannotDisinfect);
     return;
   }
-  object->SetStatus(ExecDisinfectMethod(object->GetName(), record));
+  object->SetStatus(ExecDisinfectMethod(object->GetName(), record, ScannedIdentityOf(object)));
 }
 
-int32_t TFileType::ExecDisinfectMethod(const char* name, SignatureRecord record) {
+int32_t TFileType::ExecDisinfectMethod(const char* name, SignatureRecord record,
+                                       const std::optional<FileIdentity>& file) {
   try {
     const PluginCalls calls = context_.plugins();
+    if (calls.exec_disinfect_scanned) {
+      // A client may have put another file at the name since the scan: only the one scanned is acted on.
+      if (!file) return kernel_status::kNotTheFileNamed;
+      uint16_t status = 0;
+      CallPlugIn(calls.exec_disinfect_scanned, name, &record, &*file, &status);
+      return status;
+    }
     if (calls.exec_disinfect_method) {
       uint16_t status = 0;
       CallPlugIn(calls.exec_disinfect_method, name, &record, &status);
@@ -111,6 +121,22 @@ void TFileTypes::ByCode(uint8_t file_type, IFileType** result) {
 Ref<IFileTypeInternal> TFileTypes::InternalByCode(uint8_t file_type) {
   const int32_t index = IndexOfCode(file_type);
   return index >= 0 ? internals_[index] : Ref<IFileTypeInternal>();
+}
+
+bool TFileType::IsFileScanned(IFileInfoInternal* object, HANDLE file) {
+  if (!context_.plugins().get_file_identity) return true;
+  const std::optional<FileIdentity> scanned = ScannedIdentityOf(object);
+  return scanned && IdentityOf(file) == scanned;
+}
+
+std::optional<FileIdentity> TFileTypes::DetectedIdentity() {
+  try {
+    const PluginCalls calls = context_.plugins();
+    FileIdentity identity{};
+    if (calls.get_file_identity && CallPlugIn(calls.get_file_identity, &identity) == 0) return identity;
+  } catch (...) {
+  }
+  return std::nullopt;
 }
 
 uint16_t TFileTypes::DetectFileType(const char* path, uint8_t* file_type) {

@@ -12,11 +12,13 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/api/counted.h"
 #include "engine/api/engine_parts.h"
+#include "engine/api/plugin_abi.h"
 #include "engine/api/zarnkit.h"
 #include "engine/filetypes/categories.h"
 #include "engine/filetypes/page_matcher.h"
@@ -60,9 +62,13 @@ class TFileType : public Counted<IFileTypeInternal, IFileType> {
 
  protected:
   ScanContext& Context() { return context_; }
-  // The kernel's disinfection of the file `name` by the record's method: its status, 0xEEEE
-  // when the call faults or the kernel is missing.
-  int32_t ExecDisinfectMethod(const char* name, SignatureRecord record);
+  // The kernel's disinfection of the file `name` by the record's method, acting only on the
+  // file of identity `file` when the kernel records identities (kNotTheFileNamed without one):
+  // its status, 0xEEEE when the call faults or the kernel is missing.
+  int32_t ExecDisinfectMethod(const char* name, SignatureRecord record, const std::optional<FileIdentity>& file);
+  // Whether the file open on `file` is the one the object's scan read (its identity); with a
+  // kernel that records no identities, the caller's own check of the handle stands alone.
+  bool IsFileScanned(IFileInfoInternal* object, HANDLE file);
 
  private:
   std::string name_;
@@ -89,6 +95,8 @@ class TFileTypes : public Counted<IFileTypesInternal, IFileTypes> {
 
   // The category for a type code as the engine side uses it, or empty.
   Ref<IFileTypeInternal> InternalByCode(uint8_t file_type);
+  // The identity of the file last detected, as the kernel read it; none when it tells none.
+  std::optional<FileIdentity> DetectedIdentity();
 
  private:
   ScanContext& context_;

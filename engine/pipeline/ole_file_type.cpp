@@ -4,11 +4,13 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "common/win32/found_file.h"
 #include "common/win32/owned_handle.h"
+#include "engine/api/file_identity.h"
 #include "engine/api/file_info.h"
 #include "engine/api/plugin_abi.h"
 #include "engine/api/limits.h"
@@ -45,20 +47,128 @@ class ComRef {
   T* p_ = nullptr;
 };
 
-// Puts the document's attributes back however the macro scan ends.
+// The storage's bytes are the file open on a handle: every read and write goes to the very
+// file opened and checked, never to a name that may lead elsewhere by then. Lives on the
+// stack; the storages over it are released before it.
+class HandleLockBytes final : public ILockBytes {
+ public:
+  explicit HandleLockBytes(HANDLE file) : file_(file) {}
+  HandleLockBytes(const HandleLockBytes&) = delete;
+  HandleLockBytes& operator=(const HandleLockBytes&) = delete;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_ILockBytes) {
+      *out = static_cast<ILockBytes*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --references_; }
+
+  HRESULT STDMETHODCALLTYPE ReadAt(ULARGE_INTEGER offset, void* buffer, ULONG size, ULONG* read) override {
+    OVERLAPPED at = At(offset);
+    DWORD got = 0;
+    const bool ok = ReadFile(file_, buffer, size, &got, &at) || GetLastError() == ERROR_HANDLE_EOF;
+    if (read) *read = ok ? got : 0;
+    return ok ? S_OK : STG_E_READFAULT;
+  }
+  HRESULT STDMETHODCALLTYPE WriteAt(ULARGE_INTEGER offset, const void* buffer, ULONG size, ULONG* written) override {
+    OVERLAPPED at = At(offset);
+    DWORD put = 0;
+    const bool ok = WriteFile(file_, buffer, size, &put, &at) != FALSE;
+    if (written) *written = ok ? put : 0;
+    return ok ? S_OK : STG_E_WRITEFAULT;
+  }
+  HRESULT STDMETHODCALLTYPE Flush() override { return FlushFileBuffers(file_) ? S_OK : STG_E_WRITEFAULT; }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER size) override {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size.QuadPart);
+    return SetFileInformationByHandle(file_, FileEndOfFileInfo, &end, sizeof end) ? S_OK : STG_E_MEDIUMFULL;
+  }
+  // The handle itself is exclusive: no byte ranges are locked besides.
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
+    if (stat == nullptr) return STG_E_INVALIDPOINTER;
+    *stat = STATSTG{};
+    stat->type = STGTY_LOCKBYTES;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file_, &size)) return STG_E_ACCESSDENIED;
+    stat->cbSize.QuadPart = static_cast<ULONGLONG>(size.QuadPart);
+    return S_OK;
+  }
+
+ private:
+  static OVERLAPPED At(ULARGE_INTEGER offset) {
+    OVERLAPPED at{};
+    at.Offset = offset.LowPart;
+    at.OffsetHigh = offset.HighPart;
+    return at;
+  }
+
+  HANDLE file_;
+  ULONG references_ = 1;
+};
+
+// The document's attributes, read through the handle held on it from the first step to the
+// last, and put back through it however the macro scan ends (never by name: the name may
+// lead to another file by then).
 class AttributeKeeper {
  public:
-  AttributeKeeper(std::wstring path, DWORD saved) : path_(std::move(path)), saved_(saved) {}
+  explicit AttributeKeeper(HANDLE file) : file_(file) {
+    FILE_BASIC_INFO basic{};
+    if (GetFileInformationByHandleEx(file_, FileBasicInfo, &basic, sizeof basic)) saved_ = basic.FileAttributes;
+  }
   ~AttributeKeeper() {
-    if (saved_ != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(path_.c_str(), saved_);
+    if (saved_ != 0) Set(saved_);
   }
   AttributeKeeper(const AttributeKeeper&) = delete;
   AttributeKeeper& operator=(const AttributeKeeper&) = delete;
 
+  bool read() const { return saved_ != 0; }
+  // The archive attribute alone (so that a read-only document opens for writing).
+  void ArchiveOnly() const { Set(FILE_ATTRIBUTE_ARCHIVE); }
+
  private:
-  std::wstring path_;
-  DWORD saved_;
+  void Set(DWORD attributes) const {
+    FILE_BASIC_INFO basic{};  // times left as they are (0)
+    basic.FileAttributes = attributes;
+    SetFileInformationByHandle(file_, FileBasicInfo, &basic, sizeof basic);
+  }
+
+  HANDLE file_;
+  DWORD saved_ = 0;
 };
+
+// Whether the storage system reports the file open on a handle as a structured-storage file.
+bool IsStorageFile(HANDLE file) {
+  HandleLockBytes bytes(file);
+  return StgIsStorageILockBytes(&bytes) == S_OK;
+}
+
+// The status of a document whose file could not be opened for the storage (as opening its root would give).
+int32_t OpenFailureStatus(DWORD error) {
+  switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return StorageStatus(StorageCall::kOpenRoot, STG_E_SHAREVIOLATION);
+    case ERROR_ACCESS_DENIED:
+      return StorageStatus(StorageCall::kOpenRoot, STG_E_ACCESSDENIED);
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return StorageStatus(StorageCall::kOpenRoot, STG_E_FILENOTFOUND);
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return StorageStatus(StorageCall::kOpenRoot, STG_E_TOOMANYOPENFILES);
+    default:
+      return StorageStatus(StorageCall::kOpenRoot, E_FAIL);
+  }
+}
 
 // Deletes a stream's temp file however its scan ends.
 struct TempFileOwner {
@@ -128,42 +238,68 @@ void TOLEFileType::Disinfect(IFileInfoInternal* object, IZarnNotifier* notifier)
 
 void TOLEFileType::ScanMacroStorage(IFileInfoInternal* document, IZarnNotifier* notifier, Mode mode) {
   const std::wstring path = AnsiToWide(document->GetPath());
-  // Macros are removed in place, so only from the very file scanned: a link (under Wine one
-  // looks like a plain file) would carry the change, and the attribute reset before it, to
-  // its target. Nothing is touched then, and the answer is the kernel's for the same case.
-  // The storage is still opened by path after the check: a link swapped in between is not caught.
-  tuvora::win32::KernelHandle checked;
-  if (mode == Mode::kDisinfect) {
-    checked.reset(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!checked.valid() || !tuvora::HandleIsAt(checked.get(), path, /*folder=*/false)) {
-      document->SetStatus(kernel_status::kNotTheFileNamed);
-      return;
-    }
+  const bool disinfect = mode == Mode::kDisinfect;
+  // The document is opened once here, and everything after goes through handles on that very
+  // file, checked to be it, whatever its name leads to meanwhile (a client may swap it from its
+  // notifier). A scan reads what the name leads to, as the kernel's detection does. Macros are
+  // removed in place, so only from the very file scanned: not through a link (under Wine one looks
+  // like a plain file, and the change and the attribute reset before it would reach its target),
+  // not in another file put at the name since the scan. Nothing is touched then, and the answer is
+  // the kernel's for the same case.
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const DWORD flags = disinfect ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
+  // Attributes only: this handle takes no part in sharing, so the storage's own stays exclusive.
+  const tuvora::win32::KernelHandle held(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                                     kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
+  if (disinfect && (!held.valid() || !tuvora::HandleIsAt(held.get(), path, /*folder=*/false) ||
+                    !IsFileScanned(document, held.get()))) {
+    document->SetStatus(kernel_status::kNotTheFileNamed);
+    return;
   }
-  const DWORD saved = GetFileAttributesW(path.c_str());
-  const AttributeKeeper keeper(path, saved);
-  if (StgIsStorageFile(path.c_str()) != S_OK) return;
-  try {
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE);  // a read-only document opens for writing too
-    if (WalkMacroStreams(document, notifier, mode)) {
-      // The storages are closed: the kernel checks the document without its macros.
-      SignatureRecord record;
-      document->GetRecord(&record);
-      document->SetStatus(ExecDisinfectMethod(document->GetName(), record));
+  if (!held.valid()) return;
+  // Opens the document by name again, taken only when it is the file held.
+  const auto reopen = [&](DWORD access, DWORD share) {
+    tuvora::win32::KernelHandle file(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
+    if (file.valid() && !tuvora::SameFile(file.get(), held.get())) {
+      file.reset();
+      SetLastError(ERROR_FILE_NOT_FOUND);
     }
+    return file;
+  };
+  const AttributeKeeper keeper(held.get());
+  {
+    const tuvora::win32::KernelHandle reader = reopen(GENERIC_READ, kShareAll);
+    if (!keeper.read() || !reader.valid() || !IsStorageFile(reader.get())) return;
+  }
+  try {
+    keeper.ArchiveOnly();
+    std::optional<FileIdentity> changed;
+    {
+      // Read-write with exclusive sharing: a document another program holds is not opened.
+      const tuvora::win32::KernelHandle file = reopen(GENERIC_READ | GENERIC_WRITE, 0);
+      if (!file.valid()) {
+        document->SetStatus(OpenFailureStatus(GetLastError()));
+        return;
+      }
+      HandleLockBytes bytes(file.get());
+      if (!WalkMacroStreams(document, notifier, mode, bytes)) return;
+      // The storages are closed; the file as changed is the one the kernel checks next.
+      changed = IdentityOf(file.get());
+    }
+    SignatureRecord record;
+    document->GetRecord(&record);
+    document->SetStatus(ExecDisinfectMethod(document->GetName(), record, changed));
   } catch (...) {
     document->SetStatus(status::kMacroScanException);
   }
 }
 
-bool TOLEFileType::WalkMacroStreams(IFileInfoInternal* document, IZarnNotifier* notifier, Mode mode) {
-  const std::wstring path = AnsiToWide(document->GetPath());
+bool TOLEFileType::WalkMacroStreams(IFileInfoInternal* document, IZarnNotifier* notifier, Mode mode,
+                                    ILockBytes& bytes) {
   ComRef<IStorage> root, macros, vba;
   ComRef<IEnumSTATSTG> elements;
   document->SetStatus(StorageStatus(StorageCall::kOpenRoot,
-                                    StgOpenStorage(path.c_str(), nullptr, kOpenMode, nullptr, 0, root.Put())));
+                                    StgOpenStorageOnILockBytes(&bytes, nullptr, kOpenMode, nullptr, 0, root.Put())));
   if (document->GetStatus() != status::kClean) return false;
   bool missing = false;
   document->SetStatus(StorageStatus(StorageCall::kOpenMacros,

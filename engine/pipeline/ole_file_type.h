@@ -8,9 +8,16 @@
 //
 // The document is opened read-write with exclusive sharing (so another
 // program holding it gives -43); its attributes are set to "archive" alone for
-// that and put back on every path, exceptions included. A stream's declared
-// size is never trusted: at most limits::kMaxMacroStreamBytes are read.
+// that and put back on every path, exceptions included. The document's file is
+// opened once and held: the storage reads and writes it through a handle
+// checked to be that file, and the attributes are read and put back through
+// the held handle, never by name. A disinfection acts only on the file scanned
+// (no link, no other file put at its name since: kNotTheFileNamed). A stream's
+// declared size is never trusted: at most limits::kMaxMacroStreamBytes are read.
 #pragma once
+
+#include <windows.h>
+#include <objidl.h>
 
 #include "engine/pipeline/file_types.h"
 
@@ -25,8 +32,9 @@ class TOLEFileType final : public TFileType {
  private:
   enum class Mode { kScan, kDisinfect };
   void ScanMacroStorage(IFileInfoInternal* document, IZarnNotifier* notifier, Mode mode);
-  // Steps over the open storages; true when the "Macros" storage was destroyed for method 12.
-  bool WalkMacroStreams(IFileInfoInternal* document, IZarnNotifier* notifier, Mode mode);
+  // Steps over the storages of the document's bytes; true when the "Macros" storage was
+  // destroyed for method 12.
+  bool WalkMacroStreams(IFileInfoInternal* document, IZarnNotifier* notifier, Mode mode, ILockBytes& bytes);
 };
 
 class TMacroFileType final : public TFileType {

@@ -16,6 +16,9 @@ struct PluginCalls {
   KernelPagesToAPI4Fn pages_to_api4 = nullptr;
   KernelGetSeekOnBaseFn get_seek_on_base = nullptr;
   KernelExecDisinfectMethodFn exec_disinfect_method = nullptr;
+  // Bound together or not at all: with them the file scanned is recorded and only it disinfected.
+  KernelGetFileIdentity4Fn get_file_identity = nullptr;
+  KernelExecDisinfectScanned4Fn exec_disinfect_scanned = nullptr;
   AscLoadSign4Fn load_sign4 = nullptr;  // empty while the signature check is not available
 };
 

@@ -1,5 +1,6 @@
 #include "engine/pipeline/scan_pipeline.h"
 
+#include "engine/api/file_info.h"
 #include "engine/api/limits.h"
 #include "engine/pipeline/file_facts.h"
 
@@ -58,10 +59,14 @@ void ZarnPipeline::ScanObject(IFileInfoInternal* object_in, IZarnNotifier* notif
             object->SetStatus(status::kSkipped);
         }
         uint8_t file_type = type_code::kNoCategory;
+        std::optional<FileIdentity> scanned;
         if (object->GetStatus() == status::kClean) {
           FillFileFacts(object.Get());
           object->SetStatus(registry_->DetectFileType(object->GetPath(), &file_type));
+          // The very file the kernel just read: what a disinfection may later act on.
+          if (object->GetStatus() == status::kClean) scanned = registry_->DetectedIdentity();
         }
+        if (TFileInfo* record = AsEngineRecord(object.Get())) record->SetScannedIdentity(scanned);
         if (object->GetStatus() == status::kClean && file_type != type_code::kNoCategory) {
           if (const Ref<IFileTypeInternal> category = registry_->InternalByCode(file_type))
             category->Scan(object.Get(), file_type, notifier.Get());

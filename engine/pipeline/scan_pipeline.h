@@ -3,8 +3,10 @@
 // into the file categories.
 //
 // ScanObject: Terminated (-20) and BeforeScan (-21) first; then the file's
-// facts, its type detection (whose answer becomes the status) and, for a
-// type with a category (never 19), the category's scan; AfterScan always,
+// facts, its type detection (whose answer becomes the status) with the
+// identity of the file the kernel read (kept on the record: a disinfection
+// acts only on that file, whatever a client has put at its name since) and,
+// for a type with a category (never 19), the category's scan; AfterScan always,
 // also when something threw (the exception then goes on to the entry point).
 // DisinfectObject: Terminated (-20), a fresh detection, the category's
 // disinfection, AfterDisinfect always; then, while the status is 0 and

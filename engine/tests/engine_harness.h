@@ -97,9 +97,12 @@ class RecordingNotifier final : public Counted<IZarnNotifier> {
   // Called inside BeforeScan and AfterScan, with the object (e.g. to read or change it).
   std::function<void(IFileInfo*)> on_before_scan;
   std::function<void(IFileInfo*)> on_after_scan;
+  // Called inside Terminated (a client may change files there).
+  std::function<void()> on_terminated;
 
   Bool8 STDMETHODCALLTYPE Terminated() override {
     calls.push_back("Terminated");
+    if (on_terminated) on_terminated();
     return terminate ? kTrue : kFalse;
   }
   Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo* object) override {

@@ -1,5 +1,6 @@
 // kernel40.dll through its exports: typing files, the page area, kernel-data matching and
-// the disinfection methods, with every handle closed afterwards.
+// the disinfection methods (only on the file typed or scanned), with every handle closed
+// afterwards.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -35,7 +36,9 @@ class Kernel : public ::testing::Test {
     seek_ = tuvora::ProcAddress<KernelGetSeekOnBaseFn>(library_.get(), "_GetSeekOnBase");
     disinfect_ = tuvora::ProcAddress<KernelExecDisinfectMethodFn>(library_.get(), "_ExecDisinfectMethod");
     restore_ = tuvora::ProcAddress<RestoreFn>(library_.get(), "_RestoreQuarantined4");
-    ASSERT_TRUE(type_ && pages_ && seek_ && disinfect_ && restore_);
+    identity_ = tuvora::ProcAddress<KernelGetFileIdentity4Fn>(library_.get(), "_GetFileIdentity4");
+    disinfect_scanned_ = tuvora::ProcAddress<KernelExecDisinfectScanned4Fn>(library_.get(), "_ExecDisinfectScanned4");
+    ASSERT_TRUE(type_ && pages_ && seek_ && disinfect_ && restore_ && identity_ && disinfect_scanned_);
   }
   void TearDown() override {
     library_.reset();
@@ -60,10 +63,31 @@ class Kernel : public ::testing::Test {
     pages_(area.data());
     return area;
   }
+  // Types the file first, as the engine does right before a disinfection.
   std::uint16_t Disinfect(const std::wstring& path, const SignatureRecord& record) {
+    Type(path);
+    return DisinfectTyped(path, record);
+  }
+  std::uint16_t DisinfectTyped(const std::wstring& path, const SignatureRecord& record) {
     std::uint16_t status = 0xFFFF;
     disinfect_(Narrow(path).c_str(), &record, &status);
     return status;
+  }
+  std::uint16_t DisinfectScanned(const std::wstring& path, const SignatureRecord& record, const FileIdentity& scanned) {
+    std::uint16_t status = 0xFFFF;
+    disinfect_scanned_(Narrow(path).c_str(), &record, &scanned, &status);
+    return status;
+  }
+  // Files (not folders) in a folder with a final backslash.
+  static int FilesIn(const std::wstring& folder) {
+    int count = 0;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"*.*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    do count += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
+    while (FindNextFileW(find, &data));
+    FindClose(find);
+    return count;
   }
   static bool Deletable(const std::wstring& path) { return DeleteFileW(path.c_str()) != 0; }
 
@@ -74,6 +98,8 @@ class Kernel : public ::testing::Test {
   KernelGetSeekOnBaseFn seek_ = nullptr;
   KernelExecDisinfectMethodFn disinfect_ = nullptr;
   RestoreFn restore_ = nullptr;
+  KernelGetFileIdentity4Fn identity_ = nullptr;
+  KernelExecDisinfectScanned4Fn disinfect_scanned_ = nullptr;
 };
 
 TEST_F(Kernel, TypesAFileAndFillsItsPagesByThePageMapWithZerosBeyondTheFile) {
@@ -193,7 +219,7 @@ TEST_F(Kernel, NoDisinfectionActsOnALinkOrWhatItLeadsTo) {
   for (const SignatureRecord& record : {quarantine, cut, zero}) {
     SCOPED_TRACE(static_cast<int>(record.method));
     ASSERT_EQ(Type(link).second, kernel_status::kOk);
-    EXPECT_EQ(Disinfect(link, record), kernel_status::kNotTheFileNamed);
+    EXPECT_EQ(DisinfectTyped(link, record), kernel_status::kNotTheFileNamed);
     EXPECT_EQ(ReadBytes(outside + L"target.exe"), file) << "the target is untouched";
     EXPECT_EQ(ReadBytes(link), file) << "the link is still there, leading to it";
     WIN32_FIND_DATAW data;
@@ -208,6 +234,43 @@ TEST_F(Kernel, NoDisinfectionActsOnALinkOrWhatItLeadsTo) {
   }
   // The target by its own name is a plain file the kernel acts on.
   EXPECT_EQ(Disinfect(outside + L"target.exe", cut), kernel_status::kOk);
+}
+
+TEST_F(Kernel, OnlyTheFileTypedOrScannedIsDisinfectedNeverAnotherPutAtItsName) {
+  const auto file = samples::Pe(0x1010, 300);
+  const std::wstring path = Write(L"scanned.exe", file);
+  SignatureRecord cut{};
+  cut.method = disinfect_method::kCutAppended;
+  SignatureRecord quarantine{};
+  quarantine.method = disinfect_method::kQuarantine;
+  EXPECT_EQ(DisinfectTyped(path, cut), kernel_status::kNoFileTyped) << "nothing typed yet";
+  ASSERT_EQ(Type(path).second, kernel_status::kOk);
+  FileIdentity scanned{};
+  ASSERT_EQ(identity_(&scanned), kernel_status::kOk);
+  EXPECT_EQ(identity_(nullptr), kernel_status::kBadArgument);
+
+  // Another file of the same bytes now stands at the name: neither call touches it.
+  const std::wstring other = Write(L"other.exe", file);
+  ASSERT_TRUE(MoveFileExW(other.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+  ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  for (const SignatureRecord& record : {cut, quarantine}) {
+    SCOPED_TRACE(static_cast<int>(record.method));
+    EXPECT_EQ(DisinfectScanned(path, record, scanned), kernel_status::kNotTheFileNamed);
+    EXPECT_EQ(DisinfectTyped(path, record), kernel_status::kNotTheFileNamed) << "not the file last typed";
+    EXPECT_EQ(ReadBytes(path), file);
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), attributes);
+    EXPECT_EQ(FilesIn(scratch_.path() + L"quarantine\\"), 0);
+  }
+  // Typed again, it is the file scanned, with its own identity.
+  ASSERT_EQ(Type(path).second, kernel_status::kOk);
+  FileIdentity now{};
+  ASSERT_EQ(identity_(&now), kernel_status::kOk);
+  EXPECT_NE(now, scanned);
+  EXPECT_EQ(DisinfectScanned(path, cut, now), kernel_status::kOk);
+  EXPECT_EQ(ReadBytes(path).size(), 0x600u);
+  EXPECT_EQ(DisinfectScanned(path, cut, now), kernel_status::kNotTheFileNamed) << "cut since: no longer that file";
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(Kernel, QuarantinesAFileSoThatItCanBeRestoredExactly) {

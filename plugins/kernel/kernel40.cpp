@@ -6,8 +6,10 @@
 // out (an unexpected one answers kInternalError). A disinfection opens the file once, without
 // following links, checks through that handle that it is the very file named (no link, no
 // folder: under Wine a link to a file looks like a plain one, and acting on its name acts on
-// its target), types it through the handle and repairs or moves it through the same handle;
-// anything else is left as it is and answered kNotTheFileNamed.
+// its target) and the file scanned (the identity recorded when it was typed for the scan:
+// a client may have put another file at the name since), types it through the handle and
+// repairs or moves it through the same handle; anything else is left as it is and answered
+// kNotTheFileNamed.
 #include <windows.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/file_identity.h"
 #include "engine/api/malware_name.h"
 #include "engine/api/plugin_abi.h"
 #include "common/win32/file_removal.h"
@@ -35,6 +38,7 @@ constexpr std::uint16_t kBuild = 1;
 
 struct TypedFile {
   std::wstring path;
+  std::optional<FileIdentity> identity;  // of the file the handle that read it was open on
   std::uint64_t size = 0;
   Detection detection;
   std::array<std::uint8_t, kPageAreaSize> pages{};
@@ -75,6 +79,7 @@ std::optional<TypedFile> TypeOpenFile(HANDLE file, const std::wstring& path, std
   }
   TypedFile typed;
   typed.path = path;
+  typed.identity = IdentityOf(file);
   typed.size = static_cast<std::uint64_t>(size.QuadPart);
   std::vector<std::uint8_t> head(
       static_cast<std::size_t>(std::min<std::uint64_t>(typed.size, limits::kDetectHeadSize)));
@@ -155,7 +160,9 @@ std::uint16_t ZeroWindow(HANDLE file, std::uint64_t offset, std::size_t length) 
              : kernel_status::kWriteError;
 }
 
-std::uint16_t Disinfect(const std::wstring& path, const SignatureRecord& record) {
+// scanned: the identity of the file the verdict was found in (none: nothing typed yet).
+std::uint16_t Disinfect(const std::wstring& path, const SignatureRecord& record,
+                        const std::optional<FileIdentity>& scanned) {
   // Not followed if it is a link; shared for reading only while it is changed.
   tuvora::win32::KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
                                                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -164,6 +171,8 @@ std::uint16_t Disinfect(const std::wstring& path, const SignatureRecord& record)
   std::uint16_t status = kernel_status::kOk;
   const auto typed = TypeOpenFile(file.get(), path, status);
   if (!typed) return status;
+  if (!scanned) return kernel_status::kNoFileTyped;
+  if (typed->identity != scanned) return kernel_status::kNotTheFileNamed;
   switch (record.method) {
     case disinfect_method::kQuarantine:
       return QuarantineFile(file.get(), path, RecordDetectionName(record));
@@ -243,15 +252,36 @@ std::int32_t KernelMatchRecord(const SignatureRecord* record, std::uint32_t* res
   return result;
 }
 
+// The file acted on must be the one last typed (the engine types it again right before).
 std::int32_t KernelDisinfect(const char* path, const SignatureRecord* record, std::uint16_t* status) {
   std::uint16_t result = kernel_status::kInternalError;
   try {
-    result = path && record ? Disinfect(AnsiToWide(path), *record) : kernel_status::kBadArgument;
+    result = path && record ? Disinfect(AnsiToWide(path), *record, g_current ? g_current->identity : std::nullopt)
+                            : kernel_status::kBadArgument;
   } catch (...) {
     result = kernel_status::kInternalError;
   }
   if (status) *status = result;
   return result;
+}
+
+std::int32_t KernelDisinfectScanned(const char* path, const SignatureRecord* record, const FileIdentity* scanned,
+                                    std::uint16_t* status) {
+  std::uint16_t result = kernel_status::kInternalError;
+  try {
+    result = path && record && scanned ? Disinfect(AnsiToWide(path), *record, *scanned) : kernel_status::kBadArgument;
+  } catch (...) {
+    result = kernel_status::kInternalError;
+  }
+  if (status) *status = result;
+  return result;
+}
+
+std::int32_t KernelFileIdentity(FileIdentity* identity) {
+  if (identity == nullptr) return kernel_status::kBadArgument;
+  if (!g_current || !g_current->identity) return kernel_status::kNoFileTyped;
+  *identity = *g_current->identity;
+  return kernel_status::kOk;
 }
 
 // Moves a quarantined file back (record: the <id>.ini of the quarantine folder).

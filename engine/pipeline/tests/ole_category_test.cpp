@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -325,6 +326,69 @@ TEST_F(OleCategoryTest, MacrosAreNeverRemovedThroughALinkToAnotherFile) {
   EXPECT_TRUE(HasMacros(target));
   EXPECT_EQ(GetFileAttributesW(target.c_str()), attributes);
   SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(OleCategoryTest, MacrosAreRemovedOnlyFromTheFileScannedWhateverTheClientPutsAtItsName) {
+  // A client swaps the document from its notifier: for another document before the removal
+  // begins (the first Terminated), or for a link to an outside document while the storage is
+  // open (the second, before the first stream). Neither of those files is changed, nor its
+  // attributes set from the scanned document's.
+  Kernel().identities = true;
+  const tuvora::test::ScratchFolder outside(L"OleSwapTarget");
+  struct Row {
+    const char* what;
+    int at_call;
+    bool link;
+  };
+  for (const Row& row : {Row{"another document at the first Terminated", 1, false},
+                         Row{"a link to an outside document at the second", 2, true}}) {
+    SCOPED_TRACE(row.what);
+    const std::wstring path = Doc(L"swapped.doc");
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    MakeDocument(path, {{L"Module1", "MACRO-BAD-12 code"}});
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const Ref<IFileInfoInternal> document = Scan(path);
+    ASSERT_EQ(document->GetStatus(), status::kFoundKind0);
+    // The other file: a document with macros of its own, read-only.
+    const std::wstring other = outside.path() + L"\\other.doc";
+    SetFileAttributesW(other.c_str(), FILE_ATTRIBUTE_NORMAL);
+    MakeDocument(other, {{L"Module1", "MACRO-BAD-12 other code"}});
+    ASSERT_TRUE(SetFileAttributesW(other.c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::vector<uint8_t> other_bytes = test::ReadBytes(other);
+    const DWORD other_attributes = GetFileAttributesW(other.c_str());
+    std::unique_ptr<tuvora::test::FileLink> link;
+    const Ref<testing::ScriptedNotifier> client = MakeCounted<testing::ScriptedNotifier>();
+    client->on_terminated = [&](int call) {
+      if (call != row.at_call) return;
+      if (row.link) {
+        link = std::make_unique<tuvora::test::FileLink>(path, other, false, /*swap=*/true);
+      } else {
+        const std::wstring copy = Doc(L"replacement.doc");
+        ASSERT_TRUE(CopyFileW(other.c_str(), copy.c_str(), FALSE));
+        ASSERT_TRUE(SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL));
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ASSERT_TRUE(MoveFileExW(copy.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+      }
+    };
+    Kernel().disinfections = 0;
+    pipeline->DisinfectObject(document.Get(), client.Get());
+    ASSERT_GE(client->terminated_calls, row.at_call);
+    if (row.link) {
+      if (!link->made()) GTEST_SKIP() << "the system makes no links here";
+      EXPECT_EQ(test::ReadBytes(other), other_bytes) << "the outside document is as it was";
+      EXPECT_EQ(GetFileAttributesW(other.c_str()), other_attributes);
+      EXPECT_TRUE(HasMacros(other));
+      link.reset();
+    } else {
+      EXPECT_EQ(document->GetStatus(), kernel_status::kNotTheFileNamed);
+      EXPECT_EQ(Kernel().disinfections, 0);
+      EXPECT_EQ(test::ReadBytes(path), other_bytes) << "the document put there is as it was";
+      EXPECT_EQ(GetFileAttributesW(path.c_str()), other_attributes);
+    }
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(other.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 TEST_F(OleCategoryTest, TheMacroCategoryDisinfectsMethod12AsMethod2) {

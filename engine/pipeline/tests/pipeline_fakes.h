@@ -8,11 +8,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/api/counted.h"
+#include "engine/api/file_identity.h"
 #include "engine/api/zarnkit.h"
 #include "engine/pipeline/plugin_calls.h"
 
@@ -93,6 +95,7 @@ class ScriptedNotifier final : public Counted<IZarnNotifier> {
  public:
   Bool8 STDMETHODCALLTYPE Terminated() override {
     log.push_back("Terminated");
+    if (on_terminated) on_terminated(++terminated_calls);
     return terminated;
   }
   Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo*) override {
@@ -116,6 +119,9 @@ class ScriptedNotifier final : public Counted<IZarnNotifier> {
   Bool8 go_on = kTrue;
   bool throw_in_before_scan = false;
   std::function<void(IFileInfo*)> on_after_scan;
+  // Runs at each Terminated with its count (1 for the first), as a client's notifier may act there.
+  std::function<void(int call)> on_terminated;
+  int terminated_calls = 0;
 };
 
 // A scripted kernel call that writes through a null pointer: a structured exception, not C++.
@@ -140,6 +146,11 @@ struct KernelScript {
   // bytes (zero-filled) become the pages.
   std::function<uint8_t(const std::string& bytes)> type_of_content;
   uint8_t last_disinfect_method = 0;
+  // With identities on, the kernel records the identity of each file it types (as ours does)
+  // and disinfects through the call that names the file scanned.
+  bool identities = false;
+  std::optional<FileIdentity> typed_identity;
+  std::optional<FileIdentity> disinfect_identity;  // as the last disinfection was told
   int detections = 0;
   int disinfections = 0;
   int seeks = 0;
@@ -157,6 +168,12 @@ inline PluginCalls ScriptedPlugins(bool with_signature_check = true) {
     FaultIf(Kernel().access_violation_in, KernelFault::kDetect);
     if (Kernel().throw_in_detect) throw std::runtime_error("kernel fault");
     *type = Kernel().file_type;
+    if (Kernel().identities) {
+      const HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+      Kernel().typed_identity = file != INVALID_HANDLE_VALUE ? IdentityOf(file) : std::nullopt;
+      if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
     if (Kernel().type_of_content) {
       std::ifstream in(path, std::ios::binary);
       const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -183,6 +200,20 @@ inline PluginCalls ScriptedPlugins(bool with_signature_check = true) {
     FaultIf(Kernel().access_violation_in, KernelFault::kDisinfect);
     return *status = Kernel().disinfect_status;
   };
+  if (Kernel().identities) {
+    calls.get_file_identity = [](FileIdentity* identity) -> int32_t {
+      if (!Kernel().typed_identity) return kernel_status::kNoFileTyped;
+      *identity = *Kernel().typed_identity;
+      return 0;
+    };
+    calls.exec_disinfect_scanned = [](const char*, const SignatureRecord* record, const FileIdentity* scanned,
+                                      uint16_t* status) -> int32_t {
+      ++Kernel().disinfections;
+      Kernel().last_disinfect_method = record->method;
+      Kernel().disinfect_identity = *scanned;
+      return *status = Kernel().disinfect_status;
+    };
+  }
   if (with_signature_check)
     calls.load_sign4 = [](const char*) -> int32_t { return Kernel().signature_valid ? 1 : 0; };
   return calls;
