@@ -1,6 +1,6 @@
 // kernel40.dll through its exports: typing files, the page area, kernel-data matching and
-// the disinfection methods (only on the file typed or scanned), with every handle closed
-// afterwards.
+// the disinfection methods (only on the file typed or scanned, and into a quarantine that is
+// no link), with every handle closed afterwards.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -271,6 +271,42 @@ TEST_F(Kernel, OnlyTheFileTypedOrScannedIsDisinfectedNeverAnotherPutAtItsName) {
   EXPECT_EQ(ReadBytes(path).size(), 0x600u);
   EXPECT_EQ(DisinfectScanned(path, cut, now), kernel_status::kNotTheFileNamed) << "cut since: no longer that file";
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Kernel, AQuarantineFolderThatIsALinkOrIsReachedThroughOneIsNeverWrittenAndTheFileStays) {
+  const tuvora::test::ScratchFolder outside(L"KernelQuarantineOutside");
+  const std::wstring target = outside.path() + L"\\";
+  struct Row {
+    const char* what;
+    const wchar_t* linked;       // the link made in the scratch folder, to the outside folder
+    const wchar_t* quarantine;   // the quarantine folder, under the scratch folder
+  };
+  const Row rows[] = {
+      {"the quarantine folder is a link", L"qlink", L"qlink\\"},
+      {"the folder above it is a link", L"Zarnkit4", L"Zarnkit4\\Quarantine\\"},
+  };
+  SignatureRecord quarantine{};
+  quarantine.method = disinfect_method::kQuarantine;
+  const auto file = samples::Pe(0x1010, 10);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const tuvora::test::FileLink link(scratch_.path() + row.linked, outside.path(), /*folder=*/true);
+    if (!link.made()) GTEST_SKIP() << "the system makes no links here";
+    SetEnvironmentVariableW(L"ZARNKIT_QUARANTINE_DIR", (scratch_.path() + row.quarantine).c_str());
+    const std::wstring path = Write(L"detected.exe", file);
+    EXPECT_EQ(Disinfect(path, quarantine), kernel_status::kQuarantineFailed);
+    EXPECT_EQ(ReadBytes(path), file) << "the file is kept";
+    EXPECT_EQ(FilesIn(target), 0) << "nothing written outside";
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((target + L"*").c_str(), &data);
+    int entries = 0;
+    if (find != INVALID_HANDLE_VALUE) {
+      do entries += data.cFileName[0] != L'.' ? 1 : 0;
+      while (FindNextFileW(find, &data));
+      FindClose(find);
+    }
+    EXPECT_EQ(entries, 0) << "no folder made outside either";
+  }
 }
 
 TEST_F(Kernel, QuarantinesAFileSoThatItCanBeRestoredExactly) {

@@ -7,9 +7,13 @@
 #include <cwchar>
 #include <vector>
 
-#include "engine/api/plugin_abi.h"
-#include "engine/api/limits.h"
+#include "common/path_text.h"
+#include "common/win32/file_placement.h"
+#include "common/win32/file_removal.h"
+#include "common/win32/found_file.h"
 #include "common/win32/owned_handle.h"
+#include "engine/api/limits.h"
+#include "engine/api/plugin_abi.h"
 #include "engine/api/win_text.h"
 
 namespace zarnkit::kernel {
@@ -18,35 +22,47 @@ namespace {
 
 constexpr wchar_t kSection[] = L"Quarantine";
 
-// Makes every missing folder of a path that ends with a backslash.
-bool EnsureFolder(const std::wstring& folder) {
+// Makes every missing folder of a path that ends with a backslash. Each folder on the way must
+// be a plain folder at exactly its path before anything is made or written inside it: a link
+// there (under Wine one looks like a plain folder) would carry the file and its record elsewhere.
+bool EnsurePlainFolder(const std::wstring& folder) {
   for (std::size_t i = 3; i < folder.size(); ++i) {
     if (folder[i] != L'\\') continue;
     const std::wstring part = folder.substr(0, i);
     if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    if (!tuvora::IsPlainFolder(part)) return false;
   }
   return true;
 }
 
-// Renames the open file to `target` (a full path), failing when something is there.
-bool RenameOpenFile(HANDLE file, const std::wstring& target) {
-  // The native form of the name: taken as it is whether or not the call converts it.
-  const std::wstring name = L"\\??\\" + target;
-  std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->ReplaceIfExists = FALSE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-  std::memcpy(info->FileName, name.data(), name.size() * sizeof(wchar_t));
-  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != FALSE;
+// A record value on one line: control characters (a line break would start another key) become '?'.
+std::wstring OneLine(std::wstring text) {
+  for (wchar_t& c : text)
+    if (c < L' ') c = L'?';
+  return text;
 }
 
-// Copies the open file's bytes into a new file at `target`, then deletes the open file
-// through its handle (it goes when the handle closes).
+// The record's text as the profile functions read it back: UTF-16LE with its byte-order mark.
+std::vector<std::uint8_t> RecordBytes(const std::wstring& original, const std::string& detection,
+                                      const wchar_t* time_text) {
+  const std::wstring text = L"\xFEFF[" + std::wstring(kSection) + L"]\r\nOriginalPath=" + OneLine(original) +
+                            L"\r\nDetection=" + OneLine(AnsiToWide(detection)) + L"\r\nTime=" + time_text + L"\r\n";
+  std::vector<std::uint8_t> bytes(text.size() * sizeof(wchar_t));
+  std::memcpy(bytes.data(), text.data(), bytes.size());
+  return bytes;
+}
+
+bool WriteAll(HANDLE file, const std::vector<std::uint8_t>& bytes) {
+  DWORD written = 0;
+  return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size() && FlushFileBuffers(file);
+}
+
+// Copies the open file's bytes into a new file at `target` (made in a checked folder), then
+// deletes the open file through its handle (it goes when the handle closes).
 bool CopyThenDelete(HANDLE file, const std::wstring& target) {
-  tuvora::win32::KernelHandle copy(
-      CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!copy.valid()) return false;
+  tuvora::win32::KernelHandle copy;
+  if (tuvora::CreateFreshFile(target, copy) != tuvora::Placement::kPlaced) return false;
   LARGE_INTEGER start{};
   bool ok = SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != FALSE;
   std::vector<std::uint8_t> buffer(64 * 1024);
@@ -54,13 +70,23 @@ bool CopyThenDelete(HANDLE file, const std::wstring& target) {
     DWORD put = 0;
     ok = WriteFile(copy.get(), buffer.data(), got, &put, nullptr) && put == got;
   }
-  ok = ok && FlushFileBuffers(copy.get()) && copy.Close();
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = TRUE;
-  if (ok && SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)) return true;
-  copy.reset();
-  DeleteFileW(target.c_str());  // our own new file in the quarantine folder
+  if (ok && FlushFileBuffers(copy.get()) && tuvora::MarkDeleted(file)) return true;
+  tuvora::MarkDeleted(copy.get());  // our own new copy, through its handle
   return false;
+}
+
+// Moves the open file to `target` through its handle: renamed into the checked folder, or
+// copied across volumes and deleted. Nothing may stand at the target.
+bool MoveHeldFile(HANDLE file, const std::wstring& target) {
+  switch (tuvora::RenameHeldFile(file, target, /*replace=*/false)) {
+    case tuvora::Placement::kPlaced:
+      return true;
+    case tuvora::Placement::kRefused:
+      return false;  // also when a link took the file's place (the handle may lead elsewhere now)
+    case tuvora::Placement::kFailed:
+      break;
+  }
+  return GetLastError() == ERROR_NOT_SAME_DEVICE && CopyThenDelete(file, target);
 }
 
 std::wstring ReadValue(const std::wstring& ini, const wchar_t* key) {
@@ -86,7 +112,7 @@ std::wstring QuarantineFolder() {
 
 std::uint16_t QuarantineFile(HANDLE file, const std::wstring& path, const std::string& detection_name) {
   const std::wstring folder = QuarantineFolder();
-  if (folder.empty() || !EnsureFolder(folder)) return kernel_status::kQuarantineFailed;
+  if (folder.empty() || !EnsurePlainFolder(folder)) return kernel_status::kQuarantineFailed;
   wchar_t full[MAX_PATH * 2];
   const DWORD full_length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(std::size(full)), full, nullptr);
   if (full_length == 0 || full_length >= std::size(full)) return kernel_status::kBadArgument;
@@ -101,21 +127,20 @@ std::uint16_t QuarantineFile(HANDLE file, const std::wstring& path, const std::s
   for (int attempt = 0; attempt < limits::kMaxQuarantineNameAttempts; ++attempt) {
     const std::wstring id = folder + stamp + L"-" + std::to_wstring(attempt);
     const std::wstring record = id + L".ini", body = id + L".qnt";
-    tuvora::win32::KernelHandle claim(
-        CreateFileW(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!claim.valid()) {
-      if (GetLastError() == ERROR_FILE_EXISTS) continue;
-      return kernel_status::kQuarantineFailed;
+    // Made new in the checked folder and checked by handle to be there; written through that handle.
+    tuvora::win32::KernelHandle claim;
+    const tuvora::Placement claimed = tuvora::CreateFreshFile(record, claim);
+    if (claimed == tuvora::Placement::kRefused && GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        tuvora::IsPlainFolder(folder)) {
+      continue;  // the name is taken
     }
-    claim.Close();
+    if (claimed != tuvora::Placement::kPlaced) return kernel_status::kQuarantineFailed;
     // The record first, so that a moved file is never without its way back.
-    const bool written = WritePrivateProfileStringW(kSection, L"OriginalPath", full, record.c_str()) &&
-                         WritePrivateProfileStringW(kSection, L"Detection", AnsiToWide(detection_name).c_str(), record.c_str()) &&
-                         WritePrivateProfileStringW(kSection, L"Time", time_text, record.c_str());
-    if (written && (RenameOpenFile(file, body) || (GetLastError() == ERROR_NOT_SAME_DEVICE && CopyThenDelete(file, body)))) {
+    if (WriteAll(claim.get(), RecordBytes(std::wstring(full, full_length), detection_name, time_text)) &&
+        MoveHeldFile(file, body)) {
       return kernel_status::kOk;
     }
-    DeleteFileW(record.c_str());
+    tuvora::MarkDeleted(claim.get());
     return kernel_status::kQuarantineFailed;
   }
   return kernel_status::kQuarantineFailed;
@@ -125,13 +150,20 @@ std::uint16_t RestoreQuarantined(const std::wstring& record_path) {
   if (record_path.size() < 5 || record_path.compare(record_path.size() - 4, 4, L".ini") != 0) {
     return kernel_status::kBadArgument;
   }
+  // Only a record of a plain quarantine folder, never one reached through a link.
+  if (!tuvora::IsPlainFolder(tuvora::UpToLastBackslash(record_path))) return kernel_status::kFileNotFound;
   const std::wstring original = ReadValue(record_path, L"OriginalPath");
   if (original.empty()) return kernel_status::kFileNotFound;
   const std::wstring body = record_path.substr(0, record_path.size() - 4) + L".qnt";
-  if (!MoveFileExW(body.c_str(), original.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
-    return kernel_status::kWriteError;  // also when something now lives at the original path
-  }
-  DeleteFileW(record_path.c_str());
+  // The quarantined file itself, not what a link at its name leads to, moves back through its handle.
+  tuvora::win32::KernelHandle held(CreateFileW(body.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
+                                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!held.valid()) return kernel_status::kFileNotFound;
+  if (!tuvora::HandleIsAt(held.get(), body, /*folder=*/false)) return kernel_status::kNotTheFileNamed;
+  // Also refused when something now lives at the original path, or its folder is a link.
+  if (!MoveHeldFile(held.get(), original)) return kernel_status::kWriteError;
+  held.reset();
+  tuvora::DeleteFoundFile(record_path);
   return kernel_status::kOk;
 }
 

@@ -7,7 +7,11 @@
 //                                                              Detection=<record name>
 //                                                              Time=<UTC yyyy-mm-dd hh:mm:ss>
 // <id> is the UTC time "yyyymmdd-hhmmss" and a counter; names are made with CREATE_NEW, so
-// two files never share one. The environment variable ZARNKIT_QUARANTINE_DIR, when set,
+// two files never share one. The record is UTF-16LE text with a byte-order mark (as the profile
+// functions read it). Every folder on the way is made or opened only when it is a plain folder
+// at exactly its path (no link, nor reached through one), and the record is written and the file
+// moved only through handles checked to be in it: otherwise nothing is written and the answer is
+// kQuarantineFailed, the file kept. The environment variable ZARNKIT_QUARANTINE_DIR, when set,
 // replaces the folder (tests use it).
 #pragma once
 
@@ -25,7 +29,8 @@ namespace zarnkit::kernel {
 std::uint16_t QuarantineFile(HANDLE file, const std::wstring& path, const std::string& detection_name);
 
 // Moves the quarantined file of a record (<id>.ini) back to its original path, which must
-// not exist; removes the record. Answers a kernel status.
+// not exist and whose folder must be a plain folder, through a handle checked to be the
+// quarantined file; removes the record. Answers a kernel status.
 std::uint16_t RestoreQuarantined(const std::wstring& record_path);
 
 std::wstring QuarantineFolder();
