@@ -10,6 +10,7 @@
 #include "app/forms/main_form.h"
 #include "app/forms/shared.h"
 #include "app/forms/stand_in_pages.h"
+#include "app/win/update_files.h"
 #include "common/win32/program_entry.h"
 #include "pages/cleaner/form/cleaner_page.h"
 #include "pages/kit/page_kit.h"
@@ -48,6 +49,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   startup::TForm2b detailWizard(pageContext);
   startup::TForm2a startup(pageContext, detailWizard);
   startup::TForm2d updateProgress(pageContext);
+  // The downloads are judged as the next start judges them: by this build's signer pins.
+  updateProgress.SetLibraryTrust([](const std::wstring& path) {
+    PinnedSignerTrust trust(BuildSignerPins());
+    return trust.Trusted(path);
+  });
   startup.SetUpdateWindow(&updateProgress);
   pages::UndoPage undoManager(pageContext);
   pages::RegistryPage registry(pageContext, [&undoManager] { undoManager.ShowModal(); });

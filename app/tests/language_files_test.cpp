@@ -108,6 +108,7 @@ TEST(LanguageFiles, MessagesOnlyCodeDefaultsOnceHeldAreInEveryLanguage) {
   } messages[] = {
       {L"Page1", L"DeleteFailed", L"The program could not be removed from startup list!"},
       {L"Update", L"Refused", L"These files were refused and not put in place:"},
+      {L"Update", L"NotFetched", L"These files were not fetched:"},
   };
   const ui::IniTexts english(LangDir() + L"English.ini");
   for (const auto& m : messages) {

@@ -43,6 +43,11 @@ class RecordingHost final : public startup::UpdateHost {
     if (onGauge) onGauge(percent);
   }
   void WriteUpdateFlag(bool pending) override { settings_.WriteDword(setting::kUpdate, pending ? 1 : 0); }
+  // As the program judges them: by the (test) build's signer pins.
+  bool LibraryApplies(const std::wstring& path) override {
+    PinnedSignerTrust trust(BuildSignerPins());
+    return trust.Trusted(path);
+  }
 
   bool visible = false;
   int gauge = 0;
@@ -108,6 +113,10 @@ TEST_F(UpdateRoundTripTest, OnlyLibrariesOfThePinnedSignerArePutInPlace) {
 
   ASSERT_EQ(Update("signed"), UpdateOutcome::kCompleted);
   EXPECT_EQ(settings_.ReadDword(setting::kUpdate), 1u);
+  // The stranger's library would never be applied: named with the refused files, and not kept.
+  EXPECT_EQ(host_.told, std::vector<std::wstring>{L"Update completed!\rThese files were refused and not put in place: "
+                                                  L"foreign.dll"});
+  EXPECT_FALSE(Exists(folders_.updateDir + L"foreign.dll"));
   NextStart();
   EXPECT_EQ(test::ReadAll(folders_.appDir + L"engine.dll"), test::ReadAll(Sample(L"pinned.dll")));
   EXPECT_FALSE(Exists(folders_.appDir + L"foreign.dll"));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "pages/kit/page_kit.h"
@@ -81,6 +82,9 @@ class TForm2d final : public ui::SkinForm, private UpdateHost {
   void SetServer(UpdateServer server);
   const UpdateServer& server() const { return server_; }
   ui::Gauge& gauge() { return *gauge_; }
+  // How the program's next start judges a downloaded library (its signer pins live with the
+  // program); without one, no downloaded library is ever taken.
+  void SetLibraryTrust(std::function<bool(const std::wstring& path)> trusted) { libraryTrusted_ = std::move(trusted); }
 
  private:
   // UpdateHost
@@ -94,6 +98,7 @@ class TForm2d final : public ui::SkinForm, private UpdateHost {
   int Gauge() override;
   void SetGauge(int percent) override;
   void WriteUpdateFlag(bool pending) override;
+  bool LibraryApplies(const std::wstring& path) override { return libraryTrusted_ && libraryTrusted_(path); }
 
   void CreateForm();
   void ShowServer();
@@ -106,6 +111,7 @@ class TForm2d final : public ui::SkinForm, private UpdateHost {
 
   kit::PageContext context_;
   UpdateServer server_;
+  std::function<bool(const std::wstring& path)> libraryTrusted_;
   OnlineUpdate update_{*this};
   ui::Label* info1_ = nullptr;
   ui::Label* info2_ = nullptr;

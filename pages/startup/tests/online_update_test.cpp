@@ -67,8 +67,10 @@ class FakeUpdateHost : public UpdateHost {
     if (onGauge) onGauge(percent);
   }
   void WriteUpdateFlag(bool pending) override { updateFlag = pending; }
+  bool LibraryApplies(const std::wstring&) override { return librariesApply; }
 
   bool visible = false;
+  bool librariesApply = true;
   int shown = 0, pumps = 0, gauge = 0;
   std::vector<std::wstring> told, texts;
   std::vector<int> gauges;
@@ -207,13 +209,24 @@ TEST_F(OnlineUpdateTest, ClosingTheProgressWindowCancelsTheRunningTransfer) {
     if (percent > 0 && host_.texts.back().find(L"huge.AVB") != std::wstring::npos) host_.visible = false;
   };
   EXPECT_EQ(RunAs("cancel"), UpdateOutcome::kCompleted);
-  EXPECT_EQ(host_.told, std::vector<std::wstring>{kCompleted});
+  // The message names what was not fetched: the file cut short, the one after it, the base list.
+  EXPECT_EQ(host_.told, std::vector<std::wstring>{std::wstring(kCompleted) +
+                                                  L"\rThese files were not fetched: huge.AVB, after.AVB, zarn.set"});
   EXPECT_EQ(host_.updateFlag, true);
   EXPECT_FALSE(page_.busy());
   // The file fetched before the cancel is kept; the cut one and the rest are not; no base list.
   EXPECT_EQ(Names(folders_.updateDir), std::vector<std::wstring>{L"first.AVB"});
   EXPECT_FALSE(Exists(folders_.appDir + L"zarn.set"));
   EXPECT_EQ(std::find(host_.texts.begin(), host_.texts.end(), L"Update after.AVB (0 kb)"), host_.texts.end());
+}
+
+TEST_F(OnlineUpdateTest, ALibraryTheNextStartWouldNeverApplyIsNamedAndNotKept) {
+  host_.librariesApply = false;  // as with no signer pinned, or another signer
+  EXPECT_EQ(RunAs("plain"), UpdateOutcome::kCompleted);
+  EXPECT_EQ(update_.refused(), std::vector<std::wstring>{L"kernel.dll"});
+  EXPECT_EQ(host_.told, std::vector<std::wstring>{std::wstring(kCompleted) +
+                                                  L"\rThese files were refused and not put in place: kernel.dll"});
+  EXPECT_EQ(Names(folders_.updateDir), (std::vector<std::wstring>{L"main.AVB", L"present.AVB", L"readme.txt"}));
 }
 
 TEST_F(OnlineUpdateTest, ClosingTheWindowDuringTheConnectionEndsWithoutAMessage) {

@@ -121,7 +121,9 @@ TEST_F(UpdateFormTest, TheUpdateButtonFetchesAndWritesUpdate) {
   });
   driver_.Click(*page_.button(1).a);
   EXPECT_TRUE(driver_.AllModalsMet());
-  EXPECT_EQ(told, L"Update completed!");
+  // No signer trusted (as in a build without pins): the library is named, never left to wait.
+  EXPECT_EQ(told, L"Update completed!\rThese files were refused and not put in place: kernel.dll");
+  EXPECT_EQ(GetFileAttributesW((UpdateDir + L"kernel.dll").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(progressShown);
   EXPECT_FALSE(progress_.Visible());
   EXPECT_TRUE(RegReadBool(HKEY_CURRENT_USER, kSettingsKey, L"Update"));

@@ -140,7 +140,10 @@ bool OnlineUpdate::FetchBaseList(StartupPage& page, const UpdateFolderSet& folde
   // Fetched beside the other downloads, then put into the program folder whole.
   const std::wstring fetched = folders.updateDir + kBaseListFileName;
   const Fetched result = Fetch(page, kBaseListFileName, fetched);
-  if (result == Fetched::kCancelled) return true;
+  if (result == Fetched::kCancelled) {
+    notFetched_.push_back(kBaseListFileName);
+    return true;
+  }
   if (result == Fetched::kFailed) return false;
   Placement placed = Placement::kRefused;
   if (result == Fetched::kComplete) {
@@ -157,9 +160,13 @@ bool OnlineUpdate::FetchBaseList(StartupPage& page, const UpdateFolderSet& folde
 
 std::wstring OnlineUpdate::CompletedText() {
   std::wstring text = host_.Text(kSection, L"Message2", L"Update completed!");
-  if (refused_.empty()) return text;
-  text += L"\r" + host_.Text(kSection, L"Refused", L"These files were refused and not put in place:");
-  for (size_t i = 0; i < refused_.size(); ++i) text += (i == 0 ? L" " : L", ") + refused_[i];
+  const auto name = [&](const std::vector<std::wstring>& files, const wchar_t* key, const wchar_t* english) {
+    if (files.empty()) return;
+    text += L"\r" + host_.Text(kSection, key, english);
+    for (size_t i = 0; i < files.size(); ++i) text += (i == 0 ? L" " : L", ") + files[i];
+  };
+  name(refused_, L"Refused", L"These files were refused and not put in place:");
+  name(notFetched_, L"NotFetched", L"These files were not fetched:");
   return text;
 }
 
@@ -168,6 +175,7 @@ UpdateOutcome OnlineUpdate::Run(StartupPage& page, const UpdateServer& server, c
   if (page.busy() || running_) return UpdateOutcome::kNotStarted;
   const RunningGuard guard(running_);
   refused_.clear();
+  notFetched_.clear();
   // Fetching into the program folder itself would put unchecked files in place
   // at once, and into a folder that is a link, somewhere else altogether.
   if (folders.updateDir.empty() || _wcsicmp(folders.updateDir.c_str(), folders.appDir.c_str()) == 0 ||
@@ -213,6 +221,7 @@ UpdateOutcome OnlineUpdate::Run(StartupPage& page, const UpdateServer& server, c
   if (client_.connected()) {
     const Fetched result = Fetch(page, kUpdateIndexFile, indexPath);
     if (result != Fetched::kComplete && result != Fetched::kCancelled) return Impossible(page);
+    if (result == Fetched::kCancelled) notFetched_.push_back(kUpdateIndexFile);
     manifest = TextLines(ReadBytes(indexPath));
   }
   if (manifest.empty()) {
@@ -222,7 +231,7 @@ UpdateOutcome OnlineUpdate::Run(StartupPage& page, const UpdateServer& server, c
     DeleteFoundFile(indexPath);
     transferSize_ = -1;
     host_.WriteUpdateFlag(false);
-    host_.Inform(host_.Text(kSection, L"Message2", L"Update completed!"));
+    host_.Inform(CompletedText());
     return UpdateOutcome::kCompleted;
   }
 
@@ -230,13 +239,17 @@ UpdateOutcome OnlineUpdate::Run(StartupPage& page, const UpdateServer& server, c
   const std::wstring updateText = host_.Text(kSection, L"Update", L"Update");
   for (const std::string& line : manifest) {
     host_.PumpMessages();
-    if (!host_.ProgressVisible()) continue;
     const std::optional<ManifestEntry> entry = ParseManifestLine(FromAnsi(line), folders.updateDir.size());
     if (!entry) continue;
     if (entry->kind == UpdateFileKind::kBase && AlreadyPresent(*entry, FindFileSize(folders.baseDir, entry->name))) {
       continue;
     }
     if (entry->kind == UpdateFileKind::kLibrary && AlreadyPresent(*entry, FindFileSize(folders.appDir, entry->name))) {
+      continue;
+    }
+    // After a cancel the rest is skipped, each file named as not fetched.
+    if (!host_.ProgressVisible()) {
+      notFetched_.push_back(entry->name);
       continue;
     }
     const std::string remote = ToAnsi(entry->name);
@@ -249,10 +262,17 @@ UpdateOutcome OnlineUpdate::Run(StartupPage& page, const UpdateServer& server, c
     const std::wstring local = folders.updateDir + entry->name;
     const Fetched result = Fetch(page, entry->name, local);
     if (result == Fetched::kFailed) return Impossible(page);
-    // A base the engine would refuse to load never waits to replace a good one.
+    if (result == Fetched::kCancelled) {
+      notFetched_.push_back(entry->name);
+      continue;
+    }
+    // A base the engine would refuse to load never waits to replace a good one, nor does a
+    // library the next start would refuse to apply.
     const bool refused = result == Fetched::kRefused ||
                          (result == Fetched::kComplete && entry->kind == UpdateFileKind::kBase &&
-                          !zarnkit::signing::VerifyFileWithBuiltinKey(local));
+                          !zarnkit::signing::VerifyFileWithBuiltinKey(local)) ||
+                         (result == Fetched::kComplete && entry->kind == UpdateFileKind::kLibrary &&
+                          !host_.LibraryApplies(local));
     if (!refused) continue;
     if (result == Fetched::kComplete) DeleteFoundFile(local);
     refused_.push_back(entry->name);
@@ -260,6 +280,9 @@ UpdateOutcome OnlineUpdate::Run(StartupPage& page, const UpdateServer& server, c
   transferSize_ = -1;
 
   if (client_.connected() && host_.ProgressVisible() && !FetchBaseList(page, folders)) return Impossible(page);
+  if (!host_.ProgressVisible() && (notFetched_.empty() || notFetched_.back() != kBaseListFileName)) {
+    notFetched_.push_back(kBaseListFileName);  // cancelled before the base list's turn
+  }
   transferSize_ = -1;
 
   client_.Disconnect();

@@ -7,9 +7,11 @@
 //
 // The server is outside input. A base or a base list is kept only when it
 // carries a signature of the engine's own key (the check the engine makes
-// before it loads one); no file above limits::kMaxUpdateFileBytes is fetched,
-// nor one the disk has no room for; and nothing is deleted or written through
-// a link (file_placement.h). What was refused is named in the closing message.
+// before it loads one), a library only when the next start will apply it (its
+// signer is one the program trusts); no file above limits::kMaxUpdateFileBytes
+// is fetched, nor one the disk has no room for; and nothing is deleted or
+// written through a link (file_placement.h). The closing message names what
+// was refused, and after a cancel what was not fetched.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +59,9 @@ class UpdateHost {
   virtual void SetGauge(int percent) = 0;
   // The settings value Update.
   virtual void WriteUpdateFlag(bool pending) = 0;
+  // Whether the next start will put the downloaded library at path in place (its signature
+  // and signer checked as the start-up checks them).
+  virtual bool LibraryApplies(const std::wstring& path) = 0;
 };
 
 enum class UpdateOutcome {
@@ -82,6 +87,8 @@ class OnlineUpdate {
   bool connected() const { return client_.connected(); }
   // The files the last run refused to keep, in the order it met them.
   const std::vector<std::wstring>& refused() const { return refused_; }
+  // The files the last run did not fetch because it was cancelled, in manifest order.
+  const std::vector<std::wstring>& notFetched() const { return notFetched_; }
 
  private:
   // What fetching one file came to.
@@ -97,7 +104,7 @@ class OnlineUpdate {
   // The base list into the program folder, prefixed, replacing the old one
   // only when it is complete and signed; false on an error that ends the run.
   bool FetchBaseList(StartupPage& page, const UpdateFolderSet& folders);
-  // "Update completed!", and the files refused, each named.
+  // "Update completed!", and the files refused and those not fetched, each named.
   std::wstring CompletedText();
 
   UpdateHost& host_;
@@ -105,6 +112,7 @@ class OnlineUpdate {
   int64_t transferSize_ = -1;
   bool running_ = false;
   std::vector<std::wstring> refused_;
+  std::vector<std::wstring> notFetched_;
 };
 
 }  // namespace tuvora::startup
