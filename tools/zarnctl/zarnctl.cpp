@@ -8,8 +8,13 @@
 //     --disinfect                                   disinfect every object found infected
 //
 // The engine library is loaded from this program's own folder, never by a bare name.
-// Exit code: 0 done, 1 usage, 2 engine missing, 3 a request refused or failed, 4 an object
-// found infected could not be disinfected (only with --disinfect).
+// The summary counts each object once: "Found: N", "Not read: N" (objects left with an error
+// status: not examined, or not fully, other than -21 skipped and -22 switched off), and with
+// --disinfect "Disinfected: N, not disinfected: N".
+// Exit code: 0 done, 1 usage, 2 engine missing, 3 a request refused or failed, or a file named
+// that is missing or cannot be read (each named), 4 an object found infected could not be
+// disinfected (only with --disinfect), 5 an object was not read; the first that applies, in
+// this order.
 #include <windows.h>
 
 #include <cstdio>
@@ -19,6 +24,7 @@
 #include "common/win32/owned_handle.h"
 #include "common/win32/proc_address.h"
 #include "engine/api/counted.h"
+#include "engine/api/plugin_abi.h"
 #include "engine/api/win_text.h"
 #include "engine/api/zarnkit.h"
 
@@ -30,6 +36,17 @@ constexpr int kExitUsage = 1;
 constexpr int kExitNoEngine = 2;
 constexpr int kExitFailed = 3;
 constexpr int kExitNotDisinfected = 4;
+constexpr int kExitNotRead = 5;
+
+// Left on an object that was not (fully) read; a member the notifier skipped or a container
+// kind switched off was passed over by choice.
+bool NotRead(std::int32_t s) {
+  return !(s == status::kClean || status::IsVerdict(s) || s == status::kPartial || s == status::kEmptyMember ||
+           s == status::kSkipped || s == status::kContainerOff);
+}
+
+// The kernel's answers for a file that is missing or cannot be read.
+bool InputUnreadable(std::int32_t s) { return s == kernel_status::kFileNotFound || s == kernel_status::kReadError; }
 
 const char* StatusText(std::int32_t s) {
   switch (s) {
@@ -48,6 +65,8 @@ const char* StatusText(std::int32_t s) {
     case status::kMemberEncrypted: return "encrypted member";
     case status::kReaderNotLoaded: return "container reader not loaded";
     case status::kKernelException: return "kernel exception";
+    case kernel_status::kFileNotFound: return "file not found";
+    case kernel_status::kReadError: return "read error";
     default: return s <= -107 && s >= -120 ? "container error" : "kernel status";
   }
 }
@@ -73,6 +92,7 @@ class PrintingNotifier final : public Counted<IZarnNotifier> {
   }
   Bool8 STDMETHODCALLTYPE BeforeScan(IFileInfo* object) override {
     std::printf("BeforeScan \"%s\" -> yes\n", object->GetName());
+    ++scan_depth_;
     return kTrue;
   }
   void STDMETHODCALLTYPE ContainerOpened(IFileInfo* object) override {
@@ -92,9 +112,15 @@ class PrintingNotifier final : public Counted<IZarnNotifier> {
     const char* name = object->GetMalwareName();
     if (name[0] != '\0') std::printf(" detection \"%s\"", name);
     std::printf("\n");
+    // Every object scanned had its BeforeScan (this notifier answers yes): the file named is the
+    // one whose AfterScan brings the count back to 0.
+    const bool named = --scan_depth_ == 0;
     // The rescan after a disinfection reports here again: the object is counted once, by its
     // first scan, and the disinfection is judged by the status it is left with.
-    if (!status::IsVerdict(s) || depth_ > 0) return;
+    if (depth_ > 0) return;
+    if (NotRead(s)) ++not_read_;
+    if (named && InputUnreadable(s)) unreadable_.push_back(object->GetName());
+    if (!status::IsVerdict(s)) return;
     ++found_;
     if (!disinfect_) return;
     if (object->GetContainerFlags() != 0) {
@@ -115,14 +141,20 @@ class PrintingNotifier final : public Counted<IZarnNotifier> {
     std::printf("AfterDisinfect \"%s\" status %d (%s)\n", object->GetName(), s, StatusText(s));
   }
   int found() const { return found_; }
+  int notRead() const { return not_read_; }
   int disinfected() const { return disinfected_; }
   int notDisinfected() const { return not_disinfected_; }
+  // The files named that are missing or could not be read, as they were named.
+  const std::vector<std::string>& unreadable() const { return unreadable_; }
 
  private:
   IZarnkit* engine_;
   bool disinfect_;
   int depth_ = 0;
+  int scan_depth_ = 0;
   int found_ = 0;
+  int not_read_ = 0;
+  std::vector<std::string> unreadable_;
   int disinfected_ = 0;
   int not_disinfected_ = 0;
 };
@@ -199,10 +231,16 @@ int Scan(IZarnkit* engine, const std::vector<std::wstring>& args) {
     if (answer != answer::kDone) exit_code = kExitFailed;
   }
   std::printf("Found: %d\n", notifier->found());
+  std::printf("Not read: %d\n", notifier->notRead());
   if (disinfect) {
     std::printf("Disinfected: %d, not disinfected: %d\n", notifier->disinfected(), notifier->notDisinfected());
-    if (notifier->notDisinfected() > 0 && exit_code == kExitDone) exit_code = kExitNotDisinfected;
   }
+  for (const std::string& file : notifier->unreadable()) {
+    std::fprintf(stderr, "zarnctl: \"%s\" is missing or cannot be read\n", file.c_str());
+    exit_code = kExitFailed;
+  }
+  if (exit_code == kExitDone && disinfect && notifier->notDisinfected() > 0) exit_code = kExitNotDisinfected;
+  if (exit_code == kExitDone && notifier->notRead() > 0) exit_code = kExitNotRead;
   return exit_code;
 }
 

@@ -82,6 +82,46 @@ TEST(Zarnctl, ItsExitCodeAndCountsSayWhetherEachDisinfectionWorked) {
   }
 }
 
+TEST(Zarnctl, AFileNamedThatIsMissingOrUnreadableIsAFailureAndMembersNotReadAreCounted) {
+  test::ScratchFolder scratch(L"zarnctl-unread");
+  const std::wstring missing = scratch.path() + L"missing.txt";
+  const std::wstring held = scratch.path() + L"held.txt";
+  test::WriteText(held, "held open by another program\r\n");
+  const std::string fixtures = test::FixtureFolder("archives");
+  const std::wstring encrypted = std::wstring(fixtures.begin(), fixtures.end()) + L"zip_encryption_data.zip";
+  const struct {
+    const char* what;
+    std::wstring arguments;
+    DWORD exit;
+    const char* not_read;
+    const char* named;  // the file named as missing or unreadable, if any
+  } cases[] = {
+      {"a missing file", L"scan \"" + missing + L"\"", 3, "Not read: 1", "missing.txt"},
+      {"a file another program holds exclusively", L"scan \"" + held + L"\"", 3, "Not read: 1", "held.txt"},
+      {"an archive whose two members are encrypted", L"scan \"" + encrypted + L"\"", 5, "Not read: 2", nullptr},
+      {"the same with archives off: passed over by choice", L"scan --no-archives \"" + encrypted + L"\"", 0,
+       "Not read: 0", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Shut out as an editor holding it would (no sharing at all).
+    const tuvora::win32::KernelHandle holder(
+        CreateFileW(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder.valid());
+    const auto run = RunZarnctl(c.arguments);
+    EXPECT_EQ(run.exit_code, c.exit) << run.out;
+    EXPECT_NE(run.out.find("Found: 0"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.not_read), std::string::npos) << run.out;
+    if (c.named) {
+      const std::size_t named = run.out.find("is missing or cannot be read");
+      ASSERT_NE(named, std::string::npos) << run.out;
+      EXPECT_NE(run.out.rfind(c.named, named), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(run.out.find("is missing or cannot be read"), std::string::npos) << run.out;
+    }
+  }
+}
+
 TEST(Zarnctl, RefusesUnknownCommandsAndOptions) {
   EXPECT_EQ(RunZarnctl(L"frobnicate").exit_code, 1u);
   EXPECT_EQ(RunZarnctl(L"scan --bogus x").exit_code, 1u);
