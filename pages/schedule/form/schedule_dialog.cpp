@@ -96,11 +96,15 @@ ScheduleDialog::ScheduleDialog(const kit::PageContext& context, schedule::Schedu
   kit::AddTextLabel(*this, "InfoLabel", {16, 28, 320, 50}, {L"Arial", 11, true, false, false, kText},
                     ui::Alignment::Left, true);
   const ui::TextFont text = font();
+  // Keys go to the control that has the keyboard (it starts on the check box), so each of them
+  // hands them to the dialog's handler: Esc closes the dialog from wherever it is pressed.
+  const std::string keys = "FormKeyDown";
   ui::CheckBoxArgs check;
   check.name = "ScheduleCheck";
   check.bounds = {80, 92, 200, 17};
   check.font = text;
   check.on_click = "ScheduleCheckClick";
+  check.on_key_down = keys;
   scheduleCheck_ = &Add<ui::CheckBox>(check);
   ui::ComboBoxArgs modes;
   modes.name = "ScheduleBox";
@@ -109,6 +113,7 @@ ScheduleDialog::ScheduleDialog(const kit::PageContext& context, schedule::Schedu
   modes.item_height = 16;
   modes.dropped_width = 150;
   modes.on_change = "ScheduleBoxChange";
+  modes.on_key_down = keys;
   scheduleBox_ = &Add<ui::ComboBox>(modes);
   kit::AddTextLabel(*this, "Label1", {196, 128, 0, 0}, text).SetCaption(L"@");
   ui::DateTimePickerArgs time;
@@ -116,12 +121,14 @@ ScheduleDialog::ScheduleDialog(const kit::PageContext& context, schedule::Schedu
   time.bounds = {220, 124, 80, 22};
   time.font = text;
   time.time = true;
+  time.on_key_down = keys;
   timeBox_ = &Add<ui::DateTimePicker>(time);
   for (int day = 1; day <= static_cast<int>(schedule::kDayCount); ++day) {
     ui::CheckBoxArgs box;
     box.name = "DayCheck" + std::to_string(day);
     box.bounds = {day <= 4 ? 84 : 192, 160 + 28 * ((day - 1) % 4), 100, 17};
     box.font = text;
+    box.on_key_down = keys;
     dayChecks_[static_cast<size_t>(day - 1)] = &Add<ui::CheckBox>(box);
   }
   // Made after the day boxes, so it lies over them while "Once" shows it.
@@ -129,6 +136,7 @@ ScheduleDialog::ScheduleDialog(const kit::PageContext& context, schedule::Schedu
   date.name = "DateBox";
   date.bounds = {84, 156, 200, 22};
   date.font = text;
+  date.on_key_down = keys;
   dateBox_ = &Add<ui::DateTimePicker>(date);
   AddImageButton(1, 46, 284);
   AddImageButton(2, 176, 284);

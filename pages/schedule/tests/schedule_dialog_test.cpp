@@ -129,6 +129,32 @@ TEST_F(ScheduleDialogTest, TheCheckBoxMovesForTheLanguage) {
   }
 }
 
+TEST_F(ScheduleDialogTest, EscClosesItFromWhicheverControlHasTheKeyboardAndWritesNothing) {
+  // Shown modally as the wizard shows it. The keyboard starts on "Enable schedule"; Esc is
+  // pressed there, then in turn from each of the other controls that take the keyboard.
+  for (int control = 0; control < 11; ++control) {
+    SCOPED_TRACE(control);
+    ScheduleDialog dialog(kit_.context(), values_,
+                          {[] { return 0.0; }, [](const std::wstring&) {}, L"C:\\", [](unsigned long) { return true; }});
+    dialog.Create();
+    ui::WinControl* const controls[] = {&dialog.scheduleCheck(), &dialog.scheduleBox(), &dialog.timeBox(),
+                                        &dialog.dateBox(),       &dialog.dayCheck(1),   &dialog.dayCheck(2),
+                                        &dialog.dayCheck(3),     &dialog.dayCheck(4),   &dialog.dayCheck(5),
+                                        &dialog.dayCheck(6),     &dialog.dayCheck(7)};
+    driver_.WhenModal(L"Schedule", [&](ui::Form&) {
+      if (control == 0) {
+        EXPECT_EQ(GetFocus(), dialog.scheduleCheck().handle()) << "where the keyboard starts";
+      }
+      driver_.PressKey(*controls[control], VK_ESCAPE);
+    });
+    dialog.ShowModal();
+    EXPECT_TRUE(driver_.AllModalsMet());
+    EXPECT_FALSE(dialog.Visible());
+    EXPECT_EQ(StoredMode(), 9) << "nothing written";
+    if (HasFailure()) break;  // a dialog Esc does not close waits for the driver's watchdog
+  }
+}
+
 TEST_F(ScheduleDialogTest, NoToApplyWritesNothing) {
   Make();
   Set(true, 2, kSaturday, kNoon + kMinute);
