@@ -192,6 +192,29 @@ PixelGrid FormDriver::PaintedPixels(Form& form) {
   return PixelGrid(width, height, std::move(copy));
 }
 
+PixelGrid FormDriver::WindowPixels(Form& form) {
+  const int width = form.ClientWidth(), height = form.ClientHeight();
+  InvalidateRect(form.handle(), nullptr, TRUE);
+  UpdateWindow(form.handle());
+  void* bits = nullptr;
+  BitmapHandle target = CreateTopDownDib(width, height, &bits);
+  if (!target) return {};
+  HDC window = GetDC(form.handle());
+  bool copied = false;
+  {
+    MemoryDc dc;
+    dc.Select(target.get());
+    copied = BitBlt(dc.get(), 0, 0, width, height, window, 0, 0, SRCCOPY) != FALSE;
+    GdiFlush();
+  }
+  ReleaseDC(form.handle(), window);
+  if (!copied) return {};
+  const auto* pixels = static_cast<const Colour*>(bits);
+  std::vector<Colour> copy(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (Colour& colour : copy) colour &= 0xFFFFFF;
+  return PixelGrid(width, height, std::move(copy));
+}
+
 LRESULT FormDriver::HitTest(const Form& form, int x, int y) {
   RECT r{};
   GetWindowRect(form.handle(), &r);

@@ -63,6 +63,9 @@ class FormDriver {
   static LRESULT HitTest(const Form& form, int x, int y);
   // The client area as the form paints it: its colour, then its windowless controls.
   static PixelGrid PaintedPixels(Form& form);
+  // The client area as the window shows it: repainted whole through the form's own painting
+  // (its back buffer) and read back from the window.
+  static PixelGrid WindowPixels(Form& form);
   static bool IsShowing(const Form& form) { return form.Visible() && IsWindowVisible(form.handle()); }
 
   // Errors reported while the driver lives (each also failed the test unless expected).

@@ -625,5 +625,34 @@ TEST(CleanerPageSteps, ScanAndCleanWalkTheSameRootsWithTheirOwnSpellingAndHints)
   }
 }
 
+// How much darker than the page's colour an area is (its ink), in a grid of the page.
+long InkIn(const ui::PixelGrid& grid, ui::Bounds area) {
+  long ink = 0;
+  for (int y = area.top; y < area.top + area.height; ++y) {
+    for (int x = area.left; x < area.left + area.width; ++x) ink += 240 - static_cast<long>(grid.At(x, y) & 0xFF);
+  }
+  return ink;
+}
+
+TEST_F(CleanerPageTest, TheTwoCountNumbersArePaintedBoldOnTheWindow) {
+  // The window's own painting (through its back buffer), read back: each number has more ink
+  // than the same number in the regular weight of its font.
+  page_->Show();
+  for (const char* name : {"Label1b", "Label2b"}) {
+    SCOPED_TRACE(name);
+    ui::Label* number = page_->Find<ui::Label>(name);
+    ASSERT_TRUE(number->font().bold);
+    const ui::TextFont bold = number->font();
+    const long boldInk = InkIn(FormDriver::WindowPixels(*page_), number->PaintBounds());
+    ui::TextFont regular = bold;
+    regular.bold = false;
+    number->SetFont(regular);
+    const long regularInk = InkIn(FormDriver::WindowPixels(*page_), number->PaintBounds());
+    number->SetFont(bold);
+    EXPECT_GT(regularInk, 0) << "the number is painted at all";
+    EXPECT_GT(boldInk, regularInk);
+  }
+}
+
 }  // namespace
 }  // namespace tuvora::pages
