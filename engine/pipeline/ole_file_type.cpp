@@ -4,7 +4,6 @@
 #include <objbase.h>
 
 #include <algorithm>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -273,7 +272,6 @@ void TOLEFileType::ScanMacroStorage(IFileInfoInternal* document, IZarnNotifier* 
   }
   try {
     keeper.ArchiveOnly();
-    std::optional<FileIdentity> changed;
     {
       // Read-write with exclusive sharing: a document another program holds is not opened.
       const tuvora::win32::KernelHandle file = reopen(GENERIC_READ | GENERIC_WRITE, 0);
@@ -283,12 +281,12 @@ void TOLEFileType::ScanMacroStorage(IFileInfoInternal* document, IZarnNotifier* 
       }
       HandleLockBytes bytes(file.get());
       if (!WalkMacroStreams(document, notifier, mode, bytes)) return;
-      // The storages are closed; the file as changed is the one the kernel checks next.
-      changed = IdentityOf(file.get());
     }
+    // The storages and their handle are closed: the file as changed (read through the held
+    // handle, its last write stamped) is the one the kernel checks next.
     SignatureRecord record;
     document->GetRecord(&record);
-    document->SetStatus(ExecDisinfectMethod(document->GetName(), record, changed));
+    document->SetStatus(ExecDisinfectMethod(document->GetName(), record, IdentityOf(held.get())));
   } catch (...) {
     document->SetStatus(status::kMacroScanException);
   }

@@ -34,17 +34,6 @@ std::string Text(const std::wstring& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-int QuarantinedFiles(const std::wstring& folder) {
-  int count = 0;
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + L"*.*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return 0;
-  do count += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
-  while (FindNextFileW(find, &data));
-  FindClose(find);
-  return count;
-}
-
 TEST(Disinfection, ActsOnlyOnTheFileScannedNeverOnOneAClientPutsAtItsNameMeanwhile) {
   const std::string padding(7000, '.');
   const Case cases[] = {
@@ -91,7 +80,7 @@ TEST(Disinfection, ActsOnlyOnTheFileScannedNeverOnOneAClientPutsAtItsNameMeanwhi
       EXPECT_EQ(after, kernel_status::kNotTheFileNamed);
       EXPECT_EQ(Text(path), c.clean) << "the client's file is as it put it there";
       EXPECT_EQ(GetFileAttributesW(path.c_str()), attributes);
-      EXPECT_EQ(QuarantinedFiles(quarantine), 0);
+      EXPECT_TRUE(test::FilesIn(Narrow(quarantine)).empty()) << "nothing quarantined";
 
       // Scanned as it now is, the client's file is clean; the infected one, scanned, is disinfected.
       EXPECT_EQ(test::ScanStatus(engine.Get(), Narrow(path)), "0");

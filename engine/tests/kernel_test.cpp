@@ -78,17 +78,6 @@ class Kernel : public ::testing::Test {
     disinfect_scanned_(Narrow(path).c_str(), &record, &scanned, &status);
     return status;
   }
-  // Files (not folders) in a folder with a final backslash.
-  static int FilesIn(const std::wstring& folder) {
-    int count = 0;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"*.*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return 0;
-    do count += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
-    while (FindNextFileW(find, &data));
-    FindClose(find);
-    return count;
-  }
   static bool Deletable(const std::wstring& path) { return DeleteFileW(path.c_str()) != 0; }
 
   test::ScratchFolder scratch_{L"kernel"};
@@ -260,7 +249,7 @@ TEST_F(Kernel, OnlyTheFileTypedOrScannedIsDisinfectedNeverAnotherPutAtItsName) {
     EXPECT_EQ(DisinfectTyped(path, record), kernel_status::kNotTheFileNamed) << "not the file last typed";
     EXPECT_EQ(ReadBytes(path), file);
     EXPECT_EQ(GetFileAttributesW(path.c_str()), attributes);
-    EXPECT_EQ(FilesIn(scratch_.path() + L"quarantine\\"), 0);
+    EXPECT_TRUE(test::FilesIn(Narrow(scratch_.path() + L"quarantine\\")).empty());
   }
   // Typed again, it is the file scanned, with its own identity.
   ASSERT_EQ(Type(path).second, kernel_status::kOk);
@@ -296,7 +285,7 @@ TEST_F(Kernel, AQuarantineFolderThatIsALinkOrIsReachedThroughOneIsNeverWrittenAn
     const std::wstring path = Write(L"detected.exe", file);
     EXPECT_EQ(Disinfect(path, quarantine), kernel_status::kQuarantineFailed);
     EXPECT_EQ(ReadBytes(path), file) << "the file is kept";
-    EXPECT_EQ(FilesIn(target), 0) << "nothing written outside";
+    EXPECT_TRUE(test::FilesIn(Narrow(target)).empty()) << "nothing written outside";
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW((target + L"*").c_str(), &data);
     int entries = 0;
