@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <type_traits>
 
 #include "engine/api/limits.h"
@@ -296,10 +297,39 @@ std::uint64_t AfterDescriptor(reader::Source& source, std::uint64_t at, std::uin
   return at + forms[0];
 }
 
+// Small reads through one window of the source: the local headers of many small members lie
+// close together, and one read serves many of them.
+class WindowedSource final : public reader::Source {
+ public:
+  explicit WindowedSource(reader::Source& source) : source_(source) {}
+  std::uint64_t Size() const override { return source_.Size(); }
+  bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
+    if (size > kWindow / 2) return source_.ReadAt(offset, out, size);
+    if (offset < start_ || offset - start_ > window_.size() || size > window_.size() - (offset - start_)) {
+      if (offset > Size() || size > Size() - offset) return false;
+      window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, Size() - offset)));
+      if (!source_.ReadAt(offset, window_.data(), window_.size())) {
+        window_.clear();
+        return false;
+      }
+      start_ = offset;
+    }
+    std::memcpy(out, window_.data() + (offset - start_), size);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 8 * 1024;  // small: a directory out of file order reads a window a header
+  reader::Source& source_;
+  std::vector<std::uint8_t> window_;
+  std::uint64_t start_ = 0;
+};
+
 // Reads a ZIP's headers into a Directory: the central directory, then every local header.
 class DirectoryReader {
  public:
-  DirectoryReader(reader::Source& source, Directory& directory) : source_(source), directory_(directory) {}
+  DirectoryReader(reader::Source& source, Directory& directory)
+      : source_(source), headers_(source), directory_(directory) {}
 
   Result Read(const Disks* given) {
     directory_ = {};
@@ -467,7 +497,7 @@ class DirectoryReader {
     for (std::size_t i = 0; i < directory_.entries.size(); ++i) {
       Entry& entry = directory_.entries[i];
       if (entry.refused != Result::kOk) continue;
-      const auto local = ReadLocal(source_, entry.header_offset, false);
+      const auto local = ReadLocal(headers_, entry.header_offset, false);
       if (!local) {
         spans_.push_back({entry.header_offset, entry.header_offset + kLocalSize + entry.packed_size});
         continue;  // Unpack answers what is wrong with it
@@ -483,7 +513,7 @@ class DirectoryReader {
       std::uint64_t end = local->data + entry.packed_size;
       if (end < local->data) end = source_.Size();
       if (!OnPresentParts(disks_of_[i], end)) entry.refused = Result::kMissingPart;
-      if (local->Descriptor() && end <= source_.Size()) end = AfterDescriptor(source_, end, source_.Size());
+      if (local->Descriptor() && end <= source_.Size()) end = AfterDescriptor(headers_, end, source_.Size());
       spans_.push_back({entry.header_offset, end});
     }
   }
@@ -557,6 +587,7 @@ class DirectoryReader {
   }
 
   reader::Source& source_;
+  WindowedSource headers_;  // the same source, for the many small reads of local headers
   Directory& directory_;
   EndRecord end_;
   Disks disks_;
