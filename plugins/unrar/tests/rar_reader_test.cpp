@@ -23,7 +23,7 @@ using test::CollectingSink;
 using test::FixtureDir;
 using test::StdioFileSystem;
 using test::IsException;
-using test::IsPpmd;
+using test::IsOracleWrong;
 using test::RarFixtures;
 using test::Slashed;
 using test::StoredName;
@@ -92,8 +92,10 @@ TEST(RarReader, EveryFixtureMatchesTheManifest) {
         return Slashed(m.entry.name) == StoredName(row.member) && !m.entry.directory;
       });
       ASSERT_NE(found, walk.members.end()) << row.member << " open " << walk.open_code << " end " << walk.end_code;
-      if (IsPpmd(name, row.member)) {
-        EXPECT_EQ(found->code, code::kUnknownFormat);
+      if (IsOracleWrong(name, row.member)) {  // success: the member's own CRC-32 holds
+        EXPECT_EQ(found->code, code::kSuccess) << row.member;
+        EXPECT_EQ(found->bytes.size(), found->entry.unp_size) << row.member;
+        ++compared;
         continue;
       }
       if (found->entry.split_before) {  // its start lies in a volume before this one
