@@ -56,6 +56,7 @@ bool Model::Start(std::uint32_t memory, int max_order) {
   if (max_order < 2 || max_order > kMaxOrder || !heap_.Reserve(memory)) return false;
   esc_count_ = 1;
   max_order_ = max_order;
+  restarts_ = 0;
   Restart();
   ns_to_bs_index_[0] = 0;
   ns_to_bs_index_[1] = 2;
@@ -106,6 +107,13 @@ void Model::Restart() {
   }
 }
 
+// The memory ran out: the model starts again from order 0, and the mask with it.
+void Model::StartOver() {
+  Restart();
+  esc_count_ = 0;
+  ++restarts_;
+}
+
 void Model::ClearMask() {
   esc_count_ = 1;
   std::memset(char_mask_, 0, sizeof(char_mask_));
@@ -130,42 +138,45 @@ void Model::SwapStates(std::uint32_t a, std::uint32_t b) {
   heap_.Write(b, x, kStateSize);
 }
 
-void Model::StartCoder(BitInput& in) {
+void RarRangeDecoder::Start() {
   low_ = code_ = 0;
   range_ = 0xFFFFFFFFu;
-  for (int i = 0; i < 4; ++i) code_ = (code_ << 8) | in.Bits(8);
+  for (int i = 0; i < 4; ++i) code_ = (code_ << 8) | NextByte();
 }
 
-std::uint32_t Model::CoderCount(std::uint32_t scale) {
-  range_ /= scale;
+std::uint32_t RarRangeDecoder::Threshold(std::uint32_t total) {
+  range_ /= total;
   return range_ != 0 ? (code_ - low_) / range_ : 0xFFFFFFFFu;
 }
 
-std::uint32_t Model::CoderShiftCount(unsigned shift) {
-  range_ >>= shift;
-  return range_ != 0 ? (code_ - low_) / range_ : 0xFFFFFFFFu;
+bool RarRangeDecoder::Decode(std::uint32_t low, std::uint32_t high) {
+  low_ += range_ * low;
+  range_ *= high - low;
+  return Normalize();
 }
 
-void Model::CoderDecode(std::uint32_t low_count, std::uint32_t high_count) {
-  low_ += range_ * low_count;
-  range_ *= high_count - low_count;
+int RarRangeDecoder::DecodeBit(std::uint32_t size0) {
+  range_ >>= kTotalBits;
+  const std::uint32_t count = range_ != 0 ? (code_ - low_) / range_ : 0xFFFFFFFFu;
+  if (count < size0) return Decode(0, size0) ? 0 : -1;
+  return Decode(size0, kBinScale) ? 1 : -1;
 }
 
-bool Model::CoderNormalize(BitInput& in) {
+bool RarRangeDecoder::Normalize() {
   for (int step = 0;; ++step) {
     if ((low_ ^ (low_ + range_)) >= kTop) {
       if (range_ >= kBottom) return true;
       range_ = (0u - low_) & (kBottom - 1);
     }
     if (step == kMaxNormalizeSteps) return false;
-    code_ = (code_ << 8) | in.Bits(8);
+    code_ = (code_ << 8) | NextByte();
     range_ <<= 8;
     low_ <<= 8;
   }
 }
 
 // A context of one symbol: its probability comes from the binary table.
-bool Model::DecodeBinary(std::uint32_t ctx) {
+bool Model::DecodeBinary(std::uint32_t ctx, RangeDecoder& rc) {
   const std::uint32_t s = OneState(ctx);
   const std::uint32_t freq = Freq(s);
   if (freq == 0 || freq > 128) return false;
@@ -174,15 +185,15 @@ bool Model::DecodeBinary(std::uint32_t ctx) {
   const unsigned column = prev_success_ + ns_to_bs_index_[(NumStats(Suffix(ctx)) - 1) & 0xFF] + hi_bits_flag_ +
                           2 * hb_to_flag_[symbol] + (run_length_ < 0 ? 0x20 : 0);
   std::uint16_t& bs = bin_summ_[freq - 1][column];
-  if (CoderShiftCount(kTotalBits) < bs) {
-    CoderDecode(0, bs);
+  const int bit = rc.DecodeBit(bs);
+  if (bit < 0) return false;
+  if (bit == 0) {
     found_state_ = s;
     SetFreq(s, freq + (freq < 128));
     bs = std::uint16_t(bs + kInterval - BinMean(bs));
     prev_success_ = 1;
     run_length_ = std::int32_t(std::uint32_t(run_length_) + 1);
   } else {
-    CoderDecode(bs, kBinScale);
     bs = std::uint16_t(bs - BinMean(bs));
     init_esc_ = kExpEscape[(bs >> 10) & 15];
     num_masked_ = 1;
@@ -195,16 +206,16 @@ bool Model::DecodeBinary(std::uint32_t ctx) {
 
 // A context of several symbols, none masked: the counts themselves are the probabilities,
 // the escape has what the total holds beyond them.
-bool Model::DecodeFirst(std::uint32_t ctx) {
+bool Model::DecodeFirst(std::uint32_t ctx, RangeDecoder& rc) {
   const std::uint32_t scale = SummFreq(ctx);
   const std::uint32_t n = NumStats(ctx);
   if (scale == 0 || n < 2 || n > 256) return false;
-  const std::uint32_t count = CoderCount(scale);
+  const std::uint32_t count = rc.Threshold(scale);
   if (count >= scale) return false;
   std::uint32_t p = Stats(ctx);
   std::uint32_t hi = Freq(p);
   if (count < hi) {
-    CoderDecode(0, hi);
+    if (!rc.Decode(0, hi)) return false;
     prev_success_ = 2 * hi > scale;
     run_length_ = std::int32_t(std::uint32_t(run_length_) + std::uint32_t(prev_success_));
     hi += 4;
@@ -222,14 +233,14 @@ bool Model::DecodeFirst(std::uint32_t ctx) {
     if (hi > count) break;
     if (left == 1) {  // past the last symbol: an escape
       hi_bits_flag_ = hb_to_flag_[Symbol(found_state_)];
-      CoderDecode(hi, scale);
+      if (!rc.Decode(hi, scale)) return false;
       num_masked_ = int(n);
       found_state_ = 0;
       for (std::uint32_t i = 0; i < n; ++i, p -= kStateSize) char_mask_[Symbol(p)] = esc_count_;
       return true;
     }
   }
-  CoderDecode(hi - Freq(p), hi);
+  if (!rc.Decode(hi - Freq(p), hi)) return false;
   found_state_ = p;
   SetFreq(p, Freq(p) + 4);
   SetSummFreq(ctx, SummFreq(ctx) + 4);
@@ -243,7 +254,7 @@ bool Model::DecodeFirst(std::uint32_t ctx) {
 
 // A context reached by escapes: the symbols of the longer contexts are masked, and the
 // escape's estimate comes from a SEE cell.
-bool Model::DecodeMasked(std::uint32_t ctx) {
+bool Model::DecodeMasked(std::uint32_t ctx, RangeDecoder& rc) {
   const std::uint32_t n = NumStats(ctx);
   const int diff = int(n) - num_masked_;
   if (n > 256 || diff <= 0) return false;
@@ -269,14 +280,14 @@ bool Model::DecodeMasked(std::uint32_t ctx) {
     unmasked[i] = s;
   }
   scale += hi;
-  const std::uint32_t count = CoderCount(scale);
+  const std::uint32_t count = rc.Threshold(scale);
   if (count >= scale) return false;
   if (count < hi) {
     int i = 0;
     hi = Freq(unmasked[0]);
     while (hi <= count && i + 1 < diff) hi += Freq(unmasked[++i]);
     const std::uint32_t p = unmasked[i];
-    CoderDecode(hi - Freq(p), hi);
+    if (!rc.Decode(hi - Freq(p), hi)) return false;
     SeeOps::Update(*see);
     found_state_ = p;
     SetFreq(p, Freq(p) + 4);
@@ -285,7 +296,7 @@ bool Model::DecodeMasked(std::uint32_t ctx) {
     ++esc_count_;
     run_length_ = init_rl_;
   } else {
-    CoderDecode(hi, scale);
+    if (!rc.Decode(hi, scale)) return false;
     for (int i = 0; i < diff; ++i) char_mask_[Symbol(unmasked[i])] = esc_count_;
     see->summ = std::uint16_t(see->summ + scale);
     num_masked_ = int(n);
@@ -457,14 +468,12 @@ void Model::UpdateModel() {
     min_context_ = max_context_ = CreateSuccessors(true, p);
     SetSuccessor(found_state_, min_context_);
     if (min_context_ == 0) {
-      Restart();
-      esc_count_ = 0;
+      StartOver();
     }
     return;
   }
   if (!heap_.PushText(fs_symbol)) {
-    Restart();
-    esc_count_ = 0;
+    StartOver();
     return;
   }
   std::uint32_t successor = heap_.Text();
@@ -472,8 +481,7 @@ void Model::UpdateModel() {
     if (fs_successor <= heap_.Text()) {
       fs_successor = CreateSuccessors(false, p);
       if (fs_successor == 0) {
-        Restart();
-        esc_count_ = 0;
+        StartOver();
         return;
       }
     }
@@ -499,8 +507,7 @@ void Model::UpdateModel() {
       if ((ns1 & 1) == 0) {
         const std::uint32_t stats = heap_.ExpandUnits(Stats(pc), ns1 >> 1);
         if (stats == 0) {
-          Restart();
-          esc_count_ = 0;
+          StartOver();
           return;
         }
         SetStats(pc, stats);
@@ -510,8 +517,7 @@ void Model::UpdateModel() {
     } else {
       const std::uint32_t stats = heap_.AllocUnits(1);
       if (stats == 0) {
-        Restart();
-        esc_count_ = 0;
+        StartOver();
         return;
       }
       std::uint8_t only[kStateSize];
@@ -541,16 +547,15 @@ void Model::UpdateModel() {
   max_context_ = min_context_ = fs_successor;
 }
 
-int Model::DecodeChar(BitInput& in) {
+int Model::DecodeChar(RangeDecoder& rc) {
   if (!started_ || !IsContext(min_context_)) return -1;
   if (NumStats(min_context_) != 1) {
     const std::uint32_t stats = Stats(min_context_);
     if (stats <= heap_.Text() || !heap_.Holds(stats, kStateSize)) return -1;
-    if (!DecodeFirst(min_context_)) return -1;
-  } else if (!DecodeBinary(min_context_)) {
+    if (!DecodeFirst(min_context_, rc)) return -1;
+  } else if (!DecodeBinary(min_context_, rc)) {
     return -1;
   }
-  if (!CoderNormalize(in)) return -1;
   while (found_state_ == 0) {
     int depth = 0;
     do {
@@ -560,7 +565,7 @@ int Model::DecodeChar(BitInput& in) {
     } while (int(NumStats(min_context_)) == num_masked_);
     const std::uint32_t stats = Stats(min_context_);
     if (stats <= heap_.Text() || !heap_.Holds(stats, kStateSize)) return -1;
-    if (!DecodeMasked(min_context_) || !CoderNormalize(in)) return -1;
+    if (!DecodeMasked(min_context_, rc)) return -1;
   }
   const int symbol = Symbol(found_state_);
   if (order_fall_ == 0 && Successor(found_state_) > heap_.Text()) {

@@ -13,9 +13,10 @@
 // inheritance), and creates the contexts one byte longer; counts are halved once one
 // passes 124. When the memory (ppmd_heap.h) runs out the model starts again from order 0.
 //
-// The range decoder is RAR's carry-less one: 32-bit low and range, a byte shifted in
-// whenever the top bytes of low and low + range agree, and range cut to the next 32 KiB
-// boundary when it falls under 2^15. Bytes come from the block's bit reader, byte-aligned.
+// The symbols come through a range decoder. RAR's is carry-less: 32-bit low and range, a
+// byte shifted in whenever the top bytes of low and low + range agree, and range cut to the
+// next 32 KiB boundary when it falls under 2^15; its bytes come from the block's bit reader,
+// byte-aligned. (Other containers of the same model code it with other range coders.)
 //
 // Decoding must follow the encoder's model step by step: the counts, the rescaling rule, the
 // SEE cells and the memory bookkeeping all decide the next probability. A damaged stream
@@ -30,6 +31,38 @@
 
 namespace zarnkit::rar::ppmd {
 
+// What the model asks of a range decoder; each call that takes a symbol also normalises,
+// answering false (or -1) when the stream is damaged.
+class RangeDecoder {
+ public:
+  virtual ~RangeDecoder() = default;
+  // Where the next symbol lies in [0, total) (total >= 1); may answer total or more on damage.
+  virtual std::uint32_t Threshold(std::uint32_t total) = 0;
+  // Takes the symbol that covers [low, high) of the last threshold's total.
+  virtual bool Decode(std::uint32_t low, std::uint32_t high) = 0;
+  // A binary choice whose first outcome has size0 of 2^14: 0 or 1, -1 on damage.
+  virtual int DecodeBit(std::uint32_t size0) = 0;
+};
+
+// RAR's range decoder over a bit reader.
+class RarRangeDecoder final : public RangeDecoder {
+ public:
+  // The reader of the member being decoded (each member has its own).
+  void Attach(BitInput* in) { in_ = in; }
+  // Starts on the next four bytes.
+  void Start();
+  std::uint32_t Threshold(std::uint32_t total) override;
+  bool Decode(std::uint32_t low, std::uint32_t high) override;
+  int DecodeBit(std::uint32_t size0) override;
+
+ private:
+  bool Normalize();
+  std::uint8_t NextByte() { return in_ ? std::uint8_t(in_->Bits(8)) : 0; }
+
+  BitInput* in_ = nullptr;
+  std::uint32_t low_ = 0, code_ = 0, range_ = 0;
+};
+
 class Model {
  public:
   static constexpr int kMaxOrder = 64;
@@ -40,10 +73,10 @@ class Model {
   bool Started() const { return started_; }
   // Forgets the model (after damage: a later block must start a new one).
   void Stop() { started_ = false; }
-  // Starts the range decoder on the next four bytes.
-  void StartCoder(BitInput& in);
   // The next byte, or -1 when the stream is damaged.
-  int DecodeChar(BitInput& in);
+  int DecodeChar(RangeDecoder& rc);
+  // Times the memory ran out and the model started over since Start.
+  unsigned Restarts() const { return restarts_; }
 
  private:
   struct See {
@@ -53,22 +86,17 @@ class Model {
   };
 
   void Restart();
+  void StartOver();
   void ClearMask();
   bool IsContext(std::uint32_t ctx);
   std::uint32_t FindState(std::uint32_t ctx, std::uint8_t symbol);
-  bool DecodeBinary(std::uint32_t ctx);
-  bool DecodeFirst(std::uint32_t ctx);
-  bool DecodeMasked(std::uint32_t ctx);
+  bool DecodeBinary(std::uint32_t ctx, RangeDecoder& rc);
+  bool DecodeFirst(std::uint32_t ctx, RangeDecoder& rc);
+  bool DecodeMasked(std::uint32_t ctx, RangeDecoder& rc);
   void Rescale(std::uint32_t ctx);
   std::uint32_t CreateSuccessors(bool skip, std::uint32_t suffix_state);
   void UpdateModel();
   void SwapStates(std::uint32_t a, std::uint32_t b);
-
-  // Range decoder.
-  std::uint32_t CoderCount(std::uint32_t scale);
-  std::uint32_t CoderShiftCount(unsigned shift);
-  void CoderDecode(std::uint32_t low_count, std::uint32_t high_count);
-  bool CoderNormalize(BitInput& in);
 
   // Context fields: the count of its bytes, then either the one byte's state (at +2) or the
   // total of counts and the offset of its state list; the shorter context at +8.
@@ -92,6 +120,7 @@ class Model {
 
   Heap heap_;
   bool started_ = false;
+  unsigned restarts_ = 0;
   std::uint32_t min_context_ = 0, max_context_ = 0, found_state_ = 0;
   int num_masked_ = 0, init_esc_ = 0, order_fall_ = 0, max_order_ = 0;
   std::int32_t run_length_ = 0, init_rl_ = 0;
@@ -104,8 +133,6 @@ class Model {
   std::uint16_t bin_summ_[128][64] = {};
   See see_[25][16] = {};
   See dummy_see_ = {};
-
-  std::uint32_t low_ = 0, code_ = 0, range_ = 0;
 };
 
 }  // namespace zarnkit::rar::ppmd

@@ -57,6 +57,7 @@ class Unpack29 {
   bool ppm_block_ = false;
   int ppm_escape_ = 2;
   std::unique_ptr<ppmd::Model> ppm_;
+  ppmd::RarRangeDecoder ppm_coder_;
 };
 
 class Unpack50 {

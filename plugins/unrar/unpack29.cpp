@@ -361,7 +361,7 @@ UnpackResult Unpack29::ReadPpmHeader(BitInput& in) {
     if (!ppm_) ppm_ = std::make_unique<ppmd::Model>();
     if (!ppm_->Start(megabytes << 20, order)) return UnpackResult::kNoMemory;
   }
-  ppm_->StartCoder(in);
+  ppm_coder_.Start();
   if (in.Overrun()) return UnpackResult::kBadData;
   ppm_block_ = true;
   // A PPMd block is followed by new tables, never by the old ones.
@@ -455,7 +455,7 @@ UnpackResult Unpack29::DecodePpm(BitInput& in, Window& window, bool& member_done
   // A damaged model is not used again: a later block must start a new one.
   const auto next = [&]() -> int {
     in.Fill();
-    const int b = in.Overrun() ? -1 : ppm_->DecodeChar(in);
+    const int b = in.Overrun() ? -1 : ppm_->DecodeChar(ppm_coder_);
     if (b < 0) ppm_->Stop();
     return b;
   };
@@ -498,7 +498,7 @@ UnpackResult Unpack29::DecodePpm(BitInput& in, Window& window, bool& member_done
 void Unpack29::ReadEndMark(BitInput& in) {
   in.Fill();
   if (ppm_block_) {
-    if (ppm_->DecodeChar(in) == ppm_escape_) (void)ppm_->DecodeChar(in);
+    if (ppm_->DecodeChar(ppm_coder_) == ppm_escape_) (void)ppm_->DecodeChar(ppm_coder_);
     return;
   }
   // LZ: the end-of-block symbol, then whether the next member brings new tables.
@@ -509,6 +509,7 @@ void Unpack29::ReadEndMark(BitInput& in) {
 
 UnpackResult Unpack29::Decode(BitInput& in, Window& window, bool solid) {
   if (!solid) ResetState();
+  ppm_coder_.Attach(&in);
   if (!tables_read_ || !solid) {
     const UnpackResult r = ReadTables(in);
     if (r != UnpackResult::kOk) return r;
