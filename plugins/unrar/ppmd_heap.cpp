@@ -40,9 +40,11 @@ Heap::~Heap() { std::free(mem_); }
 bool Heap::Reserve(std::uint32_t bytes) {
   if (mem_ && size_ == bytes) return true;
   std::free(mem_);
-  // calloc: a large model's pages are only touched where the model grows into them. One
-  // unit more than the model's own: the glue's list head, whose stamp ends every run.
-  mem_ = static_cast<std::uint8_t*>(std::calloc(std::size_t(bytes) + kUnitSize, 1));
+  // Not cleared: the model reads only what it wrote (the glue looks at the starts of units,
+  // the first unused unit, which it clears, and the list head), so a large model's pages are
+  // only touched where it grows into them. One unit more than the model's own: the glue's
+  // list head, whose stamp ends every run.
+  mem_ = static_cast<std::uint8_t*>(std::malloc(std::size_t(bytes) + kUnitSize));
   size_ = mem_ ? bytes : 0;
   limit_ = mem_ ? bytes + kUnitSize : 0;
   text_ = units_start_ = lo_unit_ = hi_unit_ = 0;

@@ -73,22 +73,10 @@ class Heap {
       Fault();
     }
   }
-  std::uint16_t Get16(std::uint32_t at) {
-    std::uint16_t v = 0;
-    if (Inside(at, 2)) std::memcpy(&v, mem_ + at, 2);
-    return v;
-  }
-  void Put16(std::uint32_t at, std::uint16_t v) {
-    if (Inside(at, 2)) std::memcpy(mem_ + at, &v, 2);
-  }
-  std::uint32_t Get32(std::uint32_t at) {
-    std::uint32_t v = 0;
-    if (Inside(at, 4)) std::memcpy(&v, mem_ + at, 4);
-    return v;
-  }
-  void Put32(std::uint32_t at, std::uint32_t v) {
-    if (Inside(at, 4)) std::memcpy(mem_ + at, &v, 4);
-  }
+  std::uint16_t Get16(std::uint32_t at) { return Load<std::uint16_t>(at); }
+  void Put16(std::uint32_t at, std::uint16_t v) { Store(at, v); }
+  std::uint32_t Get32(std::uint32_t at) { return Load<std::uint32_t>(at); }
+  void Put32(std::uint32_t at, std::uint32_t v) { Store(at, v); }
   // Whole states (and other small records) in and out of the block.
   void Read(std::uint32_t at, std::uint8_t* out, std::uint32_t bytes) {
     if (Inside(at, bytes)) {
@@ -110,6 +98,16 @@ class Heap {
     if (at <= limit_ && bytes <= limit_ - at) return true;
     Fault();
     return false;
+  }
+  template <typename T>
+  T Load(std::uint32_t at) {
+    T v = 0;
+    if (Inside(at, sizeof(T))) std::memcpy(&v, mem_ + at, sizeof(T));
+    return v;
+  }
+  template <typename T>
+  void Store(std::uint32_t at, T v) {
+    if (Inside(at, sizeof(T))) std::memcpy(mem_ + at, &v, sizeof(T));
   }
   std::uint8_t Fault() {
     faulted_ = true;

@@ -27,8 +27,8 @@ class Unpack29 {
   // One PPMd symbol: a byte, or after the escape byte a command (new block, end of the
   // member, a filter, a match).
   UnpackResult DecodePpm(BitInput& in, Window& window, bool& member_done);
-  // A member that has all its bytes: the end mark the encoder put after them is read, so a
-  // solid stream's next member finds the state the encoder left.
+  // A member that has all its bytes: the end mark the encoder put after them is read (with
+  // any new block before it), so a solid stream's next member finds the state the encoder left.
   void ReadEndMark(BitInput& in);
   // A filter record of the stream: its first byte, then its length and body; next gives
   // each byte (or -1 when the stream is damaged).

@@ -294,6 +294,7 @@ void Unpack29::ResetState() {
   last_filter_ = 0;
   ppm_block_ = false;
   ppm_escape_ = 2;
+  if (ppm_) ppm_->Stop();  // its memory is kept for the next model of the same size
 }
 
 void Unpack29::InsertOldDistance(std::uint32_t distance) {
@@ -496,15 +497,19 @@ UnpackResult Unpack29::DecodePpm(BitInput& in, Window& window, bool& member_done
 }
 
 void Unpack29::ReadEndMark(BitInput& in) {
-  in.Fill();
-  if (ppm_block_) {
-    if (ppm_->DecodeChar(ppm_coder_) == ppm_escape_) (void)ppm_->DecodeChar(ppm_coder_);
-    return;
+  // New blocks may come first (a few at most; past that the stream is not an encoder's).
+  for (int block = 0; block < 4; ++block) {
+    in.Fill();
+    if (ppm_block_) {
+      if (ppm_->DecodeChar(ppm_coder_) != ppm_escape_) return;
+      if (ppm_->DecodeChar(ppm_coder_) != 0 || ReadTables(in) != UnpackResult::kOk) return;
+      continue;
+    }
+    // LZ: the end-of-block symbol, then whether the next member brings new tables.
+    if (!tables_read_ || tables_.literals.Decode(in) != 256) return;
+    bool member_done = false;
+    if (ReadEndOfBlock(in, member_done) != UnpackResult::kOk || member_done) return;
   }
-  // LZ: the end-of-block symbol, then whether the next member brings new tables.
-  if (!tables_read_ || tables_.literals.Decode(in) != 256) return;
-  const std::uint32_t bits = in.Peek16();
-  if (!(bits & 0x8000)) tables_read_ = (bits & 0x4000) == 0;
 }
 
 UnpackResult Unpack29::Decode(BitInput& in, Window& window, bool solid) {
