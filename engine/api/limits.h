@@ -119,6 +119,9 @@ constexpr std::size_t kMaxRarKeptLinkTarget = 4u << 20;
 constexpr std::uint32_t kMaxRar29FilterBlock = 0x20000;
 constexpr std::size_t kMaxRar29Filters = 1024;
 constexpr std::size_t kMaxRar29PendingFilters = 1024;
+// RAR reader, RAR 2.9 PPMd blocks: the largest model memory allocated (a block names 1 to
+// 256 MiB; writers choose a few tens); a block that asks for more is refused as unsupported.
+constexpr std::uint32_t kMaxRarPpmdMemory = 128u << 20;
 // RAR reader, RAR 5 filters: the format's largest filter block (a longer one is not applied)
 // and the filters waiting for their block.
 constexpr std::uint32_t kMaxRar5FilterBlock = 0x400000;

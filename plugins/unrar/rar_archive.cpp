@@ -816,6 +816,7 @@ int Archive::Decode(int operation, reader::Sink* sink) {
         case UnpackResult::kBadData: result = code::kBadData; break;
         case UnpackResult::kUnsupported: result = code::kUnknownFormat; break;
         case UnpackResult::kWriteFailed: result = code::kWriteError; break;
+        case UnpackResult::kNoMemory: result = code::kNoMemory; break;
       }
       if (stream.Error() != 0) result = stream.Error();
       solid_state_valid_ = result == code::kSuccess;
