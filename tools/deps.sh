@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build clang g++-mingw-w64-x86-64-posix libz-mingw-w64-dev zlib1g-dev googletest
-  wine wine64 xvfb xauth x11-apps x11-utils imagemagick fonts-liberation zip python3
+  wine wine64 xvfb xauth x11-apps x11-utils imagemagick fonts-liberation zip unzip python3
   lhasa arj gcab cabextract libarchive-tools p7zip-full osslsigncode openssl python3-pyftpdlib
 )
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Our RAR reader against libarchive (Debian's libarchive-dev, installed here when missing), in
-# one process on the same fixture members of 1 MB and more, both extracting from memory; each
-# side's failures are counted and failed rows left out of the ratios (bench/unrar/unrar_bench.cpp).
+# one process on the same fixture members of 1 MB and more and on every PPMd member, both
+# extracting from memory; each side's failures are counted and failed rows left out of the
+# ratios (bench/unrar/unrar_bench.cpp).
 # Then, for the slow paths, where our decoders spend their time on each timed member (perf,
 # when it is installed).
 #   bash bench/unrar/run.sh [MIN_BYTES]
@@ -24,7 +25,8 @@ while read -r archive member _; do
   data=$(mktemp)
   perf record -q -o "$data" -- "$build/bin/unrar_bench" profile "$archive" "$member" >/dev/null 2>&1 || { rm -f "$data"; continue; }
   echo "our time on $archive:$member, by function:"
-  perf report -i "$data" --stdio --no-children --sort symbol 2>/dev/null | grep -E '^ +[0-9.]+%' | head -8 |
-    sed 's/[[:space:]]*-[[:space:]]*-[[:space:]]*$//'
+  # The first eight functions; sed reads on to the end, so no stage dies of a closed pipe.
+  perf report -i "$data" --stdio --no-children --sort symbol 2>/dev/null | grep -E '^ +[0-9.]+%' |
+    sed -n 's/[[:space:]]*-[[:space:]]*-[[:space:]]*$//; 1,8p'
   rm -f "$data"
 done < <(awk 'NR > 1 && $3 ~ /^[0-9]+$/ && $4 ~ /^[0-9.]+$/ { print $1, $2 }' <<<"$out")

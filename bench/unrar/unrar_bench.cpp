@@ -1,9 +1,11 @@
 // RAR decoding against libarchive, in one process, on the same fixture members: every member
-// of at least MIN_BYTES (default 1,000,000) that the fixtures' MANIFEST.tsv lists is
-// extracted from memory by our reader and by libarchive's RAR and RAR 5 readers, each the
-// best of several rounds. A side that reports an error or gives another size than the
-// manifest's fails that row; a row where both succeed but their bytes differ fails too.
-// Failed rows are listed with their reason, counted per side, and left out of the ratios.
+// of at least MIN_BYTES (default 1,000,000) that the fixtures' MANIFEST.tsv lists, and every
+// PPMd member whatever its size, is extracted from memory by our reader and by libarchive's
+// RAR and RAR 5 readers, each the best of several rounds. A side that reports an error or
+// gives another size than the manifest's fails that row (where the manifest holds bsdtar's
+// wrong bytes, our side is judged by the member's own CRC-32); a row where both succeed but
+// their bytes differ fails too. Failed rows are listed with their reason, counted per side,
+// and left out of the ratios; where only libarchive failed, our time is shown alone.
 //   unrar_bench [MIN_BYTES]
 //   unrar_bench profile ARCHIVE MEMBER   our side alone for two seconds, under a profiler
 // Built by bench/unrar/run.sh (optimised, no sanitizers, with libarchive-dev).
@@ -28,6 +30,22 @@
 namespace {
 
 using namespace zarnkit::rar;
+
+// The fixture members packed with PPMd (RAR 2.9 text compression).
+constexpr std::pair<const char*, const char*> kPpmdMembers[] = {
+    {"rar_compress_best.rar", "LibarchiveAddingTest.html"},
+    {"rar_compress_best.rar", "testdir/LibarchiveAddingTest.html"},
+    {"rar_compress_best.rar", "testdir/test.txt"},
+    {"rar_ppmd_lzss_conversion.rar", "ppmd_lzss_conversion_test.txt"},
+    {"rar_multivolume.part0001.rar", "ppmd_lzss_conversion_test.txt"},
+};
+
+bool IsPpmd(const std::string& archive, const std::string& member) {
+  for (const auto& [a, m] : kPpmdMembers) {
+    if (archive == a && member == m) return true;
+  }
+  return false;
+}
 
 struct Outcome {
   bool ok = false;
@@ -146,17 +164,20 @@ int main(int argc, char** argv) {
   const std::uint64_t min_bytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
   int rows = 0, our_failures = 0, peer_failures = 0, differ = 0;
   std::vector<std::string> left_out;
-  std::printf("%-34s %-32s %10s %9s %9s %7s\n", "archive", "member", "bytes", "ours_ms", "libarch_ms", "speed");
+  std::printf("%-34s %-32s %10s %9s %9s %7s %s\n", "archive", "member", "bytes", "ours_ms", "libarch_ms", "speed",
+              "method");
   for (const auto& [archive, members] : test::ReadManifest()) {
     if (archive.rfind("rar", 0) != 0) continue;
     const std::vector<std::uint8_t> bytes = ReadWhole(test::FixtureDir() + archive);
     for (const test::ManifestRow& row : members) {
       const std::uint64_t size = std::strtoull(row.size.c_str(), nullptr, 10);
-      if (row.size == "special" || size < min_bytes) continue;
+      const bool ppmd = IsPpmd(archive, row.member);
+      if (row.size == "special" || (size < min_bytes && !ppmd)) continue;
       const std::string member = test::StoredName(row.member);
       const Outcome ours = Ours(bytes, member, true);
       const Outcome peer = Libarchive(bytes, member, true);
-      const bool ours_ok = ours.ok && ours.bytes == size;
+      // The manifest's size, or where it holds bsdtar's wrong bytes the member's own CRC.
+      const bool ours_ok = ours.ok && (ours.bytes == size || test::IsOracleWrong(archive, row.member));
       const bool peer_ok = peer.ok && peer.bytes == size;
       our_failures += !ours_ok;
       peer_failures += !peer_ok;
@@ -168,14 +189,19 @@ int main(int argc, char** argv) {
         why += "the two outputs differ";
       }
       if (!why.empty()) {
+        if (ours_ok && !peer_ok) {
+          const double our_s = Best([&] { (void)Ours(bytes, member, false); });
+          why += "ours alone " + std::to_string(our_s * 1e3) + " ms for " + std::to_string(ours.bytes) + " bytes";
+        }
         left_out.push_back(archive + ":" + member + ": " + why);
         continue;
       }
       const double our_s = Best([&] { (void)Ours(bytes, member, false); });
       const double peer_s = Best([&] { (void)Libarchive(bytes, member, false); });
       ++rows;
-      std::printf("%-34s %-32s %10llu %9.2f %9.2f %7.2f\n", archive.c_str(), member.substr(0, 32).c_str(),
-                  static_cast<unsigned long long>(size), our_s * 1e3, peer_s * 1e3, peer_s / our_s);
+      std::printf("%-34s %-32s %10llu %9.2f %9.2f %7.2f %s\n", archive.c_str(), member.substr(0, 32).c_str(),
+                  static_cast<unsigned long long>(size), our_s * 1e3, peer_s * 1e3, peer_s / our_s,
+                  ppmd ? "PPMd" : "LZ");
     }
   }
   std::printf("speed: libarchive's time over ours for the same member (above 1: we are faster)\n");

@@ -119,6 +119,9 @@ constexpr std::size_t kMaxRarKeptLinkTarget = 4u << 20;
 constexpr std::uint32_t kMaxRar29FilterBlock = 0x20000;
 constexpr std::size_t kMaxRar29Filters = 1024;
 constexpr std::size_t kMaxRar29PendingFilters = 1024;
+// RAR reader, RAR 2.9 PPMd blocks: the largest model memory allocated (a block names 1 to
+// 256 MiB; writers choose a few tens); a block that asks for more is refused as unsupported.
+constexpr std::uint32_t kMaxRarPpmdMemory = 128u << 20;
 // RAR reader, RAR 5 filters: the format's largest filter block (a longer one is not applied)
 // and the filters waiting for their block.
 constexpr std::uint32_t kMaxRar5FilterBlock = 0x400000;
@@ -135,6 +138,12 @@ constexpr int kMaxArjVolumes = 999;
 
 // ZIP reader: the format's longest archive comment, which bounds the search for the end record.
 constexpr std::size_t kMaxZipCommentSize = 0xFFFF;
+// ZIP reader: parts of a split archive (name.z01, name.z02, ... before name.zip) looked for.
+constexpr std::uint32_t kMaxZipParts = 1000;
+// ZIP reader: bytes inflated, over one directory, only to learn the sizes of members whose
+// headers do not give them (a size of 0 for bytes that hold data, a data descriptor after a
+// member only its local header names); past it such a member is reported at the bound.
+constexpr std::uint64_t kMaxZipMeasuredBytes = kMaxContainerBytes;
 
 // Outlook Express 5/6 reader: levels of the index tree walked, and the largest message-info
 // object read (it is small; a larger one is damage).

@@ -19,6 +19,7 @@ constexpr std::int32_t kAborted = 5;
 constexpr std::int32_t kUnsupported = 6;    // a method we do not unpack, or an encrypted entry
 constexpr std::int32_t kLimit = 7;          // a size, ratio or overlap bound stopped the entry
 constexpr std::int32_t kEndOfArchive = 8;   // GetNextInZip: no more entries
+constexpr std::int32_t kMissingPart = 9;    // the entry lies on a part of a split archive that is not there
 // GetNextInZip after the last entry answers kEndOfArchive only when the whole directory was
 // read and held nothing refused as a whole: kBadArchive when a record past the entries given
 // was damaged, kLimit when the member bound cut it or entries overlapped.

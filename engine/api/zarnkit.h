@@ -62,7 +62,8 @@ struct IZarnkit : IUnknown {
 // Process-wide settings; nothing is stored on disk. Pairs setter first, except the last pair.
 struct IZarnSettings : IUnknown {
   static constexpr GUID kIid = {0xFA658713, 0x876F, 0x47AA, {0x94, 0xC9, 0xD4, 0x0F, 0xA0, 0x00, 0x7E, 0x4B}};
-  virtual void STDMETHODCALLTYPE SetTempFolder(const char* folder) = 0;  // used unchanged: end it with '\'
+  // Where member files are made; a final '\' is added to a folder given without one.
+  virtual void STDMETHODCALLTYPE SetTempFolder(const char* folder) = 0;
   virtual const char* STDMETHODCALLTYPE GetTempFolder() = 0;
   virtual void STDMETHODCALLTYPE SetNameSeparator(const char* separator) = 0;
   virtual const char* STDMETHODCALLTYPE GetNameSeparator() = 0;

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "common/win32/file_removal.h"
 #include "engine/api/engine_paths.h"
@@ -51,6 +52,11 @@ std::map<INT_PTR, std::uint64_t>& WrittenFiles() {
   static std::map<INT_PTR, std::uint64_t> files;
   return files;
 }
+// A write was refused at the member bound since the copy began (FDI then gives up).
+bool& WritePastBound() {
+  static bool past = false;
+  return past;
+}
 
 void* DIAMONDAPI CabAlloc(ULONG size) { return Blocks().Allocate(size); }
 void DIAMONDAPI CabFree(void* block) { Blocks().Free(block); }
@@ -79,8 +85,10 @@ UINT DIAMONDAPI CabRead(INT_PTR handle, void* buffer, UINT count) {
 UINT DIAMONDAPI CabWrite(INT_PTR handle, void* buffer, UINT count) {
   const auto written = WrittenFiles().find(handle);
   if (written != WrittenFiles().end()) {
-    if (count > limits::kMaxMemberBytes - std::min(written->second, limits::kMaxMemberBytes))
+    if (count > limits::kMaxMemberBytes - std::min(written->second, limits::kMaxMemberBytes)) {
+      WritePastBound() = true;
       return static_cast<UINT>(-1);
+    }
     written->second += count;
   }
   DWORD put = 0;
@@ -124,28 +132,71 @@ std::int32_t TUnMSCab::Open() {
 
 std::int32_t TUnMSCab::Extract(IUnpackerNotify* notify) {
   if (!open_) return status::kContainerDamaged;
+  const std::size_t split = archive_path_.find_last_of("\\/");
+  const std::string name = split == std::string::npos ? archive_path_ : archive_path_.substr(split + 1);
+  const std::string folder = split == std::string::npos ? std::string() : archive_path_.substr(0, split + 1);
   const auto copy = Bound<unmscab::FdiCopyFn>(Reader::kUnMsCab, "FDICopy");
   if (!copy) return status::kReaderNotLoaded;
-  current_.Reset();
   notify_ = notify;
-  faulted_ = false;
-  given_up_ = false;
-  const std::size_t split = archive_path_.find_last_of("\\/");
-  std::string name = split == std::string::npos ? archive_path_ : archive_path_.substr(split + 1);
-  std::string folder = split == std::string::npos ? std::string() : archive_path_.substr(0, split + 1);
+  aborted_ = false;
+  fault_ = nullptr;
+  naming_only_ = false;
+  named_ = 0;
   std::int32_t answer = status::kClean;
-  try {
-    const BOOL whole = CallPlugIn(copy, context_, name.data(), folder.data(), 0, &TUnMSCab::Notify,
-                                  static_cast<PFNFDIDECRYPT>(nullptr), static_cast<void*>(this));
-    if ((!whole || given_up_) && current_) DropMemberFile();
-  } catch (...) {
-    answer = status::kContainerOutOfMemory;
-    if (current_) DropMemberFile();
+  const bool whole = Copy(copy, name, folder);
+  if (!whole && !aborted_ && !fault_ && !given_up_) {
+    // FDI gave up inside the cabinet (damaged data, a cut, a member past the member bound):
+    // the member it was writing is reported so, and every member it named no more is lost. A
+    // second run names them all (it writes nothing), and each one the first run never reached
+    // is reported as lost. The cabinet says why FDI gave up.
+    const bool past_bound = current_ && WritePastBound();
+    const std::int32_t why = past_bound ? status::kContainerLimit : TranslateError(error_.erfOper);
+    answer = why != status::kClean ? why : status::kContainerBadData;
+    if (current_) Report(past_bound ? status::kContainerLimit : status::kContainerBadData);
+    named_before_ = named_;
+    naming_only_ = true;
+    named_ = 0;
+    Copy(copy, name, folder);
   }
-  if (faulted_) answer = status::kContainerOutOfMemory;
+  if (current_) {
+    DropMemberFile();
+    current_.Reset();
+  }
   notify_ = nullptr;
+  naming_only_ = false;
+  if (fault_) std::rethrow_exception(std::exchange(fault_, nullptr));
+  return aborted_ ? status::kAborted : answer;
+}
+
+bool TUnMSCab::Copy(unmscab::FdiCopyFn copy, const std::string& name, const std::string& folder) {
   current_.Reset();
-  return answer;
+  member_file_ = -1;
+  given_up_ = false;
+  error_ = {};
+  WritePastBound() = false;
+  std::string cabinet = name, path = folder;
+  BOOL whole = FALSE;
+  try {
+    whole = CallPlugIn(copy, context_, cabinet.data(), path.data(), 0, &TUnMSCab::Notify,
+                       static_cast<PFNFDIDECRYPT>(nullptr), static_cast<void*>(this));
+  } catch (...) {
+    if (!fault_) fault_ = std::current_exception();
+  }
+  if (given_up_ && current_) {
+    DropMemberFile();
+    current_.Reset();
+  }
+  return whole && !fault_;
+}
+
+// Reports the current member, closing the file FDI was writing for it first; the category
+// deletes the file.
+void TUnMSCab::Report(std::int32_t status) {
+  if (member_file_ != -1 && WrittenFiles().count(member_file_)) CabClose(member_file_);
+  member_file_ = -1;
+  const Ref<IFileInfoInternal> member = std::move(current_);
+  member->SetStatus(status);
+  notify_->ItemExtracted(this, member.Get());
 }
 
 // The partly written file of a member FDI gave up on: closed when FDI left it open, then
@@ -162,7 +213,9 @@ void TUnMSCab::DropMemberFile() {
 INT_PTR DIAMONDAPI TUnMSCab::Notify(FDINOTIFICATIONTYPE type, PFDINOTIFICATION record) {
   if (!record || !record->pv) return -1;
   TUnMSCab& self = *static_cast<TUnMSCab*>(record->pv);
-  // Nothing may unwind through the system's decompressor: a fault stops the copy instead.
+  if (self.fault_ || self.aborted_) return -1;
+  // Nothing may unwind through the system's decompressor: a fault stops the copy instead, and
+  // Extract raises it again once FDI has returned.
   try {
     switch (type) {
       case fdintCOPY_FILE: return self.OnCopyFile(*record);
@@ -172,26 +225,45 @@ INT_PTR DIAMONDAPI TUnMSCab::Notify(FDINOTIFICATIONTYPE type, PFDINOTIFICATION r
       default: return 0;
     }
   } catch (...) {
-    self.faulted_ = true;
+    self.fault_ = std::current_exception();
     return -1;
   }
 }
 
 INT_PTR TUnMSCab::OnCopyFile(const FDINOTIFICATION& record) {
+  const std::uint32_t index = named_++;
+  if (naming_only_ && index < named_before_) return 0;  // handled by the first run
   const std::uint32_t date_time = static_cast<std::uint32_t>(record.date) << 16 | static_cast<std::uint32_t>(record.time);
-  current_ = NewMember(Text(record.psz1), static_cast<std::int64_t>(static_cast<std::uint32_t>(record.cb)),
-                       record.attribs, date_time, 0);
+  const std::uint32_t size = static_cast<std::uint32_t>(record.cb);
+  current_ = NewMember(Text(record.psz1), static_cast<std::int64_t>(size), record.attribs, date_time, 0);
   current_->SetStatus(TranslateError(record.fdie));
   member_file_ = -1;
   given_up_ = false;
-  if (record.attribs & kAttributeDirectory) return 0;
+  // A folder holds no bytes; a member with the folder attribute that holds some is written.
+  if ((record.attribs & kAttributeDirectory) && size == 0) {
+    current_.Reset();
+    return 0;
+  }
   const std::int32_t answer = notify_->ExtractQuery(this, current_.Get());
   if (answer == extract_query::kSkip) {
     current_.Reset();
     return 0;
   }
-  if (answer == extract_query::kAbort) return -1;
+  if (answer == extract_query::kAbort) {
+    aborted_ = true;
+    current_.Reset();
+    return -1;
+  }
+  if (naming_only_) {
+    Report(status::kContainerBadData);  // lost with the data FDI could not read
+    return 0;
+  }
   member_file_ = OpenFile(Text(current_->GetPath()), flag::kCreate | flag::kWriteOnly | flag::kExclusive);
+  if (member_file_ == -1) {
+    // No file for it (a temp folder that is not there): reported so, and FDI goes on.
+    Report(status::kContainerWriteError);
+    return 0;
+  }
   return member_file_;
 }
 

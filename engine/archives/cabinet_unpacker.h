@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <string>
 
 #include "engine/api/unmscab_abi.h"
 #include "engine/archives/unpackers.h"
@@ -26,9 +28,13 @@ class TUnMSCab final : public TReaderUnpacker {
   static INT_PTR DIAMONDAPI Notify(FDINOTIFICATIONTYPE type, PFDINOTIFICATION record);
 
  private:
+  // One run of FDI's copy over the cabinet; false when FDI gave up before its end.
+  bool Copy(unmscab::FdiCopyFn copy, const std::string& name, const std::string& folder);
   INT_PTR OnCopyFile(const FDINOTIFICATION& record);
   INT_PTR OnCloseFile(const FDINOTIFICATION& record);
   INT_PTR OnNextCabinet(const FDINOTIFICATION& record);
+  // Reports the current member with `status` (its file, when FDI wrote one, goes with it).
+  void Report(std::int32_t status);
   void DropMemberFile();
 
   HFDI context_ = nullptr;
@@ -40,7 +46,15 @@ class TUnMSCab final : public TReaderUnpacker {
   // The current member was reported as given up (its next cabinet is missing): a close-file
   // notification FDI still sends for it must not report (and scan) its partial file again.
   bool given_up_ = false;
-  bool faulted_ = false;  // a callback caught an exception: the walk answers -115
+  bool aborted_ = false;  // the client asked to stop
+  // After FDI gave up on damaged data, a second run only names the members: those the first
+  // run never reached are reported as lost.
+  bool naming_only_ = false;
+  std::uint32_t named_ = 0;         // copy-file notifications of this run
+  std::uint32_t named_before_ = 0;  // of the first run
+  // A fault in a callback (the client's, or ours): it must not unwind through the system's
+  // decompressor, so the copy stops at it and it is raised again after FDI has returned.
+  std::exception_ptr fault_;
 };
 
 }  // namespace zarnkit

@@ -41,9 +41,6 @@ bool WriteMemberFile(const std::string& path, const std::uint8_t* bytes, std::si
   return true;
 }
 
-// A walk that cannot go on (a member file that cannot be made): it ends with -120.
-struct WalkFault {};
-
 using mailbase::BatHeader;
 using mailbase::OeHeader;
 
@@ -133,13 +130,22 @@ class TMailBaseUnpacker<Header>::MessageWalk final : public MemberWalk {
     if (traits_.extra_byte) buffer[length - 1] = '\n';
     const std::int32_t result =
         CallPlugIn(read_, unpacker_.handle_, header_, buffer.get(), static_cast<std::int32_t>(length));
-    if (!WriteMemberFile(member.GetPath(), buffer.get(), length)) throw WalkFault{};
+    if (!WriteMemberFile(member.GetPath(), buffer.get(), length)) {
+      member.SetStatus(status::kContainerWriteError);  // no file for it: reported so, the walk goes on
+      return;
+    }
     buffer.reset();
     member.SetStatus(unpacker_.TranslateError(result));
   }
-  // The reader stopped at its record bound: the base says so instead of ending clean. The
-  // code that ends the header loop is not translated otherwise.
-  std::int32_t Answer() override { return code_ == mailbase::code::kLimit ? status::kContainerLimit : status::kClean; }
+  // Only the base's own end is clean: the reader stopped at its record bound, or at a record
+  // it could not read (cut short, a bad marker), and the base says so.
+  std::int32_t Answer() override {
+    if (code_ == mailbase::code::kEnd) return status::kClean;
+    if (code_ == mailbase::code::kLimit) return status::kContainerLimit;
+    return unpacker_.TranslateError(code_);
+  }
+  // A fault in the reader: its member (or, reading a header, the base) ends with -120.
+  std::int32_t FaultStatus() const override { return status::kContainerOtherError; }
 
  private:
   TMailBaseUnpacker& unpacker_;
@@ -161,11 +167,7 @@ std::int32_t TMailBaseUnpacker<Header>::Extract(IUnpackerNotify* notify) {
   const auto skip = Bound<typename Calls::SkipNextMessageFn>(traits_.reader, "SkipNextMessage");
   if (!next_header || !read || (traits_.skip_call && !skip)) return status::kReaderNotLoaded;
   MessageWalk walk(*this, next_header, read, skip);
-  try {
-    return Walk(notify, walk);
-  } catch (...) {
-    return status::kContainerOtherError;  // the member being handled is not reported
-  }
+  return Walk(notify, walk);
 }
 
 template <typename Header>

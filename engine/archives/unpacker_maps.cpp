@@ -27,7 +27,8 @@ std::int32_t TranslateReaderError(ArchiveReader reader, std::int32_t code) {
   switch (reader) {
     case ArchiveReader::kZip:
       return Find({{0, 0}, {1, -111}, {2, -114}, {3, -113}, {4, -110}, {5, -20}, {6, -112},
-                   {unzip::code::kLimit, status::kContainerLimit}},
+                   {unzip::code::kLimit, status::kContainerLimit},
+                   {unzip::code::kMissingPart, status::kMemberInPreviousVolume}},
                   code);
     case ArchiveReader::kRar:
       return Find({{0, 0}, {10, 0}, {11, -115}, {20, -115}, {12, -111}, {13, -110}, {14, -112}, {15, -108},

@@ -69,6 +69,9 @@ std::string Converted(const std::string& text, BOOL (WINAPI* convert)(LPCSTR, LP
   return out;
 }
 
+// A folder entry: marked with the folder attribute and holding no bytes.
+bool IsFolder(std::uint32_t attributes, std::uint64_t size) { return (attributes & kAttributeDirectory) && size == 0; }
+
 // A name the archive marks as UTF-8, in the ANSI code page (what it cannot hold shows as the
 // system's default character).
 std::string Utf8ToAnsiName(const std::string& text) { return WideToAnsi(tuvora::win32::Utf8ToWide(text)); }
@@ -104,14 +107,25 @@ void TCommonUnpacker::Close() {
 }
 
 std::int32_t TCommonUnpacker::Walk(IUnpackerNotify* notify, MemberWalk& walk) {
-  while (walk.Next()) {
-    if (const Ref<IFileInfoInternal> member = walk.Member()) {
+  for (;;) {
+    Ref<IFileInfoInternal> member;
+    try {
+      if (!walk.Next()) break;
+      member = walk.Member();
+    } catch (...) {
+      return walk.FaultStatus();
+    }
+    if (member) {
       const std::int32_t answer = notify->ExtractQuery(this, member.Get());
       if (answer == extract_query::kAbort) return status::kAborted;
-      if (answer == extract_query::kSkip) {
-        walk.Skip(*member.Get());
-      } else {
-        walk.Extract(*member.Get());
+      try {
+        if (answer == extract_query::kSkip) {
+          walk.Skip(*member.Get());
+        } else {
+          walk.Extract(*member.Get());
+        }
+      } catch (...) {
+        member->SetStatus(walk.FaultStatus());
       }
       notify->ItemExtracted(this, member.Get());
     }
@@ -154,8 +168,7 @@ std::int32_t TUnZIP::Open() {
 
 namespace {
 
-// The ZIP reader's entries: a skipped one needs no call; one that cannot be unpacked (an
-// exception in the reader) gets -110.
+// The ZIP reader's entries: a skipped one needs no call.
 class ZipWalk final : public MemberWalk {
  public:
   struct Calls {
@@ -174,24 +187,20 @@ class ZipWalk final : public MemberWalk {
   Ref<IFileInfoInternal> Member() override {
     namespace r = unzip::record;
     attributes_ = Le16(entry_, r::kAttributes);
-    if (attributes_ & kAttributeDirectory) return {};
+    const std::uint32_t size = Le32(entry_, r::kUnpackedSize);
+    if (IsFolder(attributes_, size)) return {};
     header_offset_ = Le32(entry_, r::kHeaderOffset);
     const std::uint16_t entry_flags = Le16(entry_, r::kFlags);
     const std::string name = BoundedText(entry_ + r::kName, r::kNameSize);
     return unpacker_.NewMember((entry_flags & r::kFlagUtf8Name) ? Utf8ToAnsiName(name) : OemToAnsiName(name),
-                               static_cast<std::int64_t>(Le32(entry_, r::kUnpackedSize)), attributes_,
+                               static_cast<std::int64_t>(size), attributes_,
                                Le32(entry_, r::kDateTime), ItemFlagsFromEntry(ArchiveReader::kZip, entry_flags));
   }
   void Skip(IFileInfoInternal&) override {}
   void Extract(IFileInfoInternal& member) override {
-    std::int32_t result = status::kContainerDamaged;
-    try {
-      result = unpacker_.TranslateError(CallPlugIn(calls_.unzip_file, archive_path_.c_str(), member.GetPath(),
-                                                   attributes_, header_offset_, std::intptr_t{0}, std::intptr_t{0}));
-    } catch (...) {
-      result = status::kContainerDamaged;
-    }
-    member.SetStatus(result);
+    member.SetStatus(unpacker_.TranslateError(CallPlugIn(calls_.unzip_file, archive_path_.c_str(), member.GetPath(),
+                                                         attributes_, header_offset_, std::intptr_t{0},
+                                                         std::intptr_t{0})));
   }
   // The reader ends a walk with kEndOfArchive only when it read the whole directory and refused
   // none of it as a whole (an empty archive answers it at once); any other end says why not.
@@ -263,8 +272,7 @@ std::int32_t TUnRAR::Open() {
 namespace {
 
 // The RAR reader's headers: every member, a folder too, is skipped or extracted by a call so
-// the reader moves on; a member continued in the next volume, or a next volume found, ends
-// the walk.
+// the reader moves on, into the next volumes as they are found.
 class RarWalk final : public MemberWalk {
  public:
   RarWalk(TUnRAR& unpacker, void* handle, unrar::RarReadHeaderFn read_header, unrar::RarProcessFileFn process)
@@ -277,11 +285,12 @@ class RarWalk final : public MemberWalk {
   Ref<IFileInfoInternal> Member() override {
     item_flags_ = ItemFlagsFromEntry(ArchiveReader::kRar, header_.flags);
     // A folder: its entry flag, or the folder attribute where the attributes are Windows ones
-    // (a Unix host stores its mode there, whose 0x10 is group write).
+    // (a Unix host stores its mode there, whose 0x10 is group write); one that holds bytes is
+    // a member.
     constexpr std::uint32_t kUnixHost = 3;
-    const bool folder = (header_.flags & unrar::entry_flag::kDirectory) ||
+    const bool marked = (header_.flags & unrar::entry_flag::kDirectory) ||
                         (header_.host_os != kUnixHost && (header_.file_attr & kAttributeDirectory));
-    if (folder) {
+    if (IsFolder(marked ? kAttributeDirectory : 0, header_.unp_size) && header_.pack_size == 0) {
       Process(unrar::operation::kSkip, nullptr);
       return {};
     }
@@ -302,7 +311,9 @@ class RarWalk final : public MemberWalk {
     }
     member.SetStatus(unpacker_.TranslateError(code_));
   }
-  bool EndsHere() override { return RarNextVolumeFlag() || (item_flags_ & item_flags::kContinuesInNextVolume); }
+  // The reader follows the volumes itself (through the volume callback): the walk ends after a
+  // member continued in a next volume only when that volume is not there.
+  bool EndsHere() override { return (item_flags_ & item_flags::kContinuesInNextVolume) && !RarNextVolumeFlag(); }
   std::int32_t Answer() override { return unpacker_.TranslateError(code_); }
 
  private:
@@ -361,7 +372,9 @@ std::int32_t TUnARJ::Open() {
 namespace {
 
 // The ARJ reader's headers: a folder or a declined member is skipped by a call whose answer
-// is not kept; a next volume found ends the walk.
+// is not kept. The reader follows the volumes itself (through the volume callback): a member
+// continued in the next volumes is written whole and the walk goes on in the volume where it
+// ends.
 class ArjWalk final : public MemberWalk {
  public:
   ArjWalk(TUnARJ& unpacker, std::uint32_t handle, unarj::ArjReadHeaderFn read_header,
@@ -375,12 +388,13 @@ class ArjWalk final : public MemberWalk {
   Ref<IFileInfoInternal> Member() override {
     namespace r = unarj::record;
     const std::uint32_t attributes = Le32(header_.data(), r::kAttributes);
-    if (attributes & kAttributeDirectory) {
+    const std::uint32_t size = Le32(header_.data(), r::kUnpackedSize);
+    if (IsFolder(attributes, size)) {
       Process(unarj::operation::kSkip, nullptr);
       return {};
     }
     return unpacker_.NewMember(OemToAnsiName(BoundedText(header_.data() + r::kName, r::kNameSize)),
-                               static_cast<std::int64_t>(Le32(header_.data(), r::kUnpackedSize)), attributes,
+                               static_cast<std::int64_t>(size), attributes,
                                Le32(header_.data(), r::kDateTime),
                                ItemFlagsFromEntry(ArchiveReader::kArj, header_[r::kFlags]));
   }
@@ -389,7 +403,6 @@ class ArjWalk final : public MemberWalk {
     code_ = Process(unarj::operation::kExtract, member.GetPath());
     member.SetStatus(unpacker_.TranslateError(code_));
   }
-  bool EndsHere() override { return ArjNextVolumeFlag(); }
   std::int32_t Answer() override { return unpacker_.TranslateError(code_); }
 
  private:

@@ -27,15 +27,20 @@ class MemberWalk {
   // Reads the next member's header (the first one on the first call); false when none
   // follows, with the code that ended the walk kept for Answer.
   virtual bool Next() = 0;
-  // The member the header describes; none for a folder, which is passed over unreported.
+  // The member the header describes; none for a folder (an entry marked so that holds no
+  // bytes), which is passed over unreported. An entry marked as a folder that holds bytes is
+  // a member: an extractor writes its bytes out.
   virtual Ref<IFileInfoInternal> Member() = 0;
   // The client declined the member, or asked for it: written to its path, its status set.
   virtual void Skip(IFileInfoInternal& member) = 0;
   virtual void Extract(IFileInfoInternal& member) = 0;
-  // After each header: the walk ends with this member (a next volume takes over).
+  // After each member: the walk ends with it (it continues in a next volume that is not there).
   virtual bool EndsHere() { return false; }
   // What the walk answers when the client did not abort it.
   virtual std::int32_t Answer() = 0;
+  // The status of a member whose skip or extraction faulted in the reader, and the walk's
+  // answer when reading a header faulted.
+  virtual std::int32_t FaultStatus() const { return status::kContainerDamaged; }
 
  protected:
   ~MemberWalk() = default;
@@ -63,7 +68,11 @@ class TCommonUnpacker : public Counted<IUnpacker> {
   ~TCommonUnpacker() override = default;  // subclasses close an open container first
 
   // Asks the client about each member the walk gives, skips or extracts it and reports it;
-  // -20 when the client aborts, otherwise the walk's own answer.
+  // -20 when the client aborts, otherwise the walk's own answer. A fault in the reader (an
+  // exception or a structured exception in its calls) is caught here, once for every reader:
+  // the member it was handling gets the walk's fault status and the walk goes on; one while
+  // reading a header ends the walk with that status. A fault in the client's callbacks is
+  // not the reader's and goes on to the entry point.
   std::int32_t Walk(IUnpackerNotify* notify, MemberWalk& walk);
 
   std::string archive_path_;

@@ -184,6 +184,10 @@ void STDMETHODCALLTYPE TArchiveFileType::ItemExtracted(IUnpacker*, IFileInfoInte
   // What was written decides the status the client hears first, with AfterExtract.
   if (member->GetStatus() == status::kClean && !path.empty()) {
     const std::int64_t written = FileSizeAt(path);
+    // A member continued in the next volumes declares the bytes of its first part: written
+    // whole through them it holds more, and that is its size.
+    const bool continued = member->GetItemFlags() & item_flags::kContinuesInNextVolume;
+    if (continued && written > member->GetSize()) member->SetSize(written);
     if (frame.check_size && written != member->GetSize()) member->SetStatus(status::kContainerBadData);
     frame.bytes += static_cast<std::uint64_t>(std::max<std::int64_t>(written, 0));
     const bool scan_full = !context_.tree.AddBytes(static_cast<std::uint64_t>(std::max<std::int64_t>(written, 0)));

@@ -74,11 +74,16 @@ TempFile::TempFile(const std::string& temp_folder, const std::string& name, cons
   // open the file exclusively.
   constexpr DWORD kAccess = FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
   constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  // Always inside the folder: one given without its final separator still holds the files
+  // (run together, "C:\tmpz" and "x.com" would name "C:\tmpzx.com" beside it); without a
+  // folder nothing is made.
+  if (temp_folder.empty()) return;
+  const std::string folder = temp_folder.back() == '\\' || temp_folder.back() == '/' ? temp_folder : temp_folder + '\\';
   const std::string item = LastPart(name);
   if (UsableItemName(item)) {
     // Made at once with CREATE_NEW, so that nothing already there (a file, a planted link) is
     // ever written through or deleted by the caller.
-    const std::string path = temp_folder + item;
+    const std::string path = folder + item;
     file_.reset(CreateFileW(AnsiToWide(path).c_str(), kAccess, kShare, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                             nullptr));
     if (file_.valid()) {
@@ -87,7 +92,7 @@ TempFile::TempFile(const std::string& temp_folder, const std::string& name, cons
     }
   }
   wchar_t made[MAX_PATH + 1] = {};
-  if (GetTempFileNameW(AnsiToWide(temp_folder).c_str(), AnsiToWide(prefix).c_str(), 0, made) == 0) return;
+  if (GetTempFileNameW(AnsiToWide(folder).c_str(), AnsiToWide(prefix).c_str(), 0, made) == 0) return;
   // The system made the file and closed it: taken only when it is still that plain file.
   file_.reset(CreateFileW(made, kAccess, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (file_.valid() && tuvora::HandleIsAt(file_.get(), made, /*folder=*/false))

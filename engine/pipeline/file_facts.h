@@ -17,7 +17,8 @@ namespace zarnkit {
 // the object's path; left as they are when no file is found there.
 void FillFileFacts(IFileInfoInternal* object);
 
-// A path in `temp_folder` (used unchanged: it ends with a backslash). A usable
+// A path in `temp_folder` (a final separator is added when it has none; an empty folder
+// gives no path). A usable
 // item name that names no file yet is taken as it is and made empty with
 // CREATE_NEW; otherwise the system makes a new empty file named from `prefix`. Names are
 // cut to the part after the last '\', '/' or ':' and refused when they are

@@ -39,7 +39,9 @@ void DecodeStream(const std::uint8_t* data, std::size_t size, FilterProc filters
   size -= 3;
   Window window;
   if (!window.Allocate(1 << 18)) return;
-  Decoder decoder;
+  // Kept from run to run too: a first member resets every state a decoder has, and a PPMd
+  // model's memory of tens of MiB cost most of each run to take and give back.
+  static Decoder decoder;
   for (int member = 0; member < (second_member ? 2 : 1); ++member) {
     BytesSource source(data, size);
     // Kept from run to run: a fresh reader zero-fills its 256 KiB buffer, which took most of

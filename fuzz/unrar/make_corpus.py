@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Seeds the RAR fuzz corpora from the shared archive fixtures: the header targets get small
 archives without their signature, the decompressor targets the packed data of small compressed
-members (size prefix as the targets read it: they run slowly, so their seeds stay small), and
+members (size prefix as the targets read it: they run slowly, so their seeds stay small) and the
+head of every larger PPMd stream (its block header and the model's first steps), and
 the whole-extraction target each volume set joined into one input at the target's volume mark
 (its replay and long runs read every single fixture as it is from the fixtures folder itself).
 Run from the repository root:
@@ -39,7 +40,9 @@ def rar4_members(b):
             return
         add = int.from_bytes(b[p + 7:p + 11], "little") if (flags & 0x8000 or typ in (0x74, 0x7A)) else 0
         if typ == 0x74 and b[p + 25] != 0x30 and b[p + 24] in (29, 36):
-            yield int.from_bytes(b[p + 11:p + 15], "little"), b[p + size:p + size + add]
+            packed = b[p + size:p + size + add]
+            ppmd = not flags & 0x05 and packed[:1] and packed[0] & 0x80  # a whole, plain stream
+            yield int.from_bytes(b[p + 11:p + 15], "little"), packed, ppmd
         p += size + add
 
 
@@ -64,7 +67,7 @@ def rar5_members(b):
                 q += 4 if fflags & 4 else 0
                 comp, q = vint(b, q)
                 if (comp >> 7) & 7 and not comp & 0x3F:
-                    yield unp, b[end:end + data]
+                    yield unp, b[end:end + data], False
             p = end + data
         except (ValueError, IndexError):
             return
@@ -93,6 +96,7 @@ def volume_sets(fixtures, out):
 def main(fixtures):
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
     volume_sets(fixtures, out)
+    ppmd_heads = set()
     for name in sorted(os.listdir(fixtures)):
         if not name.startswith("rar"):
             continue
@@ -108,11 +112,13 @@ def main(fixtures):
         if len(b) <= MAX_SEED:
             write(os.path.join(out, fmt + "_headers"), stem, b[len(sig):])
         target = "unpack50" if fmt == "rar5" else "unpack29"
-        for i, (unp, packed) in enumerate(members):
-            if len(packed) > MAX_DECODE_SEED:
-                continue
+        for i, (unp, packed, ppmd) in enumerate(members):
             size = min(unp, MAX_DECLARED).to_bytes(2, "little")
-            write(os.path.join(out, target), "%s_%d" % (stem, i), size + b"\x00" + packed)
+            if len(packed) <= MAX_DECODE_SEED:
+                write(os.path.join(out, target), "%s_%d" % (stem, i), size + b"\x00" + packed)
+            elif ppmd and packed[:MAX_DECODE_SEED] not in ppmd_heads:
+                ppmd_heads.add(packed[:MAX_DECODE_SEED])
+                write(os.path.join(out, target), "%s_%d_ppmd_head" % (stem, i), size + b"\x00" + packed[:MAX_DECODE_SEED])
 
 
 if __name__ == "__main__":

@@ -28,6 +28,8 @@
 #include "engine/api/win_text.h"
 #include "plugins/kernel/detect.h"
 #include "plugins/kernel/quarantine.h"
+#include "plugins/reader_io/win32_file_io.h"
+#include "plugins/unzip/zip_reader.h"
 
 namespace zarnkit::kernel {
 namespace {
@@ -62,6 +64,20 @@ std::optional<std::size_t> ReadAt(HANDLE file, std::uint64_t offset, std::uint8_
   return done;
 }
 
+// The open file as the ZIP reader reads it.
+class HandleSource final : public reader::Source {
+ public:
+  HandleSource(HANDLE file, std::uint64_t size) : file_(file), size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+  bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
+    return reader::ReadFileAt(file_, size_, offset, out, size);
+  }
+
+ private:
+  HANDLE file_;
+  std::uint64_t size_;
+};
+
 std::uint16_t OpenFailure() {
   const DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
@@ -91,6 +107,14 @@ std::optional<TypedFile> TypeOpenFile(HANDLE file, const std::wstring& path, std
   head.resize(*head_read);
   const std::string narrow_extension = WideToAnsi(std::wstring(FileExtension(path)));
   typed.detection = Detect({head, typed.size, narrow_extension});
+  // A ZIP with bytes before it (a byte, text, another archive) or a split archive's last part
+  // is found from its end, as unzip finds it, when its first bytes give it no type of its own
+  // (a program with a ZIP appended stays a program).
+  const std::uint8_t first_type = typed.detection.type_code;
+  if (first_type == type_code::kBinary || first_type == type_code::kNoCategory) {
+    HandleSource source(file, typed.size);
+    if (zip::IsZipFromEnd(source)) typed.detection.type_code = type_code::kZip;
+  }
   for (std::size_t page = 0; page < kPageCount; ++page) {
     const auto origin = typed.detection.page_origin[page];
     if (!origin || *origin >= typed.size) continue;

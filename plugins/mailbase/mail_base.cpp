@@ -29,11 +29,13 @@ class SequentialReader final : public BaseReader {
   SequentialReader(reader::Source& source, std::uint64_t first, Layout layout)
       : source_(source), next_(first), layout_(layout) {}
 
+  // Only a base that ends where its last record ends is read to its end; a record cut short
+  // (or one that declares more than the base holds) says so.
   Result Next(Message& m) override {
     if (given_ >= limits::kMaxContainerMembers) return Result::kLimit;
-    if (next_ >= source_.Size()) return Result::kEnd;
+    if (next_ == source_.Size()) return Result::kEnd;
     std::vector<std::uint8_t> head(layout_.record_size);
-    if (!source_.ReadAt(next_, head.data(), head.size())) return Result::kEnd;  // a truncated record ends the base
+    if (next_ > source_.Size() || !source_.ReadAt(next_, head.data(), head.size())) return Result::kReadError;
     auto field = [&](std::uint32_t at) {
       std::uint32_t v;
       std::memcpy(&v, head.data() + at, 4);
@@ -87,8 +89,12 @@ class DbxReader final : public BaseReader {
       if (read == Result::kOk) return Result::kOk;
       if (read != Result::kBadBase) return read;
       // A damaged message-info object is passed over; the others are still there.
+      damaged_ = true;
     }
-    return Result::kEnd;
+    // Messages of damaged nodes or objects, or past a bound, were passed over: the base says so
+    // at its end.
+    if (limited_) return Result::kLimit;
+    return damaged_ ? Result::kBadBase : Result::kEnd;
   }
 
   Result Read(const Message& m, std::uint8_t* out, std::size_t size) override {
@@ -117,24 +123,28 @@ class DbxReader final : public BaseReader {
   // In-order: a node's left child, then each entry's message and its child table. A damaged
   // or repeated node (a loop) is passed over with what hangs below it.
   Result Walk(std::uint32_t node, int depth) {
-    if (depth > limits::kMaxDbxTreeDepth || !visited_.insert(node).second) return Result::kOk;
+    if (depth > limits::kMaxDbxTreeDepth) return Limited();
+    if (!visited_.insert(node).second) return Damaged();
     std::uint8_t head[kNodeHeader];
-    if (!source_.ReadAt(node, head, sizeof(head))) return Result::kOk;
+    if (!source_.ReadAt(node, head, sizeof(head))) return Damaged();
     std::uint32_t self, left;
     std::memcpy(&self, head, 4);
     std::memcpy(&left, head + 8, 4);
-    if (self != node) return Result::kOk;
+    if (self != node) return Damaged();
     const std::uint32_t entries = head[0x11];
     if (left) {
       if (const Result r = Walk(left, depth + 1); r != Result::kOk) return r;
     }
     for (std::uint32_t i = 0; i < entries; ++i) {
       std::uint8_t entry[kNodeEntry];
-      if (!source_.ReadAt(std::uint64_t{node} + kNodeHeader + i * kNodeEntry, entry, sizeof(entry))) return Result::kOk;
+      if (!source_.ReadAt(std::uint64_t{node} + kNodeHeader + i * kNodeEntry, entry, sizeof(entry))) return Damaged();
       std::uint32_t info, child;
       std::memcpy(&info, entry, 4);
       std::memcpy(&child, entry + 4, 4);
-      if (infos_.size() >= limits::kMaxContainerMembers) return Result::kLimit;
+      if (infos_.size() >= limits::kMaxContainerMembers) {
+        limited_ = true;
+        return Result::kLimit;
+      }
       if (info) infos_.push_back(info);
       if (child) {
         if (const Result r = Walk(child, depth + 1); r != Result::kOk) return r;
@@ -198,10 +208,22 @@ class DbxReader final : public BaseReader {
     return Result::kOk;
   }
 
+  // A node passed over with what hangs below it: the walk goes on, and the base says so.
+  Result Damaged() {
+    damaged_ = true;
+    return Result::kOk;
+  }
+  Result Limited() {
+    limited_ = true;
+    return Result::kOk;
+  }
+
   reader::Source& source_;
   std::vector<std::uint32_t> infos_;
   std::set<std::uint32_t> visited_;
   std::size_t next_ = 0;
+  bool damaged_ = false;
+  bool limited_ = false;
 };
 
 constexpr std::uint8_t kDbxSignature[8] = {0xCF, 0xAD, 0x12, 0xFE, 0xC5, 0xFD, 0x74, 0x6F};

@@ -59,6 +59,7 @@ class BasePlugin {
     const Result next = base->reader->Next(m);
     if (next == Result::kEnd) return code::kEnd;
     if (next == Result::kLimit) return code::kLimit;
+    if (next == Result::kReadError) return kCodes.read_error;
     if (next != Result::kOk) return kCodes.bad_base;
     std::memset(header->bytes, 0, sizeof(header->bytes));
     Put(*header, kLayout.where, m.where);

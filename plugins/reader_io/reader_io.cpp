@@ -1,5 +1,7 @@
 #include "plugins/reader_io/reader_io.h"
 
+#include <algorithm>
+
 #include "engine/api/limits.h"
 
 namespace zarnkit::reader {
@@ -10,6 +12,25 @@ bool ExpansionBound::Allows(std::uint64_t more) {
   if (produced <= limits::kExpansionRatioFloor) return true;
   const std::uint64_t packed_at_least_one = packed ? packed : 1;
   return produced / packed_at_least_one <= limits::kMaxExpansionRatio;
+}
+
+bool ConcatenatedSource::ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+  if (offset > size_ || size > size_ - offset) return false;
+  // The part holding `offset`: the last one that starts at or before it.
+  std::size_t part = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
+  while (size > 0) {
+    if (part == 0 || part > parts_.size()) return false;
+    const std::size_t index = part - 1;
+    const std::uint64_t inside = offset - starts_[index];
+    const std::uint64_t left = parts_[index]->Size() - inside;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, size));
+    if (n > 0 && !parts_[index]->ReadAt(inside, out, n)) return false;
+    offset += n;
+    out += n;
+    size -= n;
+    ++part;
+  }
+  return true;
 }
 
 }  // namespace zarnkit::reader

@@ -74,6 +74,23 @@ class MemoryFileSystem final : public FileSystem {
   bool Exists(const std::string& path) override { return files.count(path) != 0; }
 };
 
+// Several sources read as one, one after another (the parts of a split archive).
+class ConcatenatedSource final : public Source {
+ public:
+  void Append(std::unique_ptr<Source> part) {
+    starts_.push_back(size_);
+    size_ += part->Size();
+    parts_.push_back(std::move(part));
+  }
+  std::uint64_t Size() const override { return size_; }
+  bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) override;
+
+ private:
+  std::vector<std::unique_ptr<Source>> parts_;
+  std::vector<std::uint64_t> starts_;
+  std::uint64_t size_ = 0;
+};
+
 // Discards what it is given (skipping a member that must still be decoded, fuzzing).
 class NullSink final : public Sink {
  public:

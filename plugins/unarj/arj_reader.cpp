@@ -345,7 +345,7 @@ std::uint32_t Entry::Attributes() const {
   return 0x20;
 }
 
-Result ReadMainHeader(reader::Source& source, std::uint64_t& first_entry) {
+Result ReadMainHeader(reader::Source& source, std::uint64_t& first_entry, std::uint8_t* flags) {
   const std::uint64_t search = std::min<std::uint64_t>(source.Size(), limits::kMaxArjSfxSearch);
   std::vector<std::uint8_t> head(static_cast<std::size_t>(search));
   if (!source.ReadAt(0, head.data(), head.size())) return Result::kReadError;
@@ -355,6 +355,7 @@ Result ReadMainHeader(reader::Source& source, std::uint64_t& first_entry) {
     if (ReadHeader(source, at, header) != Result::kOk) continue;
     if (header.basic[6] != file_type::kMainHeader) continue;
     first_entry = header.end;
+    if (flags) *flags = header.basic[4];
     return Result::kOk;
   }
   return Result::kBadArchive;

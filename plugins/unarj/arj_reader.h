@@ -34,8 +34,9 @@ struct Entry {
   std::uint32_t Attributes() const;
 };
 
-// The offset of the first local header after the main header (and its extended headers).
-Result ReadMainHeader(reader::Source& source, std::uint64_t& first_entry);
+// The offset of the first local header after the main header (and its extended headers);
+// `flags`, when given, gets the main header's flags (flag::kVolume: a next volume follows).
+Result ReadMainHeader(reader::Source& source, std::uint64_t& first_entry, std::uint8_t* flags = nullptr);
 
 // The local header at `at`; kEnd at the end mark. `next` is the offset of the following one.
 Result ReadEntry(reader::Source& source, std::uint64_t at, Entry& entry, std::uint64_t& next);

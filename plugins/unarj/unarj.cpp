@@ -1,6 +1,8 @@
 // unarj.api: the ARJ reader plug-in. A handle names one open archive and its position; a
 // member continued in further volumes is written whole when the volume callback lets each
-// next volume be opened.
+// next volume be opened, and the walk goes on in the volume where that member ends (as it does
+// at the end of a volume whose main header says another follows), so that the members there
+// are read too.
 #include <windows.h>
 
 #include <cstring>
@@ -19,9 +21,11 @@ using namespace zarnkit;
 namespace record = unarj::record;
 
 struct Archive {
-  std::string path;
+  std::string path;  // of the volume being read
   std::unique_ptr<reader::FileSource> source;
   std::uint64_t next = 0;  // the next local header
+  bool continues = false;       // the volume's main header says a next volume follows
+  bool volume_refused = false;  // a next volume could not be opened: none is asked for again
   bool has_current = false;
   arj::Entry current;
   std::uint64_t after_current = 0;
@@ -72,25 +76,69 @@ std::string NextVolumeName(const std::string& path) {
   return path.substr(0, dot + 1) + next;
 }
 
-// The parts of a member continued in the next volumes, appended to sink.
-std::int32_t UnpackContinuations(const Archive& archive, const arj::Entry& first, reader::Sink& sink) {
-  std::string volume = archive.path;
+// Moves the archive on into the volume after the one it reads, when the callback lets it be
+// opened.
+std::int32_t EnterNextVolume(Archive& archive) {
+  if (archive.volume_refused) return unarj::code::kOpenError;
+  const std::string volume = NextVolumeName(archive.path);
+  std::string asked = volume;
+  if (!g_change_volume || g_change_volume(asked.c_str()) == 0) {
+    archive.volume_refused = true;
+    return unarj::code::kOpenError;
+  }
+  auto next = std::make_unique<reader::FileSource>(volume.c_str());
+  if (!next->valid()) {
+    archive.volume_refused = true;
+    return unarj::code::kOpenError;
+  }
+  std::uint64_t first = 0;
+  std::uint8_t flags = 0;
+  if (const auto r = arj::ReadMainHeader(*next, first, &flags); r != arj::Result::kOk) {
+    archive.volume_refused = true;
+    return Code(r);
+  }
+  archive.path = volume;
+  archive.source = std::move(next);
+  archive.next = first;
+  archive.continues = (flags & arj::flag::kVolume) != 0;
+  return unarj::code::kOk;
+}
+
+// The parts of `first` continued in the next volumes, appended to sink (or passed over without
+// one); the archive is left after the last part read.
+std::int32_t FollowContinuations(Archive& archive, const arj::Entry& first, reader::Sink* sink) {
   arj::Entry part = first;
   for (int i = 0; (part.flags & arj::flag::kVolume) && i < limits::kMaxArjVolumes; ++i) {
-    volume = NextVolumeName(volume);
-    std::string asked = volume;
-    if (!g_change_volume || g_change_volume(asked.c_str()) == 0) return unarj::code::kOpenError;
-    reader::FileSource next(volume.c_str());
-    if (!next.valid()) return unarj::code::kOpenError;
-    std::uint64_t at = 0, after = 0;
-    if (const auto r = arj::ReadMainHeader(next, at); r != arj::Result::kOk) return Code(r);
+    if (const std::int32_t entered = EnterNextVolume(archive); entered != unarj::code::kOk) return entered;
     arj::Entry continued;
-    if (const auto r = arj::ReadEntry(next, at, continued, after); r != arj::Result::kOk) return Code(r);
+    std::uint64_t after = 0;
+    if (const auto r = arj::ReadEntry(*archive.source, archive.next, continued, after); r != arj::Result::kOk)
+      return Code(r);
     if (!(continued.flags & arj::flag::kExtFile) || continued.name != first.name) return unarj::code::kBadArchive;
-    if (const auto r = arj::Unpack(next, continued, sink); r != arj::Result::kOk) return Code(r);
+    archive.next = after;
+    if (sink) {
+      if (const auto r = arj::Unpack(*archive.source, continued, *sink); r != arj::Result::kOk) return Code(r);
+    }
     part = continued;
   }
   return unarj::code::kOk;
+}
+
+// The next local header, read on into the next volumes at the end of one that says another
+// follows; the tail of a member whose head an earlier volume held (and whose continuation was
+// not followed) is passed over there.
+arj::Result NextEntry(Archive& archive, arj::Entry& entry, std::uint64_t& after) {
+  arj::Result read = arj::ReadEntry(*archive.source, archive.next, entry, after);
+  for (int i = 0; read == arj::Result::kEnd && archive.continues && i < limits::kMaxArjVolumes; ++i) {
+    if (EnterNextVolume(archive) != unarj::code::kOk) return arj::Result::kEnd;
+    read = arj::ReadEntry(*archive.source, archive.next, entry, after);
+    if (read == arj::Result::kOk && (entry.flags & arj::flag::kExtFile)) {
+      archive.next = after;
+      FollowContinuations(archive, entry, nullptr);
+      read = arj::ReadEntry(*archive.source, archive.next, entry, after);
+    }
+  }
+  return read;
 }
 
 }  // namespace
@@ -103,12 +151,14 @@ std::int32_t ARJOpenArchive(const char* archive_path, std::uint32_t* handle) {
   auto source = std::make_unique<reader::FileSource>(archive_path);
   if (!source->valid()) return unarj::code::kOpenError;
   std::uint64_t first = 0;
-  if (const auto r = arj::ReadMainHeader(*source, first); r != arj::Result::kOk) return Code(r);
+  std::uint8_t flags = 0;
+  if (const auto r = arj::ReadMainHeader(*source, first, &flags); r != arj::Result::kOk) return Code(r);
   const std::uint32_t id = g_next_handle++;
   Archive& archive = Archives()[id];
   archive.path = archive_path;
   archive.source = std::move(source);
   archive.next = first;
+  archive.continues = (flags & arj::flag::kVolume) != 0;
   *handle = id;
   return unarj::code::kOk;
 }
@@ -124,7 +174,7 @@ std::int32_t ARJReadHeader(std::uint32_t handle, std::uint8_t* r) {
   archive->has_current = false;
   arj::Entry entry;
   std::uint64_t after = 0;
-  const arj::Result read = arj::ReadEntry(*archive->source, archive->next, entry, after);
+  const arj::Result read = NextEntry(*archive, entry, after);
   if (read != arj::Result::kOk) return Code(read);
   std::memset(r, 0, record::kSize);
   std::memcpy(r + record::kName, entry.name.data(), std::min(entry.name.size(), record::kNameSize - 1));
@@ -143,12 +193,19 @@ std::int32_t ARJProcessFile(std::uint32_t handle, std::int32_t operation, const 
   if (!archive || !archive->has_current) return unarj::code::kBadHandle;
   archive->has_current = false;
   archive->next = archive->after_current;
-  if (operation != unarj::operation::kExtract) return unarj::code::kOk;
+  // A skipped member's parts in the next volumes are passed over, so the walk goes on after it.
+  if (operation != unarj::operation::kExtract) {
+    FollowContinuations(*archive, archive->current, nullptr);
+    return unarj::code::kOk;
+  }
   if (!dest_name || !*dest_name) return unarj::code::kWriteError;
   reader::FileSink sink(dest_name);
   if (!sink.valid()) return unarj::code::kWriteError;
-  if (const auto r = arj::Unpack(*archive->source, archive->current, sink); r != arj::Result::kOk) return Code(r);
-  return UnpackContinuations(*archive, archive->current, sink);
+  if (const auto r = arj::Unpack(*archive->source, archive->current, sink); r != arj::Result::kOk) {
+    FollowContinuations(*archive, archive->current, nullptr);
+    return Code(r);
+  }
+  return FollowContinuations(*archive, archive->current, &sink);
 }
 
 void ARJSetChangeVolume(unarj::ChangeVolumeProc proc) { g_change_volume = proc; }

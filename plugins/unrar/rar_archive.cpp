@@ -23,6 +23,12 @@ enum : std::uint64_t { kMain5 = 1, kFile5 = 2, kService5 = 3, kCrypt5 = 4, kEnd5
 
 std::uint32_t Crc32Of(const std::uint8_t* data, std::size_t size) { return StandardCrc32(ByteView(data, size)); }
 
+// RAR 4's largest dictionary.
+constexpr std::uint64_t kLargestRar4Window = 4u << 20;
+
+// An entry with bytes of its own (packed or declared unpacked).
+bool HoldsBytes(const Entry& e) { return e.pack_size != 0 || (e.unp_size_known && e.unp_size != 0); }
+
 // Unix mode (and anything not of a DOS-family host) to DOS attributes, so that 0x10 always
 // means a folder to the caller.
 std::uint32_t DosAttributesFromUnix(std::uint64_t mode, bool directory) {
@@ -361,8 +367,11 @@ int Archive::ReadBlock4(Volume& volume, std::uint64_t offset, Block& block) {
   e.split_after = (flags & 0x02) != 0;
   e.encrypted = (flags & 0x04) != 0;
   e.solid = (flags & 0x10) != 0;
-  e.directory = (flags & 0xE0) == 0xE0;
-  e.dictionary = e.directory ? 0 : (std::uint64_t(64) << 10) << ((flags >> 5) & 7);
+  // A folder holds no bytes: an entry marked as one that holds some is a file (extractors
+  // write its bytes out), unpacked with the largest RAR 4 window.
+  const bool marked_directory = (flags & 0xE0) == 0xE0;
+  e.directory = marked_directory && !HoldsBytes(e);
+  e.dictionary = e.directory ? 0 : marked_directory ? kLargestRar4Window : (std::uint64_t(64) << 10) << ((flags >> 5) & 7);
   e.attributes = e.host_os <= 2 ? attributes : DosAttributesFromUnix(attributes, e.directory);
   if (e.directory) e.attributes |= 0x10;
   e.compressed = e.method != 0x30;
@@ -454,7 +463,7 @@ int Archive::ReadBlock5(Volume& volume, std::uint64_t offset, Block& block) {
   std::replace(name.begin(), name.end(), '/', '\\');
   e.name = std::move(name);
   e.name_utf8 = true;
-  e.directory = (file_flags & 0x0001) != 0;
+  e.directory = (file_flags & 0x0001) != 0 && !HoldsBytes(e);  // one that holds bytes is a file
   e.host_os = host_os == 0 ? 2 : host_os == 1 ? 3 : 0xFF;
   e.attributes = host_os == 0 ? static_cast<std::uint32_t>(attributes) : DosAttributesFromUnix(attributes, e.directory);
   if (e.directory) e.attributes |= 0x10;
@@ -807,6 +816,7 @@ int Archive::Decode(int operation, reader::Sink* sink) {
         case UnpackResult::kBadData: result = code::kBadData; break;
         case UnpackResult::kUnsupported: result = code::kUnknownFormat; break;
         case UnpackResult::kWriteFailed: result = code::kWriteError; break;
+        case UnpackResult::kNoMemory: result = code::kNoMemory; break;
       }
       if (stream.Error() != 0) result = stream.Error();
       solid_state_valid_ = result == code::kSuccess;

@@ -1,16 +1,18 @@
-// The two RAR decompressors: the LZ coding of RAR 2.9/3.x (with its standard filters;
-// PPMd blocks are not supported) and of RAR 5 (with its filters). Each keeps its state
-// across the members of a solid archive; the caller owns the window.
+// The two RAR decompressors: RAR 2.9/3.x (LZ blocks with their standard filters, and PPMd
+// blocks, ppmd_model.h) and RAR 5 (with its filters). Each keeps its state across the
+// members of a solid archive; the caller owns the window.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "plugins/unrar/lz_core.h"
+#include "plugins/unrar/ppmd_model.h"
 
 namespace zarnkit::rar {
 
 // Outcome of decoding one member.
-enum class UnpackResult { kOk, kBadData, kUnsupported, kWriteFailed };
+enum class UnpackResult { kOk, kBadData, kUnsupported, kWriteFailed, kNoMemory };
 
 class Unpack29 {
  public:
@@ -20,8 +22,18 @@ class Unpack29 {
 
  private:
   UnpackResult ReadTables(BitInput& in);
+  UnpackResult ReadPpmHeader(BitInput& in);
   UnpackResult ReadEndOfBlock(BitInput& in, bool& member_done);
-  UnpackResult ReadFilterCode(BitInput& in, Window& window);
+  // One PPMd symbol: a byte, or after the escape byte a command (new block, end of the
+  // member, a filter, a match).
+  UnpackResult DecodePpm(BitInput& in, Window& window, bool& member_done);
+  // A member that has all its bytes: the end mark the encoder put after them is read (with
+  // any new block before it), so a solid stream's next member finds the state the encoder left.
+  void ReadEndMark(BitInput& in);
+  // A filter record of the stream: its first byte, then its length and body; next gives
+  // each byte (or -1 when the stream is damaged).
+  template <typename NextByte>
+  UnpackResult ReadFilterRecord(NextByte next, Window& window);
   UnpackResult AddFilter(const std::uint8_t* code, std::uint32_t size, Window& window);
   void InsertOldDistance(std::uint32_t distance);
   void ResetState();
@@ -40,6 +52,12 @@ class Unpack29 {
   };
   std::vector<KnownFilter> known_filters_;
   std::uint32_t last_filter_ = 0;
+  // PPMd: whether the current block is one, its escape byte, and the model (kept across
+  // LZ blocks and solid members alike).
+  bool ppm_block_ = false;
+  int ppm_escape_ = 2;
+  std::unique_ptr<ppmd::Model> ppm_;
+  ppmd::RarRangeDecoder ppm_coder_;
 };
 
 class Unpack50 {

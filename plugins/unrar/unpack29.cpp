@@ -1,6 +1,18 @@
-// RAR 2.9/3.x LZ decoding. Filters travel as small programs; the standard ones (x86 call
-// fix-ups, Itanium, delta, RGB and audio prediction) are known by the length and CRC-32
-// of their code and run natively. Any other program, and PPMd blocks, are not supported.
+// RAR 2.9/3.x decoding. A member's stream is a run of blocks, each either LZ (Huffman
+// tables, then literals and matches) or PPMd. A block starts byte-aligned: its first bit
+// set means PPMd, and that byte holds the flags: 0x20 a new model follows (the next byte
+// is its memory in MiB less one, the low five bits its maximum order less one, orders past
+// 16 counting three apiece), 0x40 a new escape byte follows (else the last one, at first
+// 2); then the range decoder's first four bytes. Inside a PPMd block every decoded byte is
+// output except the escape byte, which is followed by a command: 0 another block (LZ or
+// PPMd) starts at the next byte, 1 the escape byte itself, 2 the member ends, 3 a filter
+// record, 4 a match (three bytes of distance less 2, one of length less 32), 5 a run of
+// the last byte (one byte of length less 4). Both models, LZ and PPMd, keep their state
+// across blocks and across the members of a solid stream.
+//
+// Filters travel as small programs; the standard ones (x86 call fix-ups, Itanium, delta,
+// RGB and audio prediction) are known by the length and CRC-32 of their code and run
+// natively. Any other program is not supported.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -280,6 +292,9 @@ void Unpack29::ResetState() {
   low_distance_repeats_ = 0;
   known_filters_.clear();
   last_filter_ = 0;
+  ppm_block_ = false;
+  ppm_escape_ = 2;
+  if (ppm_) ppm_->Stop();  // its memory is kept for the next model of the same size
 }
 
 void Unpack29::InsertOldDistance(std::uint32_t distance) {
@@ -293,7 +308,8 @@ UnpackResult Unpack29::ReadTables(BitInput& in) {
   in.AlignByte();
   in.Fill();
   const std::uint32_t head = in.Peek16();
-  if (head & 0x8000) return UnpackResult::kUnsupported;  // a PPMd block
+  if (head & 0x8000) return ReadPpmHeader(in);
+  ppm_block_ = false;
   prev_low_distance_ = 0;
   low_distance_repeats_ = 0;
   if (!(head & 0x4000)) std::memset(old_lengths_, 0, sizeof(old_lengths_));
@@ -322,21 +338,60 @@ UnpackResult Unpack29::ReadEndOfBlock(BitInput& in, bool& member_done) {
   return ReadTables(in);
 }
 
-UnpackResult Unpack29::ReadFilterCode(BitInput& in, Window& window) {
-  const std::uint32_t first = in.Bits(8);
-  std::uint32_t length = (first & 7) + 1;
+UnpackResult Unpack29::ReadPpmHeader(BitInput& in) {
+  const std::uint32_t flags = in.Bits(8);
+  const bool new_model = (flags & 0x20) != 0;
+  std::uint32_t megabytes = 0;
+  if (new_model) {
+    megabytes = in.Bits(8) + 1;
+  } else if (!ppm_ || !ppm_->Started()) {
+    return UnpackResult::kBadData;  // continues a model that was never started
+  }
+  if (flags & 0x40) ppm_escape_ = static_cast<int>(in.Bits(8));
+  if (new_model) {
+    int order = static_cast<int>(flags & 0x1F) + 1;
+    if (order > 16) order = 16 + (order - 16) * 3;
+    if (order == 1) {
+      if (ppm_) ppm_->Stop();
+      return UnpackResult::kBadData;
+    }
+    if (std::uint64_t(megabytes) << 20 > limits::kMaxRarPpmdMemory) {
+      if (ppm_) ppm_->Stop();
+      return UnpackResult::kUnsupported;
+    }
+    if (!ppm_) ppm_ = std::make_unique<ppmd::Model>();
+    if (!ppm_->Start(megabytes << 20, order)) return UnpackResult::kNoMemory;
+  }
+  ppm_coder_.Start();
+  if (in.Overrun()) return UnpackResult::kBadData;
+  ppm_block_ = true;
+  // A PPMd block is followed by new tables, never by the old ones.
+  tables_read_ = false;
+  return UnpackResult::kOk;
+}
+
+template <typename NextByte>
+UnpackResult Unpack29::ReadFilterRecord(NextByte next, Window& window) {
+  const int first = next();
+  if (first < 0) return UnpackResult::kBadData;
+  std::uint32_t length = (std::uint32_t(first) & 7) + 1;
   if (length == 7) {
-    length = in.Bits(8) + 7;
+    const int b = next();
+    if (b < 0) return UnpackResult::kBadData;
+    length = std::uint32_t(b) + 7;
   } else if (length == 8) {
-    length = in.Bits(16);
+    const int high = next();
+    const int low = high < 0 ? -1 : next();
+    if (low < 0) return UnpackResult::kBadData;
+    length = std::uint32_t(high) << 8 | std::uint32_t(low);
   }
   if (length == 0) return UnpackResult::kBadData;
   std::vector<std::uint8_t> record(length + 1);
   record[0] = std::uint8_t(first);
   for (std::uint32_t i = 0; i < length; ++i) {
-    if ((i & 1023) == 0) in.Fill();
-    if (in.Overrun()) return UnpackResult::kBadData;
-    record[i + 1] = std::uint8_t(in.Bits(8));
+    const int b = next();
+    if (b < 0) return UnpackResult::kBadData;
+    record[i + 1] = std::uint8_t(b);
   }
   return AddFilter(record.data(), length + 1, window);
 }
@@ -397,8 +452,69 @@ UnpackResult Unpack29::AddFilter(const std::uint8_t* record, std::uint32_t size,
   return UnpackResult::kOk;
 }
 
+UnpackResult Unpack29::DecodePpm(BitInput& in, Window& window, bool& member_done) {
+  // A damaged model is not used again: a later block must start a new one.
+  const auto next = [&]() -> int {
+    in.Fill();
+    const int b = in.Overrun() ? -1 : ppm_->DecodeChar(ppm_coder_);
+    if (b < 0) ppm_->Stop();
+    return b;
+  };
+  const int b = next();
+  if (b < 0) return UnpackResult::kBadData;
+  if (b != ppm_escape_) {
+    window.PutByte(std::uint8_t(b));
+    return UnpackResult::kOk;
+  }
+  switch (const int command = next()) {
+    case -1: return UnpackResult::kBadData;
+    case 0: return ReadTables(in);
+    case 2: member_done = true; return UnpackResult::kOk;
+    case 3: return ReadFilterRecord(next, window);
+    case 4: {
+      std::uint32_t distance = 0;
+      for (int i = 0; i < 3; ++i) {
+        const int d = next();
+        if (d < 0) return UnpackResult::kBadData;
+        distance = distance << 8 | std::uint32_t(d);
+      }
+      const int length = next();
+      if (length < 0) return UnpackResult::kBadData;
+      window.CopyMatch(distance + 2, std::uint32_t(length) + 32);
+      return UnpackResult::kOk;
+    }
+    case 5: {
+      const int length = next();
+      if (length < 0) return UnpackResult::kBadData;
+      window.CopyMatch(1, std::uint32_t(length) + 4);
+      return UnpackResult::kOk;
+    }
+    default:  // 1, and any other: the escape byte itself
+      (void)command;
+      window.PutByte(std::uint8_t(b));
+      return UnpackResult::kOk;
+  }
+}
+
+void Unpack29::ReadEndMark(BitInput& in) {
+  // New blocks may come first (a few at most; past that the stream is not an encoder's).
+  for (int block = 0; block < 4; ++block) {
+    in.Fill();
+    if (ppm_block_) {
+      if (ppm_->DecodeChar(ppm_coder_) != ppm_escape_) return;
+      if (ppm_->DecodeChar(ppm_coder_) != 0 || ReadTables(in) != UnpackResult::kOk) return;
+      continue;
+    }
+    // LZ: the end-of-block symbol, then whether the next member brings new tables.
+    if (!tables_read_ || tables_.literals.Decode(in) != 256) return;
+    bool member_done = false;
+    if (ReadEndOfBlock(in, member_done) != UnpackResult::kOk || member_done) return;
+  }
+}
+
 UnpackResult Unpack29::Decode(BitInput& in, Window& window, bool solid) {
   if (!solid) ResetState();
+  ppm_coder_.Attach(&in);
   if (!tables_read_ || !solid) {
     const UnpackResult r = ReadTables(in);
     if (r != UnpackResult::kOk) return r;
@@ -406,10 +522,20 @@ UnpackResult Unpack29::Decode(BitInput& in, Window& window, bool solid) {
   for (;;) {
     in.Fill();
     if (in.Overrun()) return UnpackResult::kBadData;
-    if (window.MemberDone()) break;
+    if (window.MemberDone()) {
+      ReadEndMark(in);
+      break;
+    }
     if (window.NeedsFlush()) {
       if (!window.Flush()) return UnpackResult::kWriteFailed;
       if (window.Jammed()) return UnpackResult::kBadData;
+    }
+    if (ppm_block_) {
+      bool member_done = false;
+      const UnpackResult r = DecodePpm(in, window, member_done);
+      if (r != UnpackResult::kOk) return r;
+      if (member_done) break;
+      continue;
     }
     const unsigned number = tables_.literals.Decode(in);
     if (number < 256) {
@@ -463,7 +589,13 @@ UnpackResult Unpack29::Decode(BitInput& in, Window& window, bool solid) {
       continue;
     }
     if (number == 257) {
-      const UnpackResult r = ReadFilterCode(in, window);
+      std::uint32_t read = 0;
+      const UnpackResult r = ReadFilterRecord(
+          [&]() -> int {
+            if ((read++ & 1023) == 0) in.Fill();
+            return in.Overrun() ? -1 : static_cast<int>(in.Bits(8));
+          },
+          window);
       if (r != UnpackResult::kOk) return r;
       continue;
     }

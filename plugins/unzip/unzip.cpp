@@ -24,7 +24,8 @@ constexpr std::uint32_t kMark = 0x505A4B5A;
 
 struct Walk {
   std::string path;
-  std::unique_ptr<reader::FileSource> source;  // open for the walk's extractions
+  std::unique_ptr<reader::Source> source;  // open for the walk's extractions (a split archive's parts too)
+  zip::Disks disks;
   zip::Directory directory;
   std::size_t current = 0;  // the entry the record last described
 };
@@ -52,6 +53,7 @@ std::int32_t Code(zip::Result result) {
     case zip::Result::kBadArchive: return unzip::code::kBadArchive;
     case zip::Result::kUnsupported: return unzip::code::kUnsupported;
     case zip::Result::kLimit: return unzip::code::kLimit;
+    case zip::Result::kMissingPart: return unzip::code::kMissingPart;
   }
   return unzip::code::kBadArchive;
 }
@@ -65,7 +67,8 @@ void Describe(const zip::Entry& entry, std::uint8_t* r) {
   Put32(r, record::kHeaderOffset, static_cast<std::uint32_t>(entry.header_offset));
   std::memset(r + record::kName, 0, record::kNameSize);
   std::memcpy(r + record::kName, entry.name.data(), std::min(entry.name.size(), record::kNameSize - 1));
-  std::uint16_t attributes = static_cast<std::uint16_t>(entry.external_attributes & 0xFFFF);
+  // The folder attribute only on a folder: an entry marked so that holds bytes is a member.
+  std::uint16_t attributes = static_cast<std::uint16_t>(entry.external_attributes & 0xFFFF & ~0x10u);
   if (entry.IsFolder()) attributes |= 0x10;
   Put16(r, record::kAttributes, attributes);
   Put16(r, record::kFlags, entry.flags);
@@ -91,6 +94,14 @@ std::int32_t Describe(Walk& walk, std::size_t index, std::uint8_t* r) {
   return unzip::code::kOk;
 }
 
+// Opens the archive at `path` for a walk: the file, or a split archive's parts beside it.
+bool OpenWalk(const std::string& path, Walk& walk) {
+  reader::Win32FileSystem files(CP_ACP);
+  walk.path = path;
+  walk.source = zip::OpenArchive(files, path, walk.disks);
+  return walk.source != nullptr;
+}
+
 // The entry unzipfile means, and the open archive to read it from: the entry the record of a
 // walk over the same archive last described, else the first entry of that directory with that
 // header offset (low 32 bits); without a walk, the archive is opened and read anew (`fresh`).
@@ -109,8 +120,8 @@ Found FindEntry(const std::string& path, std::uint32_t offset, Walk& fresh) {
   for (auto& [id, open] : Walks())
     if (open.path == path) walk = &open;
   if (!walk) {
-    fresh.source = std::make_unique<reader::FileSource>(path.c_str());
-    if (!fresh.source->valid() || zip::ReadDirectory(*fresh.source, fresh.directory) != zip::Result::kOk) return {};
+    if (!OpenWalk(path, fresh) || zip::ReadDirectory(*fresh.source, fresh.directory, &fresh.disks) != zip::Result::kOk)
+      return {};
     walk = &fresh;
   }
   for (const zip::Entry& entry : walk->directory.entries)
@@ -133,10 +144,8 @@ std::int32_t GetFirstInZip(const char* archive_path, std::uint8_t* r) {
   if (!archive_path || !r) return unzip::code::kBadArchive;
   if (Walks().size() >= limits::kMaxOpenArchives) return unzip::code::kLimit;
   Walk walk;
-  walk.path = archive_path;
-  walk.source = std::make_unique<reader::FileSource>(archive_path);
-  if (!walk.source->valid()) return unzip::code::kReadError;
-  const zip::Result read = zip::ReadDirectory(*walk.source, walk.directory);
+  if (!OpenWalk(archive_path, walk)) return unzip::code::kReadError;
+  const zip::Result read = zip::ReadDirectory(*walk.source, walk.directory, &walk.disks);
   if (read != zip::Result::kOk) return Code(read);
   if (walk.directory.entries.empty()) return unzip::code::kEndOfArchive;
   const std::uint32_t id = g_next_walk++;

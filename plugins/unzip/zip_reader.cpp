@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
 
 #include "engine/api/limits.h"
 
@@ -17,6 +20,7 @@ constexpr std::uint32_t kZip64EndSignature = 0x06064B50;
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
 constexpr std::uint32_t kCentralSignature = 0x02014B50;
 constexpr std::uint32_t kLocalSignature = 0x04034B50;
+constexpr std::uint32_t kDescriptorSignature = 0x08074B50;
 constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kLocatorSize = 20;
 constexpr std::size_t kZip64EndSize = 56;
@@ -28,7 +32,9 @@ struct EndRecord {
   std::uint64_t position = 0;  // of the end record in the file
   std::uint64_t entries = 0;
   std::uint64_t directory_size = 0;
-  std::uint64_t directory_offset = 0;
+  std::uint64_t directory_offset = 0;  // on the directory's disk
+  std::uint32_t disk = 0;              // the disk that holds the end record (the last one)
+  std::uint32_t directory_disk = 0;    // the disk the directory starts on
 };
 
 // The last end record in the file's tail (a comment may follow it).
@@ -43,6 +49,8 @@ std::optional<EndRecord> FindEnd(reader::Source& source) {
     if (bytes.Le32(at) != kEndSignature) continue;
     EndRecord end;
     end.position = size - tail_size + at;
+    end.disk = *bytes.Le16(at + 4);
+    end.directory_disk = *bytes.Le16(at + 6);
     end.entries = *bytes.Le16(at + 10);
     end.directory_size = *bytes.Le32(at + 12);
     end.directory_offset = *bytes.Le32(at + 16);
@@ -52,25 +60,44 @@ std::optional<EndRecord> FindEnd(reader::Source& source) {
 }
 
 // The ZIP64 end record named by the locator just before the end record, when there is one.
-bool ApplyZip64End(reader::Source& source, EndRecord& end) {
+// The locator names its disk and its offset there; `at` maps the two into the source.
+template <typename Place>
+bool ApplyZip64End(reader::Source& source, EndRecord& end, Place at) {
   if (end.position < kLocatorSize) return true;
   std::array<std::uint8_t, kLocatorSize> locator{};
   if (!source.ReadAt(end.position - kLocatorSize, locator.data(), locator.size())) return true;
   const ByteView l(locator.data(), locator.size());
   if (l.Le32(0) != kZip64LocatorSignature) return true;
-  const std::uint64_t offset = *l.Le(8, 8);
+  const auto offset = at(*l.Le32(4), *l.Le(8, 8));
+  if (!offset) return false;
   std::array<std::uint8_t, kZip64EndSize> record{};
-  if (!source.ReadAt(offset, record.data(), record.size())) return false;
+  if (!source.ReadAt(*offset, record.data(), record.size())) return false;
   const ByteView r(record.data(), record.size());
   if (r.Le32(0) != kZip64EndSignature) return false;
+  end.disk = *r.Le32(16);
+  end.directory_disk = *r.Le32(20);
   end.entries = *r.Le(32, 8);
   end.directory_size = *r.Le(40, 8);
   end.directory_offset = *r.Le(48, 8);
   return true;
 }
 
+// Where the directory lies in the source: at its offset, or, when that holds no directory
+// record, after the bytes put before the archive (a self-extracting stub, text, another
+// archive): the end record follows the directory, so the shift is what lies between.
+std::uint64_t Shift(reader::Source& source, const EndRecord& end) {
+  if (end.directory_offset > end.position || end.directory_size > end.position - end.directory_offset ||
+      end.directory_offset + end.directory_size >= end.position)
+    return 0;
+  std::array<std::uint8_t, 4> sig{};
+  if (source.ReadAt(end.directory_offset, sig.data(), 4) && ByteView(sig.data(), 4).Le32(0) == kCentralSignature)
+    return 0;
+  return end.position - end.directory_offset - end.directory_size;
+}
+
 // The ZIP64 extra field replaces the 32-bit fields that hold all ones, in this order.
-void ApplyZip64Extra(ByteView extra, Entry& entry, bool size_max, bool packed_max, bool offset_max) {
+void ApplyZip64Extra(ByteView extra, std::uint64_t* unpacked, std::uint64_t* packed, std::uint64_t* offset,
+                     std::uint32_t* disk) {
   for (std::uint64_t at = 0; extra.Fits(at, 4);) {
     const std::uint16_t id = *extra.Le16(at);
     const std::uint16_t length = *extra.Le16(at + 2);
@@ -78,14 +105,15 @@ void ApplyZip64Extra(ByteView extra, Entry& entry, bool size_max, bool packed_ma
     if (!body) return;
     if (id == 0x0001) {
       std::uint64_t field = 0;
-      auto next = [&](std::uint64_t& value, bool wanted) {
-        if (!wanted) return;
-        if (const auto v = body->Le(field, 8)) value = *v;
-        field += 8;
+      auto next = [&](auto* value, std::size_t width) {
+        if (!value) return;
+        if (const auto v = body->Le(field, width)) *value = static_cast<std::remove_reference_t<decltype(*value)>>(*v);
+        field += width;
       };
-      next(entry.unpacked_size, size_max);
-      next(entry.packed_size, packed_max);
-      next(entry.header_offset, offset_max);
+      next(unpacked, 8);
+      next(packed, 8);
+      next(offset, 8);
+      next(disk, 4);
       return;
     }
     at += 4 + length;
@@ -94,11 +122,12 @@ void ApplyZip64Extra(ByteView extra, Entry& entry, bool size_max, bool packed_ma
 
 // Marks the entries that must not be unpacked: those whose data would reach into the next local
 // header (the overlap trick of bombs), and every entry that shares an earlier entry's local
-// header (the bytes are unpacked once, for the first entry in directory order). Answers whether
-// there was any.
+// header (the bytes are unpacked once, for the first entry in directory order). Entries on a
+// missing part take no part. Answers whether there was any.
 bool MarkOverlaps(std::vector<Entry>& entries, std::uint64_t directory_offset) {
-  std::vector<std::size_t> order(entries.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].refused != Result::kMissingPart) order.push_back(i);
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return entries[a].header_offset < entries[b].header_offset; });
   bool any = false;
@@ -163,8 +192,9 @@ Result CopyStored(reader::Source& source, std::uint64_t at, const Entry& entry, 
   return Result::kOk;
 }
 
+// `consumed`, when given, gets the packed bytes the stream took up to its end.
 Result InflateEntry(reader::Source& source, std::uint64_t at, const Entry& entry, reader::Sink& sink,
-                    reader::ExpansionBound& bound, std::uint32_t& crc) {
+                    reader::ExpansionBound& bound, std::uint32_t& crc, std::uint64_t* consumed = nullptr) {
   Inflater inflater;
   if (!inflater.ok()) return Result::kBadData;
   z_stream& z = inflater.stream();
@@ -190,7 +220,10 @@ Result InflateEntry(reader::Source& source, std::uint64_t at, const Entry& entry
     if (made) {
       if (const Result r = Emit(sink, bound, crc, out.data(), made, entry.unpacked_size); r != Result::kOk) return r;
     }
-    if (status == Z_STREAM_END) return Result::kOk;
+    if (status == Z_STREAM_END) {
+      if (consumed) *consumed = z.total_in;
+      return Result::kOk;
+    }
     // All packed bytes handed over does not mean done: inflate may still hold output that did
     // not fit the last step. Only a step that gives nothing and takes nothing (which, as input
     // is handed over whenever some is left, means none is left) shows a stream that needs more
@@ -199,76 +232,436 @@ Result InflateEntry(reader::Source& source, std::uint64_t at, const Entry& entry
   }
 }
 
+// A local header: its fields, and where its data begins.
+struct Local {
+  std::uint16_t flags = 0, method = 0;
+  std::uint32_t dos_date_time = 0, crc = 0;
+  std::uint64_t packed = 0, unpacked = 0;
+  std::uint64_t data = 0;
+  std::string name;
+
+  bool Descriptor() const { return (flags & 0x0008) != 0; }
+};
+
+// The local header at `at`, read with its name when `named` (and its extra field only when
+// ZIP64 sizes are there); nullopt when there is none.
+std::optional<Local> ReadLocal(reader::Source& source, std::uint64_t at, bool named) {
+  std::array<std::uint8_t, kLocalSize> fixed{};
+  if (!source.ReadAt(at, fixed.data(), fixed.size())) return std::nullopt;
+  const ByteView h(fixed.data(), fixed.size());
+  if (h.Le32(0) != kLocalSignature) return std::nullopt;
+  Local local;
+  local.flags = *h.Le16(6);
+  local.method = *h.Le16(8);
+  local.dos_date_time = *h.Le16(12) << 16 | *h.Le16(10);
+  local.crc = *h.Le32(14);
+  const std::uint32_t packed = *h.Le32(18), unpacked = *h.Le32(22);
+  local.packed = packed;
+  local.unpacked = unpacked;
+  const std::size_t name_size = *h.Le16(26), extra_size = *h.Le16(28);
+  local.data = at + kLocalSize + name_size + extra_size;
+  if (local.data > source.Size()) return std::nullopt;
+  const bool zip64 = packed == 0xFFFFFFFF || unpacked == 0xFFFFFFFF;
+  if (named || zip64) {
+    std::vector<std::uint8_t> variable(name_size + extra_size);
+    if (!source.ReadAt(at + kLocalSize, variable.data(), variable.size())) return std::nullopt;
+    local.name.assign(reinterpret_cast<const char*>(variable.data()), name_size);
+    // In a local header the ZIP64 field holds both sizes whenever it is there.
+    if (zip64)
+      ApplyZip64Extra(ByteView(variable.data(), variable.size()).Rest(name_size), &local.unpacked, &local.packed,
+                      nullptr, nullptr);
+  }
+  return local;
+}
+
+bool IsKnownSignature(std::uint32_t signature) {
+  return signature == kLocalSignature || signature == kCentralSignature || signature == kEndSignature ||
+         signature == kDescriptorSignature || signature == kZip64EndSignature;
+}
+
+std::optional<std::uint32_t> Le32At(reader::Source& source, std::uint64_t at) {
+  std::array<std::uint8_t, 4> bytes{};
+  if (!source.ReadAt(at, bytes.data(), bytes.size())) return std::nullopt;
+  return ByteView(bytes.data(), bytes.size()).Le32(0);
+}
+
+// Where what follows a data descriptor at `at` begins: the descriptor has a signature or not,
+// and 32- or 64-bit sizes; the first form after which a header (or `to`) follows is taken.
+std::uint64_t AfterDescriptor(reader::Source& source, std::uint64_t at, std::uint64_t to) {
+  const bool signed_form = Le32At(source, at) == kDescriptorSignature;
+  const std::uint64_t forms[2] = {signed_form ? 16u : 12u, signed_form ? 24u : 20u};
+  for (const std::uint64_t length : forms) {
+    if (at + length == to) return to;
+    if (const auto next = Le32At(source, at + length); next && IsKnownSignature(*next)) return at + length;
+  }
+  return at + forms[0];
+}
+
+// Small reads through one window of the source: the local headers of many small members lie
+// close together, and one read serves many of them.
+class WindowedSource final : public reader::Source {
+ public:
+  explicit WindowedSource(reader::Source& source) : source_(source) {}
+  std::uint64_t Size() const override { return source_.Size(); }
+  bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
+    if (size > kWindow / 2) return source_.ReadAt(offset, out, size);
+    if (offset < start_ || offset - start_ > window_.size() || size > window_.size() - (offset - start_)) {
+      if (offset > Size() || size > Size() - offset) return false;
+      window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, Size() - offset)));
+      if (!source_.ReadAt(offset, window_.data(), window_.size())) {
+        window_.clear();
+        return false;
+      }
+      start_ = offset;
+    }
+    std::memcpy(out, window_.data() + (offset - start_), size);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 8 * 1024;  // small: a directory out of file order reads a window a header
+  reader::Source& source_;
+  std::vector<std::uint8_t> window_;
+  std::uint64_t start_ = 0;
+};
+
+// Reads a ZIP's headers into a Directory: the central directory, then every local header.
+class DirectoryReader {
+ public:
+  DirectoryReader(reader::Source& source, Directory& directory)
+      : source_(source), headers_(source), directory_(directory) {}
+
+  Result Read(const Disks* given) {
+    directory_ = {};
+    auto found = FindEnd(source_);
+    if (!found) return Result::kBadArchive;
+    end_ = *found;
+    if (given) disks_ = *given;
+    // A split archive's own ZIP64 records lie on its last disk, where the end record is.
+    if (!ApplyZip64End(source_, end_, [&](std::uint32_t, std::uint64_t offset) {
+          return std::optional<std::uint64_t>(LastDiskBase() + offset);
+        }))
+      return Result::kBadArchive;
+    split_ = end_.disk != 0 && end_.disk <= limits::kMaxZipParts;
+    if (!given) {
+      // The source alone is the archive's last disk.
+      disks_.disks.assign(split_ ? end_.disk + 1 : 1, Disks::Disk{});
+      disks_.disks.back() = {true, 0, source_.Size()};
+    }
+    if (!split_) shift_ = Shift(source_, end_);
+    const auto directory = Place(end_.directory_disk, end_.directory_offset);
+    if (!directory) return Result::kBadArchive;
+    directory_start_ = *directory;
+    const std::uint64_t directory_end = directory_start_ + end_.directory_size;
+    if (directory_end < directory_start_ || directory_end > source_.Size()) return Result::kBadArchive;
+    ReadCentral(directory_end);
+    if (directory_.entries.empty() && end_.entries != 0) return Result::kBadArchive;
+    ReadLocals();
+    directory_.overlapping = MarkOverlaps(directory_.entries, directory_start_);
+    FindUnlisted();
+    return Result::kOk;
+  }
+
+ private:
+  std::uint64_t LastDiskBase() const { return disks_.disks.empty() ? 0 : disks_.disks.back().base; }
+
+  // Where offset `offset` of disk `disk` lies in the source; nullopt on a part not there. The
+  // disk numbers of a single archive are not read (it is all one disk).
+  std::optional<std::uint64_t> Place(std::uint32_t disk, std::uint64_t offset) const {
+    if (!split_) return offset + shift_;
+    if (disk >= disks_.disks.size() || !disks_.disks[disk].present) return std::nullopt;
+    return disks_.disks[disk].base + offset;
+  }
+
+  // Whether bytes from `at` to `end` of a member that starts on `disk` lie on parts that are
+  // all there (a member may run on into the next parts).
+  bool OnPresentParts(std::uint32_t disk, std::uint64_t end) const {
+    if (!split_) return true;
+    for (std::uint32_t d = disk; d < disks_.disks.size(); ++d) {
+      const Disks::Disk& part = disks_.disks[d];
+      if (!part.present) return false;
+      if (end <= part.base + part.size) return true;
+    }
+    return end <= source_.Size();
+  }
+
+  void ReadCentral(std::uint64_t directory_end) {
+    std::uint64_t at = directory_start_;
+    std::array<std::uint8_t, kCentralSize> fixed{};
+    std::vector<std::uint8_t> variable;
+    // Without ZIP64 the count has 16 bits, and writers wrap it past 65,535 entries (or a
+    // crafted end record names fewer): the records the directory's bytes still hold are read
+    // too, so no member the directory lists goes unseen.
+    const ByteView h(fixed.data(), fixed.size());
+    for (std::uint64_t i = 0;; ++i) {
+      const bool record = at + kCentralSize <= directory_end && source_.ReadAt(at, fixed.data(), fixed.size()) &&
+                          h.Le32(0) == kCentralSignature;
+      if (i >= end_.entries && !record) break;
+      if (directory_.entries.size() >= limits::kMaxContainerMembers) {
+        directory_.truncated = true;
+        break;
+      }
+      // A record the count names that cannot be read ends the walk here; the directory says
+      // so, and the entries read before it stay.
+      if (!record) {
+        directory_.damaged = true;
+        break;
+      }
+      Entry entry;
+      entry.flags = *h.Le16(8);
+      entry.method = *h.Le16(10);
+      entry.dos_date_time = *h.Le16(14) << 16 | *h.Le16(12);
+      entry.crc = *h.Le32(16);
+      const std::uint32_t packed = *h.Le32(20), unpacked = *h.Le32(24), offset = *h.Le32(42);
+      const std::uint16_t disk = *h.Le16(34);
+      entry.packed_size = packed;
+      entry.unpacked_size = unpacked;
+      entry.header_offset = offset;
+      std::uint32_t start_disk = disk;
+      entry.external_attributes = *h.Le32(38);
+      const std::size_t name_size = *h.Le16(28), extra_size = *h.Le16(30), comment_size = *h.Le16(32);
+      variable.resize(name_size + extra_size);
+      if (!source_.ReadAt(at + kCentralSize, variable.data(), variable.size())) {
+        directory_.damaged = true;
+        break;
+      }
+      const ByteView v(variable.data(), variable.size());
+      entry.name.assign(reinterpret_cast<const char*>(variable.data()), name_size);
+      ApplyZip64Extra(v.Rest(name_size), unpacked == 0xFFFFFFFF ? &entry.unpacked_size : nullptr,
+                      packed == 0xFFFFFFFF ? &entry.packed_size : nullptr,
+                      offset == 0xFFFFFFFF ? &entry.header_offset : nullptr, disk == 0xFFFF ? &start_disk : nullptr);
+      entry.folder_marked = (!entry.name.empty() && entry.name.back() == '/') || (entry.external_attributes & 0x10);
+      if (const auto placed = Place(start_disk, entry.header_offset)) {
+        entry.header_offset = *placed;
+      } else {
+        entry.refused = Result::kMissingPart;  // its part is not there
+      }
+      disks_of_.push_back(start_disk);
+      directory_.entries.push_back(std::move(entry));
+      at += kCentralSize + name_size + extra_size + comment_size;
+    }
+  }
+
+  // Sizes as the bytes give them where the headers give none (0 for bytes that hold data):
+  // stored bytes are what they are, a deflate stream is inflated once to count what it holds.
+  // A member still without a size keeps its packed size as its size, so that it is never
+  // taken for an empty one, and is refused with the reason.
+  void MeasureWhereUnsized(Entry& entry, std::uint64_t data) {
+    if (entry.unpacked_size != 0 || entry.packed_size == 0 || entry.refused != Result::kOk) return;
+    if (entry.method == 0) {
+      entry.unpacked_size = entry.packed_size;
+      return;
+    }
+    if (entry.method != 8 || entry.Encrypted()) {
+      entry.unpacked_size = entry.packed_size;  // not unpacked: Unpack answers why
+      return;
+    }
+    const auto measured = Measure(data, entry.packed_size);
+    if (measured.result == Result::kOk) {
+      entry.unpacked_size = measured.produced;
+      return;
+    }
+    entry.refused = measured.result;
+    entry.unpacked_size = entry.packed_size;
+    directory_.damaged = true;
+  }
+
+  struct Measured {
+    Result result = Result::kOk;
+    std::uint64_t packed = 0, produced = 0;
+    std::uint32_t crc = 0;
+  };
+  // Inflates the stream at `data` (at most `most` packed bytes) into nothing, counting.
+  Measured Measure(std::uint64_t data, std::uint64_t most) {
+    Measured m;
+    if (measured_ >= limits::kMaxZipMeasuredBytes) {
+      m.result = Result::kLimit;
+      return m;
+    }
+    Entry probe;
+    probe.packed_size = most;
+    probe.unpacked_size = limits::kMaxZipMeasuredBytes - measured_;
+    reader::NullSink sink;
+    reader::ExpansionBound bound{most, 0};
+    m.result = InflateEntry(source_, data, probe, sink, bound, m.crc, &m.packed);
+    m.produced = sink.written;
+    measured_ += sink.written;
+    if (m.result == Result::kBadData && bound.produced > probe.unpacked_size) m.result = Result::kLimit;
+    return m;
+  }
+
+  // Every listed entry is read as its local header describes it where the directory says
+  // less: the local header's method (extractors unpack by it), its encryption flag, and its
+  // sizes and CRC where the directory gives no size.
+  void ReadLocals() {
+    for (std::size_t i = 0; i < directory_.entries.size(); ++i) {
+      Entry& entry = directory_.entries[i];
+      if (entry.refused != Result::kOk) continue;
+      const auto local = ReadLocal(headers_, entry.header_offset, false);
+      if (!local) {
+        spans_.push_back({entry.header_offset, entry.header_offset + kLocalSize + entry.packed_size});
+        continue;  // Unpack answers what is wrong with it
+      }
+      entry.method = local->method;
+      entry.flags |= local->flags & 0x0001;
+      if (entry.unpacked_size == 0 && !local->Descriptor() && local->unpacked != 0) {
+        entry.crc = local->crc;
+        entry.packed_size = local->packed;
+        entry.unpacked_size = local->unpacked;
+      }
+      MeasureWhereUnsized(entry, local->data);
+      std::uint64_t end = local->data + entry.packed_size;
+      if (end < local->data) end = source_.Size();
+      if (!OnPresentParts(disks_of_[i], end)) entry.refused = Result::kMissingPart;
+      if (local->Descriptor() && end <= source_.Size()) end = AfterDescriptor(headers_, end, source_.Size());
+      spans_.push_back({entry.header_offset, end});
+    }
+  }
+
+  // Members only a local header names: in the bytes before the first listed member (another
+  // archive put before this one), between listed members and after the last one, up to the
+  // directory. Each stretch is read header by header from its start, as a reader that does not
+  // use the directory reads it; what is not a local header ends the stretch.
+  void FindUnlisted() {
+    std::sort(spans_.begin(), spans_.end());
+    std::uint64_t covered = 0;
+    for (const auto& [begin, end] : spans_) {
+      if (begin > covered) WalkStretch(covered, begin);
+      covered = std::max(covered, end);
+    }
+    if (directory_start_ > covered) WalkStretch(covered, directory_start_);
+  }
+
+  void WalkStretch(std::uint64_t at, const std::uint64_t to) {
+    while (to - at >= kLocalSize && directory_.entries.size() < limits::kMaxContainerMembers) {
+      const auto signature = Le32At(source_, at);
+      if (signature == kDescriptorSignature) {
+        at = AfterDescriptor(source_, at, to);
+        continue;
+      }
+      if (signature != kLocalSignature) return;
+      const auto local = ReadLocal(source_, at, true);
+      if (!local || local->data > to) return;
+      Entry entry;
+      entry.listed = false;
+      entry.name = local->name;
+      entry.flags = local->flags;
+      entry.method = local->method;
+      entry.dos_date_time = local->dos_date_time;
+      entry.crc = local->crc;
+      entry.packed_size = local->packed;
+      entry.unpacked_size = local->unpacked;
+      entry.header_offset = at;
+      entry.folder_marked = !entry.name.empty() && entry.name.back() == '/';
+      std::uint64_t end = local->data + local->packed;
+      if (local->Descriptor() && local->packed == 0) {
+        // The sizes follow the data: a deflate stream shows where it ends; stored bytes do not.
+        const auto measured = entry.method == 8 ? Measure(local->data, to - local->data) : Measured{Result::kBadArchive};
+        if (measured.result != Result::kOk) {
+          Refuse(entry, measured.result, to - local->data);
+          return;
+        }
+        entry.packed_size = measured.packed;
+        entry.unpacked_size = measured.produced;
+        end = local->data + measured.packed;
+        const bool signed_form = Le32At(source_, end) == kDescriptorSignature;
+        if (const auto crc = Le32At(source_, end + (signed_form ? 4 : 0))) entry.crc = *crc;
+      }
+      if (end < local->data || end > to) {
+        Refuse(entry, Result::kBadArchive, to - local->data);  // runs into what follows
+        return;
+      }
+      MeasureWhereUnsized(entry, local->data);
+      if (local->Descriptor()) end = AfterDescriptor(source_, end, to);
+      directory_.entries.push_back(std::move(entry));
+      at = end;
+    }
+  }
+
+  // A member that cannot be read as it lies: reported with the bytes it may hold as its size.
+  void Refuse(Entry& entry, Result why, std::uint64_t bytes) {
+    entry.refused = why;
+    entry.unpacked_size = std::max<std::uint64_t>(bytes, 1);
+    directory_.damaged = true;
+    directory_.entries.push_back(std::move(entry));
+  }
+
+  reader::Source& source_;
+  WindowedSource headers_;  // the same source, for the many small reads of local headers
+  Directory& directory_;
+  EndRecord end_;
+  Disks disks_;
+  bool split_ = false;
+  std::uint64_t shift_ = 0;
+  std::uint64_t directory_start_ = 0;
+  std::vector<std::uint32_t> disks_of_;  // each listed entry's first disk
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> spans_;  // of the listed members' bytes
+  std::uint64_t measured_ = 0;
+};
+
+// A part's name: the archive's name with .z01, .z02, ... for its extension.
+std::string PartName(const std::string& path, std::uint32_t number) {
+  const std::size_t dot = path.find_last_of('.');
+  const std::size_t slash = path.find_last_of("\\/");
+  const std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
+  char extension[16];
+  std::snprintf(extension, sizeof(extension), ".z%02u", static_cast<unsigned>(number));
+  return stem + extension;
+}
+
 }  // namespace
 
 bool LooksLikeZip(reader::Source& source) { return FindEnd(source).has_value(); }
 
-Result ReadDirectory(reader::Source& source, Directory& directory) {
-  directory = {};
+bool IsZipFromEnd(reader::Source& source) {
   auto end = FindEnd(source);
-  if (!end) return Result::kBadArchive;
-  if (!ApplyZip64End(source, *end)) return Result::kBadArchive;
-  // Data put before the archive (a self-extracting stub) shifts every offset by the same amount.
-  std::uint64_t shift = 0;
-  if (end->directory_offset <= end->position && end->directory_size <= end->position - end->directory_offset &&
-      end->directory_offset + end->directory_size < end->position) {
-    std::array<std::uint8_t, 4> sig{};
-    if (!source.ReadAt(end->directory_offset, sig.data(), 4) ||
-        ByteView(sig.data(), 4).Le32(0) != kCentralSignature)
-      shift = end->position - end->directory_offset - end->directory_size;
+  if (!end || !ApplyZip64End(source, *end, [](std::uint32_t, std::uint64_t offset) {
+        return std::optional<std::uint64_t>(offset);
+      }))
+    return false;
+  if (end->entries == 0) return false;
+  std::uint64_t at = end->directory_offset;
+  if (end->disk == 0) {
+    at += Shift(source, *end);
+  } else if (end->directory_disk != end->disk) {
+    return false;  // the directory starts on an earlier part: nothing here to check it by
   }
-  std::uint64_t at = end->directory_offset + shift;
-  const std::uint64_t directory_end = at + end->directory_size;
-  if (directory_end < at || directory_end > source.Size()) return Result::kBadArchive;
-  std::array<std::uint8_t, kCentralSize> fixed{};
-  std::vector<std::uint8_t> variable;
-  // Without ZIP64 the count has 16 bits, and writers wrap it past 65,535 entries (or a
-  // crafted end record names fewer): the records the directory's bytes still hold are read
-  // too, so no member the directory lists goes unseen.
-  const ByteView h(fixed.data(), fixed.size());
-  for (std::uint64_t i = 0;; ++i) {
-    const bool record = at + kCentralSize <= directory_end && source.ReadAt(at, fixed.data(), fixed.size()) &&
-                        h.Le32(0) == kCentralSignature;
-    if (i >= end->entries && !record) break;
-    if (directory.entries.size() >= limits::kMaxContainerMembers) {
-      directory.truncated = true;
-      break;
-    }
-    // A record the count names that cannot be read ends the walk here; the directory says
-    // so, and the entries read before it stay.
-    if (!record) {
-      directory.damaged = true;
-      break;
-    }
-    Entry entry;
-    entry.flags = *h.Le16(8);
-    entry.method = *h.Le16(10);
-    entry.dos_date_time = *h.Le16(14) << 16 | *h.Le16(12);
-    entry.crc = *h.Le32(16);
-    const std::uint32_t packed = *h.Le32(20), unpacked = *h.Le32(24), offset = *h.Le32(42);
-    entry.packed_size = packed;
-    entry.unpacked_size = unpacked;
-    entry.header_offset = offset;
-    entry.external_attributes = *h.Le32(38);
-    const std::size_t name_size = *h.Le16(28), extra_size = *h.Le16(30), comment_size = *h.Le16(32);
-    variable.resize(name_size + extra_size);
-    if (!source.ReadAt(at + kCentralSize, variable.data(), variable.size())) {
-      directory.damaged = true;
-      break;
-    }
-    const ByteView v(variable.data(), variable.size());
-    entry.name.assign(reinterpret_cast<const char*>(variable.data()), name_size);
-    ApplyZip64Extra(v.Rest(name_size), entry, unpacked == 0xFFFFFFFF, packed == 0xFFFFFFFF, offset == 0xFFFFFFFF);
-    entry.header_offset += shift;
-    directory.entries.push_back(std::move(entry));
-    at += kCentralSize + name_size + extra_size + comment_size;
+  return Le32At(source, at) == kCentralSignature;
+}
+
+std::unique_ptr<reader::Source> OpenArchive(reader::FileSystem& files, const std::string& path, Disks& disks) {
+  disks = {};
+  std::unique_ptr<reader::Source> last = files.Open(path);
+  if (!last) return nullptr;
+  const std::uint64_t size = last->Size();
+  auto end = FindEnd(*last);
+  if (end && !ApplyZip64End(*last, *end, [](std::uint32_t, std::uint64_t offset) {
+        return std::optional<std::uint64_t>(offset);
+      }))
+    end.reset();
+  if (!end || end->disk == 0 || end->disk > limits::kMaxZipParts) {
+    disks.disks.push_back({true, 0, size});
+    return last;
   }
-  if (directory.entries.empty() && end->entries != 0) return Result::kBadArchive;
-  directory.overlapping = MarkOverlaps(directory.entries, end->directory_offset + shift);
-  return Result::kOk;
+  auto joined = std::make_unique<reader::ConcatenatedSource>();
+  disks.disks.resize(end->disk + 1);
+  for (std::uint32_t disk = 0; disk < end->disk; ++disk) {
+    if (auto part = files.Open(PartName(path, disk + 1))) {
+      disks.disks[disk] = {true, joined->Size(), part->Size()};
+      joined->Append(std::move(part));
+    }
+  }
+  disks.disks.back() = {true, joined->Size(), size};
+  joined->Append(std::move(last));
+  return joined;
+}
+
+Result ReadDirectory(reader::Source& source, Directory& directory, const Disks* disks) {
+  return DirectoryReader(source, directory).Read(disks);
 }
 
 Result Unpack(reader::Source& source, const Entry& entry, reader::Sink& sink) {
+  if (entry.refused != Result::kOk) return entry.refused;
   if (entry.Encrypted()) return Result::kUnsupported;
   if (entry.method != 0 && entry.method != 8) return Result::kUnsupported;
   if (entry.overlaps || entry.duplicate) return Result::kLimit;

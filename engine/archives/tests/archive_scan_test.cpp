@@ -22,10 +22,12 @@
 #include "engine/api/win_text.h"
 #include "engine/archives/tests/member_notifier.h"
 #include "engine/archives/tests/rar_writer.h"
+#include "engine/archives/tests/reference_extractions.h"
 #include "engine/mail/tests/mail_test_util.h"
 #include "engine/tests/engine_harness.h"
 #include "plugins/kernel/tests/samples.h"
 #include "plugins/unarj/tests/arj_writer.h"
+#include "plugins/unrar/tests/sha256.h"
 #include "plugins/unzip/tests/writer_contents.h"
 #include "plugins/unzip/tests/zip_writer.h"
 
@@ -130,6 +132,9 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
+// A stand-in reader's code for an entry whose extraction faults (an access violation).
+constexpr std::int32_t kScriptFault = 999;
+
 struct RarLine {
   std::uint32_t flags = 0, attributes = 0x20, host = 2;
   std::string name, content;
@@ -185,6 +190,14 @@ class ArchiveScanTest : public ::testing::Test {
     test::WriteText(copy.Path(name), bytes);
     return Narrow(copy.Path(name));
   }
+
+ public:
+  std::string WriteFile(const std::wstring& name, const std::string& bytes) { return Write(name, bytes); }
+  EngineCopy copy{L"archives", ArchivePlugIns()};
+  Ref<IZarnkit> engine;
+  Ref<IZarnSettings> settings;
+
+ protected:
   Ref<ArchiveNotifier> Scan(const std::string& path, bool allow_extract = true, int terminate_after = -1) {
     auto notifier = MakeCounted<ArchiveNotifier>();
     notifier->allow_extract = allow_extract;
@@ -204,10 +217,6 @@ class ArchiveScanTest : public ::testing::Test {
     return names;
   }
   static std::string Last(const ArchiveNotifier& n) { return n.calls.empty() ? "" : n.calls.back(); }
-
-  EngineCopy copy{L"archives", ArchivePlugIns()};
-  Ref<IZarnkit> engine;
-  Ref<IZarnSettings> settings;
 };
 
 TEST_F(ArchiveScanTest, AZipReportsItsMembersInOrderAndTheTestFileInside) {
@@ -379,8 +388,9 @@ TEST_F(ArchiveScanTest, MembersThatCannotBeUnpackedAreReportedWithTheirReason) {
 }
 
 // How a ZIP container ends: clean only when its whole directory was read and nothing in it was
-// refused as a whole. Members read before a damaged directory record stay reported; entries
-// that share one local header are scanned once, the others reported at the bound.
+// refused as a whole. Members read before a damaged directory record stay reported, and the
+// ones after it are read from their local headers; entries that share one local header are
+// scanned once, the others reported at the bound.
 TEST_F(ArchiveScanTest, AZipContainerEndsCleanOnlyWhenItsWholeDirectoryWasRead) {
   const std::string names = FileText(test::WriterZipFolder() + "names.zip");
   ASSERT_FALSE(names.empty()) << "zipfile's names.zip is missing";
@@ -405,7 +415,7 @@ TEST_F(ArchiveScanTest, AZipContainerEndsCleanOnlyWhenItsWholeDirectoryWasRead) 
   const Case cases[] = {
       {"whole", L"whole.zip", names, {{"first.txt", scanned}, {"last.txt", scanned}}, 0},
       {"no members", L"empty.zip", ZipWriter().Finish(), {}, 0},
-      {"third directory record damaged", L"broken.zip", broken, {{"first.txt", scanned}, {"last.txt", {}}},
+      {"third directory record damaged", L"broken.zip", broken, {{"first.txt", scanned}, {"last.txt", scanned}},
        status::kContainerDamaged},
       {"fewer records than the end record names", L"short.zip", short_directory,
        {{"first.txt", scanned}, {"last.txt", scanned}}, status::kContainerDamaged},
@@ -514,6 +524,29 @@ TEST_F(ArchiveScanTest, FoldersAreNeverReportedButAUnixModeIsNoFolder) {
   const auto a = Scan(arj_path);
   EXPECT_TRUE(a->About(arj_path + "/DIR").empty());
   EXPECT_EQ(a->About(arj_path + "/file.txt").size(), 4u);
+}
+
+// An entry marked as a folder that holds bytes is a member, in every format: an extractor
+// writes its bytes out. (ZIP and cabinets: from the independent writers' archives, see the
+// reference extractors' tests.)
+TEST_F(ArchiveScanTest, AFolderEntryThatHoldsBytesIsAMember) {
+  const std::string eicar = AntivirusTestFile();
+  const std::string path = Write(L"folder-data.rar", RarScript(0, {{0x20, 0x10, 2, "flagged.com", eicar},
+                                                                  {0, 0x10, 2, "attribute.com", eicar},
+                                                                  {0x20, 0x10, 2, "dir", ""}}));
+  const auto n = Scan(path);
+  const std::vector<std::string> found = {path + "/flagged.com:EICAR-Test-File", path + "/attribute.com:EICAR-Test-File"};
+  EXPECT_EQ(n->found, found);
+  EXPECT_TRUE(n->About(path + "/dir").empty());
+
+  ArjWriter arj;
+  arj.Add({"FOLDER.COM", eicar, 0, 3});  // file type 3: a folder
+  arj.Add({"DIR", "", 0, 3});
+  const std::string arj_path = Write(L"folder-data.arj", arj.Finish());
+  const auto a = Scan(arj_path);
+  EXPECT_EQ(a->found, std::vector<std::string>{arj_path + "/FOLDER.COM:EICAR-Test-File"});
+  EXPECT_TRUE(a->About(arj_path + "/DIR").empty());
+  EXPECT_TRUE(TempFiles().empty());
 }
 
 TEST_F(ArchiveScanTest, OemNamesArriveInTheAnsiCodePage) {
@@ -747,6 +780,124 @@ TEST_F(ArchiveScanTest, ArchivesAndMailFilesNestTogetherDownToOneDepth) {
   ASSERT_NE(refused, n->calls.end());
 }
 
+// ---- What an extractor hands its user is read, or reported unread ----
+
+// A scan of a container copied (with the parts beside it) from testdata/containers, with what
+// it told of each member.
+struct ContainerScan {
+  Ref<ArchiveNotifier> notifier;
+  std::string path;
+  test::MembersSeen seen;
+};
+
+ContainerScan ScanContainer(ArchiveScanTest& t, const std::string& name, const std::vector<std::string>& parts = {}) {
+  for (const std::string& part : parts)
+    t.WriteFile(AnsiToWide(part), FileText(Narrow(test::ContainerFolder()) + part));
+  ContainerScan scan;
+  scan.path = t.WriteFile(AnsiToWide(name), FileText(Narrow(test::ContainerFolder()) + name));
+  scan.notifier = MakeCounted<ArchiveNotifier>();
+  auto* seen = &scan.seen;
+  const std::string prefix = scan.path + "/";
+  scan.notifier->on_member_scan = [seen, prefix](IFileInfo* o) {
+    const std::string member = o->GetName();
+    if (member.rfind(prefix, 0) == 0)
+      seen->scanned[member.substr(prefix.size())].insert(rar::test::Sha256Hex(test::ReadBytes(AnsiToWide(test::PathOf(o)))));
+  };
+  EXPECT_EQ(t.engine->ScanFile(scan.path.c_str(), scan.notifier.Get()), answer::kDone);
+  for (const std::string& call : scan.notifier->calls) {
+    if (call.rfind("AfterScan:" + prefix, 0) != 0) continue;
+    const std::size_t last = call.rfind(':');
+    const std::string member = call.substr(10 + prefix.size(), last - 10 - prefix.size());
+    if (member.find('/') == std::string::npos) seen->last_status[member] = std::stoi(call.substr(last + 1));
+  }
+  return scan;
+}
+
+// The ZIPs and ARJ volumes an outside client made: a folder entry holding bytes, bytes before
+// the archive, a directory that says another method or no size, two archives back to back, a
+// split archive and a member continued over volumes. Whatever unzip, 7z, bsdtar or arj x hands
+// its user from them is scanned as those very bytes, or reported unread.
+TEST_F(ArchiveScanTest, WhatTheReferenceExtractorsHandTheirUserIsReadOrReportedUnread) {
+  const auto reference = test::ReferenceExtractions();
+  ASSERT_FALSE(reference.empty()) << "extracted.tsv is missing";
+  struct Case {
+    const char* archive;
+    std::vector<std::string> parts;  // beside it
+  };
+  const Case cases[] = {
+      {"folder-data.zip", {}}, {"byte-before.zip", {}}, {"text-before.zip", {}}, {"method.zip", {}},
+      {"size0.zip", {}},       {"hidden.zip", {}},      {"twice.zip", {}},       {"split.zip", {"split.z01"}},
+      {"vol.arj", {"vol.a01", "vol.a02"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    const auto rows = reference.find(c.archive);
+    ASSERT_NE(rows, reference.end());
+    const ContainerScan scan = ScanContainer(*this, c.archive, c.parts);
+    test::ExpectReadOrReportedUnread(c.archive, rows->second, scan.seen);
+    // Each of them holds the test file, where an extractor sees it or only its local header names it.
+    EXPECT_EQ(scan.notifier->found, std::vector<std::string>{scan.path + "/eicar.com:EICAR-Test-File"});
+    EXPECT_EQ(Last(*scan.notifier.Get()), "AfterScan:" + scan.path + ":0");
+    for (const std::string& part : c.parts) DeleteFileW(copy.Path(AnsiToWide(part)).c_str());
+    EXPECT_TRUE(TempFiles().empty());
+  }
+}
+
+// A ZIP after a program (a self-extractor) keeps the program's type: its record scan only.
+TEST_F(ArchiveScanTest, AZipAfterAProgramKeepsTheProgramsType) {
+  const ContainerScan scan = ScanContainer(*this, "program-before.zip");
+  EXPECT_EQ(scan.notifier->calls,
+            (std::vector<std::string>{"BeforeScan:" + scan.path + ":0", "AfterScan:" + scan.path + ":0"}));
+}
+
+// Without the parts before it, the last part of a split archive gives what it holds; the member
+// that lies on a part that is not there says so.
+TEST_F(ArchiveScanTest, ASplitZipsMemberOnAMissingPartIsReportedFromAPreviousVolume) {
+  const ContainerScan scan = ScanContainer(*this, "split.zip");
+  EXPECT_EQ(scan.notifier->About(scan.path + "/big.bin"),
+            (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:-109", "AfterScan:-109"}));
+  EXPECT_EQ(scan.notifier->found, std::vector<std::string>{scan.path + "/eicar.com:EICAR-Test-File"});
+  EXPECT_EQ(scan.seen.last_status.at("after.txt"), 0);
+  EXPECT_EQ(Last(*scan.notifier.Get()), "AfterScan:" + scan.path + ":0");
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+// A temp folder named without its final separator still holds the member files: none is
+// written beside it.
+TEST_F(ArchiveScanTest, ATempFolderWithoutItsFinalSeparatorStillHoldsTheMemberFiles) {
+  const std::string folder = Narrow(copy.Path(L"tmp"));
+  settings->SetTempFolder(folder.c_str());
+  ZipWriter zip;
+  zip.Add({"eicar.com", AntivirusTestFile()});
+  zip.Add({"notes.txt", "plain words\r\n", true});
+  const std::string path = Write(L"separator.zip", zip.Finish());
+  auto n = MakeCounted<ArchiveNotifier>();
+  std::vector<std::string> paths;
+  n->on_member_scan = [&](IFileInfo* o) { paths.push_back(test::PathOf(o)); };
+  EXPECT_EQ(engine->ScanFile(path.c_str(), n.Get()), answer::kDone);
+  ASSERT_EQ(paths.size(), 2u);
+  for (const std::string& p : paths) EXPECT_EQ(p.rfind(folder + "\\", 0), 0u) << p;
+  EXPECT_EQ(n->found, std::vector<std::string>{path + "/eicar.com:EICAR-Test-File"});
+  for (const wchar_t* beside : {L"tmpeicar.com", L"tmpnotes.txt"})
+    EXPECT_EQ(GetFileAttributesW(copy.Path(beside).c_str()), INVALID_FILE_ATTRIBUTES) << Narrow(beside);
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+// A fault inside the reader for one member (here the RAR stand-in's access violation) costs
+// that member, not the request: it is reported with -110 and the walk goes on.
+TEST_F(ArchiveScanTest, AFaultInTheReaderForOneMemberIsThatMembersErrorAndTheWalkGoesOn) {
+  const std::string path =
+      Write(L"fault.rar", RarScript(0, {{0, 0x20, 2, "before.txt", "before"},
+                                        {0, 0x20, 2, "faults.txt", "never written", kScriptFault},
+                                        {0, 0x20, 2, "eicar.com", AntivirusTestFile()}}));
+  const auto n = Scan(path);
+  EXPECT_EQ(n->About(path + "/faults.txt"),
+            (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:-110", "AfterScan:-110"}));
+  EXPECT_EQ(n->found, std::vector<std::string>{path + "/eicar.com:EICAR-Test-File"});
+  EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
+  EXPECT_TRUE(TempFiles().empty());
+}
+
 // The shipped RAR reader in place of the stand-in.
 class RealRarScanTest : public ArchiveScanTest {
  protected:
@@ -829,6 +980,39 @@ TEST_F(RealRarScanTest, ARar5InsideAZipJoinsThreeNames) {
   EXPECT_EQ(inner.back(), "AfterScan:0");
   EXPECT_EQ(n->About(path + "/after.txt").back(), "AfterScan:0");
   EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+// The shipped reader writes out the bytes of an entry marked as a folder, RAR 4 and RAR 5.
+TEST_F(RealRarScanTest, AFolderEntryThatHoldsBytesIsScanned) {
+  for (const RarVersion version : {RarVersion::k4, RarVersion::k5}) {
+    const std::wstring file = version == RarVersion::k4 ? L"folder4.rar" : L"folder5.rar";
+    SCOPED_TRACE(Narrow(file));
+    RarMember folder{"marked.com", AntivirusTestFile()};
+    folder.folder = true;
+    RarMember empty{"dir", ""};
+    empty.folder = true;
+    const std::string path = Write(file, StoredRar(version, {folder, empty, {"after.txt", "after"}}));
+    const auto n = Scan(path);
+    EXPECT_EQ(n->found, std::vector<std::string>{path + "/marked.com:EICAR-Test-File"});
+    EXPECT_TRUE(n->About(path + "/dir").empty());
+    EXPECT_EQ(n->About(path + "/after.txt").back(), "AfterScan:0");
+    EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
+  }
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+// A volume set is walked across its volumes, as the reader follows them through the volume
+// callback: the members that begin in later volumes are reported too, not only the first.
+TEST_F(RealRarScanTest, AVolumeSetIsWalkedAcrossItsVolumes) {
+  const std::string path = test::FixtureFolder("archives") + "rar5_multiarchive.part01.rar";
+  const auto n = Scan(path);
+  for (const char* member : {"bsdcat_test", "bsdtar_test"}) {
+    const auto about = n->About(path + "/home\\antek\\temp\\build\\unrar5\\libarchive\\bin\\" + member);
+    ASSERT_FALSE(about.empty()) << member;
+    EXPECT_EQ(about.back().rfind("AfterScan:", 0), 0u) << member;
+  }
+  EXPECT_EQ(Last(*n.Get()).rfind("AfterScan:" + path + ":", 0), 0u);
   EXPECT_TRUE(TempFiles().empty());
 }
 

@@ -17,6 +17,7 @@
 
 #include "engine/api/win_text.h"
 #include "engine/archives/tests/member_notifier.h"
+#include "engine/archives/tests/reference_extractions.h"
 #include "engine/tests/engine_harness.h"
 #include "plugins/unrar/tests/sha256.h"
 
@@ -159,9 +160,10 @@ TEST_F(CabinetScanTest, ACabinetReportsEveryMemberWithBytesAndPassesEmptyOnesOve
 }
 
 // A fault inside the walk (here the client's own, in a member's callbacks) must not unwind
-// through the system's decompressor: the copy stops at it, the container answers "out of
-// memory" (the cabinet walk's status for a fault during the copy), and no member file is left.
-TEST_F(CabinetScanTest, AFaultDuringTheCopyEndsTheContainerAsOutOfMemoryAndLeavesNoFile) {
+// through the system's decompressor: the copy stops at it, and once FDI has returned the fault
+// goes on to the entry point, which answers -11 as for every other container; no member file
+// is left.
+TEST_F(CabinetScanTest, AFaultDuringTheCopyReachesTheEntryPointAndLeavesNoFile) {
   const std::string cab = Place(FixturesDir() + "cab_1.cab", "fault.cab");
   const auto fault = [](IFileInfo*) { throw std::runtime_error("client fault"); };
   struct Case {
@@ -173,9 +175,9 @@ TEST_F(CabinetScanTest, AFaultDuringTheCopyEndsTheContainerAsOutOfMemoryAndLeave
     SCOPED_TRACE(c.what);
     auto n = MakeCounted<MemberNotifier>();
     (c.in_before_extract ? n->on_before_extract : n->on_member_scan) = fault;
-    EXPECT_EQ(engine->ScanFile(cab.c_str(), n.Get()), answer::kDone);
+    EXPECT_EQ(engine->ScanFile(cab.c_str(), n.Get()), answer::kException);
     ASSERT_FALSE(n->calls.empty());
-    EXPECT_EQ(n->calls.back(), "AfterScan:" + cab + ":" + std::to_string(status::kContainerOutOfMemory));
+    EXPECT_EQ(n->calls.back().rfind("AfterScan:" + cab + ":", 0), 0u);  // the container's report still ends it
     EXPECT_TRUE(TempEmpty());
   }
 }
@@ -253,6 +255,83 @@ TEST_F(CabinetScanTest, ACabinetCutShortNeverPassesAShortMemberAsClean) {
     EXPECT_TRUE(TempEmpty());
   }
   EXPECT_GT(short_members, 0);  // some cut lands inside a member's data
+}
+
+// The cabinets an outside client made: a member with the folder attribute that holds bytes,
+// one bit of a data block's checksum flipped, and the same cabinet whole. Whatever cabextract,
+// 7z or bsdtar hands its user from them is scanned as those very bytes, or reported unread.
+TEST_F(CabinetScanTest, WhatTheReferenceExtractorsHandTheirUserIsReadOrReportedUnread) {
+  const auto reference = test::ReferenceExtractions();
+  ASSERT_FALSE(reference.empty()) << "extracted.tsv is missing";
+  struct Case {
+    const char* cabinet;
+    bool damaged;
+  };
+  for (const Case& c : {Case{"folder-attr.cab", false}, Case{"checksum.cab", true}, Case{"three.cab", false}}) {
+    SCOPED_TRACE(c.cabinet);
+    const auto rows = reference.find(c.cabinet);
+    ASSERT_NE(rows, reference.end());
+    const std::string cab = Place(Narrow(test::ContainerFolder()) + c.cabinet, c.cabinet);
+    const auto n = Scan(cab);
+    test::MembersSeen seen;
+    for (std::size_t i = 0; i < n.seen->names.size(); ++i) seen.scanned[n.seen->names[i]].insert(n.seen->contents[i].second);
+    for (const std::string& call : n->calls) {
+      const std::string prefix = "AfterScan:" + cab + "/";
+      if (call.rfind(prefix, 0) != 0) continue;
+      const std::size_t last = call.rfind(':');
+      seen.last_status[call.substr(prefix.size(), last - prefix.size())] = std::stoi(call.substr(last + 1));
+    }
+    test::ExpectReadOrReportedUnread(c.cabinet, rows->second, seen);
+    EXPECT_EQ(n->found, c.damaged ? std::vector<std::string>{} : std::vector<std::string>{cab + "/eicar.com:EICAR-Test-File"});
+    // A cabinet whose data FDI could not read says so itself.
+    EXPECT_EQ(n->calls.back() == "AfterScan:" + cab + ":0", !c.damaged) << n->calls.back();
+    EXPECT_TRUE(TempEmpty());
+  }
+}
+
+// Cut anywhere, a cabinet never loses a member without a word: every member FDI names is
+// reported with its status, none is scanned short, and the cabinet itself says it is damaged.
+TEST_F(CabinetScanTest, ACabinetCutAnywhereReportsEveryMemberItNamesAndSaysItIsDamaged) {
+  const std::vector<std::uint8_t> whole = test::ReadBytes(ModuleFolder() + L"testdata\\cab\\eicar.cab");
+  ASSERT_GT(whole.size(), 200u);
+  const std::wstring file = copy.Path(L"cut.cab");
+  const std::string cut_path = Narrow(file);
+  int lost = 0;
+  // From the eight bytes on that make it a cabinet to the kernel's type detection.
+  for (std::size_t cut = 8; cut < whole.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    test::WriteBytes(file, std::vector<std::uint8_t>(whole.begin(), whole.begin() + cut));
+    auto n = MakeCounted<MemberNotifier>();
+    n->on_member_scan = [](IFileInfo* o) {
+      EXPECT_EQ(static_cast<std::int64_t>(test::ReadBytes(AnsiToWide(PathOf(o))).size()), o->GetSize()) << o->GetName();
+    };
+    EXPECT_EQ(engine->ScanFile(cut_path.c_str(), n.Get()), answer::kDone);
+    for (const char* member : {"before.txt", "eicar.com"}) {
+      const auto about = n->About(cut_path + "/" + member);
+      if (about.empty()) continue;  // not named by what is left of the directory
+      EXPECT_EQ(about.front(), "BeforeExtract:0") << member;
+      EXPECT_EQ(about.back().rfind("AfterScan:", 0), 0u) << member << " " << about.back();
+      if (about.back() != "AfterScan:0" && about.back() != "AfterScan:1") ++lost;
+    }
+    ASSERT_FALSE(n->calls.empty());
+    EXPECT_NE(n->calls.back(), "AfterScan:" + cut_path + ":0");
+    EXPECT_TRUE(TempEmpty());
+  }
+  EXPECT_GT(lost, 0);
+}
+
+// Where no member file can be made (a temp folder that is not there), each member is reported
+// as not written, as ZIP, RAR and ARJ members are, and FDI goes on to the next.
+TEST_F(CabinetScanTest, WithoutItsTempFolderEveryMemberIsReportedAsNotWritten) {
+  settings->SetTempFolder(Narrow(copy.Path(L"no such folder\\")).c_str());
+  const std::string cab = Place(Narrow(ModuleFolder()) + "testdata\\cab\\eicar.cab", "no-temp.cab");
+  const auto n = Scan(cab);
+  for (const char* member : {"before.txt", "eicar.com"})
+    EXPECT_EQ(n->About(cab + "/" + member),
+              (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:-114", "AfterScan:-114"}))
+        << member;
+  EXPECT_EQ(n->calls.back(), "AfterScan:" + cab + ":0");
+  EXPECT_EQ(GetFileAttributesW(copy.Path(L"no such folder").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(CabinetScanTest, EveryCabinetFixtureEndsAndGivesTheMembersAndBytesTheOtherReadersRead) {

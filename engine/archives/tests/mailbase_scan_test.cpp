@@ -125,6 +125,8 @@ TEST_F(MailBaseScanTest, OutlookExpressFilesThatAreNotMessageBasesAreRefusedUnop
   }
 }
 
+// Only a base read to its own end is clean: a truncated one is walked as far as it goes and
+// says it is damaged.
 TEST_F(MailBaseScanTest, EveryGeneratedBaseIsWalkedToItsEndAndLeavesNothingBehind) {
   for (const Kind& k : kKinds) {
     for (const char* form : {"many", "truncated"}) {
@@ -132,7 +134,11 @@ TEST_F(MailBaseScanTest, EveryGeneratedBaseIsWalkedToItsEndAndLeavesNothingBehin
       SCOPED_TRACE(file);
       const std::string base = Place(file, file);
       const auto n = Scan(base);
-      EXPECT_EQ(n->calls.back(), "AfterScan:" + base + ":0");
+      if (std::string(form) == "many") {
+        EXPECT_EQ(n->calls.back(), "AfterScan:" + base + ":0");
+      } else {
+        EXPECT_EQ(n->calls.back().rfind("AfterScan:" + base + ":-1", 0), 0u) << n->calls.back();
+      }
       // The base's own members ("<base>/xxxxxxxx.MSG"), not the parts of each message.
       const std::string prefix = "AfterExtract:" + base + "/";
       const auto messages = std::count_if(n->calls.begin(), n->calls.end(), [&](const std::string& c) {
@@ -148,6 +154,52 @@ TEST_F(MailBaseScanTest, EveryGeneratedBaseIsWalkedToItsEndAndLeavesNothingBehin
       EXPECT_TRUE(TempEmpty());
     }
   }
+}
+
+// A record marker broken in the middle of a base ends its walk there, and the base says so:
+// the messages before it are reported, none after it.
+TEST_F(MailBaseScanTest, ABadRecordMarkerInTheMiddleOfABaseEndsTheWalkAndTheBaseSaysSo) {
+  struct Case {
+    const char* file;
+    std::string marker;
+  };
+  for (const Case& c : {Case{"many.tbb", std::string("TBM\x1A", 4)}, Case{"many.mbx", std::string("\x7F\0\x7F\0", 4)}}) {
+    SCOPED_TRACE(c.file);
+    const std::string base = Place(c.file, std::string("marker-") + c.file);
+    std::vector<std::uint8_t> bytes = test::ReadBytes(AnsiToWide(base));
+    const std::string text(bytes.begin(), bytes.end());
+    std::size_t at = 0;
+    for (int record = 0; record < 100; ++record) at = text.find(c.marker, at + 1);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] ^= 0x20;
+    test::WriteBytes(AnsiToWide(base), bytes);
+    const auto n = Scan(base);
+    const std::string prefix = "AfterExtract:" + base + "/";
+    const auto messages = std::count_if(n->calls.begin(), n->calls.end(), [&](const std::string& call) {
+      return call.rfind(prefix, 0) == 0 && call.size() == prefix.size() + 14;
+    });
+    EXPECT_GE(messages, 99);
+    EXPECT_LT(messages, 120);
+    EXPECT_EQ(n->calls.back(), "AfterScan:" + base + ":" + std::to_string(status::kContainerDamaged));
+    EXPECT_TRUE(TempEmpty());
+  }
+}
+
+// Where no message file can be made (a temp folder that is not there), each message is
+// reported as not written and the walk goes on, as in the archives.
+TEST_F(MailBaseScanTest, WithoutItsTempFolderEveryMessageIsReportedAsNotWritten) {
+  settings->SetTempFolder(Narrow(copy.Path(L"no such folder\\")).c_str());
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.extension);
+    const std::string base = Place(std::string("edge.") + k.extension, std::string("NoTemp.") + k.extension);
+    const auto n = Scan(base);
+    for (const char* name : {"00000019", "0000001a", "0000001c"})
+      EXPECT_EQ(n->About(base + "/" + name + ".MSG"),
+                (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:-114", "AfterScan:-114"}))
+          << name;
+    EXPECT_EQ(n->calls.back(), "AfterScan:" + base + ":0");
+  }
+  EXPECT_EQ(GetFileAttributesW(copy.Path(L"no such folder").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 std::string Le32(std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }

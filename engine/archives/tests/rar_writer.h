@@ -20,6 +20,7 @@ struct RarMember {
   std::uint32_t mtime = 0x5A2E6000;  // RAR 4: MS-DOS date and time; RAR 5: Unix seconds
   int link_kind = 0;  // RAR 5: 4 hard link, 5 file copy (of the member named link_target)
   std::string link_target = {};
+  bool folder = false;  // marked as a folder (RAR 4: window bits all set; RAR 5: the folder flag)
 };
 
 enum class RarVersion { k4, k5 };
@@ -86,7 +87,8 @@ class RarWriter {
   // over volumes).
   std::string Rar4() const {
     std::vector<rar::test::StoredMember> stored;
-    for (const RarMember& m : members_) stored.push_back({m.name, m.data, Crc(m.data), 0, 0, m.mtime});
+    for (const RarMember& m : members_)
+      stored.push_back({m.name, m.data, Crc(m.data), static_cast<std::uint16_t>(m.folder ? 0xE0 : 0), 0, m.mtime});
     const std::vector<std::uint8_t> archive = rar::test::Rar4Archive(stored);
     return std::string(archive.begin(), archive.end());
   }
@@ -113,9 +115,9 @@ class RarWriter {
 
   static void Rar5Member(std::string& out, const RarMember& m) {
     std::string fields;
-    Vint(fields, 0x0002 | 0x0004);  // file flags: Unix mtime and data CRC-32 present
-    Vint(fields, m.data.size());    // unpacked size
-    Vint(fields, 0x20);             // attributes: archive
+    Vint(fields, 0x0002 | 0x0004 | (m.folder ? 0x0001 : 0));  // file flags: mtime and CRC-32 present, folder
+    Vint(fields, m.data.size());                               // unpacked size
+    Vint(fields, m.folder ? 0x10 : 0x20);                      // attributes: folder or archive
     Le(fields, m.mtime, 4);
     Le(fields, Crc(m.data), 4);
     Vint(fields, 0);  // compression: version 0, not solid, method 0 (stored), smallest window

@@ -3,7 +3,8 @@
 //   Rar!\x1A\x07\x00RARSCRIPT <archive flags, hex>
 //   <entry flags hex> <attributes hex> <host os> <unpacked size> <name, hex> <content, hex> <code>
 // Extracting an entry writes its content (to the destination read in the OEM code page) and
-// answers its code; an entry continued in the next
+// answers its code (code 999: raises an access violation instead, as a faulty reader would);
+// an entry continued in the next
 // volume first asks the volume callback for "<archive>.r00" and answers 15 when refused.
 #include <windows.h>
 
@@ -20,6 +21,8 @@
 namespace {
 
 using namespace zarnkit::unrar;
+
+constexpr std::int32_t kFaultCode = 999;
 
 struct ScriptEntry {
   std::uint32_t flags = 0, attributes = 0, host = 0, size = 0;
@@ -105,6 +108,7 @@ std::int32_t ScriptProcessFile(void* handle, std::int32_t operation, char*, char
   const ScriptEntry& e = archive->entries[archive->next++];
   archive->current = false;
   if (operation != operation::kExtract) return code::kSuccess;
+  if (e.code == kFaultCode) RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
   if (e.flags & entry_flag::kContinuedInNext) {
     char next[260];
     std::snprintf(next, sizeof(next), "%s.r00", archive->path.c_str());

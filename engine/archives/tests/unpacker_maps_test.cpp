@@ -19,7 +19,7 @@ TEST(UnpackerMaps, EveryReaderCodeGivesItsStatusAndUnlistedOnesTheLastEntry) {
                       oe4 = ArchiveReader::kOe4;
   const Case cases[] = {
       {zip, 0, 0}, {zip, 1, -111}, {zip, 2, -114}, {zip, 3, -113}, {zip, 4, -110}, {zip, 5, -20},
-      {zip, 6, -112}, {zip, 7, status::kContainerLimit}, {zip, 8, -120}, {zip, -1, -120}, {zip, 99, -120},
+      {zip, 6, -112}, {zip, 7, status::kContainerLimit}, {zip, 8, -120}, {zip, 9, -109}, {zip, -1, -120}, {zip, 99, -120},
       {rar, 0, 0}, {rar, 10, 0}, {rar, 11, -115}, {rar, 20, -115}, {rar, 12, -111}, {rar, 13, -110},
       {rar, 14, -112}, {rar, 15, -108}, {rar, 18, -113}, {rar, 19, -114}, {rar, 16, -120}, {rar, 17, -120},
       {rar, 21, -120}, {rar, 22, -120}, {rar, 1, -120}, {rar, 0x100, status::kContainerLimit},

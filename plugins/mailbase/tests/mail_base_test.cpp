@@ -92,6 +92,7 @@ TEST(MailBase, ATruncatedBaseGivesTheMessagesBeforeTheCutAndNeverReadsPastIt) {
     SCOPED_TRACE(k.extension);
     const Walked w = Walk(k.format, ReadFile(std::string("truncated.") + k.extension));
     ASSERT_EQ(w.opened, Result::kOk);
+    EXPECT_NE(w.end, Result::kEnd);  // the walk does not end as a whole base's does
     EXPECT_GT(w.messages.size(), 100u);
     EXPECT_LT(w.messages.size(), 400u);
     std::size_t whole = 0;
@@ -107,7 +108,7 @@ TEST(MailBase, AnIndexTreeThatLoopsIsWalkedOnce) {
   // The root's left child: the root itself.
   std::memcpy(bytes.data() + root + 8, &root, 4);
   const Walked w = Walk(Format::kOutlookExpress, bytes);
-  EXPECT_EQ(w.end, Result::kEnd);
+  EXPECT_EQ(w.end, Result::kBadBase);  // the base says what it passed over
   EXPECT_EQ(w.messages.size(), 350u);  // the 50 of the first group hung below the lost left child
 }
 

@@ -98,12 +98,16 @@ TEST_F(UnarjPlugin, EveryMethodGivesBackWhatArjPacked) {
   EXPECT_TRUE(g_asked.empty());
 }
 
+// The walk goes on in the volume where the split member ends: the members after it there are
+// read too (as arj x -v restores them).
 TEST_F(UnarjPlugin, AMemberSplitOverVolumesIsWrittenWholeWhenTheNextVolumeMayOpen) {
   const auto members = Extract(data + L"vol.arj");
-  ASSERT_EQ(members.size(), 1u);
+  ASSERT_EQ(members.size(), 2u);
   EXPECT_EQ(members[0].flags & unarj::record::kFlagContinuesInNext, unarj::record::kFlagContinuesInNext);
   EXPECT_EQ(members[0].code, unarj::code::kOk);
   EXPECT_TRUE(members[0].data == Original(L"text.txt")) << members[0].data.size();
+  EXPECT_EQ(members[1].code, unarj::code::kOk);
+  EXPECT_TRUE(members[1].data == Original(L"zeros.bin")) << members[1].data.size();
   EXPECT_EQ(g_asked, std::vector<std::string>{Narrow(data + L"vol.a01")});
 
   g_asked.clear();

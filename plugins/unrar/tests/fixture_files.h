@@ -106,27 +106,27 @@ inline constexpr ManifestException kNotOurs[] = {
      "its only filter refuses its own parameters: bsdtar writes the filter's blank memory, we answer bad data"},
 };
 
-// Members packed with PPMd, which this reader does not decode: they answer "unknown format".
-inline constexpr std::pair<const char*, const char*> kPpmdMembers[] = {
-    {"rar_compress_best.rar", "LibarchiveAddingTest.html"},
-    {"rar_compress_best.rar", "testdir/LibarchiveAddingTest.html"},
-    {"rar_compress_best.rar", "testdir/test.txt"},
-    {"rar_ppmd_lzss_conversion.rar", "ppmd_lzss_conversion_test.txt"},
-    {"rar_multivolume.part0001.rar", "ppmd_lzss_conversion_test.txt"},
+// Rows that hold bsdtar's own wrong bytes: the member's PPMd and LZ blocks are where bsdtar
+// goes astray (from byte 32,769 on, and it reports a CRC error), and the manifest kept the
+// first 64 MiB of what it wrote. The archive's own checksum is the truth here: the member is
+// read whole, all 241,647,978 bytes its header declares, and passes its CRC-32.
+inline constexpr ManifestException kOracleWrong[] = {
+    {"rar_ppmd_lzss_conversion.rar", "ppmd_lzss_conversion_test.txt", "bsdtar fails the CRC; ours passes it"},
+    {"rar_multivolume.part0001.rar", "ppmd_lzss_conversion_test.txt", "the same member over four volumes"},
 };
 
-inline bool IsPpmd(const std::string& archive, const std::string& member) {
-  for (const auto& [a, m] : kPpmdMembers) {
-    if (archive == a && member == m) return true;
-  }
-  return false;
-}
-
-inline bool IsException(const std::string& archive, const std::string& member) {
-  for (const auto& e : kNotOurs) {
+template <std::size_t N>
+bool Lists(const ManifestException (&table)[N], const std::string& archive, const std::string& member) {
+  for (const auto& e : table) {
     if (archive == e.archive && member == e.member) return true;
   }
   return false;
+}
+inline bool IsException(const std::string& archive, const std::string& member) {
+  return Lists(kNotOurs, archive, member);
+}
+inline bool IsOracleWrong(const std::string& archive, const std::string& member) {
+  return Lists(kOracleWrong, archive, member);
 }
 
 // bsdtar shows a member's file-version record as ";N" after its name; the stored name has none.

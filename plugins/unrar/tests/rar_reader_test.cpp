@@ -23,7 +23,7 @@ using test::CollectingSink;
 using test::FixtureDir;
 using test::StdioFileSystem;
 using test::IsException;
-using test::IsPpmd;
+using test::IsOracleWrong;
 using test::RarFixtures;
 using test::Slashed;
 using test::StoredName;
@@ -92,8 +92,10 @@ TEST(RarReader, EveryFixtureMatchesTheManifest) {
         return Slashed(m.entry.name) == StoredName(row.member) && !m.entry.directory;
       });
       ASSERT_NE(found, walk.members.end()) << row.member << " open " << walk.open_code << " end " << walk.end_code;
-      if (IsPpmd(name, row.member)) {
-        EXPECT_EQ(found->code, code::kUnknownFormat);
+      if (IsOracleWrong(name, row.member)) {  // success: the member's own CRC-32 holds
+        EXPECT_EQ(found->code, code::kSuccess) << row.member;
+        EXPECT_EQ(found->bytes.size(), found->entry.unp_size) << row.member;
+        ++compared;
         continue;
       }
       if (found->entry.split_before) {  // its start lies in a volume before this one
@@ -113,6 +115,59 @@ TEST(RarReader, EveryFixtureMatchesTheManifest) {
   EXPECT_GT(compared, 50);
 }
 
+
+// A PPMd block's header names its model's memory and order: what the limit allows decodes
+// as written, more is refused before any memory is taken, and damage anywhere answers bad
+// data with never more bytes than the member declares.
+TEST(RarReader, PpmdBlocksOutsideTheBoundsOrDamagedAnswerCodes) {
+  std::ifstream in(FixtureDir() + "rar_compress_best.rar", std::ios::binary);
+  const std::vector<std::uint8_t> fixture{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_GT(fixture.size(), 6000u);
+  const std::string html_sha = "ee16390e87152d7dec632ae2b37566da6135966e46b5166e6f40a1c827fa61ad";
+  // The first member's packed data: after the marker, the archive header and its own header.
+  const auto head_size = [&](std::size_t at) { return std::size_t(fixture[at + 5] | fixture[at + 6] << 8); };
+  const std::size_t member = 7 + head_size(7), data = member + head_size(member);
+  ASSERT_EQ(fixture[data], 0xA7);       // PPMd, a new model, order 8
+  ASSERT_EQ(fixture[data + 1], 0x18);   // of 25 MiB
+  static_assert(limits::kMaxRarPpmdMemory == 128u << 20, "the cases name the limit's memory byte");
+  struct Case {
+    const char* what;
+    std::size_t at;         // offset in the packed data
+    int value;              // the byte put there; -1 cuts the file there
+    int code;
+    bool decoded;           // the bytes are the member's own
+  };
+  const Case cases[] = {
+      {"memory at the limit (128 MiB): the member as written", 1, 0x7F, code::kSuccess, true},
+      {"memory past the limit (129 MiB): refused, nothing written", 1, 0x80, code::kUnknownFormat, false},
+      {"the smallest memory (1 MiB) still holds this member's model", 1, 0x00, code::kSuccess, true},
+      {"order 1", 0, 0xA0, code::kBadData, false},
+      {"a block that continues a model never started", 0, 0x87, code::kBadData, false},
+      {"a byte of the range coder's start changed", 3, 0x00, code::kBadData, false},
+      {"a byte in the middle changed", 2000, 0x5A, code::kBadData, false},
+      {"a byte near the end changed", 5800, 0x00, code::kBadData, false},
+      {"the file cut in the middle of the stream", 3000, -1, code::kBadData, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> bytes = fixture;
+    if (c.value < 0) {
+      bytes.resize(data + c.at);
+    } else {
+      ASSERT_NE(bytes[data + c.at], c.value);
+      bytes[data + c.at] = std::uint8_t(c.value);
+    }
+    reader::MemoryFileSystem fs;
+    fs.files["best.rar"] = bytes;
+    const Walk walk = WalkIn(fs, "best.rar", operation::kExtract, nullptr, 1);
+    ASSERT_EQ(walk.members.size(), 1u);
+    const Member& m = walk.members[0];
+    EXPECT_EQ(m.code, c.code);
+    EXPECT_LE(m.bytes.size(), 20111u);
+    EXPECT_EQ(test::Sha256Hex(m.bytes) == html_sha, c.decoded);
+    if (c.code == code::kUnknownFormat) EXPECT_TRUE(m.bytes.empty());
+  }
+}
 
 TEST(RarReader, NextVolumeNames) {
   struct Case {

@@ -165,8 +165,10 @@ TEST(UnrarPlugin, EveryFixtureThroughTheCalls) {
         if (!ascii) continue;
       }
       ASSERT_NE(found, nullptr) << row.member;
-      if (t::IsPpmd(name, row.member)) {
-        EXPECT_EQ(found->code, code::kUnknownFormat);
+      if (t::IsOracleWrong(name, row.member)) {  // success: the member's own CRC-32 holds
+        EXPECT_EQ(found->code, code::kSuccess) << row.member;
+        EXPECT_EQ(found->bytes.size(), found->header.unp_size) << row.member;
+        ++compared;
       } else if (found->header.flags & entry_flag::kContinuedFromPrevious) {
         EXPECT_EQ(found->code, code::kBadData);
       } else if (found->header.flags & entry_flag::kEncrypted) {

@@ -298,7 +298,8 @@ TEST_F(UnzipPlugin, AWalkEndsSayingWhatItCouldNotRead) {
   const Case cases[] = {
       {"whole", archive({{"a.txt", "a"}, {"b.txt", "bb", true}}), {0, 0}, unzip::code::kEndOfArchive, {1, 2}},
       {"no entries", archive({}), {}, unzip::code::kEndOfArchive, {}},
-      {"second directory record damaged", broken, {0}, unzip::code::kBadArchive, {3}},
+      // The entries past the damaged record are still read, from their local headers.
+      {"second directory record damaged", broken, {0, 0, 0}, unzip::code::kBadArchive, {3, 3, 5}},
       {"two entries share one local header", shared.Finish(), {0, unzip::code::kLimit, 0}, unzip::code::kLimit,
        {5000, 5000, 5}},
       {"3 GiB declared", large, {unzip::code::kLimit}, unzip::code::kEndOfArchive, {0xC0000004u}},

@@ -248,7 +248,8 @@ TEST(ZipReader, ADamagedDirectoryRecordKeepsTheEntriesBeforeItAndSaysSo) {
   };
   const Case cases[] = {
       {"whole", good, Result::kOk, 3, false},
-      {"second record's signature broken", broken_signature, Result::kOk, 1, true},
+      // The two entries the directory no longer lists are read from their local headers.
+      {"second record's signature broken", broken_signature, Result::kOk, 3, true},
       {"more entries named than the directory holds", cut_directory, Result::kOk, 3, true},
       {"first record broken: nothing to walk", first_broken, Result::kBadArchive, 0, true},
   };
