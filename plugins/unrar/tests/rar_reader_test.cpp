@@ -165,7 +165,9 @@ TEST(RarReader, PpmdBlocksOutsideTheBoundsOrDamagedAnswerCodes) {
     EXPECT_EQ(m.code, c.code);
     EXPECT_LE(m.bytes.size(), 20111u);
     EXPECT_EQ(test::Sha256Hex(m.bytes) == html_sha, c.decoded);
-    if (c.code == code::kUnknownFormat) EXPECT_TRUE(m.bytes.empty());
+    if (c.code == code::kUnknownFormat) {
+      EXPECT_TRUE(m.bytes.empty());
+    }
   }
 }
 
