@@ -834,7 +834,9 @@ TEST_F(ArchiveScanTest, WhatTheReferenceExtractorsHandTheirUserIsReadOrReportedU
     const auto rows = reference.find(c.archive);
     ASSERT_NE(rows, reference.end());
     const ContainerScan scan = ScanContainer(*this, c.archive, c.parts);
-    test::ExpectReadOrReportedUnread(c.archive, rows->second, scan.seen);
+    // Every part is there: nothing an extractor hands its user may be left unread, the member
+    // that runs over the parts and volumes of a split archive included.
+    test::ExpectReadOrReportedUnread(c.archive, rows->second, scan.seen, /*every_member_read=*/true);
     // Each of them holds the test file, where an extractor sees it or only its local header names it.
     EXPECT_EQ(scan.notifier->found, std::vector<std::string>{scan.path + "/eicar.com:EICAR-Test-File"});
     EXPECT_EQ(Last(*scan.notifier.Get()), "AfterScan:" + scan.path + ":0");

@@ -50,15 +50,17 @@ struct MembersSeen {
 // Every member an extractor handed its user was read (scanned: the same bytes, with no verdict
 // or with one) or reported unread (an error status); none is missing, reported empty, or read
 // as other bytes.
+// With `every_member_read` (a container whose parts and volumes are all there) each of them
+// must have been read.
 inline void ExpectReadOrReportedUnread(const std::string& archive, const std::vector<Extracted>& rows,
-                                       const MembersSeen& seen) {
+                                       const MembersSeen& seen, bool every_member_read = false) {
   for (const Extracted& row : rows) {
     SCOPED_TRACE(archive + ": " + row.member + " as " + row.extractor + " extracts it");
     const auto status = seen.last_status.find(row.member);
     ASSERT_NE(status, seen.last_status.end()) << "no AfterScan for it";
     const std::int32_t s = status->second;
     const bool read = s >= 0 && s <= 3;
-    EXPECT_TRUE(read || s < 0 || s == 0xEEEE) << "status " << s;
+    EXPECT_TRUE(read || (!every_member_read && (s < 0 || s == 0xEEEE))) << "status " << s;
     if (read) {
       const auto bytes = seen.scanned.find(row.member);
       EXPECT_TRUE(bytes != seen.scanned.end() && bytes->second.count(row.sha256) != 0)
