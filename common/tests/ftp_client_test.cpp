@@ -195,6 +195,7 @@ TEST_F(FtpClientTest, APartFileSwappedForALinkMidTransferIsRenamedNeverWhatTheLi
   ASSERT_TRUE(SetFileAttributesW(precious.c_str(), FILE_ATTRIBUTE_READONLY));
   const DWORD attributes = GetFileAttributesW(precious.c_str());
   const std::wstring local = folder_ + L"pause.AVB";
+  { std::ofstream(local.c_str(), std::ios::binary) << "old copy"; }
   ASSERT_TRUE(ConnectAs("pause"));
   // While the server waits halfway through the file, its ".part" becomes a link to the outside file.
   std::unique_ptr<test::FileLink> swapped;
@@ -210,9 +211,11 @@ TEST_F(FtpClientTest, APartFileSwappedForALinkMidTransferIsRenamedNeverWhatTheLi
   EXPECT_EQ(result, GetResult::kRefused);
   EXPECT_EQ(ReadAll(precious), "keep me") << "the outside file is where it was, as it was";
   EXPECT_EQ(GetFileAttributesW(precious.c_str()), attributes);
-  EXPECT_NE(ReadAll(local), ReadAll(FtpServerTree("pause") + L"pause.AVB")) << "nothing was put in place";
-  // Only the link moved (under Wine a rename through the handle renames what the old name holds).
-  test::RemoveLink(local);
+  // Neither the fetched file nor the link took the old copy's place (under Wine a rename through
+  // the handle would rename what the old name holds: the link).
+  EXPECT_EQ(ReadAll(local), "old copy");
+  EXPECT_EQ(ReadAll(local + L".part"), "keep me") << "the link itself stays where it was put";
+  swapped.reset();
   EXPECT_EQ(ReadAll(precious), "keep me");
   EXPECT_EQ(client_.Size("pause.AVB"), 3000) << "the session goes on";
 }

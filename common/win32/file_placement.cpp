@@ -112,6 +112,9 @@ Placement RenameHeldFile(HANDLE file, const std::wstring& to, bool replace) {
     case Occupant::kUnknown:
       return Placement::kFailed;
   }
+  // Under Wine the rename goes by the name the file was opened with: whatever was put at that name
+  // since (a link) would be moved in the file's stead, and a plain file at `to` replaced by it.
+  if (!StillAtItsName(file)) return Placement::kRefused;
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   const auto setInformation = ProcAddress<NtSetInformationFileCall>(ntdll, "NtSetInformationFile");
   const auto toWin32Error = ProcAddress<NtStatusToErrorCall>(ntdll, "RtlNtStatusToDosError");

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/path_text.h"
+#include "common/win32/owned_handle.h"
 
 namespace tuvora {
 namespace {
@@ -71,6 +72,15 @@ bool SameFile(HANDLE a, HANDLE b) {
   return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
          first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
          first.nFileIndexLow == second.nFileIndexLow;
+}
+
+bool StillAtItsName(HANDLE handle) {
+  const std::wstring name = FinalPath(handle);
+  if (name.empty()) return false;
+  const win32::KernelHandle atName(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  return atName && SameFile(handle, atName.get());
 }
 
 }  // namespace tuvora

@@ -23,4 +23,8 @@ bool HandleIsAt(HANDLE handle, const std::wstring& path, bool folder);
 // handle opened by name is checked so, as the name may lead elsewhere by then.
 bool SameFile(HANDLE a, HANDLE b);
 
+// Whether the name the handle was opened by still leads to the handle's own file: false when
+// something else (a link to another file, say) has been put at that name since.
+bool StillAtItsName(HANDLE handle);
+
 }  // namespace tuvora
