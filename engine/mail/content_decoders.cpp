@@ -157,6 +157,14 @@ void Base64BodyLines::Feed(std::string_view piece, bool line_end, std::string& o
   line_start_ = true;
 }
 
+void Base64BodyLines::Finish(std::string& out) {
+  if (!line_start_) Feed({}, true, out);  // the line in hand ends with the part
+  fill_ = false;
+  Decode(carried_, out);
+  groups_.Finish(out);
+  carried_.clear();
+}
+
 void Base64BodyLines::Decode(std::string_view characters, std::string& out) {
   if (fill_) return;
   const std::size_t fill = characters.find('=');

@@ -42,12 +42,16 @@ class Base64Groups {
 // Base64 body lines as a MIME part carries them: characters outside the
 // alphabet are dropped, a line's characters past a multiple of four are
 // carried over to the next line, and from a line's first '=' on the line is
-// fill. A line may come in pieces, so a long one is never held whole.
+// fill. A line may come in pieces, so a long one is never held whole. What
+// is carried past the part's last line is a last group without its fill: two
+// or three characters give their one or two bytes, as mail programs read them.
 class Base64BodyLines {
  public:
   // Decodes the next piece of the current line, appending to `out`;
   // `line_end`: the piece ends its line.
   void Feed(std::string_view piece, bool line_end, std::string& out);
+  // Ends the part: appends the bytes of what is still carried, and starts over.
+  void Finish(std::string& out);
 
  private:
   // Whole groups of the line so far: what lies before the line's first '='.

@@ -10,10 +10,16 @@ bool IsContinuation(std::string_view line) {
   return !line.empty() && (line[0] == '\t' || line[0] == ' ');
 }
 
-// Name part of a line, compared without building the upper-case copy.
+bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
+
+// Name part of a line, compared without building the upper-case copy. Blanks between the
+// name and its colon (RFC 822's obsolete syntax) are not part of it.
 std::string_view NameOf(std::string_view line) {
   const std::size_t colon = line.find(':');
-  return colon == std::string_view::npos ? std::string_view() : line.substr(0, colon);
+  if (colon == std::string_view::npos) return std::string_view();
+  std::string_view name = line.substr(0, colon);
+  while (!name.empty() && IsBlankChar(name.back())) name.remove_suffix(1);
+  return name;
 }
 
 }  // namespace
@@ -26,8 +32,9 @@ std::string TmIdHeaderList::HeaderName(std::size_t index) const {
 long long TmIdHeaderList::IndexOfHeader(std::string_view name) const {
   for (std::size_t i = 0; i < Lines.size(); ++i) {
     const std::string_view line = Lines[i];
-    // A matching name ends right at the line's first ':'; reject the rest cheaply.
-    if (!name.empty() && (line.size() <= name.size() || line[name.size()] != ':')) continue;
+    // A matching name ends at the line's first ':' or at blanks before it; reject the rest cheaply.
+    if (!name.empty() && (line.size() <= name.size() || (line[name.size()] != ':' && !IsBlankChar(line[name.size()]))))
+      continue;
     if (EqualsIgnoreCase(NameOf(line), name)) return static_cast<long long>(i);
   }
   return -1;

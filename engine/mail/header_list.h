@@ -21,7 +21,8 @@ class TmIdHeaderList {
  public:
   std::vector<std::string> Lines;
 
-  // Text of line `index` before its first ':', upper-cased; empty without ':'.
+  // Text of line `index` before its first ':' (blanks before the colon cut), upper-cased;
+  // empty without ':'.
   std::string HeaderName(std::size_t index) const;
   // First line whose name equals `name` ignoring case, else -1.
   long long IndexOfHeader(std::string_view name) const;

@@ -13,6 +13,8 @@ namespace tuvora::mail {
 
 namespace {
 
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 std::vector<std::string> SplitLines(std::string_view bytes) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -166,8 +168,13 @@ void TmIdMessage::FindNextMessage(std::int64_t start_offset, int result) {
 }
 
 int TmIdMessage::ReadHeaderLines() {
+  bool first = true;
   while (!Reader.AtEnd()) {
     std::string line = Reader.ReadLine("\n");
+    // A UTF-8 byte-order mark before the first field (a message saved by an editor) is no
+    // part of it.
+    if (first && line.starts_with(kUtf8ByteOrderMark)) line.erase(0, kUtf8ByteOrderMark.size());
+    first = false;
     if (line.empty()) break;
     if (!IsHeaderLine(line)) break;  // the header ends here; this line is lost
     if (IsBlank(line)) continue;

@@ -58,11 +58,32 @@ std::unique_ptr<TmIdMessageDecoder> MatchUUE(TmIdMessage& message, const std::st
   return NewUueDecoder(message, line);
 }
 
+// A transfer encoding's mechanism: the value without its RFC 2045 comments ("(...)", nested,
+// a backslash taking the next character as it is; an unclosed one runs to the end) and
+// without the blanks around it.
+std::string TransferEncodingToken(std::string_view value) {
+  std::string token;
+  int depth = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (depth > 0 && c == '\\') {
+      ++i;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && depth > 0) {
+      --depth;
+    } else if (depth == 0) {
+      token.push_back(c);
+    }
+  }
+  return std::string(Trim(token));
+}
+
 std::unique_ptr<TmIdMessageDecoder> MatchMIME(TmIdMessage& message, const std::string& line) {
   bool boundary_line = false;
   if (auto decoder = AtBoundaryLine(message, line, boundary_line)) return decoder;
   if (boundary_line) return nullptr;  // a closing line: its levels are closed, the line stays body text
-  const std::string_view encoding = Trim(message.ContentTransferEncoding);
+  const std::string encoding = TransferEncodingToken(message.ContentTransferEncoding);
   if (EqualsIgnoreCase(encoding, "base64") || EqualsIgnoreCase(encoding, "quoted-printable")) {
     auto decoder = NewMimeDecoder(message, true);
     decoder->FirstLine = line;
@@ -100,9 +121,9 @@ unsigned char UueAlphabetOf(std::string_view line) {
   throw PartDecodeError(std::string(kUnrecognizedUUE));
 }
 
-// Transfer encodings are compared without blanks or case.
+// Transfer encodings are compared without comments, blanks or case.
 unsigned char BodyEncodingOf(std::string_view value) {
-  const std::string encoding = UpperCase(Trim(value));
+  const std::string encoding = UpperCase(TransferEncodingToken(value));
   if (encoding == "BASE64") return kEncodingBase64;
   if (encoding == "QUOTED-PRINTABLE") return kEncodingQuotedPrintable;
   if (encoding == "X-UUE" || encoding == "UUE" || encoding == "X-UUENCODE" || encoding == "UUENCODE") {
@@ -295,13 +316,16 @@ void TmIdMessageDecoderMIME::ReadPartHeader() {
       PartHeaders.back().append(line, 1, std::string::npos);
       continue;
     }
-    // "name: value", also without the blank after the colon, becomes "name=value".
+    // "name: value", also without the blank after the colon or with blanks before it (RFC
+    // 822's obsolete syntax), becomes "name=value".
     const std::size_t colon = line.find(':');
     if (colon != std::string::npos) {
+      std::size_t name_end = colon;
+      while (name_end > 0 && (line[name_end - 1] == ' ' || line[name_end - 1] == '\t')) --name_end;
       std::size_t value = colon + 1;
       while (value < line.size() && (line[value] == ' ' || line[value] == '\t')) ++value;
-      line[colon] = '=';
-      line.erase(colon + 1, value - colon - 1);
+      line[name_end] = '=';
+      line.erase(name_end + 1, value - name_end - 1);
     }
     PartHeaders.push_back(std::move(line));
   }
@@ -341,7 +365,7 @@ void TmIdMessageDecoderMIME::ClassifyPart(std::string_view content_type, std::st
     if (UpperCase(Trim(content_type)).find("MESSAGE/PARTIAL") != std::string::npos) {
       PartKind = kPartPartial;
       message_.Splitted = true;
-    } else if (message_.ContentTransferEncoding == "base64" && SinglePart) {
+    } else if (TransferEncodingToken(message_.ContentTransferEncoding) == "base64" && SinglePart) {
       PartKind = kPartAttachment;
     } else {
       PartKind = kPartText;
@@ -361,12 +385,20 @@ void TmIdMessageDecoderMIME::ClassifyPart(std::string_view content_type, std::st
 
 std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink& output, bool& message_end) {
   const std::string own = PartHeaderValue("Content-Transfer-Encoding");
-  BodyEncoding = BodyEncodingOf(IsBlank(own) ? std::string_view(message_.ContentTransferEncoding) : own);
+  BodyEncoding = BodyEncodingOf(TransferEncodingToken(own).empty() ? std::string_view(message_.ContentTransferEncoding)
+                                                                   : std::string_view(own));
 
   message_end = false;
   bool begin_seen = false, end_seen = false;
   Base64BodyLines base64;
   std::string line, rest, decoded;  // storage kept from line to line
+  // Base64 left at the part's end (a last group without its fill) gives its bytes.
+  const auto end_part = [&] {
+    if (BodyEncoding != kEncodingBase64) return;
+    decoded.clear();
+    base64.Finish(decoded);
+    output.Write(decoded);
+  };
   bool line_start = true;           // `line` begins a line (else it goes on with the one before)
   for (;;) {
     bool complete = true;  // `line` ends its line
@@ -376,6 +408,7 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
       complete = !FirstLineContinues;
       FirstLineContinues = false;
     } else if (LineReader->AtEnd()) {
+      end_part();
       message_end = true;
       return nullptr;
     } else {
@@ -392,8 +425,11 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
     CountForCancel(line.size() + (complete ? 2 : 0));
     if (line_start) {
       bool boundary_line = false;
-      if (auto next = AtBoundaryLine(message_, line, boundary_line)) return next;
-      if (boundary_line) return nullptr;
+      auto next = AtBoundaryLine(message_, line, boundary_line);
+      if (boundary_line) {
+        end_part();
+        return next;
+      }
     }
     line_start = complete;
     switch (BodyEncoding) {

@@ -9,10 +9,10 @@ namespace tuvora::mail {
 
 namespace {
 constexpr std::string_view kMboxProbe = "FROM ";
-// A message ends with an empty line before the next one's "From" line, in mailboxes with
+// A message ends with an empty line before the next one's "From " line, in mailboxes with
 // LF line ends and in those written with CRLF (as on Windows).
-constexpr std::string_view kMessageSeparator = "\n\nFrom";
-constexpr std::string_view kCrlfMessageSeparator = "\r\n\r\nFrom";
+constexpr std::string_view kMessageSeparator = "\n\nFrom ";
+constexpr std::string_view kCrlfMessageSeparator = "\r\n\r\nFrom ";
 constexpr std::size_t kSeparatorTail = kCrlfMessageSeparator.size() - 1;
 
 // Where the first next message's "From" stands in text, or npos.
@@ -67,6 +67,31 @@ void TdataBuffer::Reset() {
   Buffer.Clear();
   carry_.clear();
   carry_offset_ = 0;
+  line_ends_known_ = false;
+  cr_line_ends_ = false;
+}
+
+void TdataBuffer::LearnLineEnds(std::size_t max) {
+  std::size_t searched = 0;
+  for (;;) {
+    const std::string_view view = Buffer.View();
+    const std::size_t at = view.find_first_of("\r\n", searched);
+    // A run of CRs before an LF is a CR LF line end with CRs in the line (CR CR LF).
+    const std::size_t after = at == std::string_view::npos ? at : view.find_first_not_of('\r', at);
+    if (after != std::string_view::npos) {
+      cr_line_ends_ = after > at && view[after] != '\n';
+      line_ends_known_ = true;
+      return;
+    }
+    searched = at == std::string_view::npos ? view.size() : at;  // CRs last: the byte after them decides
+    if (view.size() > max) return;
+    if (FillBuffer() <= 0) {
+      // The data ends: CRs as its last bytes end that line by themselves.
+      cr_line_ends_ = at != std::string_view::npos;
+      line_ends_known_ = true;
+      return;
+    }
+  }
 }
 
 long long TdataBuffer::FillBuffer() {
@@ -142,6 +167,10 @@ void TdataBuffer::ReadLineInto(std::string& line, std::string_view terminator) {
 bool TdataBuffer::ReadLinePiece(std::string& piece, std::size_t max, std::string_view terminator) {
   if (terminator.empty()) terminator = "\n";
   if (max == 0) max = 1;
+  if (terminator == "\n") {
+    if (!line_ends_known_) LearnLineEnds(max);
+    if (cr_line_ends_) terminator = "\r";
+  }
   std::size_t searched = 0;
   std::size_t hit = std::string_view::npos;
   bool appended_terminator = false;

@@ -1,13 +1,16 @@
 // Line reader over a message file, with mbox splitting.
 //
 // An mbox file is a run of messages, each beginning with a line "From " (any
-// case in the first message's probe); a later message is found by the bytes
-// LF LF "From" (exact case): the empty line before it ends the message in
-// front. The reader takes the file in blocks of kReadBlockBytes, hands out one
-// line at a time (terminator cut off, one CR before an LF terminator too) and,
-// once a separator is met, records where the next message starts and stops
-// reading the current one there. A separator split across two blocks is found
-// as well. CR LF mbox files never hold the separator: they read as one message.
+// case in the first message's probe); a later message is found by an empty
+// line followed by "From " (exact case, with its blank: mbox writers escape
+// exactly that at a body line's start, so a quoted "From:" field is body
+// text), with LF or CR LF line ends: the empty line ends the message in front.
+// The reader takes the file in blocks of kReadBlockBytes, hands out one line
+// at a time (terminator cut off, one CR before an LF terminator too) and, once
+// a separator is met, records where the next message starts and stops reading
+// the current one there. A separator split across two blocks is found as well.
+// A message whose first line ends in CR alone (old Mac mail) has its lines
+// ended by CR.
 #pragma once
 
 #include <cstddef>
@@ -70,10 +73,16 @@ class TdataBuffer {
   // the same line follows. A long line is so read without ever being held whole.
   bool ReadLinePiece(std::string& piece, std::size_t max, std::string_view terminator = "\n");
   bool AtEnd() const;
-  // Forgets the buffered bytes and the separator search state.
+  // Forgets the buffered bytes, the separator search state and the line ends.
   void Reset();
 
  private:
+  // Learns from the message's first line break whether its lines end in CR alone, looking at
+  // most `max` bytes ahead of the line in hand (undecided while no line break lies so near).
+  void LearnLineEnds(std::size_t max);
+
+  bool line_ends_known_ = false;
+  bool cr_line_ends_ = false;
   // Last bytes of the previous block, so that a separator split between two
   // blocks is still found; `carry_offset_` is the file offset of carry_[0].
   std::string carry_;

@@ -197,6 +197,9 @@ constexpr std::string_view kMailFields[] = {
 // Fields of MIME entities that other formats (HTTP headers) write as well.
 constexpr std::string_view kMimeFields[] = {"date", "mime-version", "content-type", "content-transfer-encoding",
                                             "content-disposition"};
+// Stray lines without a colon passed over in a row inside a header block; prose has more.
+constexpr int kMaxStrayLinesInRow = 2;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // An RFC 5322 field line: a name of printable characters (no blank; blanks
 // before the colon, an old form, allowed), a colon, the value.
@@ -218,58 +221,79 @@ bool IsHeaderText(std::string_view line) {
 }
 
 // Mail as a mail program recognises it: a block of header lines at the start
-// (folded lines included, one stray line among them tolerated), or an mbox
-// "From " line followed by one, with mail's own field names in it. Read over
-// the whole head, so long folded blocks (signatures, relay chains) count, and
-// independent of what follows the block (a body may hold any bytes).
+// (folded lines included, stray lines without a colon among them tolerated,
+// folded lines before the first field passed over), or an mbox "From " line
+// (any case) followed by one, with mail's own field names in it. Lines end at
+// CR LF, LF or CR alone (old Mac mail); a UTF-8 byte-order mark may come first.
+// Read over the whole head, so long folded blocks (signatures, relay chains)
+// count, and independent of what follows the block (a body may hold any bytes).
+// A block the head's end cuts, however long its first line, is judged by the
+// field names the head holds, the cut line's included: no other format writes
+// a header longer than the head.
 // `whole_file`: the head is all of the file, so its last line is complete.
 bool LooksLikeMail(std::string_view head, bool whole_file) {
+  if (head.starts_with(kUtf8ByteOrderMark)) head.remove_prefix(kUtf8ByteOrderMark.size());
   struct Line {
     std::string_view text;
-    bool whole;  // ended by LF inside the head
+    bool whole;  // ended inside the head
   };
   std::size_t at = 0;
   const auto next_line = [&head, &at, whole_file]() -> std::optional<Line> {
     if (at >= head.size()) return std::nullopt;
-    const std::size_t end = head.find('\n', at);
-    Line line{head.substr(at, (end == std::string_view::npos ? head.size() : end) - at),
-              end != std::string_view::npos || whole_file};
-    at = end == std::string_view::npos ? head.size() : end + 1;
-    if (!line.text.empty() && line.text.back() == '\r') line.text.remove_suffix(1);
+    const std::size_t end = head.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) {
+      const Line line{head.substr(at), whole_file};
+      at = head.size();
+      return line;
+    }
+    const Line line{head.substr(at, end - at), true};
+    at = end + 1;
+    if (head[end] == '\r' && at < head.size() && head[at] == '\n') ++at;
     return line;
   };
   auto line = next_line();
   bool mbox = false;
-  if (line && line->text.starts_with("From ")) {
+  if (line && line->text.size() >= 5 && Lower(line->text.substr(0, 5)) == "from ") {
     mbox = true;
     line = next_line();
   }
-  int mail_fields = 0, mime_fields = 0;
-  bool mime_version = false, content_type = false, multipart = false, fields = false, stray_seen = false;
-  for (; line && line->whole && !line->text.empty(); line = next_line()) {
+  int mail_fields = 0, mime_fields = 0, extension_fields = 0, fields = 0, strays_in_row = 0;
+  bool mime_version = false, content_type = false, multipart = false;
+  bool cut = false;  // the head ends inside the block
+  for (;; line = next_line()) {
+    if (!line) {
+      cut = !whole_file;
+      break;
+    }
     const std::string_view text = line->text;
-    if (!IsHeaderText(text)) break;
+    if (text.empty() || !IsHeaderText(text)) break;
+    cut = !line->whole;
     if (text[0] == ' ' || text[0] == '\t') {
-      if (!fields) break;  // a fold needs a field before it
-      continue;
+      if (cut) break;
+      continue;  // a fold, or a folded line before the first field
     }
     const std::optional<std::string> name = FieldName(text);
     if (!name) {
-      // One stray line inside the block is passed over; a second ends it.
-      if (!fields || stray_seen) break;
-      stray_seen = true;
+      // A stray line needs a field before it; the third in a row ends the block.
+      if (fields == 0 || ++strays_in_row > kMaxStrayLinesInRow || cut) break;
       continue;
     }
-    fields = true;
+    ++fields;
+    strays_in_row = 0;
     if (std::find(std::begin(kMailFields), std::end(kMailFields), *name) != std::end(kMailFields)) ++mail_fields;
     if (std::find(std::begin(kMimeFields), std::end(kMimeFields), *name) != std::end(kMimeFields)) ++mime_fields;
+    if (name->starts_with("x-")) ++extension_fields;
     mime_version = mime_version || *name == "mime-version";
     if (*name == "content-type") {
       content_type = true;
       multipart = multipart || Lower(text).find("multipart/") != std::string::npos;
     }
+    if (cut) break;
   }
   if (mbox) return mail_fields + mime_fields >= 1;
+  // A block longer than the head: one mail field, or mail's extension fields making up most
+  // of it (a mail service stamps dozens), says mail.
+  if (cut && (mail_fields >= 1 || 2 * extension_fields > fields)) return true;
   // A MIME document (a saved web archive, a multipart body) is read as mail too.
   return (mail_fields >= 1 && mail_fields + mime_fields >= 2) || (content_type && (mime_version || multipart));
 }

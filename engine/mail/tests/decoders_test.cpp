@@ -111,7 +111,8 @@ TEST(MailCodePages, ConvertsBetweenTheCyrillicPages) {
 }
 
 // A MIME part's base64 lines: what a line holds past a multiple of four goes on with the next
-// line, and a line's first '=' ends what it gives.
+// line, a line's first '=' ends what it gives, and what is left at the part's end gives its
+// bytes as a short last group does.
 TEST(MailBase64BodyLines, DecodeLineByLineAndTheSameInPiecesOfAnySize) {
   struct Row {
     const char* title;
@@ -122,7 +123,10 @@ TEST(MailBase64BodyLines, DecodeLineByLineAndTheSameInPiecesOfAnySize) {
       {"stray characters dropped", {"QU JD\t!", "RE*VG"}, "ABCDEF"},
       {"fill ends the line, what follows it is carried", {"QUJD", "RA==xy", "RE"}, "ABCD\xC7$D"},
       {"a line ending in a short group after fill", {"QUI="}, "AB"},
-      {"a last short group without fill is dropped", {"QUJDRE"}, "ABC"},
+      {"a last short group without fill gives its byte", {"QUJDRE"}, "ABCD"},
+      {"three characters left give two bytes", {"YWJjZGU"}, "abcde"},
+      {"a last group carried from the line before", {"YWJj", "ZA"}, "abcd"},
+      {"a single character left gives nothing", {"QUJDR"}, "ABC"},
       {"empty lines change nothing", {"", "QUJD", "", "RE", "VG"}, "ABCDEF"},
   };
   for (const Row& row : rows) {
@@ -139,6 +143,7 @@ TEST(MailBase64BodyLines, DecodeLineByLineAndTheSameInPiecesOfAnySize) {
           decoder.Feed(part, at >= line.size(), out);
         } while (at < line.size());
       }
+      decoder.Finish(out);
       EXPECT_EQ(out, row.bytes);
     }
   }

@@ -22,6 +22,19 @@ TEST(MailHeaderList, JoinsContinuationLinesWithoutASpaceAndIgnoresCase) {
   EXPECT_EQ(headers.HeaderValue("Missing"), "");
 }
 
+// RFC 822's obsolete syntax: blanks between a field's name and its colon.
+TEST(MailHeaderList, ANameFollowedByBlanksBeforeItsColonIsTheSameField) {
+  TmIdHeaderList headers;
+  headers.Lines = {"Subject :  hi", "Content-Type\t: text/plain;", " charset=koi8-r", "X-A b: c"};
+  EXPECT_EQ(headers.HeaderValue("subject"), "hi");
+  EXPECT_EQ(headers.HeaderValue("Content-Type"), "text/plain;charset=koi8-r");
+  EXPECT_EQ(headers.HeaderName(0), "SUBJECT");
+  EXPECT_EQ(headers.IndexOfHeader("content-type"), 1);
+  EXPECT_EQ(headers.IndexOfHeader("X-A"), -1);  // a blank inside a name is no such form
+  headers.SetHeaderValue("Subject", "new");
+  EXPECT_EQ(headers.Lines[0], "Subject: new");
+}
+
 TEST(MailHeaderList, SetHeaderValueFoldsReplacesAndRemoves) {
   TmIdHeaderList headers;
   headers.Lines = {"A: 1", " cont", "B: 2"};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/api/limits.h"
 #include "engine/mail/message.h"
 #include "engine/mail/tests/mail_test_util.h"
@@ -39,6 +41,29 @@ TEST(MailMessage, ReadsAThreeMessageMboxOneMessagePerCall) {
   EXPECT_EQ(rig.message.LoadMessageFile("msg.eml", rig.message.NextMessageOffset), kMailReadLast);
   EXPECT_EQ(rig.message.Subject, "three");
   EXPECT_EQ(rig.message.NextMessageOffset, -1);
+}
+
+// A reply quoting "From: ..." after an empty line, as mailbox writers leave it (they escape
+// "From " only), is one message.
+TEST(MailMessage, AQuotedFromFieldAfterAnEmptyLineStaysInItsMessage) {
+  for (const bool crlf : {false, true}) {
+    SCOPED_TRACE(crlf);
+    std::string data =
+        "From alice@example.com Mon Jan  1 10:00:00 2001\nSubject: reply\n"
+        "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nDone.\n\n"
+        "From: Boss <boss@example.com>\nSent: Monday\n\nPlease.\n--b\n"
+        "Content-Type: application/x; name=f.bin\nContent-Transfer-Encoding: base64\n\n" + Base64("attached") +
+        "\n--b--\n\nFrom bob@example.com Mon Jan  1 11:00:00 2001\nSubject: next\n\nsecond\n";
+    if (crlf) data = Crlf(data);
+    MessageRig rig;
+    ASSERT_EQ(rig.Load(data), kMailReadMore);
+    EXPECT_EQ(rig.message.Subject, "reply");
+    ASSERT_NE(rig.Attachment(1), nullptr);
+    EXPECT_EQ(rig.Stored(*rig.Attachment(1)), "attached");
+    EXPECT_EQ(rig.message.NextMessageOffset, static_cast<std::int64_t>(data.find("From bob")));
+    EXPECT_EQ(rig.message.LoadMessageFile("msg.eml", rig.message.NextMessageOffset), kMailReadLast);
+    EXPECT_EQ(rig.message.Subject, "next");
+  }
 }
 
 TEST(MailMessage, ReadsACrlfMboxOneMessagePerCall) {
@@ -307,6 +332,104 @@ TEST(MailMessage, PartHeaderLinesNeedNoBlankAfterTheirColon) {
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->DisplayFileName, "x.bin");
   EXPECT_EQ(rig.Stored(*a), "payload");
+}
+
+// RFC 822's obsolete syntax, a blank before the colon, in the message's fields and in a part's.
+TEST(MailMessage, FieldsWithABlankBeforeTheirColonAreRead) {
+  MessageRig rig;
+  ASSERT_EQ(rig.Load("From : ann@example.com\nSubject\t: hi\nContent-Type : multipart/mixed; boundary=b\n\n"
+                     "--b\nContent-Type : application/x; name=\"x.bin\"\nContent-Transfer-Encoding : base64\n\n" +
+                     Base64("payload") + "\n--b--\n"),
+            kMailReadLast);
+  EXPECT_EQ(rig.message.Subject, "hi");
+  EXPECT_EQ(rig.message.From.Address, "ann@example.com");
+  const TmIdAttachment* a = rig.Attachment(0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->DisplayFileName, "x.bin");
+  EXPECT_EQ(rig.Stored(*a), "payload");
+  EXPECT_EQ(a->ContentTransfer(), "base64");
+}
+
+// RFC 2045 lets a transfer encoding carry comments; the encoding is the token between them.
+TEST(MailMessage, CommentsInATransferEncodingAreDropped) {
+  for (const char* value : {"base64 (sent as is)", "(as is) base64", "base64(x (nested) y)", "base64 (unclosed"}) {
+    SCOPED_TRACE(value);
+    MessageRig rig;
+    ASSERT_EQ(rig.Load(Multipart("b", "b", {"Content-Type: application/x; name=f\nContent-Transfer-Encoding: " +
+                                            std::string(value) + "\n\n" + Base64("part payload") + "\n"})),
+              kMailReadLast);
+    ASSERT_NE(rig.Attachment(0), nullptr);
+    EXPECT_EQ(rig.Stored(*rig.Attachment(0)), "part payload");
+    // The message's own encoding: a single-part body, an attachment as without the comment.
+    ASSERT_EQ(rig.Load("Content-Transfer-Encoding: " + std::string(value) + "\n\n" + Base64("body payload") + "\n"),
+              kMailReadLast);
+    ASSERT_NE(rig.Attachment(0), nullptr);
+    EXPECT_EQ(rig.Stored(*rig.Attachment(0)), "body payload");
+  }
+  // BASE64 in upper case stays a text part with its comment too.
+  MessageRig rig;
+  ASSERT_EQ(rig.Load("Content-Transfer-Encoding: BASE64 (upper)\n\n" + Base64("hi") + "\n"), kMailReadLast);
+  ASSERT_NE(rig.Text(0), nullptr);
+  EXPECT_EQ(rig.Text(0)->Lines, Lines{"hi"});
+  ASSERT_EQ(rig.Load("Content-Transfer-Encoding: quoted-printable (soft)\n\nsoft=\nly =3D done\n"), kMailReadLast);
+  ASSERT_NE(rig.Text(0), nullptr);
+  EXPECT_EQ(rig.Text(0)->Lines, Lines{"softly = done"});
+}
+
+// The two or three characters of a last group without its fill give their one or two bytes,
+// wherever the part ends: at its boundary, at the closing line, at the end of the data.
+TEST(MailMessage, Base64WithoutItsFinalFillKeepsItsLastBytes) {
+  struct Row {
+    const char* title;
+    std::string encoded;
+    std::string bytes;
+  } rows[] = {
+      {"two characters left", "YWJjZA", "abcd"},
+      {"three characters left", "YWJjZGU", "abcde"},
+      {"the last group on a line of its own", "YWJj\nZGU", "abcde"},
+      {"one character left gives nothing", "YWJjZ", "abc"},
+      {"fill in place", "YWJjZA==", "abcd"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title);
+    const std::string part =
+        "Content-Type: application/x; name=f\nContent-Transfer-Encoding: base64\n\n" + row.encoded + "\n";
+    for (const std::string& data : {Multipart("b", "b", {part, "Content-Type: text/plain\n\nnext\n"}),
+                                    Multipart("b", "b", {part}), "Subject: x\n" + part,
+                                    "Subject: x\n" + part.substr(0, part.size() - 1)}) {
+      SCOPED_TRACE(data);
+      MessageRig rig;
+      ASSERT_EQ(rig.Load(data), kMailReadLast);
+      ASSERT_NE(rig.Attachment(0), nullptr);
+      EXPECT_EQ(rig.Stored(*rig.Attachment(0)), row.bytes);
+    }
+  }
+}
+
+// Old Mac mail: CR alone ends each line of the message, its fields and its parts.
+TEST(MailMessage, AMessageWithCrLineEndsIsReadLineByLine) {
+  const std::string part = "Content-Type: application/x; name=f.bin\nContent-Transfer-Encoding: base64\n\n";
+  std::string data = Multipart("b", "b", {part + Wrap(Base64(SampleBytes(200)), 76)});
+  std::replace(data.begin(), data.end(), '\n', '\r');
+  MessageRig rig;
+  ASSERT_EQ(rig.Load(data), kMailReadLast);
+  EXPECT_EQ(rig.message.Subject, "mp");
+  const TmIdAttachment* a = rig.Attachment(0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->DisplayFileName, "f.bin");
+  EXPECT_EQ(rig.Stored(*a), SampleBytes(200));
+}
+
+// A byte-order mark before the first field belongs to no field.
+TEST(MailMessage, AByteOrderMarkBeforeTheFieldsIsPassedOver) {
+  MessageRig rig;
+  ASSERT_EQ(rig.Load("\xEF\xBB\xBFSubject: marked\nFrom: ann@example.com\n\nbody\n"), kMailReadLast);
+  EXPECT_EQ(rig.message.Subject, "marked");
+  EXPECT_EQ(rig.message.Headers.Lines, (Lines{"Subject: marked", "From: ann@example.com"}));
+  EXPECT_EQ(rig.message.Body, Lines{"body"});
+  // Only at the start: a mark in the body is body text.
+  ASSERT_EQ(rig.Load("Subject: s\n\n\xEF\xBB\xBF" "body\n"), kMailReadLast);
+  EXPECT_EQ(rig.message.Body, Lines{"\xEF\xBB\xBF" "body"});
 }
 
 TEST(MailMessage, Base64LinesOfAnyWidthDecodeTheSame) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/api/limits.h"
 #include "engine/mail/stream_reader.h"
 #include "engine/mail/tests/mail_test_util.h"
@@ -65,6 +67,49 @@ TEST(MailStreamReader, ProbeIgnoresCaseButSeparatorDoesNot) {
   reader.Source = &source;
   EXPECT_EQ(AllLines(reader), (Lines{"from x", "A: b", "", "from y", ""}));
   EXPECT_EQ(reader.MessageStart, static_cast<std::int64_t>(data.find("From z")));
+}
+
+// Mbox writers escape a body line "From " (with its blank) and nothing else, so a quoted
+// "From:" field after an empty line is body text of the message it stands in.
+TEST(MailStreamReader, AnEmptyLineBeforeFromWithoutItsBlankDoesNotSplit) {
+  for (const std::string eol : {"\n", "\r\n"}) {
+    SCOPED_TRACE(eol.size());
+    const std::string first = "From a@b Mon Jan 1 00:00:00 2001" + eol + "Subject: one" + eol + eol + "thanks" + eol +
+                              eol + "From: Boss <boss@example.com>" + eol + eol + "From:x" + eol + eol + "Fromage" +
+                              eol + eol;
+    const std::string data = first + "From c@d Tue Jan 2 00:00:00 2001" + eol + "Subject: two" + eol;
+    MemorySource source(data);
+    TdataBuffer reader;
+    reader.Source = &source;
+    const Lines lines = AllLines(reader);
+    EXPECT_EQ(reader.MessageStart, static_cast<std::int64_t>(first.size()));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "From: Boss <boss@example.com>"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Fromage"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "Subject: two"), lines.end());
+  }
+}
+
+// Old Mac mail ends its lines with CR alone: a message whose first line ends so is read by
+// CR; one whose first line ends in LF or CR LF keeps a lone CR inside a line.
+TEST(MailStreamReader, AMessageWhoseFirstLineEndsInCrAloneHasCrLineEnds) {
+  struct Row {
+    std::string bytes;
+    Lines lines;
+  } rows[] = {
+      {"From: a\rTo: b\r\rbody\rlast", {"From: a", "To: b", "", "body", "last"}},
+      {"From: a\r" + std::string(2 * kReadBlockBytes, 'x') + "\ry\r",
+       {"From: a", std::string(2 * kReadBlockBytes, 'x'), "y"}},
+      {"From: a\nTo: b\rc\r\n", {"From: a", "To: b\rc"}},
+      {"From: a\r\nTo: b\rc\n", {"From: a", "To: b\rc"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.bytes.substr(0, 20));
+    EXPECT_EQ(LinesOf(row.bytes), row.lines);
+  }
+  // A CR that ends the first block may be the first half of a CR LF.
+  std::string straddle(kReadBlockBytes - 1, 'a');
+  straddle += "\r\nnext\rline\n";
+  EXPECT_EQ(LinesOf(straddle), (Lines{std::string(kReadBlockBytes - 1, 'a'), "next\rline"}));
 }
 
 TEST(MailStreamReader, NeverSplitsWithoutTheProbeOrWhenShort) {

@@ -113,7 +113,7 @@ TEST_F(MailEicarTest, TheTestFileIsFoundInEveryEncodingOfMessage3AfterAFailingMe
 TEST_F(MailEicarTest, TheTestFileIsFoundInEveryMailFormUnderTheNameOfItsPart) {
   struct Row {
     const char* file;
-    const char* subject;
+    std::string subject;
     std::vector<std::string> found;     // items with the verdict, after the message name
     std::vector<std::string> reported;  // further items reported clean
   };
@@ -139,6 +139,27 @@ TEST_F(MailEicarTest, TheTestFileIsFoundInEveryMailFormUnderTheNameOfItsPart) {
       {"mbox-nul-end.mbx", "second", {"/eicar.com"}, {}},
       {"mbox-crlf.mbx", "second", {"/eicar.com"}, {}},
       {"q-word-non-hex.eml", "bad=ZZpair", {"/eicar.com"}, {"/undecoded message (read result 256)"}},
+      // A first field longer than the kernel's detection head.
+      {"long-to.eml", "long to", {"/eicar.com"}, {}},
+      {"long-subject.eml", "long-" + std::string(70000, 's'), {"/eicar.com"}, {}},
+      {"long-references.eml", "folded references", {"/eicar.com"}, {}},
+      {"long-x-fields.eml", "service fields", {"/eicar.com"}, {}},
+      // First lines mail programs read.
+      {"first-line-folded.eml", "fold first", {"/eicar.com"}, {}},
+      {"two-stray-lines.eml", "two strays", {"/eicar.com"}, {}},
+      {"mbox-lower-envelope.mbx", "lower-case envelope", {"/eicar.com"}, {}},
+      {"byte-order-mark.eml", "byte-order mark", {"/eicar.com"}, {}},
+      {"blank-before-colon.eml", "blank before colon", {"/eicar.com"}, {}},
+      {"part-blank-before-colon.eml", "blank in part fields", {"/eicar.com"}, {}},
+      {"cr-line-ends.eml", "carriage returns", {"/eicar.com"}, {}},
+      // A quoted "From:" after an empty line stays in its message.
+      {"mbox-quoted-from.mbx", "quoted reply", {"/eicar.com"}, {"/part0"}},
+      // Base64 without its final fill.
+      {"base64-no-fill.eml", "no fill", {"/eicar.com"}, {}},
+      {"base64-last-group-alone.eml", "last group alone", {"/eicar.com"}, {}},
+      // Transfer encodings with comments.
+      {"encoding-comment.eml", "encoding comment", {"/eicar.com"}, {}},
+      {"encoding-comment-single.eml", "single part comment", {"/eicar.com"}, {}},
   };
   const std::wstring forms = test::ModuleFolder() + L"testdata\\mail-forms\\";
   for (const Row& row : rows) {

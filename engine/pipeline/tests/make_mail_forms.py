@@ -5,7 +5,11 @@ the way real mail programs write or accept it. Python's email package writes eac
 where a form is one it does not write (blanks after a boundary, no blank after a colon, a
 stray header line, a trailing NUL), the script changes the text it wrote. Every file is then
 read back with Python's own parser (and its uu and base64 decoders), and the script fails
-unless that independent reader finds the test file where the engine test expects it.
+unless that independent reader finds the test file where the engine test expects it. A few
+forms are ones Python's parser itself does not take (a byte-order mark, a blank before a
+colon, stray lines before the MIME fields, a lower-case envelope line): for those it reads the
+text as a mail program sees it (the mark dropped, the blank dropped, the stray lines passed
+over, the envelope line as written), given beside the form.
 Usage: make_mail_forms.py OUTPUT_FOLDER
 """
 import base64
@@ -73,6 +77,13 @@ def leaves(msg):
     for part in msg.walk():
         if part.is_multipart():
             continue
+        # The transfer encoding as RFC 2045 reads it (Python's header parser drops comments);
+        # its payload decoder compares the raw value.
+        cte = part.get("Content-Transfer-Encoding")
+        if cte is not None:
+            token = email.policy.default.header_factory("Content-Transfer-Encoding", str(cte)).cte
+            if token != str(cte).strip().lower():
+                part.replace_header("Content-Transfer-Encoding", token)
         payload = part.get_payload(decode=True) or b""
         found.append(payload)
         found.extend(uu_blocks(payload))
@@ -95,18 +106,26 @@ def uu_blocks(payload):
     return blocks
 
 
-def check(name, mbox=False):
+def check(name, mbox=False, as_read=None):
     path = os.path.join(out, name)
+    if as_read is not None:
+        path = os.path.join(out, name + ".as-read")
+        write(name + ".as-read", as_read)
     if mbox:
-        messages = list(mailbox.mbox(path, create=False))
+        box = mailbox.mbox(path, create=False)
+        messages = list(box)
+        box.close()
     else:
         with open(path, "rb") as f:
             messages = [email.message_from_binary_file(f, policy=email.policy.compat32)]
+    if as_read is not None:
+        os.remove(path)
     if not any(leaf.startswith(EICAR) for msg in messages for leaf in leaves(msg)):
         sys.exit("%s: Python's email package does not find the test file" % name)
 
 
 forms = {}
+as_read = {}  # the text a mail program reads, for the forms Python's parser does not take
 
 # Content-Type parameters in another order than "boundary" last.
 for name, subject, value in (
@@ -213,6 +232,121 @@ msg = mixed("placeholder", MIMEText("see the attachment"), attachment(EICAR, "ei
 msg.replace_header("Subject", "=?iso-8859-1?Q?bad=ZZpair?=")
 forms["q-word-non-hex.eml"] = text(msg)
 
+def lead(msg, fields):
+    """Puts `fields` (name, value pairs) in front of the message's other fields."""
+    fields = list(fields)
+    named = {key.lower() for key, _ in fields}
+    own = [(key, value) for key, value in msg.items() if key.lower() not in named]
+    for key in {key.lower() for key, _ in msg.items()}:
+        del msg[key]
+    for key, value in fields + own:
+        msg[key] = value
+    return msg
+
+
+def eicar_mail(subject):
+    return mixed(subject, MIMEText("see the attachment"), attachment(EICAR, "eicar.com"))
+
+
+# Header blocks whose first field runs past the kernel's 64 KiB detection head: a 100 KB To:
+# line, a 70 KB Subject: line, an 87 KB References: field folded as the default policy folds
+# it, and 72 KB of a mail service's own X- fields in front of the usual ones.
+LONG_SUBJECT = "long-" + "s" * 70000
+forms["long-to.eml"] = text(lead(eicar_mail("long to"), [
+    ("To", ", ".join("user%05d@example.com" % i for i in range(5000)))]))
+forms["long-subject.eml"] = text(lead(eicar_mail(LONG_SUBJECT), [("Subject", LONG_SUBJECT)]))
+msg = email.message.EmailMessage(policy=email.policy.default.clone(linesep="\n"))
+headed(msg, "folded references")
+msg.set_content("see the attachment")
+msg.add_attachment(EICAR, maintype="application", subtype="octet-stream", filename="eicar.com")
+lead(msg, [("References", " ".join("<%05d.thread@lists.example.com>" % i for i in range(3000)))])
+forms["long-references.eml"] = msg.as_string()
+assert forms["long-references.eml"].index("\nFrom: ") > 80000
+forms["long-x-fields.eml"] = text(lead(eicar_mail("service fields"), [
+    ("X-Filter-%04d" % i, "pass; rule=relay-%04d; score=0.0; host=mx%d.example.com" % (i, i % 7))
+    for i in range(1100)]))
+assert forms["long-x-fields.eml"].index("\nFrom: ") > 72000
+
+# First lines a mail program reads: a folded line before any field (Python passes it over),
+# two stray lines among the fields, an mbox whose envelope line is in lower case, a UTF-8
+# byte-order mark, a blank before the colon (RFC 822's obsolete syntax) in the message's and
+# in a part's fields, and CR-only line ends (old Mac mail).
+forms["first-line-folded.eml"] = " folded on from the line before\n" + text(eicar_mail("fold first"))
+body = text(lead(eicar_mail("two strays"), [("From", "ann@example.com")]))
+head, _, rest = body.partition("\n")
+forms["two-stray-lines.eml"] = head + "\nthis line has no colon\nnor does this one\n" + rest
+as_read["two-stray-lines.eml"] = body
+
+box_path = os.path.join(out, "mbox-lower-envelope.tmp")
+if os.path.exists(box_path):
+    os.remove(box_path)
+box = mailbox.mbox(box_path)
+box.add(eicar_mail("lower-case envelope"))
+box.close()
+with open(box_path, "rb") as f:
+    box_bytes = f.read()
+os.remove(box_path)
+assert box_bytes.startswith(b"From ")
+forms["mbox-lower-envelope.mbx"] = b"from " + box_bytes[5:]
+as_read["mbox-lower-envelope.mbx"] = box_bytes
+
+body = text(eicar_mail("byte-order mark"))
+forms["byte-order-mark.eml"] = b"\xEF\xBB\xBF" + body.encode("latin-1")
+as_read["byte-order-mark.eml"] = body
+
+
+def blank_before_colon(message_text, names):
+    for name in names:
+        message_text = message_text.replace("\n%s: " % name, "\n%s : " % name)
+    return message_text
+
+
+body = text(lead(eicar_mail("blank before colon"), [("From", "ann@example.com")]))
+forms["blank-before-colon.eml"] = blank_before_colon(body, ["Content-Type", "MIME-Version", "Content-Transfer-Encoding",
+                                                            "Content-Disposition"])
+assert forms["blank-before-colon.eml"].count(" : ") >= 6
+as_read["blank-before-colon.eml"] = body
+head, _, parts = text(eicar_mail("blank in part fields")).partition("\n\n")
+forms["part-blank-before-colon.eml"] = head + "\n\n" + blank_before_colon(parts, ["Content-Transfer-Encoding"])
+as_read["part-blank-before-colon.eml"] = head + "\n\n" + parts
+forms["cr-line-ends.eml"] = text(eicar_mail("carriage returns")).replace("\n", "\r")
+
+# A reply that quotes its predecessor's "From:" line after an empty line, in an mbox of
+# Python's mailbox module (it escapes only "From " at a line's start).
+box_path = os.path.join(out, "mbox-quoted-from.tmp")
+if os.path.exists(box_path):
+    os.remove(box_path)
+box = mailbox.mbox(box_path)
+box.add(headed(MIMEText("first message"), "first"))
+box.add(mixed("quoted reply", MIMEText("Done, see the attachment.\n\nFrom: Boss <boss@example.com>\n"
+                                       "Sent: Monday\n\nPlease send the file.\n"),
+              attachment(EICAR, "eicar.com")))
+box.close()
+with open(box_path, "rb") as f:
+    forms["mbox-quoted-from.mbx"] = f.read()
+os.remove(box_path)
+assert b"\n\nFrom: Boss" in forms["mbox-quoted-from.mbx"]
+
+# Base64 without its final fill: the closing '=' left out, and the last group's three
+# characters on a line of their own.
+body = text(eicar_mail("no fill"))
+encoded = base64.encodebytes(EICAR).decode()
+assert encoded.endswith("=\n") and not encoded.endswith("==\n")
+forms["base64-no-fill.eml"] = body.replace(encoded, encoded[:-2] + "\n")
+assert forms["base64-no-fill.eml"] != body
+last = encoded.rstrip("=\n")
+forms["base64-last-group-alone.eml"] = text(eicar_mail("last group alone")).replace(
+    encoded, last[:-3] + "\n" + last[-3:] + "\n")
+
+# A transfer encoding followed by an RFC 2045 comment, in a part and in a message's own fields.
+part = attachment(EICAR, "eicar.com")
+part.replace_header("Content-Transfer-Encoding", "base64 (sent as it is)")
+forms["encoding-comment.eml"] = text(mixed("encoding comment", MIMEText("see the attachment"), part))
+single = headed(MIMEApplication(EICAR, Name="eicar.com"), "single part comment")
+single.add_header("Content-Disposition", "attachment", filename="eicar.com")
+single.replace_header("Content-Transfer-Encoding", "(as it is) base64 (no line breaks)")
+forms["encoding-comment-single.eml"] = text(single)
+
 for name, data in forms.items():
     write(name, data)
-    check(name, mbox=name.endswith(".mbx"))
+    check(name, mbox=name.endswith(".mbx"), as_read=as_read.get(name))

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "plugins/kernel/tests/samples.h"
 
 namespace zarnkit::kernel {
@@ -97,9 +100,27 @@ std::string ArcHeaderBlock() {
   return block + "ARC-Authentication-Results: i=1; mx.example.com;\r\n";
 }
 
+// `count` pieces made by `piece` (given its number), each followed by `separator`.
+std::string Repeated(std::size_t count, std::string_view separator,
+                     const std::function<std::string(std::size_t)>& piece) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += piece(i) + std::string(separator);
+  return out;
+}
+std::string Lines(std::size_t count, const std::function<std::string(std::size_t)>& line) {
+  return Repeated(count, "\r\n", line);
+}
+
 TEST(ContentDetection, TypesMailAsAMailProgramWould) {
   const std::string fields = "From: Ann <ann@example.com>\r\nTo: bob@example.com\r\nSubject: hello\r\n"
                              "Date: Tue, 3 Jun 2003 08:15:00 +0200\r\n";
+  const std::string addresses =
+      Repeated(5000, ", ", [](std::size_t i) { return "u" + std::to_string(i) + "@example.com"; });
+  const std::string references =
+      Lines(3000, [](std::size_t i) { return " <" + std::to_string(i) + ".thread@example.com>"; });
+  const std::string service_fields = Lines(1100, [](std::size_t i) {
+    return "X-Filter-" + std::to_string(i) + ": pass; rule=relay; score=0.0; host=mx.example.com";
+  });
   const Sample mail[] = {
       {"relay signatures fill the first 20 lines", Text(ArcHeaderBlock() + fields + "\r\nbody\r\n"), "eml",
        type_code::kMailMessage},
@@ -125,6 +146,30 @@ TEST(ContentDetection, TypesMailAsAMailProgramWould) {
       {"a multipart body with its own header only",
        Text("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nx\r\n--b--\r\n"), "",
        type_code::kMailMessage},
+
+      // Header blocks whose first field runs past the detection head.
+      {"a 100 KB To: line first", Text("To: " + addresses + "\r\n" + fields + "\r\nbody\r\n"), "eml",
+       type_code::kMailMessage},
+      {"a 70 KB Subject: line first", Text("Subject: " + std::string(70000, 's') + "\r\n" + fields + "\r\nbody\r\n"),
+       "", type_code::kMailMessage},
+      {"an 87 KB folded References: field first", Text("References:" + references + fields + "\r\nbody\r\n"), "",
+       type_code::kMailMessage},
+      {"72 KB of a mail service's X- fields before the usual ones", Text(service_fields + fields + "\r\nbody\r\n"), "",
+       type_code::kMailMessage},
+      // First lines mail programs read.
+      {"a folded line before the first field", Text(" folded on from the line before\r\n" + fields + "\r\nbody\r\n"),
+       "", type_code::kMailMessage},
+      {"two stray lines without a colon among the fields",
+       Text("From: ann@example.com\r\nthis line has no colon\r\nnor does this one\r\nSubject: hi\r\n"
+            "To: bob@example.com\r\n\r\nbody\r\n"),
+       "", type_code::kMailMessage},
+      {"an mbox whose envelope line is in lower case",
+       Text("from ann@example.com Tue Jun  3 08:15:00 2003\nFrom: ann@example.com\nSubject: x\n\nbody\n"), "mbox",
+       type_code::kMailMessage},
+      {"a UTF-8 byte-order mark before the fields", Text("\xEF\xBB\xBF" + fields + "\r\nbody\r\n"), "eml",
+       type_code::kMailMessage},
+      {"CR-only line ends (old Mac mail)",
+       Text("From: ann@example.com\rTo: bob@example.com\rSubject: hello\r\rbody\r"), "", type_code::kMailMessage},
   };
   for (const Sample& s : mail) {
     SCOPED_TRACE(s.title);
@@ -133,6 +178,11 @@ TEST(ContentDetection, TypesMailAsAMailProgramWould) {
 }
 
 TEST(ContentDetection, DoesNotTypeTextFilesThatAreNoMailAsMail) {
+  const std::string chat = Lines(6000, [](std::size_t i) { return std::string(i % 2 ? "ann" : "bob") + ": hi there"; });
+  const std::string yaml_steps =
+      Lines(4000, [](std::size_t i) { return "  step" + std::to_string(i) + ": run tests"; });
+  const std::string cookies =
+      Lines(2000, [](std::size_t i) { return "Set-Cookie: id" + std::to_string(i) + "=" + std::string(30, 'c'); });
   const Sample near_misses[] = {
       {"a letter beginning with From", Text("From the desk of the director\r\nDear all,\r\nSubject: budget\r\n"), "txt",
        type_code::kNoCategory},
@@ -156,6 +206,20 @@ TEST(ContentDetection, DoesNotTypeTextFilesThatAreNoMailAsMail) {
       {"a to-do list", Text("To do:\r\n- call Bob\r\n- Subject: taxes\r\n"), "txt", type_code::kNoCategory},
       {"a chat log", Text("ann: hi\r\nbob: to: you\r\nann: from: me\r\n"), "log", type_code::kNoCategory},
       {"a commit log", Text("commit 0123abc\nAuthor: Ann <ann@example.com>\nDate: Tue Jun 3 2003\n\n    fix\n"), "",
+       type_code::kNoCategory},
+      // Header-like text longer than the detection head, whose block the head cuts.
+      {"a chat log longer than the head", Text(chat), "log", type_code::kNoCategory},
+      {"a YAML file longer than the head", Text("name: build\non: [push]\n" + yaml_steps), "yml",
+       type_code::kNoCategory},
+      {"HTTP fields longer than the head",
+       Text("Date: Tue, 3 Jun 2003 08:15:00 GMT\r\nContent-Type: text/html\r\nX-Powered-By: web\r\n" + cookies), "txt",
+       type_code::kNoCategory},
+      // Near misses of the first-line rules.
+      {"a program that begins with from", Text("from os import path\nimport sys\n\nprint(path.sep)\n"), "",
+       type_code::kNoCategory},
+      {"prose after a byte-order mark", Text("\xEF\xBB\xBF" "Dear all,\r\nSubject: budget\r\n"), "txt",
+       type_code::kNoCategory},
+      {"an indented poem", Text("  Subject: the sea\r\n  the waves\r\nand the shore\r\n"), "txt",
        type_code::kNoCategory},
       {"binary after two mail-looking lines cut short",
        [] { Bytes b = Text("Subject: x\r\nFrom: y");
