@@ -1,6 +1,7 @@
 #include "common/reg_script.h"
 
 #include "common/path_text.h"
+#include "common/text_lines.h"
 
 #include <algorithm>
 #include <array>
@@ -446,18 +447,8 @@ std::vector<std::wstring> DecodeTextLines(std::string_view bytes, AnsiDecoder de
   } else {
     text = decodeAnsi(bytes);
   }
-  std::vector<std::wstring> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find_first_of(L"\r\n", start);
-    if (end == std::wstring::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + (text[end] == L'\r' && end + 1 < text.size() && text[end + 1] == L'\n' ? 2 : 1);
-  }
-  return lines;
+  const std::vector<std::wstring_view> lines = SplitLines(std::wstring_view(text));
+  return std::vector<std::wstring>(lines.begin(), lines.end());
 }
 
 std::wstring UndoFileNameFor(int year, int month, int day, int number) {
