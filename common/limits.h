@@ -55,6 +55,10 @@ inline constexpr uint64_t kUpdateDiskReserveBytes = uint64_t{64} << 20;
 // with more lines than this is given up too: the connection is given up.
 inline constexpr size_t kMaxReplyLine = 4096;
 inline constexpr size_t kMaxReplyLines = 256;
+// Online update: how long the server's name lookup, the connection and its greeting may
+// take together, and how long any later wait may last without a byte moving.
+inline constexpr uint32_t kFtpConnectLimitMs = 120000;
+inline constexpr uint32_t kFtpIdleLimitMs = 60000;
 // Online update: the longest host or login name setting read.
 inline constexpr size_t kMaxServerSettingBytes = 1024;
 

@@ -1,10 +1,11 @@
 #include "common/reg_script.h"
 
 #include "common/path_text.h"
+#include "common/text_lines.h"
+#include "common/utf16_text.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 
 namespace tuvora {
 namespace {
@@ -55,17 +56,15 @@ std::wstring HexNumber(uint32_t value, size_t minDigits, bool upper) {
 // a quoted value line can carry; nothing otherwise.
 std::optional<std::wstring> PlainStringData(std::span<const uint8_t> data) {
   if (data.size() < 2 || data.size() % 2) return std::nullopt;
-  std::wstring text;
-  text.reserve(data.size() / 2);
-  for (size_t i = 0; i + 2 < data.size(); i += 2) {
-    text += static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
-  }
   if (data[data.size() - 2] || data[data.size() - 1]) return std::nullopt;
-  // Code units stand alone natively (wchar_t of 32 bits): surrogates and
-  // anything that is not one terminated text go the exact hex way.
-  for (wchar_t c : text) {
-    if (c >= 0xD800 && c <= 0xDFFF) return std::nullopt;
+  const std::u16string units = Utf16FromBytes(
+      std::string_view(reinterpret_cast<const char*>(data.data()), data.size() - 2), /*bigEndian=*/false);
+  // A surrogate, paired or not, and anything that is not one terminated text
+  // go the exact hex way.
+  for (char16_t unit : units) {
+    if (IsSurrogate(unit)) return std::nullopt;
   }
+  const std::wstring text = WideFromUtf16(units);
   if (!IsSafeRegText(text)) return std::nullopt;
   return text;
 }
@@ -131,97 +130,6 @@ bool IsExportValueLine(std::wstring_view line, bool* continues) {
     return IsHexList(data.substr(close + 2), continues);
   }
   return false;
-}
-
-void AppendUtf16Le(std::string& bytes, uint32_t codePoint) {
-  auto unit = [&bytes](uint32_t u) {
-    bytes += static_cast<char>(u & 0xFF);
-    bytes += static_cast<char>((u >> 8) & 0xFF);
-  };
-  if (codePoint > 0xFFFF) {
-    codePoint -= 0x10000;
-    unit(0xD800 + (codePoint >> 10));
-    unit(0xDC00 + (codePoint & 0x3FF));
-  } else {
-    unit(codePoint);
-  }
-}
-
-// Adds one code point as wchar_t: a surrogate pair where wchar_t has 16 bits.
-void AppendCodePoint(std::wstring& text, uint32_t codePoint) {
-  if constexpr (sizeof(wchar_t) == 2) {
-    if (codePoint > 0xFFFF) {
-      codePoint -= 0x10000;
-      text += static_cast<wchar_t>(0xD800 + (codePoint >> 10));
-      text += static_cast<wchar_t>(0xDC00 + (codePoint & 0x3FF));
-      return;
-    }
-  }
-  text += static_cast<wchar_t>(codePoint);
-}
-
-std::wstring DecodeUtf16(std::string_view bytes, bool bigEndian) {
-  std::wstring text;
-  text.reserve(bytes.size() / 2);
-  const auto unitAt = [&](size_t i) -> uint32_t {
-    const uint32_t a = static_cast<uint8_t>(bytes[i]);
-    const uint32_t b = static_cast<uint8_t>(bytes[i + 1]);
-    return bigEndian ? (a << 8 | b) : (b << 8 | a);
-  };
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    uint32_t unit = unitAt(i);
-    if constexpr (sizeof(wchar_t) > 2) {
-      if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
-        const uint32_t low = unitAt(i + 2);
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-          i += 2;
-        }
-      }
-    }
-    text += static_cast<wchar_t>(unit);
-  }
-  return text;
-}
-
-std::wstring DecodeUtf8(std::string_view bytes) {
-  constexpr uint32_t kReplacement = 0xFFFD;
-  std::wstring text;
-  text.reserve(bytes.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const uint8_t lead = static_cast<uint8_t>(bytes[i]);
-    size_t length = lead < 0x80         ? 1
-                    : (lead >> 5) == 6  ? 2
-                    : (lead >> 4) == 14 ? 3
-                    : (lead >> 3) == 30 ? 4
-                                        : 0;
-    if (length == 0 || i + length > bytes.size()) {
-      AppendCodePoint(text, kReplacement);
-      ++i;
-      continue;
-    }
-    uint32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
-    bool valid = true;
-    for (size_t k = 1; k < length; ++k) {
-      const uint8_t next = static_cast<uint8_t>(bytes[i + k]);
-      if ((next >> 6) != 2) {
-        valid = false;
-        break;
-      }
-      codePoint = codePoint << 6 | (next & 0x3F);
-    }
-    static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (!valid || codePoint < kSmallest[length] || codePoint > 0x10FFFF ||
-        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-      AppendCodePoint(text, kReplacement);
-      ++i;
-      continue;
-    }
-    AppendCodePoint(text, codePoint);
-    i += length;
-  }
-  return text;
 }
 
 }  // namespace
@@ -424,12 +332,7 @@ std::string EncodeUtf16LeLines(std::span<const std::wstring> lines) {
   bytes.reserve(size);
   bytes.append("\xFF\xFE", 2);
   for (const std::wstring& line : lines) {
-    if constexpr (sizeof(wchar_t) == 2 && std::endian::native == std::endian::little) {
-      // Windows: the text already is UTF-16LE.
-      bytes.append(reinterpret_cast<const char*>(line.data()), line.size() * 2);
-    } else {
-      for (wchar_t c : line) AppendUtf16Le(bytes, static_cast<uint32_t>(c));
-    }
+    AppendUtf16LeBytes(bytes, Utf16FromWide(line));
     bytes.append("\r\0\n\0", 4);
   }
   return bytes;
@@ -438,26 +341,16 @@ std::string EncodeUtf16LeLines(std::span<const std::wstring> lines) {
 std::vector<std::wstring> DecodeTextLines(std::string_view bytes, AnsiDecoder decodeAnsi) {
   std::wstring text;
   if (bytes.starts_with("\xFF\xFE")) {
-    text = DecodeUtf16(bytes.substr(2), false);
+    text = WideFromUtf16(Utf16FromBytes(bytes.substr(2), false));
   } else if (bytes.starts_with("\xFE\xFF")) {
-    text = DecodeUtf16(bytes.substr(2), true);
+    text = WideFromUtf16(Utf16FromBytes(bytes.substr(2), true));
   } else if (bytes.starts_with("\xEF\xBB\xBF")) {
-    text = DecodeUtf8(bytes.substr(3));
+    text = WideFromUtf16(Utf16FromUtf8(bytes.substr(3)));
   } else {
     text = decodeAnsi(bytes);
   }
-  std::vector<std::wstring> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find_first_of(L"\r\n", start);
-    if (end == std::wstring::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + (text[end] == L'\r' && end + 1 < text.size() && text[end + 1] == L'\n' ? 2 : 1);
-  }
-  return lines;
+  const std::vector<std::wstring_view> lines = SplitLines(std::wstring_view(text));
+  return std::vector<std::wstring>(lines.begin(), lines.end());
 }
 
 std::wstring UndoFileNameFor(int year, int month, int day, int number) {

@@ -1,5 +1,6 @@
 #include "app/core/settings_table.h"
 
+#include "common/host_name.h"
 #include "common/limits.h"
 #include "pages/schedule/logic/schedule_rules.h"
 
@@ -63,28 +64,12 @@ StartupSettings WalkStartupSettings(SettingsStore& store, double today, double t
   KeepOrWriteInt(store, setting::kLanguage, s.languageId);
   if (auto update = store.ReadDword(setting::kUpdate)) s.updatePending = *update != 0;
   if (!store.ReadDword(setting::kShowPrimeWindow)) store.WriteDword(setting::kShowPrimeWindow, 1);
-  KeepOrWriteBool(store, setting::kScheduleEnable, s.schedule.enabled);
-  KeepOrWriteBool(store, setting::kScheduleExec, s.schedule.done);
-  KeepOrWriteDateTime(store, setting::kScheduleTime, s.schedule.time);
-  KeepOrWriteString(store, setting::kScheduleDay, s.schedule.days, IsScheduleDays);
-  KeepOrWriteInt(store, setting::kScheduleMode, s.schedule.mode);
+  KeepOrWriteBool(store, schedule::value::kEnabled, s.schedule.enabled);
+  KeepOrWriteBool(store, schedule::value::kDone, s.schedule.done);
+  KeepOrWriteDateTime(store, schedule::value::kTime, s.schedule.time);
+  KeepOrWriteString(store, schedule::value::kDays, s.schedule.days, IsScheduleDays);
+  KeepOrWriteInt(store, schedule::value::kMode, s.schedule.mode);
   return s;
-}
-
-bool IsPlainHostName(std::wstring_view host) {
-  if (host.empty() || host.size() > limits::kMaxHostName) return false;
-  bool labelEmpty = true;
-  for (wchar_t c : host) {
-    if (c == L'.') {
-      if (labelEmpty) return false;
-      labelEmpty = true;
-    } else if (IsAsciiAlnum(c) || c == L'-') {
-      labelEmpty = false;
-    } else {
-      return false;
-    }
-  }
-  return !labelEmpty;
 }
 
 bool IsPlainMailbox(std::wstring_view mailbox) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/host_name.h"
 #include "common/language_files.h"
 #include "pages/schedule/logic/schedule_rules.h"
 
@@ -24,12 +25,7 @@ inline constexpr wchar_t kVersion[] = L"Version";
 inline constexpr wchar_t kLanguage[] = L"Language";
 inline constexpr wchar_t kUpdate[] = L"Update";
 inline constexpr wchar_t kShowPrimeWindow[] = L"ShowPrimeWindow";
-inline constexpr wchar_t kScheduleEnable[] = L"s_Enable";
-inline constexpr wchar_t kScheduleExec[] = L"s_Exec";
-inline constexpr wchar_t kScheduleMode[] = L"s_Mode";
-inline constexpr wchar_t kScheduleDay[] = L"s_Day";
-inline constexpr wchar_t kScheduleDate[] = L"s_Date";
-inline constexpr wchar_t kScheduleTime[] = L"s_Time";
+// The schedule's values: schedule::value (pages/schedule/logic/schedule_rules.h).
 // The maker's addresses. Read when present, never written: a missing value
 // means the built-in address below.
 inline constexpr wchar_t kHomePageHost[] = L"HomePageHost";
@@ -83,11 +79,8 @@ struct MakerAddresses {
 };
 MakerAddresses ReadMakerAddresses(SettingsStore& store);
 
-// A host name that can stand in a URL without changing its meaning: letters,
-// digits, '-' and '.' only, no empty label, at most 253 characters.
-bool IsPlainHostName(std::wstring_view host);
-// local-part@host with a plain host and a local part of letters, digits and
-// ".-_+" only.
+// local-part@host with a plain host (IsPlainHostName, common/host_name.h) and
+// a local part of letters, digits and ".-_+" only.
 bool IsPlainMailbox(std::wstring_view mailbox);
 
 // The web addresses built from the hosts.

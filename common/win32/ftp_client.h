@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/ftp_reply.h"
+#include "common/limits.h"
 #include "common/win32/name_lookup.h"
 #include "common/win32/owned_handle.h"
 #include "common/win32/socket_handle.h"
@@ -26,8 +27,8 @@ struct ClientSettings {
   std::string user;
   std::string password;  // empty for the update server's anonymous login
   uint16_t port = 21;
-  uint32_t connectLimitMs = 120000;  // the name lookup, the connection and the greeting
-  uint32_t idleLimitMs = 60000;      // any later wait without a byte moving
+  uint32_t connectLimitMs = limits::kFtpConnectLimitMs;  // the name lookup, the connection and the greeting
+  uint32_t idleLimitMs = limits::kFtpIdleLimitMs;        // any later wait without a byte moving
   int64_t maxFileBytes = INT64_MAX;  // no file larger is fetched, whatever the server announces
 };
 

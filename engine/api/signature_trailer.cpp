@@ -2,6 +2,7 @@
 #include "engine/api/signature_trailer.h"
 
 #include "common/byte_view.h"
+#include "common/text_lines.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,20 +21,6 @@ int HexDigit(char c) {
 std::string_view StripRewritePrefix(std::string_view line) {
   if (line.starts_with(kListRewritePrefix)) line.remove_prefix(kListRewritePrefix.size());
   return line;
-}
-
-// Splits on CR LF, CR or LF; a final line break does not start another line.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
 }
 
 }  // namespace
@@ -66,7 +53,7 @@ bool IsListSignatureLine(std::string_view line) {
 std::optional<SignedMessage> ParseList(std::span<const std::uint8_t> file) {
   const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
   std::vector<std::string_view> lines;
-  for (std::string_view line : SplitLines(text)) {
+  for (std::string_view line : tuvora::SplitLines(text)) {
     line = StripRewritePrefix(line);
     if (!line.empty()) lines.push_back(line);
   }

@@ -1,21 +1,13 @@
 #include "engine/bases/base_list.h"
 
+#include "common/text_lines.h"
 #include "engine/api/signature_trailer.h"
 #include "engine/api/limits.h"
 
 namespace zarnkit {
 std::vector<std::string> SplitListLines(tuvora::ByteView text) {
-  std::vector<std::string> lines;
-  const std::string_view s = text.AsText();
-  size_t start = 0;
-  while (start < s.size()) {
-    size_t end = s.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = s.size();
-    lines.emplace_back(s.substr(start, end - start));
-    if (end < s.size() && s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n') ++end;
-    start = end + 1;
-  }
-  return lines;
+  const std::vector<std::string_view> lines = tuvora::SplitLines(text.AsText());
+  return std::vector<std::string>(lines.begin(), lines.end());
 }
 
 std::vector<std::string> ReadBaseList(tuvora::ByteView text) {

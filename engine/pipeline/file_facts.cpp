@@ -2,43 +2,21 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <utility>
 
 #include "common/win32/file_removal.h"
 #include "common/win32/found_file.h"
 #include "common/win32/owned_handle.h"
-#include "engine/api/limits.h"
 #include "engine/api/win_text.h"
 #include "engine/archives/unpackers.h"
+#include "engine/pipeline/temp_names.h"
 
 namespace zarnkit {
 namespace {
 
-bool UsableItemName(const std::string& name) {
-  if (name.empty() || name.size() > limits::kMaxTempItemName || name == "." || name == "..") return false;
-  // A reader that takes its destination in the OEM code page (RAR's) must be handed the same
-  // name the file was made under.
-  if (!OemKeepsName(name)) return false;
-  for (unsigned char c : name)
-    if (c < 32 || std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos) return false;
-  if (name.back() == '.' || name.back() == ' ') return false;
-  // Device names, also with an extension ("CON.txt").
-  std::string stem = name.substr(0, name.find('.'));
-  std::transform(stem.begin(), stem.end(), stem.begin(), [](unsigned char c) { return std::toupper(c); });
-  static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$"};
-  if (std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end()) return false;
-  if (stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '0' && stem[3] <= '9')
-    return false;
-  return true;
-}
-
-std::string LastPart(const std::string& name) {
-  const size_t cut = name.find_last_of("\\/:");
-  return cut == std::string::npos ? name : name.substr(cut + 1);
-}
+// A reader that takes its destination in the OEM code page (RAR's) must be handed the same
+// name the file was made under.
+bool UsableItemName(const std::string& name) { return IsPlainItemName(name) && OemKeepsName(name); }
 
 }  // namespace
 
@@ -79,7 +57,7 @@ TempFile::TempFile(const std::string& temp_folder, const std::string& name, cons
   // folder nothing is made.
   if (temp_folder.empty()) return;
   const std::string folder = temp_folder.back() == '\\' || temp_folder.back() == '/' ? temp_folder : temp_folder + '\\';
-  const std::string item = LastPart(name);
+  const std::string item(ItemNamePart(name));
   if (UsableItemName(item)) {
     // Made at once with CREATE_NEW, so that nothing already there (a file, a planted link) is
     // ever written through or deleted by the caller.

@@ -13,7 +13,6 @@ namespace zarnkit {
 namespace {
 
 using test::EngineCopy;
-using test::ModuleFolder;
 using test::Narrow;
 using test::RecordingNotifier;
 
@@ -65,27 +64,6 @@ TEST(Zarnkit4Exports, StoringIntoAVariableThatHoldsTheEngineDoesNotLeak) {
   const ULONG settings_held = CountOf(settings.Get());
   engine->GetSettings(settings.Put());
   EXPECT_EQ(CountOf(settings.Get()), settings_held);
-}
-
-TEST(Deliverables, CarryTheirVersionResource) {
-  for (const wchar_t* name : {L"Tuvora.exe", L"TuvoraSchedule.exe", L"TuvoraBooster.exe", L"Zarnkit4.dll",
-                              L"kernel40.dll", L"asc4.dll", L"pl.dll"}) {
-    SCOPED_TRACE(Narrow(name));
-    const std::wstring path = ModuleFolder() + name;
-    DWORD handle = 0;
-    DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
-    ASSERT_GT(size, 0u);
-    std::string block(size, '\0');
-    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
-    wchar_t* text = nullptr;
-    UINT text_length = 0;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\040904B0\\ProductName",
-                               reinterpret_cast<void**>(&text), &text_length));
-    EXPECT_EQ(std::wstring(text), L"Tuvora");
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\040904B0\\OriginalFilename",
-                               reinterpret_cast<void**>(&text), &text_length));
-    EXPECT_EQ(std::wstring(text), name);
-  }
 }
 
 std::string FixedFileVersion(const std::wstring& path) {

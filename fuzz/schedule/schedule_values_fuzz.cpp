@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The main program: what it keeps and writes back is always usable.
   app::testing::FakeSettings store;
-  const wchar_t* names[] = {L"s_Enable", L"s_Mode", L"s_Day", L"s_Exec", L"s_Date", L"s_Time"};
+  const wchar_t* names[] = {value::kEnabled, value::kMode, value::kDays, value::kDone, value::kDate, value::kTime};
   const StoredValue* stored[] = {&values.enable, &values.mode, &values.days, &values.exec, &values.date, &values.time};
   for (size_t i = 0; i < 6; ++i) {
     if (stored[i]->found == ReadState::Present) store.values[names[i]] = AsSetting(*stored[i]);

@@ -58,6 +58,11 @@ ui::Label& AddTextLabel(ui::Form& form, const std::string& name, ui::Bounds boun
   return form.Add<ui::Label>(args);
 }
 
+void PlaceRightEdge(ui::Form& form, const char* label, int right) {
+  ui::Label* found = form.Find<ui::Label>(label);
+  found->SetLeft(right - found->Width());
+}
+
 ui::Picture& AddClickablePicture(ui::Form& form, const std::string& name, ui::Bounds bounds, std::string onClick,
                                  std::string onMouseMove) {
   ui::PictureArgs args;

@@ -44,6 +44,9 @@ struct PageContext {
 // Adds a label; width 0 makes it size itself to its caption; onClick makes it a link.
 ui::Label& AddTextLabel(ui::Form& form, const std::string& name, ui::Bounds bounds, ui::TextFont font,
                         ui::Alignment alignment = ui::Alignment::Left, bool wrap = false, std::string onClick = "");
+// Moves a label so that its right edge stands at right (labels that size
+// themselves to their caption, after the caption is set).
+void PlaceRightEdge(ui::Form& form, const char* label, int right);
 // Adds a picture with the hand cursor that answers a click (and a mouse move).
 ui::Picture& AddClickablePicture(ui::Form& form, const std::string& name, ui::Bounds bounds, std::string onClick,
                                  std::string onMouseMove = "");

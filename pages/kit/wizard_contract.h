@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace tuvora::kit {
 
@@ -13,6 +14,16 @@ struct WizardTotals {
   std::int64_t cleanedBytes = 0;           // bytes of deleted temporary files (64 bits: no wrap past 2 GiB)
   std::int32_t releasedMemoryPercent = 0;  // sum of the percentages of memory released
 };
+
+// total + more for a 32-bit total, held at the ends of its range instead of
+// wrapping past them.
+inline std::int32_t AddSaturated(std::int32_t total, std::int64_t more) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+  if (more > kMax - total) return static_cast<std::int32_t>(kMax);
+  if (more < kMin - total) return static_cast<std::int32_t>(kMin);
+  return static_cast<std::int32_t>(total + more);
+}
 
 // A page's StepResult: set to kShown by the page's own show handler, to
 // kBack or kNext by its buttons. Only kBack sends the loop back.

@@ -33,13 +33,13 @@ DateTime LocalNow() {
 }
 
 StoredSchedule ReadStoredSchedule(HKEY root, const std::wstring& key) {
-  return ReadingsOf({Stored(root, key, L"s_Enable"), Stored(root, key, L"s_Mode"), Stored(root, key, L"s_Day"),
-                     Stored(root, key, L"s_Exec"), Stored(root, key, L"s_Date"), Stored(root, key, L"s_Time")});
+  return ReadingsOf({Stored(root, key, value::kEnabled), Stored(root, key, value::kMode), Stored(root, key, value::kDays),
+                     Stored(root, key, value::kDone), Stored(root, key, value::kDate), Stored(root, key, value::kTime)});
 }
 
 void MarkRunStarted(DateTime now) {
-  RegWriteFloat(HKEY_CURRENT_USER, kSettingsKey, L"s_Date", DateOnly(now));
-  RegWriteBool(HKEY_CURRENT_USER, kSettingsKey, L"s_Exec", true);
+  RegWriteFloat(HKEY_CURRENT_USER, kSettingsKey, value::kDate, DateOnly(now));
+  RegWriteBool(HKEY_CURRENT_USER, kSettingsKey, value::kDone, true);
 }
 
 }  // namespace tuvora::schedule

@@ -27,11 +27,6 @@ constexpr int kCountRight = 250;
 constexpr long kAviLastPosition = 37;
 constexpr wchar_t kAnimationFile[] = L"Tuvora.avi";
 
-std::int32_t AddSaturated(std::int32_t total, std::int64_t more) {
-  const std::int64_t sum = static_cast<std::int64_t>(total) + more;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, 0, std::numeric_limits<std::int32_t>::max()));
-}
-
 }  // namespace
 
 CleanerStep CacheFolderStep(std::wstring folder) {
@@ -146,8 +141,8 @@ void CleanerPage::CreateForm() {
                                L"Tuvora cleans Temporary Internet Files and removes temporary registry values."));
   Find<ui::Label>("Label1a")->SetCaption(Text(L"Page3", L"Item1", L"Temporary files") + L":");
   Find<ui::Label>("Label2a")->SetCaption(Text(L"Page3", L"Item2", L"Temporary registry values") + L":");
-  PlaceRightEdge("Label1a", kCountRight);
-  PlaceRightEdge("Label2a", kCountRight);
+  kit::PlaceRightEdge(*this, "Label1a", kCountRight);
+  kit::PlaceRightEdge(*this, "Label2a", kCountRight);
   for (const char* link : {"Label1c", "Label2c"}) {
     Find<ui::Label>(link)->SetCaption(Text(L"Page1", L"DetailInfo", L"Detail info"));
   }
@@ -156,11 +151,6 @@ void CleanerPage::CreateForm() {
   button(kScanButton).label->SetCaption(Text(L"Buttons", L"Scan", L"Scan"));
   button(kCleanButton).label->SetCaption(Text(L"Buttons", L"Clean", L"Clean"));
   button(kNextButton).label->SetCaption(Text(L"Buttons", L"Next", L"Next"));
-}
-
-void CleanerPage::PlaceRightEdge(const char* label, int right) {
-  ui::Label* found = Find<ui::Label>(label);
-  found->SetLeft(right - found->Width());
 }
 
 void CleanerPage::ShowForm() {
@@ -336,7 +326,7 @@ void CleanerPage::Button4Click() {
   registryItemCount_ = cleaned.registryItems;
   ShowCounts();
   kit::WizardTotals& totals = context_.wizard.totals;
-  totals.cleanedItems = AddSaturated(totals.cleanedItems, cleaned.total());
+  totals.cleanedItems = kit::AddSaturated(totals.cleanedItems, cleaned.total());
   totals.cleanedBytes += static_cast<std::int64_t>(
       std::min<std::uint64_t>(cleaned.tempBytes, std::numeric_limits<std::int64_t>::max()));
 

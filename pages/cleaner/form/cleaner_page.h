@@ -98,7 +98,6 @@ class CleanerPage final : public ui::SkinForm, public kit::WizardPage, private c
 
   void ResetCounts();
   void ShowCounts();
-  void PlaceRightEdge(const char* label, int right);
   void SetCaptionColours(std::initializer_list<int> buttons, ui::Colour colour);
   void BeginRun(int stopButton, std::initializer_list<int> greyButtons);
   void RunSteps(cleaner::CleanMode mode);

@@ -3,7 +3,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <limits>
 
 #include "common/booster_window.h"
 #include "common/win32/folders.h"
@@ -43,12 +42,6 @@ void PumpingWait(unsigned ms, const std::function<bool()>& until) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, kBoosterPollMs)),
                               QS_ALLINPUT);
   }
-}
-
-std::int32_t AddSaturated(std::int32_t total, std::int32_t more) {
-  const std::int64_t sum = static_cast<std::int64_t>(total) + more;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace
@@ -157,16 +150,11 @@ void MemoryPage::CreateForm() {
   Find<ui::Label>("Label4b")->SetCaption(Text(L"Page5", L"DefragmentMemory", L"Defragment memory") + L"!");
   Find<ui::Label>("Label5a")->SetCaption(Text(L"Page5", L"BoostLoad", L"Zephrun: current status"));
   Find<ui::Label>("Label6a")->SetCaption(Text(L"Page5", L"BoostStartup", L"Zephrun autostartup is"));
-  PlaceRightEdge("Label5a", kStateRight);
-  PlaceRightEdge("Label6a", kStateRight);
+  kit::PlaceRightEdge(*this, "Label5a", kStateRight);
+  kit::PlaceRightEdge(*this, "Label6a", kStateRight);
   button(kBackButton).label->SetCaption(Text(L"Buttons", L"Back", L"Back"));
   button(kNextButton).label->SetCaption(Text(L"Buttons", L"Next", L"Next"));
   boosterRestartMessage_ = RegisterWindowMessageW(kBoosterRestartMessageName);
-}
-
-void MemoryPage::PlaceRightEdge(const char* label, int right) {
-  ui::Label* found = Find<ui::Label>(label);
-  found->SetLeft(right - found->Width());
 }
 
 void MemoryPage::ShowForm() {
@@ -238,7 +226,7 @@ void MemoryPage::Label4bClick() {
   RefreshMemInfo();
   const std::int32_t released = ReleasedPercent(freeBefore, memFreeMB_, memTotalMB_);
   kit::WizardTotals& totals = context_.wizard.totals;
-  totals.releasedMemoryPercent = AddSaturated(totals.releasedMemoryPercent, released);
+  totals.releasedMemoryPercent = kit::AddSaturated(totals.releasedMemoryPercent, released);
   ui::Label& result = *Find<ui::Label>("Label4a");
   result.SetCaption(std::to_wstring(released) + L" " +
                     Text(L"Page5", L"Result", L" % memory released!"));

@@ -67,7 +67,6 @@ class MemoryPage final : public ui::SkinForm, public kit::WizardPage {
   void WaitForBooster(bool running);
   void Hover(int number);
   void EndFlush();
-  void PlaceRightEdge(const char* label, int right);
   std::wstring Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) const {
     return context_.Text(section, key, english);
   }

@@ -234,12 +234,12 @@ void ScheduleDialog::Button1Click() {
   if (!context_.Confirm(Text(L"Page4", L"Message1", L"Apply these settings ?"))) return;
   values_ = chosen;
   const std::wstring key = kSettingsKey;
-  RegWriteBool(HKEY_CURRENT_USER, key, L"s_Enable", values_.enabled);
-  RegWriteBool(HKEY_CURRENT_USER, key, L"s_Exec", false);
-  RegWriteFloat(HKEY_CURRENT_USER, key, L"s_Time", values_.time);
-  RegWriteFloat(HKEY_CURRENT_USER, key, L"s_Date", values_.date);
-  RegWriteStr(HKEY_CURRENT_USER, key, L"s_Day", values_.days);
-  RegWriteInt(HKEY_CURRENT_USER, key, L"s_Mode", values_.mode);
+  RegWriteBool(HKEY_CURRENT_USER, key, schedule::value::kEnabled, values_.enabled);
+  RegWriteBool(HKEY_CURRENT_USER, key, schedule::value::kDone, false);
+  RegWriteFloat(HKEY_CURRENT_USER, key, schedule::value::kTime, values_.time);
+  RegWriteFloat(HKEY_CURRENT_USER, key, schedule::value::kDate, values_.date);
+  RegWriteStr(HKEY_CURRENT_USER, key, schedule::value::kDays, values_.days);
+  RegWriteInt(HKEY_CURRENT_USER, key, schedule::value::kMode, values_.mode);
   // A running scheduler closes and ends before anything else is decided.
   const bool oldSchedulerGone = services_.waitForOldScheduler(kOldSchedulerWaitMs);
   // The Run value stands for every enabled mode: the scheduler decides at
@@ -248,7 +248,7 @@ void ScheduleDialog::Button1Click() {
   if (!values_.enabled || values_.mode == schedule::kModeStartup) return;
   if (schedule::MomentPassed(values_.mode, values_.date, values_.time, values_.days, services_.now())) {
     if (!AskPastTime()) return;
-    RegWriteInt(HKEY_CURRENT_USER, key, L"s_Mode", schedule::kModeStartup);
+    RegWriteInt(HKEY_CURRENT_USER, key, schedule::value::kMode, schedule::kModeStartup);
   }
   if (!oldSchedulerGone) {
     // It still holds its run; a new one would end at once beside it.

@@ -22,6 +22,17 @@ inline constexpr int32_t kModeWeekly = 3;
 // Accepted by the scheduler (waits for the time, no day or done rule); no dialog writes it.
 inline constexpr int32_t kModeTimeOnly = 4;
 
+// The schedule's values in the settings key, as the main program's settings
+// walk, the schedule dialog and the scheduler name them.
+namespace value {
+inline constexpr wchar_t kEnabled[] = L"s_Enable";
+inline constexpr wchar_t kDone[] = L"s_Exec";
+inline constexpr wchar_t kMode[] = L"s_Mode";
+inline constexpr wchar_t kDays[] = L"s_Day";
+inline constexpr wchar_t kDate[] = L"s_Date";
+inline constexpr wchar_t kTime[] = L"s_Time";
+}  // namespace value
+
 // The date-times there are: 1 January 100 (day -657434) up to the end of
 // 31 December 9999 (day 2958465), the range the system's date-time
 // conversions cover. A stored value outside it, or not finite, is no date-time.

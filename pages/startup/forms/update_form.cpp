@@ -3,6 +3,7 @@
 // button. Stop and Esc hide it, which cancels the running update.
 #include <windows.h>
 
+#include "common/host_name.h"
 #include "common/language_files.h"
 #include "common/limits.h"
 #include "common/win32/reg_unit.h"
@@ -69,7 +70,7 @@ TForm2d::TForm2d(const kit::PageContext& context) : SkinForm(ProgressArgs(), fal
   // The update server from the settings when they are well-formed, else the maker's own.
   const std::string host = NarrowSetting(L"UpdateHost");
   const std::string user = NarrowSetting(L"UpdateUser");
-  server_.host = IsPlainHostText(host) ? host : kDefaultUpdateHost;
+  server_.host = IsPlainHostName(host) ? host : kDefaultUpdateHost;
   server_.user = IsPlainLoginText(user) ? user : kDefaultUpdateUser;
 }
 

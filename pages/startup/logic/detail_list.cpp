@@ -1,5 +1,7 @@
 #include "pages/startup/logic/detail_list.h"
 
+#include "common/utf16_text.h"
+
 namespace tuvora::startup {
 
 void DetailList::Fill(const StartupList& list) {
@@ -43,50 +45,31 @@ void DetailList::Clamp() {
   }
 }
 
-std::wstring PercentEncode(const std::wstring& text) {
+std::wstring PercentEncode(std::u16string_view units) {
   static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
   std::wstring out;
-  auto byte = [&out](unsigned value) {
-    out += L'%';
-    out += kHex[(value >> 4) & 0xF];
-    out += kHex[value & 0xF];
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = static_cast<char32_t>(text[i]);
-    if ((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'-' ||
-        c == L'.' || c == L'_' || c == L'~') {
-      out += static_cast<wchar_t>(c);
+  std::string utf8;
+  for (size_t at = 0; at < units.size();) {
+    const Utf16CodePoint c = CodePointAt(units, at);
+    at += c.units;
+    if ((c.value >= U'A' && c.value <= U'Z') || (c.value >= U'a' && c.value <= U'z') ||
+        (c.value >= U'0' && c.value <= U'9') || c.value == U'-' || c.value == U'.' || c.value == U'_' ||
+        c.value == U'~') {
+      out += static_cast<wchar_t>(c.value);
       continue;
     }
-    if constexpr (sizeof(wchar_t) == 2) {
-      // UTF-16: join a surrogate pair; a lone half is U+FFFD.
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
-        ++i;
-      } else if (c >= 0xD800 && c <= 0xDFFF) {
-        c = 0xFFFD;
-      }
-    } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      byte(c);
-    } else if (c < 0x800) {
-      byte(0xC0 | (c >> 6));
-      byte(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      byte(0xE0 | (c >> 12));
-      byte(0x80 | ((c >> 6) & 0x3F));
-      byte(0x80 | (c & 0x3F));
-    } else {
-      byte(0xF0 | (c >> 18));
-      byte(0x80 | ((c >> 12) & 0x3F));
-      byte(0x80 | ((c >> 6) & 0x3F));
-      byte(0x80 | (c & 0x3F));
+    utf8.clear();
+    AppendUtf8(utf8, IsSurrogate(c.value) ? U'\uFFFD' : c.value);
+    for (unsigned char byte : utf8) {
+      out += L'%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
     }
   }
   return out;
 }
+
+std::wstring PercentEncode(const std::wstring& text) { return PercentEncode(Utf16FromWide(text)); }
 
 std::wstring SearchAddress(const std::wstring& host, const std::wstring& program) {
   return L"http://" + host + L"/search?hl=en&q=" + PercentEncode(program);

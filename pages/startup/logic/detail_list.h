@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pages/startup/logic/startup_list.h"
@@ -49,7 +50,9 @@ class DetailList {
 std::wstring SearchAddress(const std::wstring& host, const std::wstring& program);
 
 // Every character but A-Z, a-z, 0-9 and "-._~" as %XX of its UTF-8 bytes;
-// a lone surrogate counts as U+FFFD.
+// a lone surrogate half counts as U+FFFD. The text as UTF-16 units, or as
+// the platform's wide text (common/utf16_text.h).
+std::wstring PercentEncode(std::u16string_view units);
 std::wstring PercentEncode(const std::wstring& text);
 
 // The search service's host when no setting names another.

@@ -4,6 +4,7 @@
 
 #include "common/limits.h"
 #include "common/path_text.h"
+#include "common/text_lines.h"
 
 namespace tuvora::startup {
 
@@ -93,34 +94,14 @@ std::wstring FileLabel(std::wstring_view updateText, std::wstring_view name, int
 }
 
 std::vector<std::string> TextLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
-  }
-  return lines;
+  const std::vector<std::string_view> lines = SplitLines(text);
+  return std::vector<std::string>(lines.begin(), lines.end());
 }
 
 std::string PrefixBaseList(std::string_view list) {
   std::string out;
   for (const std::string& line : TextLines(list)) out += kBaseListPrefix + line + "\r\n";
   return out;
-}
-
-bool IsPlainHostText(std::string_view host) {
-  if (host.empty() || host.size() > 253) return false;
-  for (char c : host) {
-    const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!letterOrDigit && c != '-' && c != '.') return false;
-  }
-  return true;
 }
 
 bool IsPlainLoginText(std::string_view user) {

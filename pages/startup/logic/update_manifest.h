@@ -54,10 +54,9 @@ std::vector<std::string> TextLines(std::string_view text);
 // each line ended by CR LF.
 std::string PrefixBaseList(std::string_view list);
 
-// The update server's settings as they may reach the control connection: a
-// host name of letters, digits, '-' and '.' (at most 253), and a login name of
-// printable ASCII without blanks (at most 128).
-bool IsPlainHostText(std::string_view host);
+// The update server's login setting as it may reach the control connection:
+// printable ASCII without blanks, at most 128 characters. (Its host name
+// setting is a plain host name, common/host_name.h.)
 bool IsPlainLoginText(std::string_view user);
 
 }  // namespace tuvora::startup

@@ -99,5 +99,12 @@ TEST(SearchAddressTest, PercentEncodesTheProgramNameAsUtf8) {
   EXPECT_EQ(PercentEncode(L""), L"");
 }
 
+TEST(SearchAddressTest, PercentEncodesUtf16AsWindowsHoldsIt) {
+  EXPECT_EQ(PercentEncode(u"\U0001F600"), L"%F0%9F%98%80");                          // a pair
+  EXPECT_EQ(PercentEncode(std::u16string{0xD83D, u'a'}), L"%EF%BF%BDa");               // a lone high half
+  EXPECT_EQ(PercentEncode(std::u16string{0xDE00, 0xD83D}), L"%EF%BF%BD%EF%BF%BD");     // halves the wrong way round
+  EXPECT_EQ(PercentEncode(u"a b"), L"a%20b");
+}
+
 }  // namespace
 }  // namespace tuvora::startup

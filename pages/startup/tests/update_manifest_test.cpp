@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/host_name.h"
+
 namespace tuvora::startup {
 namespace {
 
@@ -125,11 +127,15 @@ TEST(UpdateManifest, BaseListGetsThePrefixOnEveryLine) {
 }
 
 TEST(UpdateManifest, ServerSettingsThatMayReachTheControlConnection) {
-  EXPECT_TRUE(IsPlainHostText("ftp.brivanelabs.com"));
-  EXPECT_TRUE(IsPlainHostText("127.0.0.1"));
-  EXPECT_FALSE(IsPlainHostText(""));
-  EXPECT_FALSE(IsPlainHostText("ftp host"));
-  EXPECT_FALSE(IsPlainHostText(std::string(254, 'a')));
+  EXPECT_TRUE(IsPlainHostName("ftp.brivanelabs.com"));
+  EXPECT_TRUE(IsPlainHostName("127.0.0.1"));
+  EXPECT_FALSE(IsPlainHostName(""));
+  EXPECT_FALSE(IsPlainHostName("ftp host"));
+  EXPECT_FALSE(IsPlainHostName(std::string(254, 'a')));
+  // The host rule of the maker's addresses holds for the update server too: no empty label.
+  for (const char* emptyLabel : {"ftp..brivanelabs.com", "..", ".", ".ftp.brivanelabs.com", "ftp.brivanelabs.com."}) {
+    EXPECT_FALSE(IsPlainHostName(std::string(emptyLabel))) << emptyLabel;
+  }
   EXPECT_TRUE(IsPlainLoginText("anonymous@brivanelabs.com"));
   EXPECT_FALSE(IsPlainLoginText("anon\r\nDELE x"));
   EXPECT_FALSE(IsPlainLoginText("a b"));

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/limits.h"
 #include "common/win32/ftp_client.h"
 #include "pages/startup/logic/update_manifest.h"
 
@@ -32,8 +33,8 @@ struct UpdateServer {
   std::string host;
   std::string user;
   uint16_t port = 21;
-  uint32_t connectLimitMs = 120000;
-  uint32_t idleLimitMs = 60000;
+  uint32_t connectLimitMs = limits::kFtpConnectLimitMs;
+  uint32_t idleLimitMs = limits::kFtpIdleLimitMs;
 };
 
 struct UpdateFolderSet {
