@@ -16,12 +16,12 @@
 #  3. inflate MB/s of our ZIP reader against zlib's own raw inflate and bsdtar -xOf;
 #  4. ARJ method 1 decode MB/s against Debian's arj testing the same archive.
 # Runs in its own Wine prefix (build/win/bench-archives-prefix), ended before the script exits.
-# Needs the Windows build (build/win); installs clamav, libarchive-tools and arj when missing.
+# Needs the Windows build (build/win); installs clamav, strace, libarchive-tools and arj when missing.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
 echo "load before: $(uptime)"
-for tool in clamscan:clamav bsdtar:libarchive-tools arj:arj; do
+for tool in clamscan:clamav strace:strace bsdtar:libarchive-tools arj:arj; do
   command -v "${tool%%:*}" >/dev/null || apt-get install -y -qq --no-install-recommends "${tool#*:}" >/dev/null
 done
 work=$(mktemp -d)

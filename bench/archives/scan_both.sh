@@ -92,7 +92,7 @@ per_member_counts() {
   echo "            clamscan: system calls):"
   for pair in "$@"; do
     sample=${pair%%:*}
-    printf '  %-18s (%4d members): Zarn %s, %s system calls; clamscan %s system calls\n' "${titles[$sample]}" \
+    printf '  %-21s (%4d members): Zarn %s, %s system calls; clamscan %s system calls\n' "${titles[$sample]}" \
       "${members[$sample]}" "${requests[$sample]}" "${calls_ours[$sample]}" "${calls_clam[$sample]}"
   done
 }

@@ -8,19 +8,19 @@
 #     `cabextract -l`): 120 cabinets of 12 text and program files of this machine (two of them
 #     hold the test file), and the small-member corpus, 20 cabinets of 250 one-kilobyte
 #     members. Best of three runs each, each side's time on an empty folder taken off.
-#  2. per member, on samples (ten cabinets of each corpus): our wineserver requests (a traced
+#  2. per member, on samples (ten mixed cabinets, two small-member ones): our wineserver requests (a traced
 #     server) and the system calls of both sides (strace -f -c; ours: the program under Wine,
 #     without its wineserver);
 #  3. the decompression figure alone: every member decompressed into nothing through the
 #     engine's cabinet reader plug-in (unmscab.api, the system's cabinet.dll) against one
 #     `cabextract -t` over all cabinets (decompression and checksums, nothing written).
 # Runs in its own Wine prefix (build/win/bench-cabinets-prefix), ended before the script exits.
-# Needs the Windows build (build/win); installs clamav, gcab and cabextract when missing.
+# Needs the Windows build (build/win); installs clamav, strace, gcab and cabextract when missing.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
 echo "load before: $(uptime)"
-for tool in clamscan:clamav gcab:gcab cabextract:cabextract; do
+for tool in clamscan:clamav strace:strace gcab:gcab cabextract:cabextract; do
   command -v "${tool%%:*}" >/dev/null || apt-get install -y -qq --no-install-recommends "${tool#*:}" >/dev/null
 done
 work=$(mktemp -d)
@@ -62,7 +62,7 @@ for i in range(20):
         contents.append((b"%d.%d\n" % (i, j) + pool[at:at + 1024])[:1024])
     cabinet(os.path.join(small, "s%03d.cab" % i), contents)
 for sample, folder, names in (("mixed", mixed, ["c%03d.cab" % i for i in range(20, 30)]),
-                              ("small", small, ["s%03d.cab" % i for i in range(10)])):
+                              ("small", small, ["s000.cab", "s001.cab"])):
     os.makedirs(os.path.join(work, "sample-" + sample))
     for name in names:
         shutil.copy(os.path.join(folder, name), os.path.join(work, "sample-" + sample))

@@ -20,7 +20,7 @@ bench_server_log=/dev/null
 # The prefix, made once.
 tuvora_ensure_prefix null
 
-# Processes of this prefix (Wine's own programs, with its WINEPREFIX), one "pid name" a line.
+# Processes of this prefix (Wine's own programs, with its WINEPREFIX), one "PID COMMAND LINE" a line.
 bench_prefix_processes() {
   local dir pid exe
   for dir in /proc/[0-9]*; do
@@ -65,7 +65,7 @@ bench_server_start() {
   else
     bench_server_log=/dev/null
   fi
-  wineserver -f -p "${debug[@]}" 2>"$bench_server_log" </dev/null &
+  wineserver -f -p "${debug[@]}" >/dev/null 2>"$bench_server_log" </dev/null &
   bench_server_pid=$!
   local tries=0
   until [ -S "$(readlink "/proc/$bench_server_pid/cwd" 2>/dev/null)/socket" ]; do

@@ -116,7 +116,8 @@ int Cut(const std::filesystem::path& from, const std::filesystem::path& to) {
     ++files;
     bytes += length;
   }
-  std::printf("files=%llu bytes=%llu\n", static_cast<unsigned long long>(files), static_cast<unsigned long long>(bytes));
+  std::printf("files=%llu bytes=%llu\n", static_cast<unsigned long long>(files),
+              static_cast<unsigned long long>(bytes));
   return 0;
 }
 

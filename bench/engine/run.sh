@@ -15,12 +15,14 @@
 #  3. base load time for 100k records (our LoadBase) and clamscan's database load;
 #  4. LZHUF decode MB/s of our decoder against lhasa on the same -lh1- stream.
 # Runs in its own Wine prefix (build/win/bench-engine-prefix), ended before the script exits.
-# Needs the Windows build (build/win) and installs clamav when it is missing.
+# Needs the Windows build (build/win) and installs clamav and strace when missing.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
 echo "load before: $(uptime)"
-command -v clamscan >/dev/null || { apt-get install -y -qq --no-install-recommends clamav >/dev/null; }
+for tool in clamscan:clamav strace:strace; do
+  command -v "${tool%%:*}" >/dev/null || apt-get install -y -qq --no-install-recommends "${tool#*:}" >/dev/null
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

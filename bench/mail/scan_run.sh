@@ -16,12 +16,14 @@
 # traced server) and the system calls of both sides (strace -f -c; ours: the program under
 # Wine, without its wineserver).
 # Runs in its own Wine prefix (build/win/bench-mail-prefix), ended before the script exits.
-# Usage: bash bench/mail/scan_run.sh   (needs the Windows build; installs clamav when missing)
+# Usage: bash bench/mail/scan_run.sh   (needs the Windows build; installs clamav and strace when missing)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
 echo "load before: $(uptime)"
-command -v clamscan >/dev/null || { apt-get install -y -qq --no-install-recommends clamav >/dev/null; }
+for tool in clamscan:clamav strace:strace; do
+  command -v "${tool%%:*}" >/dev/null || apt-get install -y -qq --no-install-recommends "${tool#*:}" >/dev/null
+done
 data="$root/build/bench-mail/data"
 [ -f "$data/eicar.hdb" ] || /usr/bin/python3 "$root/bench/mail/make_inputs.py" "$data"
 cmake --build --preset win --target zarn_mail_scan_bench Zarnkit4 kernel40 asc4 pl zarn_default_base >/dev/null
