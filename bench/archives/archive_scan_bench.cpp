@@ -1,7 +1,8 @@
 // Archive scan benchmark, run under Wine by bench/archives/run.sh: loads Zarnkit4.dll from a
 // folder with its readers, loads a base list, scans every file of a corpus folder with
 // archive scanning on, and prints the members offered to the notifier, the members and member
-// bytes it went through, and the rates.
+// bytes it went through, and the rates; then one line "found=NAME" for each object with a
+// verdict (for the check against the peer).
 //   zarn_archive_scan_bench ENGINE_FOLDER BASE_LIST CORPUS_FOLDER TEMP_FOLDER [decline]
 // ("decline": every member is declined, which times the walks alone)
 #include <windows.h>
@@ -34,11 +35,16 @@ class CountingNotifier final : public Counted<IZarnNotifier> {
     ++members;
     if (member->GetStatus() == 0) bytes += static_cast<double>(member->GetSize());
   }
-  void STDMETHODCALLTYPE AfterScan(IFileInfo* object) override { verdicts += status::IsVerdict(object->GetStatus()); }
+  void STDMETHODCALLTYPE AfterScan(IFileInfo* object) override {
+    if (!status::IsVerdict(object->GetStatus())) return;
+    ++verdicts;
+    found.push_back(object->GetName());
+  }
   void STDMETHODCALLTYPE AfterDisinfect(IFileInfo*) override {}
   bool extract = true;
   int containers = 0, offered = 0, members = 0, verdicts = 0;
   double bytes = 0;
+  std::vector<std::string> found;
 };
 
 // User and kernel time of this process so far (the wineserver's own time is the script's).
@@ -78,6 +84,7 @@ int wmain(int argc, wchar_t** argv) {
                 "cpu_s=%.3f members_per_s=%.1f mb_per_s=%.2f\n",
                 bases, files.size(), notifier->containers, notifier->offered, notifier->members, notifier->bytes / 1e6,
                 notifier->verdicts, seconds, cpu, notifier->members / seconds, notifier->bytes / 1e6 / seconds);
+    for (const auto& name : notifier->found) std::printf("found=%s\n", name.c_str());
   }
   return 0;
 }

@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
 # Archive benchmarks, each against a peer measured in the same run, on the same files:
-#  1. members/s and member MB/s scanning a folder of mixed ZIP and ARJ archives through
-#     Zarnkit4.dll (under Wine) against ClamAV's clamscan with its default archive scanning
-#     (a one-signature local database: the EICAR test file), with the wall and processor
-#     time of both sides (ours: the program and its wineserver);
-#  2. inflate MB/s of our ZIP reader against zlib's own raw inflate and bsdtar -xOf;
-#  3. ARJ method 1 decode MB/s against Debian's arj testing the same archive.
-# Needs the Windows build (build/win); installs clamav, libarchive-tools and arj when missing.
+#  1. members/s and member MB/s scanning two corpora through Zarnkit4.dll (under Wine) and
+#     ClamAV's clamscan, both with archive scanning on and a one-signature database (the
+#     EICAR test file; clamscan with --allmatch and without its cache of clean results, so
+#     that both sides scan every member): the mixed corpus (ZIP and ARJ archives of text and
+#     program files, a ZIP of ZIPs, three archives holding the test file) and the small-member
+#     corpus (20 ZIPs of 250 members of one kilobyte). Wall and processor time of both sides
+#     (ours: the program and its wineserver); archives, members and detections counted on both
+#     sides and checked against each other (clamscan's from one run with --debug beside the
+#     timed ones). Best of three runs each; each side's time on an empty folder (process start,
+#     database load) is taken off.
+#  2. per member, on samples (ten ZIPs and ten ARJs of the mixed corpus, two small-member
+#     ZIPs): our wineserver requests (a traced server) and the system calls of both sides
+#     (strace -f -c; ours: the program under Wine, without its wineserver);
+#  3. inflate MB/s of our ZIP reader against zlib's own raw inflate and bsdtar -xOf;
+#  4. ARJ method 1 decode MB/s against Debian's arj testing the same archive.
+# Runs in its own Wine prefix (build/win/bench-archives-prefix), ended before the script exits.
+# Needs the Windows build (build/win); installs clamav, strace, libarchive-tools and arj when missing.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
-for tool in clamscan:clamav bsdtar:libarchive-tools arj:arj; do
+echo "load before: $(uptime)"
+for tool in clamscan:clamav strace:strace bsdtar:libarchive-tools arj:arj; do
   command -v "${tool%%:*}" >/dev/null || apt-get install -y -qq --no-install-recommends "${tool#*:}" >/dev/null
 done
 work=$(mktemp -d)
@@ -20,16 +31,20 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER
 cmake --build build/bench --target zarn_decode_bench >/dev/null
 cmake --build --preset win --target zarn_archive_scan_bench Zarnkit4 kernel40 asc4 pl unzip unarj zarn_default_base >/dev/null
 
-# The corpus: 150 ZIPs (deflated and stored), 40 ARJs (methods 1 and 4), a ZIP of ZIPs; members
-# are text and program files of this machine; three archives hold the EICAR test file, which
-# is written here from its two halves and never stored.
+# The corpora. Mixed: 150 ZIPs (deflated and stored), 40 ARJs (methods 1 and 4), a ZIP of ZIPs;
+# members are text and program files of this machine; three archives hold the EICAR test
+# file, which is written here from its two halves and never stored. Small: 20 deflated ZIPs
+# of 250 distinct one-kilobyte pieces of text. The samples for the per-member counts are
+# copies of some of them.
 python3 - "$work" <<'PY'
-import glob, os, random, subprocess, sys, zipfile
+import glob, os, random, shutil, subprocess, sys, zipfile
 work = sys.argv[1]
-corpus = os.path.join(work, "corpus"); os.makedirs(corpus)
+corpus = os.path.join(work, "mixed"); os.makedirs(corpus)
 r = random.Random(22)
 texts = sorted(p for p in glob.glob("/usr/share/doc/*/copyright") if os.path.getsize(p) < 200000)
-bins = sorted(p for p in glob.glob("/usr/bin/*") if os.path.isfile(p) and 20000 < os.path.getsize(p) < 400000)
+# (not arj's programs: they hold an ARJ archive of their help texts, which clamscan opens)
+bins = sorted(p for p in glob.glob("/usr/bin/*") if os.path.isfile(p) and 20000 < os.path.getsize(p) < 400000
+              and not os.path.basename(p).startswith("arj"))
 members = [open(p, "rb").read() for p in texts[:400]] + [open(p, "rb").read() for p in bins[:60]]
 eicar = b"X5O!P%@AP[4\\PZX54(P^)7CC)7}$" + b"EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*"
 def pick(n): return [r.choice(members) for _ in range(n)]
@@ -53,6 +68,21 @@ with zipfile.ZipFile(os.path.join(corpus, "nested.zip"), "w", zipfile.ZIP_STORED
     for i in (1, 2, 3):
         z.write(os.path.join(corpus, "a%03d.zip" % i), "inner%d.zip" % i)
 open(os.path.join(work, "eicar.ndb"), "w").write("Bench.Eicar:0:*:%s\n" % eicar.hex())
+
+small = os.path.join(work, "small"); os.makedirs(small)
+pool = b"".join(open(p, "rb").read() for p in texts)
+for i in range(20):
+    with zipfile.ZipFile(os.path.join(small, "s%03d.zip" % i), "w", zipfile.ZIP_DEFLATED) as z:
+        for j in range(250):
+            at = (i * 250 + j) * 1024 % (len(pool) - 1024)
+            z.writestr("m%03d.txt" % j, (b"%d.%d\n" % (i, j) + pool[at:at + 1024])[:1024])
+
+for sample, names in (("zip", ["a%03d.zip" % i for i in range(10, 20)]), ("arj", ["b%03d.arj" % i for i in range(10)]),
+                      ("smallzip", ["s000.zip", "s001.zip"])):
+    folder = os.path.join(work, "sample-" + sample); os.makedirs(folder)
+    for name in names:
+        shutil.copy(os.path.join(small if sample == "smallzip" else corpus, name), folder)
+
 # One large ZIP and ARJ for the decoders: text and programs, about 40 MB.
 big = b"".join(members) * 3
 open(os.path.join(work, "big.bin"), "wb").write(big)
@@ -62,72 +92,26 @@ subprocess.run(["arj", "a", "-y", "-m1", os.path.join(work, "big.arj"), "big.bin
                stdout=subprocess.DEVNULL)
 PY
 
-# A prefix of its own: its wineserver is started here, so that its processor time can be read.
-. tools/wine-env.sh "$root/build/win/bench-prefix"
-tuvora_ensure_prefix null
+. bench/common/wine_bench.sh archives
+trap 'bench_end; status=$?; rm -rf "$work"; exit $status' EXIT
+bench_server_start
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 mkdir -p "$work/tmp" "$work/empty"
-files=$(ls "$work/corpus" | wc -l)
-echo "corpus: $files archives, $(du -sm "$work/corpus" | cut -f1) MB"
+rounds=${BENCH_ROUNDS:-3}
+clam=(clamscan --no-summary --allmatch --disable-cache -d "$work/eicar.ndb" -r)
 
-# Both sides run twice, on an empty folder and on the corpus; the difference is the scan's.
-# Wall and processor time (user + system) of each: ours is the scan loop's own (the program
-# times it) plus what its wineserver spent meanwhile; clamscan's is the process's.
-measured=$(python3 - "$TUVORA_WINE" "$root/build/win/bin" "$work" <<'PY'
-import os, re, resource, subprocess, sys, time
-wine, bin_dir, work = sys.argv[1:4]
-def winpath(p): return "Z:" + p.replace("/", "\\")
-def ticks(pid):
-    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
-subprocess.run(["wineserver", "-w"], stderr=subprocess.DEVNULL)
-server = subprocess.Popen(["wineserver", "-f", "-p"], stderr=subprocess.DEVNULL)
-# The prefix's background services, started first with no pipe: started by the benchmark
-# program they would inherit its output pipe and hold it open.
-subprocess.run([wine, "wineboot"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-def ours(folder):
-    before = ticks(server.pid)
-    out = subprocess.run([wine, os.path.join(bin_dir, "zarn_archive_scan_bench.exe"), winpath(bin_dir),
-                          winpath(os.path.join(bin_dir, "default-base", "zarn.set")), winpath(folder),
-                          winpath(os.path.join(work, "tmp"))], capture_output=True, text=True).stdout.strip()
-    return out, ticks(server.pid) - before
-def clam(folder):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    start = time.monotonic()
-    out = subprocess.run(["clamscan", "--no-summary", "-d", os.path.join(work, "eicar.ndb"), "-r", folder],
-                         capture_output=True, text=True).stdout
-    wall = time.monotonic() - start
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return out.count("FOUND"), wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-_, server_empty = ours(os.path.join(work, "empty"))
-line, server_full = ours(os.path.join(work, "corpus"))
-_, clam_wall0, clam_cpu0 = clam(os.path.join(work, "empty"))
-found, clam_wall1, clam_cpu1 = clam(os.path.join(work, "corpus"))
-server.terminate()
-subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
-print(line)
-print("server_cpu_s=%.3f clam_found=%d clam_wall_s=%.3f clam_cpu_s=%.3f" % (
-    server_full - server_empty, found, clam_wall1 - clam_wall0, clam_cpu1 - clam_cpu0))
-PY
-)
-echo "Zarn: $(head -n1 <<<"$measured")"
-field() { tr ' ' '\n' <<<"$measured" | sed -n "s/^$1=//p" | head -n1; }
-members=$(field members); member_mb=$(field member_mb); ours_s=$(field scan_s); ours_cpu=$(field cpu_s)
-server_cpu=$(field server_cpu_s); clam_s=$(field clam_wall_s); clam_cpu=$(field clam_cpu_s); clam_found=$(field clam_found)
-ours_mps=$(echo "$members / $ours_s" | bc -l)
-clam_mps=$(echo "$members / $clam_s" | bc -l)
-printf 'archive scan, %d members, %.1f MB: Zarn %.0f members/s %.1f MB/s, clamscan %.0f members/s %.1f MB/s (%d found), ratio %.2f\n' \
-  "$members" "$member_mb" "$ours_mps" "$(echo "$member_mb / $ours_s" | bc -l)" "$clam_mps" \
-  "$(echo "$member_mb / $clam_s" | bc -l)" "$clam_found" "$(echo "$ours_mps / $clam_mps" | bc -l)"
-printf '  wall: Zarn %.2f s, clamscan %.2f s; processor: Zarn %.2f s (program %.2f + wineserver %.2f), clamscan %.2f s\n' \
-  "$ours_s" "$clam_s" "$(echo "$ours_cpu + $server_cpu" | bc -l)" "$ours_cpu" "$server_cpu" "$clam_cpu"
+. bench/archives/scan_both.sh
+status=0
+files=$(ls "$work/mixed" | wc -l)
+scan_corpus "$work/mixed" "mixed corpus ($files files)"
+scan_corpus "$work/small" "small members (20 ZIPs of 250 one-kilobyte members)"
 
-rounds=3
-zip=$(build/bench/bin/zarn_decode_bench zip "$work/big.zip" $rounds)
+per_member_counts zip:"mixed ZIPs" arj:"mixed ARJs" smallzip:"small-member ZIPs"
+
+zip=$(build/bench/bin/zarn_decode_bench zip "$work/big.zip" "$rounds")
 size=$(sed -n 's/.*bytes=\([0-9]*\).*/\1/p' <<<"$zip")
 t0=$(date +%s.%N)
-for _ in $(seq $rounds); do bsdtar -xOf "$work/big.zip" >/dev/null; done
+for _ in $(seq "$rounds"); do bsdtar -xOf "$work/big.zip" >/dev/null; done
 t1=$(date +%s.%N)
 bsdtar_mbs=$(echo "$size * $rounds / ($t1 - $t0) / 1000000" | bc -l)
 ours_inflate=$(sed -n 's/.*ours_mb_per_s=\([0-9.]*\).*/\1/p' <<<"$zip")
@@ -136,11 +120,12 @@ printf 'inflate of %d bytes: Zarn %.1f MB/s, zlib alone %.1f MB/s (ratio %.2f), 
   "$size" "$ours_inflate" "$zlib_inflate" "$(echo "$ours_inflate / $zlib_inflate" | bc -l)" "$bsdtar_mbs" \
   "$(echo "$ours_inflate / $bsdtar_mbs" | bc -l)"
 
-arjout=$(build/bench/bin/zarn_decode_bench arj "$work/big.arj" $rounds)
+arjout=$(build/bench/bin/zarn_decode_bench arj "$work/big.arj" "$rounds")
 ours_arj=$(sed -n 's/.*ours_mb_per_s=\([0-9.]*\).*/\1/p' <<<"$arjout")
 t0=$(date +%s.%N)
-for _ in $(seq $rounds); do (cd "$work" && arj t -y big.arj >/dev/null); done
+for _ in $(seq "$rounds"); do (cd "$work" && arj t -y big.arj >/dev/null); done
 t1=$(date +%s.%N)
 arj_mbs=$(echo "$size * $rounds / ($t1 - $t0) / 1000000" | bc -l)
 printf 'ARJ method 1 decode of %d bytes: Zarn %.1f MB/s, arj t %.1f MB/s, ratio %.2f\n' "$size" "$ours_arj" "$arj_mbs" \
   "$(echo "$ours_arj / $arj_mbs" | bc -l)"
+exit $status

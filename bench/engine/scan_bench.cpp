@@ -1,6 +1,7 @@
 // Scan benchmark, run under Wine by bench/engine/run.sh: loads Zarnkit4.dll
 // from a folder, times LoadBase of one signed base and ScanFile of every
-// file of a corpus folder, and prints one line of figures.
+// file of a corpus folder, and prints one line of figures, then one line
+// "found=NAME" for each file with a verdict (for the check against the peer).
 //   zarn_scan_bench ENGINE_FOLDER BASE CORPUS_FOLDER
 #include <windows.h>
 
@@ -19,7 +20,7 @@ using namespace zarnkit;
 
 using bench::Seconds;
 
-// Counts verdicts so that the scan's result is used.
+// Keeps the files with a verdict.
 class CountingNotifier final : public Counted<IZarnNotifier> {
  public:
   Bool8 STDMETHODCALLTYPE Terminated() override { return kFalse; }
@@ -27,9 +28,11 @@ class CountingNotifier final : public Counted<IZarnNotifier> {
   void STDMETHODCALLTYPE ContainerOpened(IFileInfo*) override {}
   Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo*) override { return kFalse; }
   void STDMETHODCALLTYPE AfterExtract(IFileInfo*) override {}
-  void STDMETHODCALLTYPE AfterScan(IFileInfo* object) override { verdicts += status::IsVerdict(object->GetStatus()); }
+  void STDMETHODCALLTYPE AfterScan(IFileInfo* object) override {
+    if (status::IsVerdict(object->GetStatus())) found.push_back(object->GetName());
+  }
   void STDMETHODCALLTYPE AfterDisinfect(IFileInfo*) override {}
-  int verdicts = 0;
+  std::vector<std::string> found;
 };
 
 }  // namespace
@@ -61,7 +64,8 @@ int wmain(int argc, wchar_t** argv) {
     const double scanSeconds = Seconds() - scanStart;
     std::printf("load_answer=%d records=%d load_ms=%.1f files=%zu scan_s=%.3f files_per_s=%.1f verdicts=%d\n", loaded,
                 bases->GetTotalRecords(), loadSeconds * 1000.0, files.size(), scanSeconds,
-                files.size() / (scanSeconds > 0 ? scanSeconds : 1e-9), notifier->verdicts);
+                files.size() / (scanSeconds > 0 ? scanSeconds : 1e-9), static_cast<int>(notifier->found.size()));
+    for (const auto& name : notifier->found) std::printf("found=%s\n", name.c_str());
     status = loaded == answer::kBaseLoaded ? 0 : 1;
   }
   return status;
