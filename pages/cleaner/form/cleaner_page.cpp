@@ -6,7 +6,6 @@
 #include "common/win32/fix_script.h"
 #include "common/win32/folders.h"
 #include "common/win32/text_file.h"
-#include "common/win32/undo_journal.h"
 #include "pages/cleaner/clean_rules.h"
 #include "common/limits.h"
 
@@ -79,7 +78,9 @@ CleanerPage::CleanerPage(const kit::PageContext& context, std::function<void()> 
       showUndoManager_(std::move(showUndoManager)),
       steps_(std::move(steps)) {
   if (!steps_) {
-    steps_ = [](CleanMode mode) { return PageCleanerSteps(mode, InternetCacheDir, cleaner::ReadFixedUserSid()); };
+    steps_ = [this](CleanMode mode) {
+      return PageCleanerSteps(mode, context_.folders.internetCacheDir, cleaner::ReadFixedUserSid());
+    };
   }
   kit::AddPageHeader(*this, kText);
   ui::PanelArgs panel;
@@ -164,7 +165,8 @@ void CleanerPage::PlaceRightEdge(const char* label, int right) {
 }
 
 void CleanerPage::ShowForm() {
-  InitPaths();
+  // The folders are set up again each time the page is shown.
+  context_.folders = InitPaths();
   ResetCounts();
   Find<ui::Label>("InfoLabel")->SetCaption(L"");
   Find<ui::Label>("HintLabel")->SetCaption(PleaseScan());
@@ -172,7 +174,7 @@ void CleanerPage::ShowForm() {
   stepResult_ = kit::kStepShown;
   cleanerBusy_ = false;
   scanDone_ = false;
-  const std::wstring animation = AppDir + kAnimationFile;
+  const std::wstring animation = context_.folders.appDir + kAnimationFile;
   aviAvailable_ = FileExists(animation);
   if (aviAvailable_ && player_->Open(animation)) player_->Play();
   StartBlink(kScanButton);
@@ -219,7 +221,7 @@ void CleanerPage::RunSteps(CleanMode mode) {
   using Kind = CleanerStep::Kind;
   const CleanerSteps steps = steps_(mode);
   run_ = std::make_unique<cleaner::CleanRun>(static_cast<cleaner::CleanerHost&>(*this), mode,
-                                             cleaner::CleanVariant::Page);
+                                             cleaner::CleanVariant::Page, context_.folders, context_.undoJournal);
   lastPump_ = GetTickCount64();
   ui::Label* hint = Find<ui::Label>("HintLabel");
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -320,11 +322,11 @@ void CleanerPage::Button4Click() {
     return;
   }
   ResetCounts();
-  DeleteFixFile();
-  NewUndoJournal();
+  DeleteFixFile(context_.folders.undoDir);
+  context_.undoJournal.Start(context_.folders);
   BeginRun(kCleanButton, {kBackButton, kUndoButton, kScanButton, kNextButton});
   RunSteps(CleanMode::Delete);
-  UndoJournal.Clear();
+  context_.undoJournal.Clear();
 
   // What is really gone is what the page reports and the wizard adds up.
   const cleaner::CleanCounts cleaned = run_->cleaned();
@@ -363,7 +365,7 @@ void CleanerPage::Button4Click() {
 
 void CleanerPage::Button2Click() {
   if (cleanerBusy_) return;
-  DeleteFixFile();
+  DeleteFixFile(context_.folders.undoDir);
   if (showUndoManager_) showUndoManager_();
 }
 

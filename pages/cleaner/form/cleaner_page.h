@@ -46,7 +46,7 @@ class CleanerPage final : public ui::SkinForm, public kit::WizardPage, private c
  public:
   using StepsFor = std::function<CleanerSteps(cleaner::CleanMode)>;
   // showUndoManager opens the undo manager modally. steps gives each run its
-  // steps; by default PageCleanerSteps over InternetCacheDir and the
+  // steps; by default PageCleanerSteps over the internet cache folder and the
   // FixedUserSid setting (tests give scratch keys instead).
   CleanerPage(const kit::PageContext& context, std::function<void()> showUndoManager, StepsFor steps = {});
   ~CleanerPage() override;

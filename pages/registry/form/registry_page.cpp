@@ -2,7 +2,6 @@
 
 #include "common/limits.h"
 #include "common/win32/fix_script.h"
-#include "common/win32/folders.h"
 #include "ui/core/application.h"
 #include "ui/core/bitmap.h"
 
@@ -33,7 +32,7 @@ RegistryPage::RegistryPage(const kit::PageContext& context, std::function<void()
     : SkinForm(kit::WizardPageArgs(L"TForm3a", L"Fix registry errors", {L"Arial", 13, false, false, false, kText})),
       context_(context),
       showUndoManager_(std::move(showUndoManager)),
-      session_(std::make_unique<registry::CheckSession>(registry::CheckVariant::Page,
+      session_(std::make_unique<registry::CheckSession>(registry::CheckVariant::Page, context.undoJournal,
                                                         [] { ui::Application::Instance().ProcessMessages(); })) {
   kit::AddPageHeader(*this, kText);
   for (int group = 1; group <= kGroupCount; ++group) {
@@ -163,7 +162,7 @@ void RegistryPage::Button3Click() {
     if (context_.Confirm(Text(L"Messages", L"CancelOperation", L"Cancel operation?"))) session_->Cancel();
     return;
   }
-  session_->Begin(WinDir, UndoDir);
+  session_->Begin(context_.folders);
   ResetView();
   ui::Label* info = Find<ui::Label>("InfoLabel");
   ui::Label* hint = Find<ui::Label>("HintLabel");
@@ -245,7 +244,7 @@ void RegistryPage::Button4Click() {
 
 void RegistryPage::Button2Click() {
   if (session_->busy()) return;
-  DeleteFixFile();
+  DeleteFixFile(context_.folders.undoDir);
   if (showUndoManager_) showUndoManager_();
 }
 
@@ -288,7 +287,7 @@ void RegistryPage::CloseForm(ui::CloseAction& action) {
   }
   timer1_->SetEnabled(false);
   session_->Reset();
-  DeleteFixFile();
+  DeleteFixFile(context_.folders.undoDir);
 }
 
 void RegistryPage::TimerEvent() {

@@ -50,7 +50,11 @@ std::shared_ptr<const ui::Bitmap> IconPicture(HICON icon) {
 
 }  // namespace
 
-TForm2b::TForm2b(const kit::PageContext& context) : SkinForm(DetailArgs(), false), context_(context), wizard_(*this, details_) {
+TForm2b::TForm2b(const kit::PageContext& context)
+    : SkinForm(DetailArgs(), false),
+      context_(context),
+      removal_(context.undoJournal, context.folders),
+      wizard_(*this, details_, removal_, context.folders) {
   AddSkin();
   AddTitle(16, 2, "ActionLabel");
   AddPicture(*this, "CloseButton", {474, 4, 15, 15}, L"CloseGlyph", "Button5Click");

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "pages/kit/page_kit.h"
-#include "common/win32/folders.h"
 #include "pages/startup/logic/detail_list.h"
 #include "pages/startup/win32/online_update.h"
 #include "pages/startup/win32/startup_page.h"
@@ -32,6 +31,8 @@ class TForm2b final : public ui::SkinForm, private WindowHost {
   explicit TForm2b(const kit::PageContext& context);
 
   DetailList& details() { return details_; }
+  // The removals of the startup page and this wizard, over the Startup folders the page read.
+  StartupRemoval& removal() { return removal_; }
   DetailWizard& wizard() { return wizard_; }
 
  private:
@@ -61,6 +62,7 @@ class TForm2b final : public ui::SkinForm, private WindowHost {
 
   kit::PageContext context_;
   DetailList details_;
+  StartupRemoval removal_;
   DetailWizard wizard_;
   ui::Picture* icon_ = nullptr;
   ui::Picture* marks_[3] = {};

@@ -30,7 +30,10 @@ ui::TextFont Bold(ui::TextFont font) {
 }  // namespace
 
 TForm2a::TForm2a(const kit::PageContext& context, TForm2b& detail)
-    : SkinForm(PageArgs()), context_(context), detail_(detail), page_(*this, detail.details()) {
+    : SkinForm(PageArgs()),
+      context_(context),
+      detail_(detail),
+      page_(*this, detail.details(), detail.removal(), context.folders, context.windowsMajorVersion) {
   AddSkin();
   AddTitle(16, 2).SetCaption(L"Tuvora");
   AddPicture(*this, "HelpButton", {454, 4, 15, 15}, L"HelpGlyph", "HelpButtonClick");

@@ -93,7 +93,8 @@ void TForm2d::SetServer(UpdateServer server) {
 void TForm2d::WMNCHitTest(ui::Message& message) { DragBandHitTest(message, kInfoLabelTop); }
 
 UpdateOutcome TForm2d::RunUpdate(StartupPage& page) {
-  const UpdateFolderSet folders{AppDir, UpdateDir, BaseDir};
+  const ProgramFolders& program = context_.folders;
+  const UpdateFolderSet folders{program.appDir, program.updateDir, program.baseDir};
   return update_.Run(page, server_, folders);
 }
 

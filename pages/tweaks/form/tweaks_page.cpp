@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "common/limits.h"
-#include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "ui/core/bitmap.h"
 
@@ -200,10 +199,10 @@ void TweaksPage::Button2Click() {
   if (applying_) return;
   if (!context_.Confirm(Text(L"Page4", L"Message1", L"Apply these settings?"))) return;
   tweakScript_.Clear();
-  DeleteFixFile();
+  DeleteFixFile(context_.folders.undoDir);
   const tweaks::TweakStates written = tweakStates_;
   applying_ = true;
-  if (tweaks::AddTweakRows(tweakScript_, written)) tweakScript_.SaveAndImport(UndoDir, Pump);
+  if (tweaks::AddTweakRows(tweakScript_, written)) tweakScript_.SaveAndImport(context_.folders, Pump);
   applying_ = false;
   tweakScript_.Clear();
   const std::vector<int> unwritten = tweaks::UnwrittenRows(written, RefreshTweaks());
@@ -244,7 +243,7 @@ void TweaksPage::CloseForm(ui::CloseAction& action) {
   }
   timer1_->SetEnabled(false);
   tweakScript_.Clear();
-  DeleteFixFile();
+  DeleteFixFile(context_.folders.undoDir);
 }
 
 void TweaksPage::TimerEvent() {

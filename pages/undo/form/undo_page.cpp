@@ -2,7 +2,6 @@
 
 #include <commdlg.h>
 
-#include "common/win32/folders.h"
 #include "pages/undo/undo_manager.h"
 #include "ui/boxes/message_boxes.h"
 
@@ -96,7 +95,7 @@ void UndoPage::CreateForm() {
 }
 
 void UndoPage::ShowForm() {
-  Find<ui::Label>("Label2")->SetCaption(UndoDir);
+  Find<ui::Label>("Label2")->SetCaption(context_.folders.undoDir);
   busy_ = false;
   RefreshUndoList();
 }
@@ -106,7 +105,7 @@ void UndoPage::RefreshUndoList() {
   flist_->Clear();
   preview_->Clear();
   shown_.clear();
-  model_.Fill(undo::ListUndoFolder(UndoDir, Pump));
+  model_.Fill(undo::ListUndoFolder(context_.folders.undoDir, Pump));
   for (const std::wstring& name : model_.names()) flist_->Add(name);
   busy_ = false;
   if (model_.empty()) {
@@ -132,7 +131,7 @@ void UndoPage::FListClick() {
   if (row < 0) return;
   model_.Select(row);
   preview_->Clear();
-  shown_ = undo::LoadUndoFile(UndoDir, model_.names()[row]).value_or(std::vector<std::wstring>());
+  shown_ = undo::LoadUndoFile(context_.folders.undoDir, model_.names()[row]).value_or(std::vector<std::wstring>());
   preview_->SetLines(shown_);
 }
 
@@ -146,7 +145,7 @@ void UndoPage::TickAll(bool on) {
   for (int row = 0; row < flist_->Count(); ++row) flist_->SetChecked(row, on);
 }
 
-void UndoPage::Label3Click() { kit::OpenLink(handle(), UndoDir); }
+void UndoPage::Label3Click() { kit::OpenLink(handle(), context_.folders.undoDir); }
 
 std::wstring UndoPage::AskSaveFile() {
   if (chooseSaveFile) return chooseSaveFile();
@@ -186,7 +185,7 @@ void UndoPage::Button2Click() {
   if (!AskAbout(L"Message1", L"Are you sure to apply checked undo ?")) return;
   busy_ = true;
   // 0 when the lock was not had; an editor that failed or hung is not counted.
-  const int applied = undo::ApplyUndoFiles(UndoDir, model_.TickedNames(), Pump);
+  const int applied = undo::ApplyUndoFiles(context_.folders, model_.TickedNames(), Pump);
   busy_ = false;
   Report(applied, L"Message2", L"undo applyed !", count - applied,
          std::to_wstring(count - applied) + L" " +
@@ -199,7 +198,7 @@ void UndoPage::Button3Click() {
   flist_->SetChecked(model_.selected(), model_.ticked(model_.selected()));
   if (!AskAbout(L"Message3", L"Are you sure to delete checked undo ?")) return;
   busy_ = true;
-  const int deleted = undo::DeleteUndoFiles(UndoDir, model_.TickedNames(), Pump);
+  const int deleted = undo::DeleteUndoFiles(context_.folders.undoDir, model_.TickedNames(), Pump);
   busy_ = false;
   RefreshUndoList();
   Report(deleted, L"Message4", L"undo-files deleted !", count - deleted,

@@ -1,5 +1,5 @@
-// The undo manager TForm3b: the undo files of UndoDir with tick boxes, the
-// selected file's text, and Apply, Delete, Save as and Open folder.
+// The undo manager TForm3b: the undo files of the undo folder with tick
+// boxes, the selected file's text, and Apply, Delete, Save as and Open folder.
 #pragma once
 
 #include <string>
