@@ -16,13 +16,12 @@ void Pump() { ui::Application::Instance().ProcessMessages(); }
 }  // namespace
 
 UndoPage::UndoPage(const kit::PageContext& context)
-    : SkinForm([] {
+    : PageWindow(context, [] {
         ui::FormArgs f = kit::WindowArgs(L"TForm3b", L" Tuvora Undo", 500, 492);
         f.font = {L"Arial", 11, false, false, false, kText};
         f.position = ui::FormPosition::MainFormCentre;
         return f;
-      }(), /*captions_change_colour=*/false),
-      context_(context) {
+      }(), /*captionsChangeColour=*/false) {
   AddSkin();
   kit::AddTextLabel(*this, "ActionLabel", {20, 32, 0, 20}, {L"Arial", 16, true, false, false, ui::kTitleColour});
   kit::AddTextLabel(*this, "Label1", {20, 56, 0, 16}, {L"Arial", 11, false, false, false, kText});
@@ -49,10 +48,10 @@ UndoPage::UndoPage(const kit::PageContext& context)
                     ui::Alignment::Left, false, "CheckOnClick");
   kit::AddTextLabel(*this, "UnCheckLabel", {120, 384, 0, 16}, {L"Arial", 11, false, false, true, kText},
                     ui::Alignment::Left, false, "CheckOffClick");
-  AddImageButton(2, 136, 404);
-  AddImageButton(3, 264, 404);
-  AddImageButton(1, 24, 446);
-  AddImageButton(4, 360, 446);
+  AddPageButton(2, 136, 404, &UndoPage::Button2Click);
+  AddPageButton(3, 264, 404, &UndoPage::Button3Click);
+  AddPageButton(1, 24, 446, &UndoPage::Button1Click);
+  AddPageButton(4, 360, 446, &UndoPage::Button4Click);
 
   Publish("CreateForm", &UndoPage::CreateForm);
   Publish("ShowForm", &UndoPage::ShowForm);
@@ -61,18 +60,8 @@ UndoPage::UndoPage(const kit::PageContext& context)
   Publish("CheckOnClick", &UndoPage::CheckOnClick);
   Publish("CheckOffClick", &UndoPage::CheckOffClick);
   Publish("Label3Click", &UndoPage::Label3Click);
-  Publish("Button1Click", &UndoPage::Button1Click);
-  Publish("Button2Click", &UndoPage::Button2Click);
-  Publish("Button3Click", &UndoPage::Button3Click);
-  Publish("Button4Click", &UndoPage::Button4Click);
   Publish("CloseForm", &UndoPage::CloseForm);
-  Publish("FormKeyDown", &UndoPage::FormKeyDown);
   Publish("WMNCHitTest", &UndoPage::WMNCHitTest);
-  Publish("Button1MouseMove", &UndoPage::Button1MouseMove);
-  Publish("Button2MouseMove", &UndoPage::Button2MouseMove);
-  Publish("Button3MouseMove", &UndoPage::Button3MouseMove);
-  Publish("Button4MouseMove", &UndoPage::Button4MouseMove);
-  Publish("WndImageMouseMove", &UndoPage::WndImageMouseMove);
 }
 
 void UndoPage::CreateForm() {
