@@ -45,7 +45,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   MainForm main;
   main.Create();
   ui::ConfirmBox confirm(Texts());
-  const kit::PageContext pageContext{Texts(), *Shared().infoBox, confirm, wizard, Shared().languageId};
+  MainShared& shared = Shared();
+  const kit::PageContext pageContext{Texts(),        *shared.infoBox,   confirm,           wizard,
+                                     shared.folders, shared.undoJournal, shared.languageId, shared.windowsMajorVersion};
   startup::TForm2b detailWizard(pageContext);
   startup::TForm2a startup(pageContext, detailWizard);
   startup::TForm2d updateProgress(pageContext);
@@ -64,7 +66,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                                           &undoManager, &cleaner, &tweaks, &memory, &confirm}) {
     form->Create();
   }
-  Shared().confirmBox = &confirm;
+  shared.confirmBox = &confirm;
 
   main.SetWizardPages({&startup, &registry, &cleaner, &tweaks, &memory});
   main.SetScheduleDialog([&pageContext] {
@@ -74,6 +76,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     schedule.ShowModal();
   });
   const int code = application.Run(main);
-  Shared().confirmBox = nullptr;
+  shared.confirmBox = nullptr;
   return code;
 }

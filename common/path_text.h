@@ -42,7 +42,7 @@ std::wstring UpperLatinLetters(const std::wstring& text);
 std::wstring WithFinalBackslash(const std::wstring& folder);
 
 // folder + "\" + name, with one backslash between them also when the folder
-// already ends in one (the scheduler's UndoDir does).
+// already ends in one (the scheduler's undo folder does).
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
 
 // The text up to and including its last backslash; empty when it has none.

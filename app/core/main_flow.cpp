@@ -1,7 +1,5 @@
 #include "app/core/main_flow.h"
 
-#include "common/limits.h"
-
 namespace tuvora::app {
 namespace {
 
@@ -58,11 +56,6 @@ void HandleWelcomeKey(std::uint32_t virtualKey, const WizardPages& pages, const 
     case WelcomeKey::kHelp: host.ShowHelp(); break;
     case WelcomeKey::kNone: break;
   }
-}
-
-BlinkStep NextBlinkStep(std::int32_t& blinkCount) {
-  ++blinkCount;
-  return {blinkCount % 2 == 1, blinkCount >= limits::kBlinkTicks};
 }
 
 }  // namespace tuvora::app

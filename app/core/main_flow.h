@@ -55,12 +55,8 @@ WelcomeKey WelcomeKeyAction(std::uint32_t virtualKey);
 void HandleWelcomeKey(std::uint32_t virtualKey, const WizardPages& pages, const bool& quitWizard,
                       MainWindowHost& host);
 
-// One tick of the blink timer: counts, and says whether the highlight shows
-// (odd ticks) and whether the timer stops (the sixth tick).
-struct BlinkStep {
-  bool highlightVisible;
-  bool stopTimer;
-};
-BlinkStep NextBlinkStep(std::int32_t& blinkCount);
+// The Next highlight blinks as the pages' suggested buttons do.
+using kit::BlinkStep;
+using kit::NextBlinkStep;
 
 }  // namespace tuvora::app

@@ -9,11 +9,9 @@
 #include "app/win/update_files.h"
 #include "common/language_files.h"
 #include "common/win32/fix_script.h"
-#include "common/win32/folders.h"
 #include "common/win32/local_clock.h"
 #include "common/win32/program_entry.h"
 #include "common/win32/reg_unit.h"
-#include "common/win32/undo_journal.h"
 
 namespace tuvora::app {
 namespace {
@@ -92,8 +90,8 @@ void MainForm::CreateForm() {
   Find<ui::Picture>("HelpButton")->SetPicture(ui::Bitmap::FromResource(L"MainHelpGlyph"));
   Find<ui::Picture>("CloseButton")->SetPicture(ui::Bitmap::FromResource(L"MainCloseGlyph"));
   // The program's folders and the system version come first: the settings and texts below need them.
-  InitPaths();
-  WindowsMajorVersion = SystemMajorVersion();
+  shared.folders = InitPaths();
+  shared.windowsMajorVersion = SystemMajorVersion();
   WriteCompatibilityLayer();
   // The start-up settings walk (it also writes the defaults of the settings still missing).
   SharedWizardState().quitWizard = false;
@@ -106,11 +104,12 @@ void MainForm::CreateForm() {
   shared.homePageUrl = HomePageUrl(shared.addresses);
   shared.supportMailUrl = SupportMailUrl(shared.addresses);
   shared.advertUrl = AdvertUrl(shared.addresses);
-  // The language file of the chosen language (a doubled separator after AppDir is accepted).
-  shared.languageIni = std::make_unique<ui::IniTexts>(AppDir + L"\\" + std::wstring(LanguageFileName(start.languageId)));
+  // The language file of the chosen language (a doubled separator after the program folder is accepted).
+  shared.languageIni =
+      std::make_unique<ui::IniTexts>(shared.folders.appDir + L"\\" + std::wstring(LanguageFileName(start.languageId)));
   ApplyTexts();
   // Each run starts with an empty undo journal and download list.
-  UndoJournal.Clear();
+  shared.undoJournal.Clear();
   shared.updateList.clear();
   shared.infoBox = std::make_unique<ui::InfoBox>(Texts());
   shared.infoBox->Create();
@@ -121,11 +120,12 @@ void MainForm::CreateForm() {
     WindowsUpdateFiles files([] { ui::Application::Instance().ProcessMessages(); });
     PinnedSignerTrust libraries(BuildSignerPins());
     EngineKeyBaseTrust bases;
-    ApplyPendingUpdates({AppDir, UpdateDir, BaseDir}, files, libraries, bases, settings);
+    ApplyPendingUpdates({shared.folders.appDir, shared.folders.updateDir, shared.folders.baseDir}, files, libraries,
+                        bases, settings);
   }
 }
 
-void MainForm::WriteCompatibilityLayer() { WriteRunAsAdminLayer(WindowsMajorVersion); }
+void MainForm::WriteCompatibilityLayer() { WriteRunAsAdminLayer(Shared().windowsMajorVersion); }
 
 void MainForm::ApplyTexts() {
   const ui::Texts& t = Texts();
@@ -187,10 +187,10 @@ void MainForm::CloseForm(ui::CloseAction&) {
   timer1_->SetEnabled(false);
   MainShared& shared = Shared();
   shared.languageIni.reset();
-  UndoJournal.Clear();
+  shared.undoJournal.Clear();
   shared.updateList.clear();
   shared.infoBox.reset();
-  DeleteFixFile();
+  DeleteFixFile(shared.folders.undoDir);
 }
 
 void MainForm::Button1MouseMove() {

@@ -19,7 +19,7 @@ kit::WizardState& SharedWizardState() {
 }
 
 void ShowHelp(HWND owner, const wchar_t* notFoundEnglish) {
-  if (kit::OpenHelpFile(owner)) return;
+  if (kit::OpenHelpFile(owner, Shared().folders.appDir)) return;
   ui::InfoBox& box = *Shared().infoBox;
   box.SetMessage(Texts().Read(L"Messages", L"HelpNotFound", notFoundEnglish));
   box.ShowModal();

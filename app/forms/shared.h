@@ -1,8 +1,8 @@
 // The objects the main window makes before any page and owns until it closes:
-// the language file, the download list, the one information box, the maker's
-// addresses and the schedule copies. The program's own windows read them; the
-// pages get theirs through their context; only the main window creates and
-// frees them.
+// the folders, the system's version, the language file, the undo journal, the
+// download list, the one information box, the maker's addresses and the
+// schedule copies. The program's own windows read them; the pages get theirs
+// through their context; only the main window creates and frees them.
 #pragma once
 
 #include <memory>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/core/settings_table.h"
+#include "common/win32/folders.h"
+#include "common/win32/undo_journal.h"
 #include "pages/kit/page_kit.h"
 #include "ui/boxes/message_boxes.h"
 #include "ui/core/language.h"
@@ -18,8 +20,11 @@
 namespace tuvora::app {
 
 struct MainShared {
+  ProgramFolders folders;       // AppDir ... UndoDir
+  int windowsMajorVersion = 0;  // WindowsMajorVersion: 0 when unknown
   std::int32_t languageId = 1;
   std::unique_ptr<ui::IniTexts> languageIni;  // LanguageIni
+  RegUndoJournal undoJournal;                 // UndoJournal
   std::vector<std::wstring> updateList;       // UpdateList of the online update
   std::unique_ptr<ui::InfoBox> infoBox;       // the single TForm9a
   ui::ConfirmBox* confirmBox = nullptr;       // the TForm9b made in the start-up order

@@ -294,7 +294,7 @@ TEST_F(MainWindow, TheInfoGlyphShowsAboutAndClosingDeletesTheFixScript) {
   EXPECT_EQ(journal_, (Journal{L"Version 3.7"}));
   EXPECT_TRUE(FormDriver::IsShowing(main));
 
-  const std::wstring fixFile = UndoDir + L"\\Tuvora.reg";
+  const std::wstring fixFile = Shared().folders.undoDir + L"\\Tuvora.reg";
   test::WriteAll(fixFile, "REGEDIT4\r\n\r\n");
   ASSERT_NE(GetFileAttributesW(fixFile.c_str()), INVALID_FILE_ATTRIBUTES);
   driver_.PressKey(main, VK_ESCAPE);
@@ -353,7 +353,7 @@ TEST_F(MainWindow, StartUpWritesTheDefaultsTheLayerValueAndAppliesWaitingDownloa
   test::WriteAll(dir_ + L"Base\\zarn-default.AVB", signedBase);
   test::WriteAll(dir_ + L"Update\\stray.bin", "other");
   Start();
-  EXPECT_EQ(AppDir, dir_);
+  EXPECT_EQ(Shared().folders.appDir, dir_);
   EXPECT_EQ(test::ReadAll(dir_ + L"Base\\daily.avb"), signedBase);
   EXPECT_EQ(test::ReadAll(dir_ + L"Base\\zarn-default.AVB"), signedBase) << "the engine would refuse the junk";
   EXPECT_EQ(GetFileAttributesW((dir_ + L"Update\\zarn-default.AVB").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -366,7 +366,7 @@ TEST_F(MainWindow, StartUpWritesTheDefaultsTheLayerValueAndAppliesWaitingDownloa
   wchar_t exe[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
   const wchar_t* layers = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
-  ASSERT_GT(WindowsMajorVersion, 5) << "Wine answers 6.1";
+  ASSERT_GT(Shared().windowsMajorVersion, 5) << "Wine answers 6.1";
   EXPECT_EQ(RegReadStr(HKEY_CURRENT_USER, layers, exe), L"RUNASADMIN ELEVATECREATEPROCESS");
   RegDeleteValue(HKEY_CURRENT_USER, layers, exe);
 }

@@ -93,7 +93,10 @@ class UpdateRoundTripTest : public ::testing::Test {
   RecordingHost host_{settings_};
   startup::test::FakePageHost pageHost_;
   startup::DetailList details_;
-  startup::StartupPage page_{pageHost_, details_};
+  ProgramFolders programFolders_;
+  RegUndoJournal journal_;
+  startup::StartupRemoval removal_{journal_, programFolders_};
+  startup::StartupPage page_{pageHost_, details_, removal_, programFolders_, 0};
   startup::OnlineUpdate update_{host_};
 };
 

@@ -362,8 +362,9 @@ Timed TimeStep(GapHost& host, Work&& work) {
 
 // A deleting run of one step and its Finish, into a fresh undo journal.
 template <typename Step>
-Timed TimeDeleting(GapHost& host, CleanRun& run, Step&& step, double& finishMs) {
-  NewUndoJournal();
+Timed TimeDeleting(GapHost& host, CleanRun& run, RegUndoJournal& journal, const ProgramFolders& folders, Step&& step,
+                   double& finishMs) {
+  journal.Start(folders);
   return TimeStep(host, [&] {
     step();
     finishMs = 1000 * bench::Seconds([&] { run.Finish(); });
@@ -406,20 +407,22 @@ int wmain(int argc, wchar_t** argv) {
 
   wchar_t windows[MAX_PATH + 1] = {};
   GetWindowsDirectoryW(windows, MAX_PATH);
-  WinDir = WithFinalBackslash(windows);
+  ProgramFolders folders;
+  folders.winDir = WithFinalBackslash(windows);
   const std::wstring folder = TempFolder() + L"TuvoraBench";
   const std::wstring cache = folder + L"\\Temporary Internet Files\\";
   RemoveFixture(folder);
   CreateDirectoryW(folder.c_str(), nullptr);
-  UndoDir = folder + L"\\Undo";
-  CreateDirectoryW(UndoDir.c_str(), nullptr);
+  folders.undoDir = folder + L"\\Undo";
+  CreateDirectoryW(folders.undoDir.c_str(), nullptr);
+  RegUndoJournal journal;
 
   std::vector<std::wstring> existing;
   for (const wchar_t* name : {L"regedit.exe", L"notepad.exe", L"system32\\kernel32.dll", L"system32\\user32.dll"}) {
-    if (FileExists(WinDir + name)) existing.push_back(WinDir + name);
+    if (FileExists(folders.winDir + name)) existing.push_back(folders.winDir + name);
   }
   if (existing.empty()) {
-    std::printf("no system file to name in the fixture under %ls\n", WinDir.c_str());
+    std::printf("no system file to name in the fixture under %ls\n", folders.winDir.c_str());
     return 1;
   }
   existing.push_back(L"\"" + existing.front() + L"\" /s");
@@ -454,7 +457,7 @@ int wmain(int argc, wchar_t** argv) {
     BareFileWalk peer;
     peer.clock = &host;
     const double peerSeconds = TimePeer(host, [&] { peer.Walk(cache); });
-    CleanRun run(host, CleanMode::Count, CleanVariant::Page);
+    CleanRun run(host, CleanMode::Count, CleanVariant::Page, folders, journal);
     const Timed ours = TimeStep(host, [&] { run.CleanDir(cache); });
     std::printf("#   found %lld files of %llu bytes; the peer walked %lld files\n",
                 static_cast<long long>(run.found().tempFiles), static_cast<unsigned long long>(run.found().tempBytes),
@@ -468,7 +471,7 @@ int wmain(int argc, wchar_t** argv) {
     peer.stopAtValue = true;
     int64_t peerEmpty = 0;
     const double peerSeconds = TimePeer(host, [&] { peerEmpty = peer.JudgeFirstLevel(kTreeKey, false); });
-    CleanRun run(host, CleanMode::Count, CleanVariant::Page);
+    CleanRun run(host, CleanMode::Count, CleanVariant::Page, folders, journal);
     const Timed ours = TimeStep(host, [&] { run.CleanEmptyKeys(softwareTree); });
     std::printf("#   found %lld empty keys; the peer (each first-level tree up to its first value) %lld, "
                 "opening %lld keys\n",
@@ -481,7 +484,7 @@ int wmain(int argc, wchar_t** argv) {
     BareKeyWalk peer;
     peer.clock = &host;
     const double peerSeconds = TimePeer(host, [&] { peer.Walk(HKEY_CURRENT_USER, RegApiPath(kTreeKey)); });
-    CleanRun run(host, CleanMode::Count, CleanVariant::Page);
+    CleanRun run(host, CleanMode::Count, CleanVariant::Page, folders, journal);
     const Timed ours = TimeStep(host, [&] { run.CleanApplicationsHistory(RegRoot::CurrentUser, kTreeKey); });
     std::printf("#   found %lld stale values; the peer read %lld values in %lld keys\n",
                 static_cast<long long>(run.found().registryItems), static_cast<long long>(peer.values),
@@ -490,9 +493,9 @@ int wmain(int argc, wchar_t** argv) {
   }
   {
     std::printf("# CleanDir deleting\n");
-    CleanRun run(host, CleanMode::Delete, CleanVariant::Page);
+    CleanRun run(host, CleanMode::Delete, CleanVariant::Page, folders, journal);
     double finishMs = 0;
-    const Timed ours = TimeDeleting(host, run, [&] { run.CleanDir(cache); }, finishMs);
+    const Timed ours = TimeDeleting(host, run, journal, folders, [&] { run.CleanDir(cache); }, finishMs);
     MakeCache(cache, files);
     BareFileWalk peer;
     peer.clock = &host;
@@ -506,10 +509,10 @@ int wmain(int argc, wchar_t** argv) {
   }
   {
     std::printf("# CleanApplicationsHistory deleting (with Finish)\n");
-    CleanRun run(host, CleanMode::Delete, CleanVariant::Page);
+    CleanRun run(host, CleanMode::Delete, CleanVariant::Page, folders, journal);
     double finishMs = 0;
-    const Timed ours =
-        TimeDeleting(host, run, [&] { run.CleanApplicationsHistory(RegRoot::CurrentUser, kTreeKey); }, finishMs);
+    const Timed ours = TimeDeleting(
+        host, run, journal, folders, [&] { run.CleanApplicationsHistory(RegRoot::CurrentUser, kTreeKey); }, finishMs);
     RestoreStaleValues(kTreeKey, vendors);
     BareKeyWalk peer;
     peer.clock = &host;
@@ -523,9 +526,9 @@ int wmain(int argc, wchar_t** argv) {
   }
   {
     std::printf("# CleanEmptyKeys deleting (with Finish), on the subset tree\n");
-    CleanRun run(host, CleanMode::Delete, CleanVariant::Page);
+    CleanRun run(host, CleanMode::Delete, CleanVariant::Page, folders, journal);
     double finishMs = 0;
-    const Timed ours = TimeDeleting(host, run, [&] { run.CleanEmptyKeys(subsetTree); }, finishMs);
+    const Timed ours = TimeDeleting(host, run, journal, folders, [&] { run.CleanEmptyKeys(subsetTree); }, finishMs);
     const int64_t found = run.found().registryItems;
     const double perKeyMs = found > 0 ? (ours.wallMs - finishMs) / static_cast<double>(found) : 0;
     subset = MakeTree(kSubsetKey, subsetVendors, existing);
@@ -545,7 +548,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring script = folder + L"\\ImportAlone.reg";
     bool ended = false;
     const double importSeconds = bench::Seconds([&] {
-      ended = run.fixScript().Save(script) && RunRegedit(L" /s \"" + script + L"\"", INFINITE);
+      ended = run.fixScript().Save(script) && RunRegedit(folders.winDir, L" /s \"" + script + L"\"", INFINITE);
     });
     // The steps wait for the editor's end too, handling window messages as
     // they come; this bench has no window, so that wait shows as one gap.

@@ -1,4 +1,4 @@
-// 10,000 JournalValue calls and one save of the journal, against peers
+// 10,000 AddValue calls and one save of the journal, against peers
 // measured in the same run: 10,000 plain reads of the same values, and one
 // plain write of as many bytes as the undo file holds.
 #include <windows.h>
@@ -32,8 +32,10 @@ int main() {
   const std::wstring folder = std::wstring(temp) + L"TuvoraJournalBench";
   CreateDirectoryW(folder.c_str(), nullptr);
 
+  ProgramFolders folders;
+  folders.undoDir = folder;
   RegUndoJournal journal;
-  journal.Start(folder);
+  journal.Start(folders);
   size_t recorded = 0;
   const double journalling = bench::Seconds([&] {
     for (size_t i = 0; i < kCalls; ++i)
@@ -54,11 +56,11 @@ int main() {
   const std::string same(fileBytes, 'x');
   const double writing = bench::Seconds([&] { WriteFileBytes(peerFile, same, WriteMode::Replace); });
 
-  std::printf("JournalValue: %zu calls (%zu recorded, %zu lines) in %.3f s (%.1f us each)\n", kCalls,
+  std::printf("AddValue: %zu calls (%zu recorded, %zu lines) in %.3f s (%.1f us each)\n", kCalls,
               recorded, lines, journalling, journalling * 1e6 / kCalls);
   std::printf("peer, plain reads of the same values: %.3f s (%.1f us each, %zu bytes)\n", reading,
               reading * 1e6 / kCalls, readBytes);
-  std::printf("ratio JournalValue / read: %.2f\n", journalling / reading);
+  std::printf("ratio AddValue / read: %.2f\n", journalling / reading);
   std::printf("save: %zu bytes in %.1f ms; peer, plain write of as many bytes: %.1f ms; ratio %.2f\n",
               fileBytes, saving * 1e3, writing * 1e3, saving / writing);
 

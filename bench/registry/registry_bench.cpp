@@ -79,12 +79,12 @@ int wmain(int argc, wchar_t** argv) {
   const int classes = argc > 2 ? _wtoi(argv[2]) : 20000;
   const int interfaces = argc > 3 ? _wtoi(argv[3]) : 20000;
   const int progIds = argc > 4 ? _wtoi(argv[4]) : 10000;
-  InitPaths();
+  ProgramFolders folders = InitPaths();
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   const std::wstring tree = std::wstring(temp) + L"TuvoraBench";
-  const std::wstring undo = std::wstring(temp) + L"TuvoraBenchUndo";
-  CreateDirectoryW(undo.c_str(), nullptr);
+  folders.undoDir = std::wstring(temp) + L"TuvoraBenchUndo";
+  CreateDirectoryW(folders.undoDir.c_str(), nullptr);
 
   std::printf("fixture: %d files, %d classes, %d interfaces, %d ProgIDs\n", files, classes, interfaces, progIds);
   const double makeFiles = bench::Seconds([&] { MakeFiles(tree, files); });
@@ -94,11 +94,12 @@ int wmain(int argc, wchar_t** argv) {
   PROCESS_MEMORY_COUNTERS before = {};
   GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
 
-  TimedSession session(CheckVariant::Page, [] {
+  RegUndoJournal journal;
+  TimedSession session(CheckVariant::Page, journal, [] {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   });
-  session.Begin(WinDir, undo);
+  session.Begin(folders);
   const double index = bench::Seconds([&] { session.IndexFolder(tree + L"\\"); });
   size_t bareFiles = 0;
   const double indexPeer = bench::Seconds([&] { bareFiles = BareFileWalk(tree + L"\\"); });
@@ -142,14 +143,15 @@ int wmain(int argc, wchar_t** argv) {
     QueryPerformanceFrequency(&frequency);
     CheckSession* running = nullptr;
     int pumps = 0;
-    CheckSession stop(CheckVariant::Page, [&] {
+    RegUndoJournal stopJournal;
+    CheckSession stop(CheckVariant::Page, stopJournal, [&] {
       if (++pumps == 3 + attempt * 7) {
         QueryPerformanceCounter(&cancelledAt);
         running->Cancel();
       }
     });
     running = &stop;
-    stop.Begin(WinDir, undo);
+    stop.Begin(folders);
     // As the page runs its steps: a cancel test between two checks.
     stop.Run([](CheckContext& c) {
       CheckCOM1(c);
@@ -163,6 +165,6 @@ int wmain(int argc, wchar_t** argv) {
 
   RemoveRegistry(classes, interfaces, progIds);
   bench::DeleteFolderTree(tree);
-  bench::DeleteFolderTree(undo);
+  bench::DeleteFolderTree(folders.undoDir);
   return 0;
 }

@@ -31,24 +31,26 @@ using namespace tuvora;
 
 namespace {
 
-int Make(int argc, wchar_t** argv) {
+int Make(const ProgramFolders& folders, int argc, wchar_t** argv) {
   const int files = argc > 2 ? _wtoi(argv[2]) : 250000;
   const int classes = argc > 3 ? _wtoi(argv[3]) : 20000;
   const int interfaces = argc > 4 ? _wtoi(argv[4]) : 20000;
   const int progIds = argc > 5 ? _wtoi(argv[5]) : 10000;
   // The tree lies under the program-files folder: both runs index it.
-  const std::wstring tree = ProgramFilesDir + L"TuvoraBench";
+  const std::wstring tree = folders.programFilesDir + L"TuvoraBench";
   std::printf("fixture: %d files, %d classes, %d interfaces, %d ProgIDs\n", files, classes, interfaces, progIds);
   bench::MakeFiles(tree, files);
   bench::MakeRegistry(classes, interfaces, progIds, tree + L"\\d0\\f1.dll");
   return 0;
 }
 
-int Page() {
-  registry::CheckSession page(registry::CheckVariant::Page, [] { ui::Application::Instance().ProcessMessages(); });
+int Page(const ProgramFolders& folders) {
+  RegUndoJournal journal;
+  registry::CheckSession page(registry::CheckVariant::Page, journal,
+                              [] { ui::Application::Instance().ProcessMessages(); });
   registry::FixOutcome outcome;
   const double seconds = bench::Seconds([&] {
-    page.Begin(WinDir, UndoDir);
+    page.Begin(folders);
     if (page.IndexFolders() && page.RunChecks()) outcome = page.Fix();
   });
   std::printf("page_s=%.3f found=%d fixed=%d\n", seconds, outcome.found, outcome.totalFixed());
@@ -76,10 +78,10 @@ int Run() {
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring step = argc > 1 ? argv[1] : L"";
-  InitPaths();
+  const ProgramFolders folders = InitPaths();
   ui::Application::Instance().Initialize();
-  if (step == L"make") return Make(argc, argv);
-  if (step == L"page") return Page();
+  if (step == L"make") return Make(folders, argc, argv);
+  if (step == L"page") return Page(folders);
   if (step == L"run") return Run();
   std::fprintf(stderr, "usage: scheduler_bench.exe make [files classes interfaces progids] | page | run\n");
   return 2;

@@ -79,21 +79,22 @@ void RemoveBenchValues() {
 }  // namespace
 
 int main() {
-  InitPaths();
-  WindowsMajorVersion = 6;
-  const std::wstring existing = WinDir + L"regedit.exe";
+  const ProgramFolders folders = InitPaths();
+  constexpr int kWindowsMajorVersion = 6;
+  const std::wstring existing = folders.winDir + L"regedit.exe";
   TimingHost host;
   DetailList details;
+  RegUndoJournal journal;
+  StartupRemoval removal(journal, folders);
   // Unbound: an engine folder without the library. Bound: the engine beside the bench, with
   // the shipped base list and base the build puts in default-base.
-  StartupPage unbound(host, details);
+  StartupPage unbound(host, details, removal, folders, kWindowsMajorVersion);
   unbound.SetEngineFolder(ExecutableFolder() + L"no-engine\\");
   unbound.Create();
-  const std::wstring programFolder = AppDir;
-  AppDir = ExecutableFolder() + L"default-base\\";
-  StartupPage bound(host, details);
+  ProgramFolders withBases = folders;
+  withBases.appDir = ExecutableFolder() + L"default-base\\";
+  StartupPage bound(host, details, removal, withBases, kWindowsMajorVersion);
   bound.Create();
-  AppDir = programFolder;
   if (bound.engine().ZarnkitApi() == nullptr) {
     std::fprintf(stderr, "Zarnkit4.dll beside the bench did not bind\n");
     return 1;

@@ -58,14 +58,11 @@ TEST(FixScript, AFixFileThatIsALinkIsNeitherDeletedNorWrittenThroughAndNothingIs
   const std::wstring fixFile = FixFilePath(folder.path());
   const test::FileLink link(fixFile, precious);
   if (!link.made()) GTEST_SKIP() << "the system makes no file links here";
-  const std::wstring savedUndoDir = UndoDir;
-  UndoDir = folder.path();
-  DeleteFixFile();
-  UndoDir = savedUndoDir;
+  DeleteFixFile(folder.path());
   FixScript script;
   ASSERT_TRUE(script.DeleteValue(RegRoot::CurrentUser, L"\\Software\\TuvoraTest\\FixLink", L"x"));
   EXPECT_FALSE(script.Save(fixFile));
-  EXPECT_FALSE(script.SaveAndImport(folder.path()));
+  EXPECT_FALSE(script.SaveAndImport(test::FoldersWithUndo(folder.path())));
   EXPECT_EQ(ReadFileBytes(precious, 100).value_or("(gone)"), "keep me");
   EXPECT_EQ(ReadFileBytes(fixFile, 100).value_or("(gone)"), "keep me") << "the link stays";
 
@@ -77,7 +74,6 @@ TEST(FixScript, AFixFileThatIsALinkIsNeitherDeletedNorWrittenThroughAndNothingIs
 }
 
 TEST(FixScript, ImportChangesExactlyWhatItsLinesSay) {
-  test::UseSystemWindowsFolder();
   ScratchKey key(L"FixImport");
   ScratchFolder folder(L"FixImport");
   key.SetString(L"", L"Gone", L"x");
@@ -89,7 +85,7 @@ TEST(FixScript, ImportChangesExactlyWhatItsLinesSay) {
   const std::wstring tricky = L"C:\\Dir\\\"q\"\\caf\u00e9\\";
 
   FixScript script;
-  EXPECT_FALSE(script.SaveAndImport(folder.path()));  // only the header: nothing to import
+  EXPECT_FALSE(script.SaveAndImport(test::FoldersWithUndo(folder.path())));  // only the header: nothing to import
   EXPECT_FALSE(FileExists(FixFilePath(folder.path())));
   ASSERT_TRUE(script.Add(RegBlock(RegRoot::CurrentUser, key.path() + L"\\")
                              .DeleteValue(L"Gone")
@@ -98,7 +94,7 @@ TEST(FixScript, ImportChangesExactlyWhatItsLinesSay) {
                              .SetString(L"", tricky)));
   ASSERT_TRUE(script.DeleteKey(RegRoot::CurrentUser, key.path() + L"\\Doomed"));
   ASSERT_TRUE(script.DeleteValue(RegRoot::CurrentUser, key.path() + L"\\NoDefault", L""));
-  ASSERT_TRUE(script.SaveAndImport(folder.path()));
+  ASSERT_TRUE(script.SaveAndImport(test::FoldersWithUndo(folder.path())));
 
   const HKEY user = HKEY_CURRENT_USER;
   EXPECT_FALSE(RegValueExists(user, key.path(), L"Gone"));
@@ -130,14 +126,14 @@ TEST(FixScript, AnImportTheEditorHangsOnEndsAtItsBoundAsAFailureAndLetsTheLockGo
     pumpedWhileItRan = pumpedWhileItRan || test::HungRegeditRuns();
   };
   const UINT_PTR timer = SetTimer(nullptr, 0, 100, nullptr);
-  EXPECT_FALSE(script.SaveAndImport(folder.path(), pump));
+  EXPECT_FALSE(script.SaveAndImport(test::FoldersWithUndo(folder.path()), pump));
   KillTimer(nullptr, timer);
   EXPECT_TRUE(pumpedWhileItRan);
   EXPECT_FALSE(test::HungRegeditRuns()) << "the hung editor was ended";
   EXPECT_TRUE(test::AnotherThreadGetsRegFileLock());
   EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, key.path(), L"Never"));
   // The undo manager's import waits the same way.
-  EXPECT_FALSE(ImportRegFile(FixFilePath(folder.path())));
+  EXPECT_FALSE(ImportRegFile(test::SystemWindowsFolder(), FixFilePath(folder.path())));
   EXPECT_FALSE(test::HungRegeditRuns());
 }
 

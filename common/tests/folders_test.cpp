@@ -12,10 +12,11 @@ namespace tuvora {
 namespace {
 
 // Runs InitPaths with the program folder given as folder.
-void InitPathsIn(const std::wstring& folder) {
+ProgramFolders InitPathsIn(const std::wstring& folder) {
   SetProgramFolder(folder);
-  InitPaths();
+  const ProgramFolders folders = InitPaths();
   SetProgramFolder(L"");
+  return folders;
 }
 
 // Runs the call with the working directory moved to folder.
@@ -34,15 +35,14 @@ TEST(ProgramFolder, IsTheExecutablesOwnFolderWhateverTheWorkingDirectory) {
   ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
   const std::wstring own = ExecutableFolder();
   ASSERT_FALSE(own.empty());
-  const std::wstring savedUndo = UndoDir;
-  for (void (*init)() : {&InitPaths, &InitSchedulerPaths}) {
+  for (ProgramFolders (*init)() : {&InitPaths, &InitSchedulerPaths}) {
+    ProgramFolders folders;
     InWorkingDirectory(system, [&] {
       EXPECT_EQ(ProgramFolder(), own);
-      init();
+      folders = init();
     });
-    EXPECT_EQ(AppDir, own);
+    EXPECT_EQ(folders.appDir, own);
   }
-  UndoDir = savedUndo;
   // A test's own folder, and the executable's again.
   test::ScratchFolder folder(L"ProgramFolder");
   SetProgramFolder(folder.path());
@@ -54,31 +54,31 @@ TEST(ProgramFolder, IsTheExecutablesOwnFolderWhateverTheWorkingDirectory) {
 TEST(InitPaths, SetsEveryFolderAndFallsBackToAppDirWhenAFolderCannotBeMade) {
   test::ScratchFolder folder(L"InitPaths");
   ASSERT_EQ(WriteFileBytes(folder.path() + L"\\Update", "a file, not a folder", WriteMode::CreateNew), 0u);
-  InitPathsIn(folder.path());
+  const ProgramFolders f = InitPathsIn(folder.path());
 
-  EXPECT_EQ(AppDir, folder.path() + L"\\");
-  EXPECT_EQ(UpdateDir, AppDir);
-  EXPECT_EQ(BaseDir, AppDir + L"Base\\");
-  EXPECT_TRUE(FolderExists(BaseDir));
-  for (const std::wstring* dir : {&WinDir, &SysDir, &ProgramFilesDir, &ProgramFilesX86Dir, &CommonFilesDir,
-                                  &AppDataDir, &UserProfileDir, &InternetCacheDir}) {
+  EXPECT_EQ(f.appDir, folder.path() + L"\\");
+  EXPECT_EQ(f.updateDir, f.appDir);
+  EXPECT_EQ(f.baseDir, f.appDir + L"Base\\");
+  EXPECT_TRUE(FolderExists(f.baseDir));
+  for (const std::wstring* dir : {&f.winDir, &f.sysDir, &f.programFilesDir, &f.programFilesX86Dir,
+                                  &f.commonFilesDir, &f.appDataDir, &f.userProfileDir, &f.internetCacheDir}) {
     ASSERT_FALSE(dir->empty());
     EXPECT_TRUE(IsLocalAbsolutePath(*dir)) << *dir;
     EXPECT_EQ(dir->back(), L'\\') << *dir;
   }
-  EXPECT_EQ(UserProfileDir, ShellFolder(CSIDL_PROFILE));
-  EXPECT_NE(UserProfileDir, UpToLastBackslash(AppDataDir.substr(0, AppDataDir.size() - 1)));
-  EXPECT_EQ(UndoDir, AppDataDir + L"Brivane Labs\\Tuvora\\Undo");
-  EXPECT_TRUE(FolderExists(UndoDir));
+  EXPECT_EQ(f.userProfileDir, ShellFolder(CSIDL_PROFILE));
+  EXPECT_NE(f.userProfileDir, UpToLastBackslash(f.appDataDir.substr(0, f.appDataDir.size() - 1)));
+  EXPECT_EQ(f.undoDir, f.appDataDir + L"Brivane Labs\\Tuvora\\Undo");
+  EXPECT_TRUE(FolderExists(f.undoDir));
 }
 
 TEST(CommandToFilePath, ExpandsTheSystemFoldersAndUpperCasesEveryLetter) {
   test::ScratchFolder folder(L"CommandPath");
-  InitPathsIn(folder.path());
-  EXPECT_EQ(CommandToFilePath(L"%SystemRoot%\\system32\\ctfmon.exe /x"), WinDir + L"SYSTEM32\\CTFMON.EXE");
-  EXPECT_EQ(CommandToFilePath(L"\"%ProgramFiles(x86)%\\App\\a.exe\""), ProgramFilesX86Dir + L"APP\\A.EXE");
-  EXPECT_EQ(CommandToFilePath(L"c:\\caf\u00e9\\\u00e9t\u00e9.exe"), L"C:\\CAF\u00c9\\\u00c9T\u00c9.EXE");
-  EXPECT_EQ(ExpandPathVariables(L"%userprofile%\\x"), UserProfileDir + L"X");
+  const ProgramFolders f = InitPathsIn(folder.path());
+  EXPECT_EQ(CommandToFilePath(L"%SystemRoot%\\system32\\ctfmon.exe /x", f), f.winDir + L"SYSTEM32\\CTFMON.EXE");
+  EXPECT_EQ(CommandToFilePath(L"\"%ProgramFiles(x86)%\\App\\a.exe\"", f), f.programFilesX86Dir + L"APP\\A.EXE");
+  EXPECT_EQ(CommandToFilePath(L"c:\\caf\u00e9\\\u00e9t\u00e9.exe", f), L"C:\\CAF\u00c9\\\u00c9T\u00c9.EXE");
+  EXPECT_EQ(ExpandPathVariables(L"%userprofile%\\x", f), f.userProfileDir + L"X");
 }
 
 TEST(RegistryFolder, AcceptsOnlyAbsoluteLocalFolders) {

@@ -13,20 +13,16 @@ namespace {
 
 TEST(RunRegedit, StartsNothingWithoutAWindowsFolderAndExportsNothingForAMissingKey) {
   test::ScratchFolder folder(L"Regedit");
-  const std::wstring saved = WinDir;
-  WinDir.clear();
-  EXPECT_FALSE(RunRegedit(L"/s nothing.reg"));
-  test::UseSystemWindowsFolder();
+  EXPECT_FALSE(RunRegedit(L"", L"/s nothing.reg"));
+  const std::wstring windows = test::SystemWindowsFolder();
   const std::wstring file = folder.path() + L"\\out.reg";
   ASSERT_EQ(WriteFileBytes(file, "stale", WriteMode::CreateNew), 0u);
-  EXPECT_FALSE(ExportRegKey(RegRoot::CurrentUser, L"\\Software\\TuvoraTest\\NoSuchKey\\", file));
+  EXPECT_FALSE(ExportRegKey(windows, RegRoot::CurrentUser, L"\\Software\\TuvoraTest\\NoSuchKey\\", file));
   EXPECT_FALSE(FileExists(file));  // the stale file is never taken for an export
-  EXPECT_FALSE(ExportRegKey(RegRoot::CurrentUser, L"\\Software\\Tuvora\"Test", file));
-  WinDir = saved;
+  EXPECT_FALSE(ExportRegKey(windows, RegRoot::CurrentUser, L"\\Software\\Tuvora\"Test", file));
 }
 
 TEST(RunRegedit, AnExportFileThatIsALinkIsNeitherDeletedNorUsed) {
-  test::UseSystemWindowsFolder();
   test::ScratchFolder folder(L"RegeditLink");
   test::ScratchFolder elsewhere(L"RegeditLinkTarget");
   const std::wstring precious = elsewhere.path() + L"\\precious.txt";
@@ -34,7 +30,7 @@ TEST(RunRegedit, AnExportFileThatIsALinkIsNeitherDeletedNorUsed) {
   const std::wstring file = folder.path() + L"\\out.reg";
   const test::FileLink link(file, precious);
   if (!link.made()) GTEST_SKIP() << "the system makes no file links here";
-  EXPECT_FALSE(ExportRegKey(RegRoot::CurrentUser, L"\\Software\\Wine", file));
+  EXPECT_FALSE(ExportRegKey(test::SystemWindowsFolder(), RegRoot::CurrentUser, L"\\Software\\Wine", file));
   EXPECT_EQ(ReadFileBytes(precious, 100).value_or("(gone)"), "keep me");
 }
 

@@ -203,7 +203,7 @@ StringValueOverride::~StringValueOverride() {
 }
 
 std::string ExportBytes(const std::wstring& keyPath, const std::wstring& file) {
-  if (!ExportRegKey(RegRoot::CurrentUser, keyPath, file)) return std::string();
+  if (!ExportRegKey(SystemWindowsFolder(), RegRoot::CurrentUser, keyPath, file)) return std::string();
   std::string bytes = ReadFileBytes(file, limits::kMaxRegFileBytes).value_or(std::string());
   DeleteFileW(file.c_str());
   return bytes;
@@ -235,10 +235,20 @@ bool AnotherThreadGetsRegFileLock() {
   return held == 1;
 }
 
-void UseSystemWindowsFolder() {
+std::wstring SystemWindowsFolder() {
   wchar_t buffer[MAX_PATH + 1] = {};
   GetWindowsDirectoryW(buffer, MAX_PATH);
-  WinDir = WithFinalBackslash(buffer);
+  return WithFinalBackslash(buffer);
+}
+
+ProgramFolders FoldersWithUndo(const std::wstring& undoDir) {
+  ProgramFolders folders;
+  folders.winDir = SystemWindowsFolder();
+  wchar_t buffer[MAX_PATH + 1] = {};
+  GetSystemDirectoryW(buffer, MAX_PATH);
+  folders.sysDir = WithFinalBackslash(buffer);
+  folders.undoDir = undoDir;
+  return folders;
 }
 
 std::vector<std::wstring> UndoFilesIn(const std::wstring& folder) {

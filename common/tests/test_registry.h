@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/win32/folders.h"
+
 namespace tuvora::test {
 
 class ScratchKey {
@@ -109,8 +111,11 @@ class ValuesKept {
 // The registry editor's export of HKCU + path, as bytes; empty when none.
 std::string ExportBytes(const std::wstring& keyPath, const std::wstring& file);
 
-// Sets WinDir as InitPaths would, without making any folder.
-void UseSystemWindowsFolder();
+// The Windows folder as InitPaths finds it, with its final backslash.
+std::wstring SystemWindowsFolder();
+// The folders a test hands on: the Windows and system folders as InitPaths
+// finds them (no folder made) and the undo folder given.
+ProgramFolders FoldersWithUndo(const std::wstring& undoDir);
 
 void DeleteTree(const std::wstring& folder);
 

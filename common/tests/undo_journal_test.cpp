@@ -30,10 +30,7 @@ std::string Utf16File(const std::wstring& text) {
   return bytes;
 }
 
-class UndoJournalTest : public testing::Test {
- protected:
-  void SetUp() override { test::UseSystemWindowsFolder(); }
-};
+class UndoJournalTest : public testing::Test {};
 
 TEST_F(UndoJournalTest, SavedFileHoldsExactlyTheBomHeaderAndOneBlockPerValue) {
   ScratchKey key(L"JournalBytes");
@@ -49,7 +46,7 @@ TEST_F(UndoJournalTest, SavedFileHoldsExactlyTheBomHeaderAndOneBlockPerValue) {
   ScratchFolder folder(L"JournalBytes");
 
   RegUndoJournal journal;
-  journal.StartFor(folder.path(), 2010, 5, 17);
+  journal.StartFor(test::FoldersWithUndo(folder.path()), 2010, 5, 17);
   EXPECT_EQ(journal.fileName(), L"Undo 10-05-17-01.reg");
   const std::wstring withSlash = key.path() + L"\\";
   for (const wchar_t* name : {L"Path", L"", L"Small", L"All", L"Bin", L"Multi", L"Exp", L"Missing"}) {
@@ -83,7 +80,7 @@ TEST_F(UndoJournalTest, TakesTheNextFreeNameAndNeverOverwritesAnUndoFile) {
     ASSERT_EQ(WriteFileBytes(folder.path() + L"\\" + name, "old", WriteMode::CreateNew), 0u);
   }
   RegUndoJournal journal;
-  journal.StartFor(folder.path(), 2010, 5, 17);
+  journal.StartFor(test::FoldersWithUndo(folder.path()), 2010, 5, 17);
   EXPECT_EQ(journal.fileName(), L"Undo 10-05-17-03.reg");
 
   // A journal of its two header lines alone is not saved.
@@ -128,7 +125,7 @@ TEST_F(UndoJournalTest, ImportingTheUndoFileRestoresEveryValueAndKeyByteForByte)
   RegGetValueNames(HKEY_CURRENT_USER, path, names);
   ASSERT_EQ(names.size(), 11u);
   RegUndoJournal journal;
-  journal.StartFor(folder.path(), 2026, 1, 2);
+  journal.StartFor(test::FoldersWithUndo(folder.path()), 2026, 1, 2);
   FixScript script;
   for (const std::wstring& name : names) {
     ASSERT_TRUE(journal.AddValue(RegRoot::CurrentUser, path, name)) << name;
@@ -137,12 +134,12 @@ TEST_F(UndoJournalTest, ImportingTheUndoFileRestoresEveryValueAndKeyByteForByte)
   ASSERT_TRUE(journal.AddKey(RegRoot::CurrentUser, path + L"\\Sub\\"));
   ASSERT_TRUE(script.DeleteKey(RegRoot::CurrentUser, path + L"\\Sub"));
   ASSERT_TRUE(journal.Save());
-  ASSERT_TRUE(script.SaveAndImport(folder.path()));
+  ASSERT_TRUE(script.SaveAndImport(test::FoldersWithUndo(folder.path())));
 
   EXPECT_EQ(RegGetValueNames(HKEY_CURRENT_USER, path, names), 0u);
   EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, path + L"\\Sub"));
 
-  ASSERT_TRUE(ImportRegFile(journal.filePath()));
+  ASSERT_TRUE(ImportRegFile(test::SystemWindowsFolder(), journal.filePath()));
   EXPECT_EQ(test::ExportBytes(path, exportFile), before);
 }
 
@@ -161,7 +158,7 @@ TEST_F(UndoJournalTest, ExportOfAKeyWithABrokenKeyNameIsNotJournalled) {
   ScratchFolder folder(L"BrokenExport");
 
   RegUndoJournal journal;
-  journal.StartFor(folder.path(), 2026, 1, 2);
+  journal.StartFor(test::FoldersWithUndo(folder.path()), 2026, 1, 2);
   EXPECT_FALSE(journal.AddKey(RegRoot::CurrentUser, key.path()));
   EXPECT_FALSE(journal.AddKey(RegRoot::CurrentUser, key.path() + L"\\Missing"));
   EXPECT_FALSE(journal.HasChanges());
@@ -180,7 +177,7 @@ TEST_F(UndoJournalTest, ValueNameThatWouldBreakAScriptNeverReachesOneAndTheOther
   ScratchFolder folder(L"Injection");
 
   RegUndoJournal journal;
-  journal.StartFor(folder.path(), 2026, 1, 2);
+  journal.StartFor(test::FoldersWithUndo(folder.path()), 2026, 1, 2);
   FixScript script;
   std::vector<std::wstring> names;
   RegGetValueNames(HKEY_CURRENT_USER, key.path(), names);
@@ -204,7 +201,7 @@ TEST_F(UndoJournalTest, ValueNameThatWouldBreakAScriptNeverReachesOneAndTheOther
     EXPECT_EQ(line.find(L"InjectionVictim"), std::wstring::npos) << "script line reaches the victim";
   }
   ASSERT_TRUE(journal.Save());
-  ASSERT_TRUE(script.SaveAndImport(folder.path()));
+  ASSERT_TRUE(script.SaveAndImport(test::FoldersWithUndo(folder.path())));
 
   EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, victim.path(), L"keep"));
   EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, key.path(), L"ordinary"));
@@ -238,15 +235,15 @@ TEST_F(UndoJournalTest, KeysOfEveryRootAreJournalledDeletedAndRestored) {
     ASSERT_TRUE(RegWriteInt(row.key, row.path, L"n", 5));
 
     RegUndoJournal journal;
-    journal.StartFor(folder.path(), 2026, 2, 3);
+    journal.StartFor(test::FoldersWithUndo(folder.path()), 2026, 2, 3);
     FixScript script;
     ASSERT_TRUE(journal.AddKey(root, row.path + L"\\"));
     ASSERT_TRUE(script.DeleteKey(root, row.path));
     ASSERT_TRUE(journal.Save());
-    ASSERT_TRUE(script.SaveAndImport(folder.path()));
+    ASSERT_TRUE(script.SaveAndImport(test::FoldersWithUndo(folder.path())));
     EXPECT_FALSE(RegKeyExists(row.key, row.path));
 
-    ASSERT_TRUE(ImportRegFile(journal.filePath()));
+    ASSERT_TRUE(ImportRegFile(test::SystemWindowsFolder(), journal.filePath()));
     EXPECT_EQ(RegReadStr(row.key, row.path + L"\\Child", L"v"), L"C:\\X.EXE");
     EXPECT_EQ(RegReadInt(row.key, row.path, L"n"), 5);
     RegDeleteTreeW(row.key, RegApiPath(row.path).c_str());

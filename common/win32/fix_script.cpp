@@ -5,7 +5,6 @@
 #include "common/limits.h"
 #include "common/path_text.h"
 #include "common/win32/file_removal.h"
-#include "common/win32/folders.h"
 #include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
 
@@ -27,20 +26,20 @@ bool FixScript::Save(const std::wstring& path) const {
   return WriteFileBytes(path, bytes, WriteMode::CreateNew) == ERROR_SUCCESS;
 }
 
-bool FixScript::SaveAndImport(const std::wstring& folder, const std::function<void()>& pump) {
-  if (!HasChanges() || folder.empty()) return false;
+bool FixScript::SaveAndImport(const ProgramFolders& folders, const std::function<void()>& pump) {
+  if (!HasChanges() || folders.undoDir.empty()) return false;
   RegFileLock lock;
   if (!lock.held()) return false;
-  const std::wstring path = FixFilePath(folder);
+  const std::wstring path = FixFilePath(folders.undoDir);
   if (!Save(path)) return false;
   WaitPumping(limits::kFixImportDelayMs, pump);
-  return ImportRegFile(path, pump);
+  return ImportRegFile(folders.winDir, path, pump);
 }
 
 std::wstring FixFilePath(const std::wstring& folder) { return JoinPath(folder, L"Tuvora.reg"); }
 
-void DeleteFixFile() {
-  if (!UndoDir.empty()) DeleteFoundFile(FixFilePath(UndoDir));
+void DeleteFixFile(const std::wstring& undoDir) {
+  if (!undoDir.empty()) DeleteFoundFile(FixFilePath(undoDir));
 }
 
 bool CanScriptItem(const std::wstring& keyPath, const std::wstring& name, const std::wstring& data) {

@@ -8,22 +8,6 @@
 
 namespace tuvora {
 
-std::wstring AppDir;
-std::wstring UpdateDir;
-std::wstring BaseDir;
-std::wstring WinDir;
-std::wstring SysDir;
-std::wstring ProgramFilesDir;
-std::wstring ProgramFilesX86Dir;
-std::wstring CommonFilesDir;
-std::wstring AppDataDir;
-std::wstring UserProfileDir;
-std::wstring InternetCacheDir;
-std::wstring UndoDir;
-std::wstring UserStartupDir;
-std::wstring CommonStartupDir;
-int WindowsMajorVersion = 0;
-
 namespace {
 
 constexpr wchar_t kUndoSubFolder[] = L"Brivane Labs\\Tuvora\\Undo";
@@ -97,63 +81,66 @@ bool EnsureFolder(const std::wstring& folder) {
          FolderExists(path);
 }
 
-void InitPaths() {
-  AppDir = ProgramFolder();
-  UpdateDir = AppDir.empty() ? std::wstring() : AppDir + L"Update\\";
-  BaseDir = AppDir.empty() ? std::wstring() : AppDir + L"Base\\";
-  WinDir = SystemFolder([](wchar_t* buffer, UINT size) { return GetWindowsDirectoryW(buffer, size); });
-  SysDir = SystemFolder([](wchar_t* buffer, UINT size) { return GetSystemDirectoryW(buffer, size); });
-  ProgramFilesDir = ShellFolder(CSIDL_PROGRAM_FILES);
-  ProgramFilesX86Dir = ShellFolder(CSIDL_PROGRAM_FILESX86);
-  CommonFilesDir = ShellFolder(CSIDL_PROGRAM_FILES_COMMON);
-  AppDataDir = ShellFolder(CSIDL_APPDATA);
-  UserProfileDir = ShellFolder(CSIDL_PROFILE);
-  InternetCacheDir = ShellFolder(CSIDL_INTERNET_CACHE);
-  UndoDir = AppDataDir.empty() ? std::wstring() : AppDataDir + kUndoSubFolder;
+ProgramFolders InitPaths() {
+  ProgramFolders f;
+  f.appDir = ProgramFolder();
+  f.updateDir = f.appDir.empty() ? std::wstring() : f.appDir + L"Update\\";
+  f.baseDir = f.appDir.empty() ? std::wstring() : f.appDir + L"Base\\";
+  f.winDir = SystemFolder([](wchar_t* buffer, UINT size) { return GetWindowsDirectoryW(buffer, size); });
+  f.sysDir = SystemFolder([](wchar_t* buffer, UINT size) { return GetSystemDirectoryW(buffer, size); });
+  f.programFilesDir = ShellFolder(CSIDL_PROGRAM_FILES);
+  f.programFilesX86Dir = ShellFolder(CSIDL_PROGRAM_FILESX86);
+  f.commonFilesDir = ShellFolder(CSIDL_PROGRAM_FILES_COMMON);
+  f.appDataDir = ShellFolder(CSIDL_APPDATA);
+  f.userProfileDir = ShellFolder(CSIDL_PROFILE);
+  f.internetCacheDir = ShellFolder(CSIDL_INTERNET_CACHE);
+  f.undoDir = f.appDataDir.empty() ? std::wstring() : f.appDataDir + kUndoSubFolder;
 
-  if (!EnsureFolder(UndoDir)) UndoDir = WithoutFinalBackslash(AppDir);
-  if (!EnsureFolder(BaseDir)) BaseDir = AppDir;
-  if (!EnsureFolder(UpdateDir)) UpdateDir = AppDir;
+  if (!EnsureFolder(f.undoDir)) f.undoDir = WithoutFinalBackslash(f.appDir);
+  if (!EnsureFolder(f.baseDir)) f.baseDir = f.appDir;
+  if (!EnsureFolder(f.updateDir)) f.updateDir = f.appDir;
+  return f;
 }
 
-void InitSchedulerPaths() {
+ProgramFolders InitSchedulerPaths() {
   static const wchar_t kVersionKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
   static const wchar_t kShellFoldersKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
   static const wchar_t kCachePathsKey[] =
       L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Cache\\Paths";
-  AppDir = ProgramFolder();
-  UpdateDir.clear();
-  BaseDir.clear();
-  WinDir = SystemFolder([](wchar_t* buffer, UINT size) { return GetWindowsDirectoryW(buffer, size); });
-  SysDir = SystemFolder([](wchar_t* buffer, UINT size) { return GetSystemDirectoryW(buffer, size); });
-  ProgramFilesDir = RegistryFolder(HKEY_LOCAL_MACHINE, kVersionKey, L"ProgramFilesDir");
-  ProgramFilesX86Dir = RegistryFolder(HKEY_LOCAL_MACHINE, kVersionKey, L"ProgramFilesDir (x86)");
-  CommonFilesDir = RegistryFolder(HKEY_LOCAL_MACHINE, kVersionKey, L"CommonFilesDir");
-  AppDataDir = RegistryFolder(HKEY_CURRENT_USER, kShellFoldersKey, L"AppData");
+  ProgramFolders f;
+  f.appDir = ProgramFolder();
+  f.winDir = SystemFolder([](wchar_t* buffer, UINT size) { return GetWindowsDirectoryW(buffer, size); });
+  f.sysDir = SystemFolder([](wchar_t* buffer, UINT size) { return GetSystemDirectoryW(buffer, size); });
+  f.programFilesDir = RegistryFolder(HKEY_LOCAL_MACHINE, kVersionKey, L"ProgramFilesDir");
+  f.programFilesX86Dir = RegistryFolder(HKEY_LOCAL_MACHINE, kVersionKey, L"ProgramFilesDir (x86)");
+  f.commonFilesDir = RegistryFolder(HKEY_LOCAL_MACHINE, kVersionKey, L"CommonFilesDir");
+  f.appDataDir = RegistryFolder(HKEY_CURRENT_USER, kShellFoldersKey, L"AppData");
   // Read before the shell is asked for the profile: asking may rewrite the
   // Shell Folders values.
   const std::wstring cacheValue = RegReadStr(HKEY_CURRENT_USER, kShellFoldersKey, L"Cache");
-  UserProfileDir = ShellFolder(CSIDL_PROFILE);
+  f.userProfileDir = ShellFolder(CSIDL_PROFILE);
   // A value too short to name a folder means the machine-wide one.
   if (cacheValue.size() >= 3) {
     const std::wstring cache = IsLocalAbsolutePath(cacheValue) ? WithFinalBackslash(cacheValue) : std::wstring();
-    InternetCacheDir = cache.empty() ? std::wstring() : cache + L"Content.IE5\\";
+    f.internetCacheDir = cache.empty() ? std::wstring() : cache + L"Content.IE5\\";
   } else {
-    const std::wstring directory = CommandToFilePath(RegReadStr(HKEY_LOCAL_MACHINE, kCachePathsKey, L"Directory"));
-    InternetCacheDir = IsLocalAbsolutePath(directory) ? WithFinalBackslash(directory) : std::wstring();
+    const std::wstring directory =
+        CommandToFilePath(RegReadStr(HKEY_LOCAL_MACHINE, kCachePathsKey, L"Directory"), f);
+    f.internetCacheDir = IsLocalAbsolutePath(directory) ? WithFinalBackslash(directory) : std::wstring();
   }
-  UndoDir = AppDataDir.empty() ? std::wstring() : AppDataDir + kUndoSubFolder;
-  if (!EnsureFolder(UndoDir)) UndoDir = WithoutFinalBackslash(AppDir);
+  f.undoDir = f.appDataDir.empty() ? std::wstring() : f.appDataDir + kUndoSubFolder;
+  if (!EnsureFolder(f.undoDir)) f.undoDir = WithoutFinalBackslash(f.appDir);
+  return f;
 }
 
-FolderSet CurrentFolders() {
+FolderSet FolderSetOf(const ProgramFolders& f) {
   FolderSet folders;
-  folders.windows = WinDir;
-  folders.system = SysDir;
-  folders.programFiles = ProgramFilesDir;
-  folders.programFilesX86 = ProgramFilesX86Dir;
-  folders.commonFiles = CommonFilesDir;
-  folders.userProfile = UserProfileDir;
+  folders.windows = f.winDir;
+  folders.system = f.sysDir;
+  folders.programFiles = f.programFilesDir;
+  folders.programFilesX86 = f.programFilesX86Dir;
+  folders.commonFiles = f.commonFilesDir;
+  folders.userProfile = f.userProfileDir;
   return folders;
 }
 
@@ -168,9 +155,9 @@ bool SystemFileExists(const std::wstring& path, const std::wstring& windowsDir,
   return SystemFileExists(path, windowsDir, std::function<bool(const std::wstring&)>(fileExists));
 }
 
-PathProbe SystemPathProbe() {
+PathProbe SystemPathProbe(const ProgramFolders& folders) {
   PathProbe probe;
-  probe.folders = CurrentFolders();
+  probe.folders = FolderSetOf(folders);
   probe.upperCase = UpperCaseSystem;
   probe.fileExists = [](const std::wstring& path) { return FileExists(path); };
   probe.folderExists = [](const std::wstring& path) { return FolderExists(path); };
@@ -181,12 +168,12 @@ PathProbe SystemPathProbe() {
   return probe;
 }
 
-std::wstring ExpandPathVariables(const std::wstring& text) {
-  return ExpandPathVariables(text, CurrentFolders());
+std::wstring ExpandPathVariables(const std::wstring& text, const ProgramFolders& folders) {
+  return ExpandPathVariables(text, FolderSetOf(folders));
 }
 
-std::wstring CommandToFilePath(const std::wstring& text) {
-  return CommandToFilePath(text, CurrentFolders(), UpperCaseSystem);
+std::wstring CommandToFilePath(const std::wstring& text, const ProgramFolders& folders) {
+  return CommandToFilePath(text, FolderSetOf(folders), UpperCaseSystem);
 }
 
 }  // namespace tuvora

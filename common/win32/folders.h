@@ -1,12 +1,11 @@
-// The program's folders, held in globals that every page reads, and the
-// path utilities over them with the system's own upper-casing.
+// The program's folders as one value, which the program sets up once
+// (InitPaths; the scheduler InitSchedulerPaths) and hands to what needs
+// them, and the path utilities over them with the system's own upper-casing.
 //
-// Every folder global is either empty (the system could not name it: a step
-// that needs it is skipped, and no path is ever built from it) or ends in a
-// backslash; UndoDir alone has no final backslash, callers join it with "\".
-// The platform-free rules live in common/path_text.h. The scheduler fills
-// the same globals with its own set-up (RegistryFolder for the folders it
-// takes from registry values).
+// Every folder is either empty (the system could not name it: a step that
+// needs it is skipped, and no path is ever built from it) or ends in a
+// backslash; undoDir alone has no final backslash, callers join it with "\".
+// The platform-free rules live in common/path_text.h.
 #pragma once
 
 #include <windows.h>
@@ -19,21 +18,20 @@
 
 namespace tuvora {
 
-extern std::wstring AppDir;              // the program folder (ProgramFolder), never the working directory
-extern std::wstring UpdateDir;           // AppDir + "Update\" (AppDir when it cannot be made)
-extern std::wstring BaseDir;             // AppDir + "Base\" (AppDir when it cannot be made)
-extern std::wstring WinDir;              // the Windows folder
-extern std::wstring SysDir;              // the system folder
-extern std::wstring ProgramFilesDir;     // CSIDL_PROGRAM_FILES
-extern std::wstring ProgramFilesX86Dir;  // CSIDL_PROGRAM_FILESX86 (%PROGRAMFILES(X86)%)
-extern std::wstring CommonFilesDir;      // CSIDL_PROGRAM_FILES_COMMON
-extern std::wstring AppDataDir;          // CSIDL_APPDATA
-extern std::wstring UserProfileDir;      // CSIDL_PROFILE (the parent of AppData is not the profile)
-extern std::wstring InternetCacheDir;    // CSIDL_INTERNET_CACHE
-extern std::wstring UndoDir;             // AppDataDir + "Brivane Labs\Tuvora\Undo", no final backslash
-extern std::wstring UserStartupDir;      // set by the startup manager
-extern std::wstring CommonStartupDir;    // set by the startup manager
-extern int WindowsMajorVersion;          // set by the main window; 0 when unknown
+struct ProgramFolders {
+  std::wstring appDir;              // the program folder (ProgramFolder), never the working directory
+  std::wstring updateDir;           // appDir + "Update\" (appDir when it cannot be made)
+  std::wstring baseDir;             // appDir + "Base\" (appDir when it cannot be made)
+  std::wstring winDir;              // the Windows folder
+  std::wstring sysDir;              // the system folder
+  std::wstring programFilesDir;     // CSIDL_PROGRAM_FILES
+  std::wstring programFilesX86Dir;  // CSIDL_PROGRAM_FILESX86 (%PROGRAMFILES(X86)%)
+  std::wstring commonFilesDir;      // CSIDL_PROGRAM_FILES_COMMON
+  std::wstring appDataDir;          // CSIDL_APPDATA
+  std::wstring userProfileDir;      // CSIDL_PROFILE (the parent of AppData is not the profile)
+  std::wstring internetCacheDir;    // CSIDL_INTERNET_CACHE
+  std::wstring undoDir;             // appDataDir + "Brivane Labs\Tuvora\Undo", no final backslash
+};
 
 // The folder of the running executable, with a final backslash; empty when
 // the system cannot name it. The programs start each other from there and
@@ -51,19 +49,19 @@ std::wstring ProgramFolder();
 // folder of their own; an empty folder gives the executable's folder back.
 void SetProgramFolder(std::wstring folder);
 
-// Sets every folder above but the last three and creates UndoDir, BaseDir
-// and UpdateDir with their missing parents; a folder that cannot be made
-// becomes AppDir (UndoDir without AppDir's final backslash).
-void InitPaths();
+// The main program's folders: every one above, with undoDir, baseDir and
+// updateDir made with their missing parents; a folder that cannot be made
+// becomes appDir (undoDir without appDir's final backslash).
+ProgramFolders InitPaths();
 
-// The scheduler's own set-up: AppDir, WinDir and SysDir as InitPaths sets
+// The scheduler's own set-up: appDir, winDir and sysDir as InitPaths sets
 // them; the program-files, common-files and application-data folders from
 // the registry values the system keeps of them (RegistryFolder); the
-// profile from the shell; InternetCacheDir from the user's "Cache" shell
+// profile from the shell; internetCacheDir from the user's "Cache" shell
 // folder with "Content.IE5\" below it, or, when that value is missing, from
-// the machine's cache "Directory" value. Creates UndoDir alone (AppDir when
-// it cannot be made); UpdateDir and BaseDir stay empty.
-void InitSchedulerPaths();
+// the machine's cache "Directory" value. Makes undoDir alone (appDir when
+// it cannot be made); updateDir and baseDir stay empty.
+ProgramFolders InitSchedulerPaths();
 
 // A shell folder (CSIDL_...) with a final backslash; empty when the shell
 // cannot name it.
@@ -77,8 +75,8 @@ std::wstring RegistryFolder(HKEY root, const std::wstring& keyPath, const std::w
 // Whether the folder exists, creating it with its missing parents if not.
 bool EnsureFolder(const std::wstring& folder);
 
-// The globals as the platform-free utilities take them.
-FolderSet CurrentFolders();
+// The folders as the platform-free utilities take them.
+FolderSet FolderSetOf(const ProgramFolders& folders);
 
 // Upper-cases every letter by the system's locale rules.
 std::wstring UpperCaseSystem(const std::wstring& text);
@@ -88,14 +86,13 @@ std::wstring UpperCaseSystem(const std::wstring& text);
 bool SystemFileExists(const std::wstring& path, const std::wstring& windowsDir,
                       bool (*fileExists)(const std::wstring& path) = FileExists);
 
-// The system's answers for the judges of file references: the folder
-// globals as they are now, the system's upper-casing, FileExists,
-// FolderExists and whether a drive is a present fixed disk (GetDriveType,
-// asked each time).
-PathProbe SystemPathProbe();
+// The system's answers for the judges of file references: the folders
+// given, the system's upper-casing, FileExists, FolderExists and whether a
+// drive is a present fixed disk (GetDriveType, asked each time).
+PathProbe SystemPathProbe(const ProgramFolders& folders);
 
-// The path utilities over the folder globals.
-std::wstring ExpandPathVariables(const std::wstring& text);
-std::wstring CommandToFilePath(const std::wstring& text);
+// The path utilities over the folders, with the system's upper-casing.
+std::wstring ExpandPathVariables(const std::wstring& text, const ProgramFolders& folders);
+std::wstring CommandToFilePath(const std::wstring& text, const ProgramFolders& folders);
 
 }  // namespace tuvora

@@ -2,7 +2,6 @@
 
 #include "common/limits.h"
 #include "common/win32/file_removal.h"
-#include "common/win32/folders.h"
 
 namespace tuvora {
 
@@ -45,9 +44,10 @@ bool WaitFor(HANDLE handle, DWORD ms, const std::function<void()>& pump) {
 
 void WaitPumping(DWORD ms, const std::function<void()>& pump) { WaitFor(nullptr, ms, pump); }
 
-bool RunRegedit(const std::wstring& commandLine, DWORD waitMs, const std::function<void()>& pump) {
-  if (standIn.program.empty() && WinDir.empty()) return false;
-  const std::wstring application = standIn.program.empty() ? WinDir + L"regedit.exe" : standIn.program;
+bool RunRegedit(const std::wstring& windowsDir, const std::wstring& commandLine, DWORD waitMs,
+                const std::function<void()>& pump) {
+  if (standIn.program.empty() && windowsDir.empty()) return false;
+  const std::wstring application = standIn.program.empty() ? windowsDir + L"regedit.exe" : standIn.program;
   std::wstring writable = commandLine;  // CreateProcessW may write into it
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
@@ -67,8 +67,8 @@ bool RunRegedit(const std::wstring& commandLine, DWORD waitMs, const std::functi
   return ended;
 }
 
-bool ImportRegFile(const std::wstring& file, const std::function<void()>& pump) {
-  return RunRegedit(L" /s \"" + file + L"\"", RegImportWaitMs(), pump);
+bool ImportRegFile(const std::wstring& windowsDir, const std::wstring& file, const std::function<void()>& pump) {
+  return RunRegedit(windowsDir, L" /s \"" + file + L"\"", RegImportWaitMs(), pump);
 }
 
 DWORD RegImportWaitMs() { return standIn.importWaitMs; }
@@ -83,7 +83,8 @@ RegeditStandIn::~RegeditStandIn() {
   standIn.importWaitMs = limits::kRegImportWaitMs;
 }
 
-bool ExportRegKey(RegRoot root, const std::wstring& keyPath, const std::wstring& file) {
+bool ExportRegKey(const std::wstring& windowsDir, RegRoot root, const std::wstring& keyPath,
+                  const std::wstring& file) {
   if (!IsSafeRegKeyPath(keyPath) || file.find(L'"') != std::wstring::npos) return false;
   const std::wstring path = RegFileKeyPath(keyPath);
   if (path.empty()) return false;
@@ -91,7 +92,7 @@ bool ExportRegKey(RegRoot root, const std::wstring& keyPath, const std::wstring&
   if (DeleteFoundFile(file) == FileRemoval::Kept) return false;
   std::wstring key(RegRootName(root));
   key += path;
-  const bool ended = RunRegedit(L"/s /e \"" + file + L"\" \"" + key + L"\"");
+  const bool ended = RunRegedit(windowsDir, L"/s /e \"" + file + L"\" \"" + key + L"\"");
   const DWORD attributes = GetFileAttributesW(file.c_str());
   if (!ended) {
     // A late editor may still be writing: never read a half file.

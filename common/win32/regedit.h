@@ -17,7 +17,8 @@
 
 namespace tuvora {
 
-// Starts WinDir + "regedit.exe" with commandLine as its whole command line
+// Starts windowsDir + "regedit.exe" (the Windows folder with its final
+// backslash; none when it is empty) with commandLine as its whole command line
 // (nothing put in front), no handle inheritance, detached, at high priority,
 // its window hidden, in the caller's environment and folder; waits for it
 // at most waitMs (10 seconds unless told). An editor still running then is
@@ -25,13 +26,14 @@ namespace tuvora {
 // the .reg file lock go. Answers whether it started and ended by itself
 // within that time. pump, when given, handles the window messages that
 // arrive meanwhile, so the window that waits stays responsive.
-bool RunRegedit(const std::wstring& commandLine, DWORD waitMs = limits::kRegeditWaitMs,
-                const std::function<void()>& pump = {});
+bool RunRegedit(const std::wstring& windowsDir, const std::wstring& commandLine,
+                DWORD waitMs = limits::kRegeditWaitMs, const std::function<void()>& pump = {});
 
 // Imports a .reg file silently: RunRegedit(" /s \"file\""), waiting at most
 // RegImportWaitMs(); false when the editor did not start or did not end in
 // that time.
-bool ImportRegFile(const std::wstring& file, const std::function<void()>& pump = {});
+bool ImportRegFile(const std::wstring& windowsDir, const std::wstring& file,
+                   const std::function<void()>& pump = {});
 
 // How long an import waits: limits::kRegImportWaitMs unless a stand-in is in place.
 DWORD RegImportWaitMs();
@@ -53,7 +55,8 @@ void WaitPumping(DWORD ms, const std::function<void()>& pump);
 // for a key ending in one) to file, deleting an old file first. Answers
 // whether the editor ended in time and the file exists; a missing key gives
 // no file. A key path that IsSafeRegKeyPath refuses is not exported.
-bool ExportRegKey(RegRoot root, const std::wstring& keyPath, const std::wstring& file);
+bool ExportRegKey(const std::wstring& windowsDir, RegRoot root, const std::wstring& keyPath,
+                  const std::wstring& file);
 
 // Held while a .reg file is saved, waited for or imported, so the main
 // program and the scheduler take turns (a named mutex; re-entrant in one

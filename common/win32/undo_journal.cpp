@@ -4,25 +4,23 @@
 
 #include "common/limits.h"
 #include "common/win32/file_removal.h"
-#include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/regedit.h"
 #include "common/win32/text_file.h"
 
 namespace tuvora {
 
-RegUndoJournal UndoJournal;
-
 RegUndoJournal::RegUndoJournal() : text_(kVersion5Header) {}
 
-void RegUndoJournal::Start(const std::wstring& folder) {
+void RegUndoJournal::Start(const ProgramFolders& folders) {
   SYSTEMTIME today;
   GetLocalTime(&today);
-  StartFor(folder, today.wYear, today.wMonth, today.wDay);
+  StartFor(folders, today.wYear, today.wMonth, today.wDay);
 }
 
-void RegUndoJournal::StartFor(const std::wstring& folder, int year, int month, int day) {
-  folder_ = folder;
+void RegUndoJournal::StartFor(const ProgramFolders& folders, int year, int month, int day) {
+  folder_ = folders.undoDir;
+  windowsDir_ = folders.winDir;
   year_ = year;
   month_ = month;
   day_ = day;
@@ -62,7 +60,7 @@ bool RegUndoJournal::AddKey(RegRoot root, const std::wstring& keyPath) {
   RegFileLock lock;
   if (!lock.held()) return false;
   const std::wstring exportFile = RegExportFile();
-  if (exportFile.empty() || !ExportRegKey(root, keyPath, exportFile)) return false;
+  if (exportFile.empty() || !ExportRegKey(windowsDir_, root, keyPath, exportFile)) return false;
   const std::optional<std::vector<std::wstring>> lines = LoadTextLines(exportFile, limits::kMaxRegFileBytes);
   DeleteFoundFile(exportFile);
   if (!lines || lines->size() <= 2 || (*lines)[0] != kVersion5Header || !(*lines)[1].empty()) {
@@ -95,16 +93,6 @@ bool RegUndoJournal::Save() {
   text_.Clear();
   return true;
 }
-
-void NewUndoJournal() { UndoJournal.Start(UndoDir); }
-
-bool JournalValue(RegRoot root, const std::wstring& keyPath, const std::wstring& name) {
-  return UndoJournal.AddValue(root, keyPath, name);
-}
-
-bool JournalKey(RegRoot root, const std::wstring& keyPath) { return UndoJournal.AddKey(root, keyPath); }
-
-const std::wstring& UndoFileName() { return UndoJournal.fileName(); }
 
 std::wstring RegExportFile() {
   wchar_t buffer[MAX_PATH + 1] = {};

@@ -2,12 +2,14 @@
 // to change, kept as the lines of a "Windows Registry Editor Version 5.00"
 // file and saved as an undo file the undo manager can import again.
 //
-// Use, once per change set (one thread):
-//   NewUndoJournal();                       // next free "Undo YY-MM-DD-NN.reg"
-//   if (!CanScriptItem(key, name)) skip;    // passed over, never counted
-//   if (!JournalValue(root, key, name)) skip;   // no record: no change
+// Each program keeps one journal: the main window owns the wizard's and lends
+// it to the pages; the scheduler owns its own for its run. Use, once per
+// change set (one thread):
+//   journal.Start(folders);                     // next free "Undo YY-MM-DD-NN.reg" in undoDir
+//   if (!CanScriptItem(key, name)) skip;        // passed over, never counted
+//   if (!journal.AddValue(root, key, name)) skip;   // no record: no change
 //   ... add the fix lines ...
-//   if (!UndoJournal.Save()) do not import the fix script;
+//   if (!journal.Save()) do not import the fix script;
 //
 // A value is recorded with its exact type and bytes (strings in the string
 // form, other types as hex(N)), so importing the undo file restores it
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "common/reg_script.h"
+#include "common/win32/folders.h"
 
 namespace tuvora {
 
@@ -25,10 +28,12 @@ class RegUndoJournal {
  public:
   RegUndoJournal();
 
-  // Chooses the next free name for today in folder and empties the journal.
-  void Start(const std::wstring& folder);
+  // Chooses the next free name for today in the undo folder and empties the
+  // journal; a whole key is exported by the registry editor of the Windows
+  // folder.
+  void Start(const ProgramFolders& folders);
   // Same with a given date (tests).
-  void StartFor(const std::wstring& folder, int year, int month, int day);
+  void StartFor(const ProgramFolders& folders, int year, int month, int day);
 
   // Records one value: its key line and its value line. A missing value
   // gives its deletion line ("name"=-), so that importing the journal removes
@@ -60,22 +65,14 @@ class RegUndoJournal {
 
  private:
   std::wstring folder_;
+  std::wstring windowsDir_;
   std::wstring fileName_;
   int year_ = 0, month_ = 0, day_ = 0, number_ = 0;
   RegScript text_;
 };
 
-// The program's journal, in UndoDir.
-extern RegUndoJournal UndoJournal;
-
-// NewUndoJournal, JournalValue, JournalKey: the program's journal in UndoDir.
-void NewUndoJournal();
-bool JournalValue(RegRoot root, const std::wstring& keyPath, const std::wstring& name);
-bool JournalKey(RegRoot root, const std::wstring& keyPath);
-const std::wstring& UndoFileName();
-
-// The export file for a key: in the temporary folder, never in UndoDir (the
-// undo manager lists every .reg file there); one per process.
+// The export file for a key: in the temporary folder, never in the undo
+// folder (the undo manager lists every .reg file there); one per process.
 std::wstring RegExportFile();
 
 }  // namespace tuvora

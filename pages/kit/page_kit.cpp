@@ -2,7 +2,6 @@
 
 #include <shellapi.h>
 
-#include "common/win32/folders.h"
 #include "common/win32/text_file.h"
 #include "ui/boxes/detail_list.h"
 #include "ui/core/bitmap.h"
@@ -32,7 +31,7 @@ bool PageContext::ConfirmQuitWizard() const {
 }
 
 void PageContext::ShowHelp(HWND owner, const wchar_t* notFoundEnglish) const {
-  if (!OpenHelpFile(owner)) Inform(Text(L"Messages", L"HelpNotFound", notFoundEnglish));
+  if (!OpenHelpFile(owner, folders.appDir)) Inform(Text(L"Messages", L"HelpNotFound", notFoundEnglish));
 }
 
 void PageContext::ShowDetailList(const std::vector<std::wstring>& lines) const {
@@ -133,8 +132,8 @@ void OpenLink(HWND owner, const std::wstring& address) {
   ShellExecuteW(owner, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-bool OpenHelpFile(HWND owner) {
-  const std::wstring help = AppDir + L"Tuvora.chm";
+bool OpenHelpFile(HWND owner, const std::wstring& programFolder) {
+  const std::wstring help = programFolder + L"Tuvora.chm";
   if (!FileExists(help)) return false;
   OpenLink(owner, help);
   return true;

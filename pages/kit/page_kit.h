@@ -1,6 +1,7 @@
 // What every wizard page is built from: the context the composition root lends
 // each page for its lifetime (texts, the two message boxes, the wizard's state,
-// the language), the window of a 500 by 500 page with its header, the label and
+// the program's folders and undo journal, the language and the system's
+// version), the window of a 500 by 500 page with its header, the label and
 // picture builders, help and the Close glyph's question.
 #pragma once
 
@@ -10,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/win32/folders.h"
+#include "common/win32/undo_journal.h"
 #include "pages/kit/wizard_contract.h"
 #include "ui/boxes/message_boxes.h"
 #include "ui/core/language.h"
@@ -24,7 +27,14 @@ struct PageContext {
   ui::InfoBox& infoBox;
   ui::ConfirmBox& confirmBox;
   WizardState& wizard;
+  // The program's folders, set up by the main window (and again by the disk
+  // cleaner each time it is shown).
+  ProgramFolders& folders;
+  // The program's one undo journal: a page starts it, fills it and saves it
+  // within one change set.
+  RegUndoJournal& undoJournal;
   std::int32_t languageId = 1;
+  int windowsMajorVersion = 0;  // 0 when unknown
 
   std::wstring Text(std::wstring_view section, std::wstring_view key, std::wstring_view englishDefault) const;
   // The information box with text, modally.
@@ -70,7 +80,7 @@ void AnswerPageKey(ui::Form& page, ui::KeyEvent& key, const std::function<void()
 
 // Opens a web or mail address (or any file) with the shell's "open" verb, the window as owner.
 void OpenLink(HWND owner, const std::wstring& address);
-// Opens AppDir + "Tuvora.chm" with the shell's "open" verb; false when the file is missing.
-bool OpenHelpFile(HWND owner);
+// Opens programFolder + "Tuvora.chm" with the shell's "open" verb; false when the file is missing.
+bool OpenHelpFile(HWND owner, const std::wstring& programFolder);
 
 }  // namespace tuvora::kit

@@ -9,23 +9,23 @@ namespace tuvora::kit {
 
 namespace {
 
-// The application and the folders come first: the language file is found in AppDir.
-std::int32_t StartAndReadLanguage(HINSTANCE instance) {
+// The application and the folders come first: the language file is found in the program folder.
+ProgramFolders StartAndFindFolders(HINSTANCE instance) {
   ui::Application& application = ui::Application::Instance();
   application.Initialize(instance);
   application.SetTitle(L"Tuvora");
-  InitPaths();
-  return RegReadInt(HKEY_CURRENT_USER, kSettingsKey, kLanguageSetting);
+  return InitPaths();
 }
 
 }  // namespace
 
 StandaloneKit::StandaloneKit(HINSTANCE instance)
-    : languageId_(StartAndReadLanguage(instance)),
-      texts_(AppDir + std::wstring(LanguageFileName(languageId_))),
+    : folders_(StartAndFindFolders(instance)),
+      languageId_(RegReadInt(HKEY_CURRENT_USER, kSettingsKey, kLanguageSetting)),
+      texts_(folders_.appDir + std::wstring(LanguageFileName(languageId_))),
       infoBox_(texts_),
       confirmBox_(texts_),
-      context_{texts_, infoBox_, confirmBox_, wizard_, languageId_} {
+      context_{texts_, infoBox_, confirmBox_, wizard_, folders_, undoJournal_, languageId_} {
   infoBox_.Create();
   confirmBox_.Create();
 }

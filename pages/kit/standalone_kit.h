@@ -1,7 +1,7 @@
 // For the picture programs that show a page without the main window: the
 // application, the folders, the texts of the Language setting (the language
-// files in the program folder) and the two message boxes, made as the main
-// window makes them, and the page context over them.
+// files in the program folder), the two message boxes and an undo journal,
+// made as the main window makes them, and the page context over them.
 #pragma once
 
 #include <windows.h>
@@ -19,11 +19,13 @@ class StandaloneKit {
   const PageContext& context() const { return context_; }
 
  private:
+  ProgramFolders folders_;
   std::int32_t languageId_;
   ui::IniTexts texts_;
   ui::InfoBox infoBox_;
   ui::ConfirmBox confirmBox_;
   WizardState wizard_;
+  RegUndoJournal undoJournal_;
   PageContext context_;
 };
 

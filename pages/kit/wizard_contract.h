@@ -1,10 +1,13 @@
 // What every wizard page shares with the loop that shows it: the totals the
 // results window shows (pages only add to them), the quit flag a confirmed
-// Close sets, and the step result of the pages that can go back.
+// Close sets, the step result of the pages that can go back, and the blink of
+// the suggested button the main window and the pages share.
 #pragma once
 
 #include <cstdint>
 #include <limits>
+
+#include "common/limits.h"
 
 namespace tuvora::kit {
 
@@ -42,5 +45,16 @@ class WizardPage {
   virtual void ShowModal() = 0;
   virtual std::int32_t StepResult() const = 0;
 };
+
+// One tick of a blink timer: counts, and says whether the highlight shows
+// (odd ticks) and whether the timer stops (the sixth tick).
+struct BlinkStep {
+  bool highlightVisible;
+  bool stopTimer;
+};
+inline BlinkStep NextBlinkStep(std::int32_t& blinkCount) {
+  ++blinkCount;
+  return {blinkCount % 2 == 1, blinkCount >= limits::kBlinkTicks};
+}
 
 }  // namespace tuvora::kit

@@ -1,5 +1,5 @@
-// The undo manager's list: the undo files of UndoDir by name, each with a
-// tick, one of them selected. Platform-free: the folder listing and the
+// The undo manager's list: the undo files of the undo folder by name, each
+// with a tick, one of them selected. Platform-free: the folder listing and the
 // registry editor runs live in undo_manager.h.
 #pragma once
 

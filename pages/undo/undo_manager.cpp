@@ -38,7 +38,7 @@ std::wstring PreviewText(const std::vector<std::wstring>& lines) {
   return text;
 }
 
-int ApplyUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>& names,
+int ApplyUndoFiles(const ProgramFolders& folders, const std::vector<std::wstring>& names,
                    const std::function<void()>& pump) {
   RegFileLock lock;
   if (!lock.held()) return 0;
@@ -46,7 +46,7 @@ int ApplyUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>&
   for (const std::wstring& name : names) {
     if (pump) pump();
     // The file name comes from the folder listing: it holds no quote.
-    if (ImportRegFile(JoinPath(undoDir, name), pump)) ++ran;
+    if (ImportRegFile(folders.winDir, JoinPath(folders.undoDir, name), pump)) ++ran;
   }
   return ran;
 }

@@ -1,12 +1,14 @@
-// What the undo manager does with the files of UndoDir: lists them, shows
-// one, imports the ticked ones with the registry editor, deletes them, and
-// saves the shown text under another name.
+// What the undo manager does with the files of the undo folder: lists them,
+// shows one, imports the ticked ones with the registry editor, deletes them,
+// and saves the shown text under another name.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "common/win32/folders.h"
 
 namespace tuvora::undo {
 
@@ -20,11 +22,12 @@ std::optional<std::vector<std::wstring>> LoadUndoFile(const std::wstring& undoDi
 // The lines as the preview shows them, joined by CR LF.
 std::wstring PreviewText(const std::vector<std::wstring>& lines);
 
-// Imports each file in order (ImportRegFile: a bounded wait that handles
-// window messages through pump), under the .reg file lock (the scheduler may
-// be importing too). Answers the number of editor runs that ended by
-// themselves in time: 0 when the lock was not had.
-int ApplyUndoFiles(const std::wstring& undoDir, const std::vector<std::wstring>& names,
+// Imports each file of the undo folder in order with the registry editor of
+// the Windows folder (ImportRegFile: a bounded wait that handles window
+// messages through pump), under the .reg file lock (the scheduler may be
+// importing too). Answers the number of editor runs that ended by themselves
+// in time: 0 when the lock was not had.
+int ApplyUndoFiles(const ProgramFolders& folders, const std::vector<std::wstring>& names,
                    const std::function<void()>& pump = {});
 // Deletes each file that is still there (never a link, nor what it leads
 // to: DeleteFoundFile). Answers how many of the names have no file left (one

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "common/byte_view.h"
@@ -274,6 +275,114 @@ int Archive::OpenVolume(const std::string& path, std::unique_ptr<Volume>& out) {
   return code::kSuccess;
 }
 
+namespace {
+
+// The flags of a RAR 5 main header as the reader keeps them; nothing when the
+// header is cut short.
+std::optional<std::uint32_t> MainFlags5(VintReader& r) {
+  std::uint64_t archive_flags = 0, volume_number = 0;
+  if (!r.Vint(archive_flags)) return std::nullopt;
+  if ((archive_flags & 0x0002) && !r.Vint(volume_number)) return std::nullopt;
+  std::uint32_t f = 0;
+  if (archive_flags & 0x0001) f |= archive_flag::kVolume | archive_flag::kNewNumbering;
+  if (archive_flags & 0x0004) f |= archive_flag::kSolid;
+  if (archive_flags & 0x0008) f |= archive_flag::kRecovery;
+  if (archive_flags & 0x0010) f |= archive_flag::kLocked;
+  if ((archive_flags & 0x0001) && volume_number == 0) f |= archive_flag::kFirstVolume;
+  return f;
+}
+
+// The fields of a RAR 5 file header after the common ones, up to its extra
+// area at extra_at; block_flags are the header's own. False when they do not
+// fit.
+bool ReadFileFields5(VintReader& r, const ByteView& header, std::uint64_t extra_at, std::uint64_t block_flags,
+                     Entry& e) {
+  std::uint64_t file_flags = 0, attributes = 0, comp_info = 0, host_os = 0, name_size = 0;
+  if (!r.Vint(file_flags) || !r.Vint(e.unp_size) || !r.Vint(attributes)) return false;
+  e.unp_size_known = !(file_flags & 0x0008);
+  if (file_flags & 0x0002) {
+    std::uint32_t mtime = 0;
+    if (!r.U32(mtime)) return false;
+    e.unix_time = mtime;
+    e.has_unix_time = true;
+  }
+  if (file_flags & 0x0004) {
+    if (!r.U32(e.crc)) return false;
+    e.has_crc = true;
+  }
+  if (!r.Vint(comp_info) || !r.Vint(host_os) || !r.Vint(name_size)) return false;
+  if (r.Pos() > extra_at || name_size > extra_at - r.Pos()) return false;
+  std::string name(header.Slice(r.Pos(), name_size)->AsText());
+  std::replace(name.begin(), name.end(), '/', '\\');
+  e.name = std::move(name);
+  e.name_utf8 = true;
+  e.directory = (file_flags & 0x0001) != 0 && !HoldsBytes(e);  // one that holds bytes is a file
+  e.host_os = host_os == 0 ? 2 : host_os == 1 ? 3 : 0xFF;
+  e.attributes = host_os == 0 ? static_cast<std::uint32_t>(attributes) : DosAttributesFromUnix(attributes, e.directory);
+  if (e.directory) e.attributes |= 0x10;
+  const unsigned version = comp_info & 0x3F;
+  const unsigned method = (comp_info >> 7) & 7;
+  e.solid = (comp_info & 0x40) != 0;
+  e.method = static_cast<std::uint8_t>(0x30 + method);
+  e.unp_ver = version == 0 ? 50 : 70;
+  e.dictionary = e.directory ? 0 : (std::uint64_t(128) << 10) << ((comp_info >> 10) & 15);
+  e.compressed = method != 0;
+  e.supported = !e.compressed || version == 0;
+  e.split_before = (block_flags & 0x0008) != 0;
+  e.split_after = (block_flags & 0x0010) != 0;
+  return true;
+}
+
+// One extra record of a RAR 5 file header: encryption, a link, the file
+// times; others pass.
+void ReadFileExtra5(VintReader& rec, Entry& e) {
+  std::uint64_t record_type = 0;
+  if (!rec.Vint(record_type)) return;
+  std::uint64_t link_kind = 0, link_flags = 0, link_size = 0;
+  if (record_type == 1) {
+    e.encrypted = true;
+  } else if (record_type == 5 && rec.Vint(link_kind) && rec.Vint(link_flags) && rec.Vint(link_size) &&
+             rec.Bytes().Fits(rec.Pos(), link_size) && link_kind >= 1 && link_kind <= 5) {
+    e.link_kind = static_cast<int>(link_kind);
+    e.link_target = std::string(rec.Bytes().Slice(rec.Pos(), link_size)->AsText());
+    std::replace(e.link_target.begin(), e.link_target.end(), '/', '\\');
+  } else if (record_type == 3) {
+    std::uint64_t time_flags = 0;
+    if (rec.Vint(time_flags) && (time_flags & 0x0002)) {
+      if (time_flags & 0x0001) {
+        std::uint32_t t = 0;
+        if (rec.U32(t)) {
+          e.unix_time = t;
+          e.has_unix_time = true;
+        }
+      } else {
+        const auto ft = rec.Bytes().Le(rec.Pos(), 8);
+        if (ft) {
+          e.unix_time = UnixFromFileTime(*ft);
+          e.has_unix_time = true;
+        }
+      }
+    }
+  }
+}
+
+// The extra records of a RAR 5 file header, extra_size bytes; the walk ends
+// at a record that does not fit.
+void ReadFileExtras5(ByteView extras, std::uint64_t extra_size, Entry& e) {
+  VintReader extra(extras);
+  while (extra.Pos() < extra_size) {
+    std::uint64_t record_size = 0;
+    if (!extra.Vint(record_size) || record_size == 0) break;
+    const std::uint64_t record_start = extra.Pos();
+    if (!extra.Bytes().Fits(record_start, record_size)) break;
+    VintReader rec(*extra.Bytes().Slice(record_start, record_size));
+    ReadFileExtra5(rec, e);
+    extra.Skip(record_size);
+  }
+}
+
+}  // namespace
+
 int Archive::ReadBlock(Volume& volume, std::uint64_t offset, Block& block) {
   block = Block{};
   return volume.format == 5 ? ReadBlock5(volume, offset, block) : ReadBlock4(volume, offset, block);
@@ -412,17 +521,10 @@ int Archive::ReadBlock5(Volume& volume, std::uint64_t offset, Block& block) {
   if (block.next < block.data_offset) return code::kBadArchive;
   switch (type) {
     case kMain5: {
-      std::uint64_t archive_flags = 0, volume_number = 0;
-      if (!r.Vint(archive_flags)) return code::kBadArchive;
-      if ((archive_flags & 0x0002) && !r.Vint(volume_number)) return code::kBadArchive;
+      const std::optional<std::uint32_t> archive_flags = MainFlags5(r);
+      if (!archive_flags) return code::kBadArchive;
       block.kind = Block::kMain;
-      std::uint32_t f = 0;
-      if (archive_flags & 0x0001) f |= archive_flag::kVolume | archive_flag::kNewNumbering;
-      if (archive_flags & 0x0004) f |= archive_flag::kSolid;
-      if (archive_flags & 0x0008) f |= archive_flag::kRecovery;
-      if (archive_flags & 0x0010) f |= archive_flag::kLocked;
-      if ((archive_flags & 0x0001) && volume_number == 0) f |= archive_flag::kFirstVolume;
-      block.archive_flags = f;
+      block.archive_flags = *archive_flags;
       return code::kSuccess;
     }
     case kCrypt5:
@@ -444,77 +546,8 @@ int Archive::ReadBlock5(Volume& volume, std::uint64_t offset, Block& block) {
   Entry& e = block.entry;
   e.format = 5;
   e.pack_size = data_size;
-  std::uint64_t file_flags = 0, attributes = 0, comp_info = 0, host_os = 0, name_size = 0;
-  if (!r.Vint(file_flags) || !r.Vint(e.unp_size) || !r.Vint(attributes)) return code::kBadArchive;
-  e.unp_size_known = !(file_flags & 0x0008);
-  if (file_flags & 0x0002) {
-    std::uint32_t mtime = 0;
-    if (!r.U32(mtime)) return code::kBadArchive;
-    e.unix_time = mtime;
-    e.has_unix_time = true;
-  }
-  if (file_flags & 0x0004) {
-    if (!r.U32(e.crc)) return code::kBadArchive;
-    e.has_crc = true;
-  }
-  if (!r.Vint(comp_info) || !r.Vint(host_os) || !r.Vint(name_size)) return code::kBadArchive;
-  if (r.Pos() > extra_at || name_size > extra_at - r.Pos()) return code::kBadArchive;
-  std::string name(header.Slice(r.Pos(), name_size)->AsText());
-  std::replace(name.begin(), name.end(), '/', '\\');
-  e.name = std::move(name);
-  e.name_utf8 = true;
-  e.directory = (file_flags & 0x0001) != 0 && !HoldsBytes(e);  // one that holds bytes is a file
-  e.host_os = host_os == 0 ? 2 : host_os == 1 ? 3 : 0xFF;
-  e.attributes = host_os == 0 ? static_cast<std::uint32_t>(attributes) : DosAttributesFromUnix(attributes, e.directory);
-  if (e.directory) e.attributes |= 0x10;
-  const unsigned version = comp_info & 0x3F;
-  const unsigned method = (comp_info >> 7) & 7;
-  e.solid = (comp_info & 0x40) != 0;
-  e.method = static_cast<std::uint8_t>(0x30 + method);
-  e.unp_ver = version == 0 ? 50 : 70;
-  e.dictionary = e.directory ? 0 : (std::uint64_t(128) << 10) << ((comp_info >> 10) & 15);
-  e.compressed = method != 0;
-  e.supported = !e.compressed || version == 0;
-  e.split_before = (flags & 0x0008) != 0;
-  e.split_after = (flags & 0x0010) != 0;
-  // Extra records: encryption, file times; others pass.
-  VintReader extra(header.Rest(extra_at));
-  while (extra.Pos() < extra_size) {
-    std::uint64_t record_size = 0, record_type = 0;
-    if (!extra.Vint(record_size) || record_size == 0) break;
-    const std::uint64_t record_start = extra.Pos();
-    if (!extra.Bytes().Fits(record_start, record_size)) break;
-    VintReader rec(*extra.Bytes().Slice(record_start, record_size));
-    if (rec.Vint(record_type)) {
-      std::uint64_t link_kind = 0, link_flags = 0, link_size = 0;
-      if (record_type == 1) {
-        e.encrypted = true;
-      } else if (record_type == 5 && rec.Vint(link_kind) && rec.Vint(link_flags) && rec.Vint(link_size) &&
-                 rec.Bytes().Fits(rec.Pos(), link_size) && link_kind >= 1 && link_kind <= 5) {
-        e.link_kind = static_cast<int>(link_kind);
-        e.link_target = std::string(rec.Bytes().Slice(rec.Pos(), link_size)->AsText());
-        std::replace(e.link_target.begin(), e.link_target.end(), '/', '\\');
-      } else if (record_type == 3) {
-        std::uint64_t time_flags = 0;
-        if (rec.Vint(time_flags) && (time_flags & 0x0002)) {
-          if (time_flags & 0x0001) {
-            std::uint32_t t = 0;
-            if (rec.U32(t)) {
-              e.unix_time = t;
-              e.has_unix_time = true;
-            }
-          } else {
-            const auto ft = rec.Bytes().Le(rec.Pos(), 8);
-            if (ft) {
-              e.unix_time = UnixFromFileTime(*ft);
-              e.has_unix_time = true;
-            }
-          }
-        }
-      }
-    }
-    extra.Skip(record_size);
-  }
+  if (!ReadFileFields5(r, header, extra_at, flags, e)) return code::kBadArchive;
+  ReadFileExtras5(header.Rest(extra_at), extra_size, e);
   block.kind = Block::kFile;
   return code::kSuccess;
 }

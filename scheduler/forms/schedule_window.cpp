@@ -5,7 +5,6 @@
 #include "common/win32/fix_script.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
-#include "common/win32/undo_journal.h"
 #include "pages/registry/checks/checks.h"
 #include "pages/registry/checks/system_files.h"
 #include "scheduler/win/schedule_store.h"
@@ -144,9 +143,9 @@ std::wstring ScheduleWindow::Text(const wchar_t* section, const wchar_t* key, co
 }
 
 void ScheduleWindow::CreateForm() {
-  InitSchedulerPaths();
+  folders_ = InitSchedulerPaths();
   const int32_t language = RegReadInt(HKEY_CURRENT_USER, kSettingsKey, L"Language");
-  texts_ = std::make_unique<ui::IniTexts>(AppDir + L"\\" + std::wstring(LanguageFileName(language)));
+  texts_ = std::make_unique<ui::IniTexts>(folders_.appDir + L"\\" + std::wstring(LanguageFileName(language)));
   // The pictures now; the region only when the run shows the window.
   wnd_image().SetPicture(ui::Bitmap::FromResource(L"ScheduleSkin"));
   Find<ui::Picture>("WndIcon")->SetPicture(ui::Bitmap::FromResource(L"ScheduleIcon"));
@@ -241,17 +240,18 @@ void ScheduleWindow::SetCount(int row, int64_t count, bool cleaning) {
 
 void ScheduleWindow::ExecuteTask() {
   ui::Label* info = Find<ui::Label>("InfoLabel");
-  session_ = std::make_unique<registry::CheckSession>(registry::CheckVariant::Scheduler, [this] { PumpNow(); },
-                                                      limits::kPumpSliceMs, &UndoJournal);
+  session_ = std::make_unique<registry::CheckSession>(registry::CheckVariant::Scheduler, journal_,
+                                                      [this] { PumpNow(); }, limits::kPumpSliceMs);
   session_->onItem = [info](const std::wstring& item) { info->SetPathCaption(item); };
   session_->onFolder = session_->onItem;
   session_->onText = [this](const wchar_t* section, const wchar_t* key, const wchar_t* english) {
     return Text(section, key, english);
   };
-  cleanRun_ = std::make_unique<cleaner::CleanRun>(static_cast<cleaner::CleanerHost&>(*this), cleaner::CleanMode::Delete, cleaner::CleanVariant::Scheduler);
+  cleanRun_ = std::make_unique<cleaner::CleanRun>(static_cast<cleaner::CleanerHost&>(*this), cleaner::CleanMode::Delete,
+                                                  cleaner::CleanVariant::Scheduler, folders_, journal_);
   // Empties the counters, the index and the fix script, deletes an old fix
-  // file and starts a new undo journal in UndoDir.
-  session_->Begin(WinDir, UndoDir);
+  // file and starts a new undo journal in the undo folder.
+  session_->Begin(folders_);
   outcome_ = {};
   cleaned_ = {};
   QueryPerformanceCounter(&lastPump_);
@@ -264,7 +264,7 @@ void ScheduleWindow::ExecuteTask() {
 }
 
 void ScheduleWindow::RunSteps() {
-  for (const std::wstring& folder : registry::IndexedFolders(WinDir)) {
+  for (const std::wstring& folder : registry::IndexedFolders(folders_)) {
     if (!session_->IndexFolder(folder) || !CheckPoint()) return;
   }
   const std::vector<registry::CheckStep>& steps = scope_.steps;
@@ -281,7 +281,7 @@ void ScheduleWindow::RunSteps() {
     if (!CheckPoint()) return;
   }
   SetRowColour(6, true);
-  cleanRun_->CleanDir(InternetCacheDir);
+  cleanRun_->CleanDir(folders_.internetCacheDir);
   SetRowColour(6, false);
   SetCount(6, cleanRun_->cleaned().tempFiles, true);
   SetRowColour(7, true);
@@ -376,8 +376,8 @@ void ScheduleWindow::CloseForm(ui::CloseAction& action) {
   timer2_->SetEnabled(false);
   cleanRun_.reset();
   session_.reset();
-  UndoJournal.Clear();
-  if (!UndoDir.empty()) DeleteFixFile();
+  journal_.Clear();
+  DeleteFixFile(folders_.undoDir);
 }
 
 }  // namespace tuvora::schedule

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/win32/folders.h"
+#include "common/win32/undo_journal.h"
 #include "pages/cleaner/steps/cleaning_steps.h"
 #include "pages/registry/checks/check_session.h"
 #include "pages/registry/checks/checks.h"
@@ -74,6 +76,8 @@ class ScheduleWindow final : public ui::SkinForm, private cleaner::CleanerHost {
   double runMs() const { return runMs_; }
   // Runs before each pump of the run (tests stop the run from there).
   std::function<void()> onPump;
+  // The folders the window set up when it was made (tests point them elsewhere before the run).
+  ProgramFolders& folders() { return folders_; }
 
  private:
   void CreateForm();
@@ -101,6 +105,9 @@ class ScheduleWindow final : public ui::SkinForm, private cleaner::CleanerHost {
   DueDecision due_;
   Clocks clocks_;
   RunScope scope_;
+  ProgramFolders folders_;
+  // The run's one journal: the checks' and the cleaning's records, saved once.
+  RegUndoJournal journal_;
   std::unique_ptr<ui::Texts> texts_;
   ui::ConfirmBox* stopBox_ = nullptr;
   ui::Timer* timer1_ = nullptr;

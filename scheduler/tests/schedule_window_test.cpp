@@ -57,13 +57,11 @@ class ScheduleRunTest : public testing::Test {
     key_.SetString(L"", L"Stale1", L"C:\\TuvoraMissing\\gone1.exe");
     fixture_.SharedString(HKEY_CURRENT_USER, registry::kStartupKey, kRunValue, L"C:\\TuvoraMissing\\sched.exe");
     fixture_.String(HKEY_CLASSES_ROOT, kExtensionKey, L"", L"TuvoraTestSchedNoClass");
-    savedUndoDir_ = UndoDir;
   }
   void TearDown() override {
     ui::Application::Instance().SetMessageHook(nullptr);
     window_.reset();
     stopBox_.reset();
-    UndoDir = savedUndoDir_;
   }
   static void Write(const std::wstring& path) {
     ASSERT_EQ(WriteFileBytes(path, std::string(16, 'x'), WriteMode::Replace), static_cast<DWORD>(ERROR_SUCCESS));
@@ -75,7 +73,7 @@ class ScheduleRunTest : public testing::Test {
         ScheduleWindow::Clocks{[this] { return now_; }, [this] { return ticks_; }},
         FixtureScope(key_.path() + L"\\"));
     window_->Create();
-    UndoDir = undo_.path();
+    window_->folders().undoDir = undo_.path();
     stopBox_ = std::make_unique<ui::ConfirmBox>(window_->texts(), L"TForm2", ui::ConfirmBox::ButtonText{L"Stop", L"Stop"},
                                                 ui::ConfirmBox::ButtonText{L"Cancel", L"Cancel"});
     stopBox_->Create();
@@ -109,7 +107,6 @@ class ScheduleRunTest : public testing::Test {
   FormDriver driver_{std::chrono::seconds(60)};
   std::unique_ptr<ScheduleWindow> window_;
   std::unique_ptr<ui::ConfirmBox> stopBox_;
-  std::wstring savedUndoDir_;
   DateTime now_ = kNow;
   uint64_t ticks_ = 1'000'000;
 };
@@ -117,7 +114,7 @@ class ScheduleRunTest : public testing::Test {
 TEST_F(ScheduleRunTest, AWholeRunJournalsFixesCleansSumsUpAndClosesFourSecondsLater) {
   Make(0, kNow + kHour);  // mode 0: no wait, whatever the time
   EXPECT_FALSE(FormDriver::IsShowing(*window_));
-  EXPECT_EQ(InternetCacheDir, UpperCaseSystem(cache_) + L"\\Content.IE5\\");
+  EXPECT_EQ(window_->folders().internetCacheDir, UpperCaseSystem(cache_) + L"\\Content.IE5\\");
   int pumps = 0;
   window_->onPump = [&] {
     if (++pumps == 1) {
@@ -168,7 +165,7 @@ TEST_F(ScheduleRunTest, AWholeRunJournalsFixesCleansSumsUpAndClosesFourSecondsLa
 
 TEST_F(ScheduleRunTest, WhenTheUndoFileCannotBeSavedNothingIsImportedOrDeletedAndNothingCountsAsFixed) {
   Make(0, kNow);
-  UndoDir = undo_.path() + L"\\no\\such\\folder";
+  window_->folders().undoDir = undo_.path() + L"\\no\\such\\folder";
   driver_.FireTimer(window_->waitTimer());
   ASSERT_TRUE(window_->finished());
   EXPECT_TRUE(RunValuePresent());
@@ -178,7 +175,7 @@ TEST_F(ScheduleRunTest, WhenTheUndoFileCannotBeSavedNothingIsImportedOrDeletedAn
   EXPECT_EQ(Caption("ResultLabel"), L"Summary: 0 errors fixed, 3 items cleaned.");
   EXPECT_EQ(Caption("Label5b"), L"0 errors fixed");
   EXPECT_EQ(Caption("Label7b"), L"0 items cleaned");
-  EXPECT_FALSE(FileExists(FixFilePath(UndoDir)));
+  EXPECT_FALSE(FileExists(FixFilePath(window_->folders().undoDir)));
   EXPECT_EQ(window_->fixOutcome().status, registry::FixOutcome::Status::NotSaved);
 }
 
@@ -305,7 +302,6 @@ TEST(SchedulerFolders, StartedInTheSystemFolderAsAtLogonItReadsTheTextsOfItsOwnF
   wchar_t previous[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, previous);
   ASSERT_TRUE(SetCurrentDirectoryW(system));
-  const std::wstring savedUndo = UndoDir;
   {
     ScheduleWindow window(DueDecision{true, kModeTimeOnly, kNow + kHour}, {[] { return kNow; }, [] { return 0ull; }});
     window.Create();
@@ -316,33 +312,30 @@ TEST(SchedulerFolders, StartedInTheSystemFolderAsAtLogonItReadsTheTextsOfItsOwnF
     EXPECT_EQ(window.Find<ui::Label>("label1a")->caption(), expected);
     EXPECT_EQ(window.button(1).label->caption(), german.Read(L"Buttons", L"Stop", L""));
   }
-  UndoDir = savedUndo;
   if (madeHere) DeleteFileW(own.c_str());
 }
 
 TEST(SchedulerFolders, TheCacheFolderComesFromTheUserShellFolderOrElseFromTheMachinesCachePaths) {
-  const std::wstring savedUndo = UndoDir;
   {
     test::ScratchFolder folder(L"ScheduleCacheValue");
     const test::StringValueOverride cache(kShellFolders, L"Cache", folder.path());
-    InitSchedulerPaths();
-    EXPECT_EQ(InternetCacheDir, UpperCaseSystem(folder.path()) + L"\\Content.IE5\\");
+    EXPECT_EQ(InitSchedulerPaths().internetCacheDir, UpperCaseSystem(folder.path()) + L"\\Content.IE5\\");
   }
+  ProgramFolders folders;
   {
     registry::test::Fixture fixture;
     fixture.SharedString(HKEY_LOCAL_MACHINE,
                          L"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Cache\\Paths",
                          L"Directory", L"C:\\TuvoraTestCachePaths");
     const test::StringValueOverride shortValue(kShellFolders, L"Cache", L"C:");
-    InitSchedulerPaths();
-    EXPECT_EQ(InternetCacheDir, L"C:\\TUVORATESTCACHEPATHS\\");
+    folders = InitSchedulerPaths();
+    EXPECT_EQ(folders.internetCacheDir, L"C:\\TUVORATESTCACHEPATHS\\");
   }
   // The folders the scheduler does without, and the undo folder it makes.
-  EXPECT_TRUE(UpdateDir.empty());
-  EXPECT_TRUE(BaseDir.empty());
-  EXPECT_TRUE(FolderExists(UndoDir));
-  EXPECT_FALSE(WinDir.empty());
-  UndoDir = savedUndo;
+  EXPECT_TRUE(folders.updateDir.empty());
+  EXPECT_TRUE(folders.baseDir.empty());
+  EXPECT_TRUE(FolderExists(folders.undoDir));
+  EXPECT_FALSE(folders.winDir.empty());
 }
 
 }  // namespace

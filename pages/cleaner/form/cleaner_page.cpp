@@ -6,7 +6,6 @@
 #include "common/win32/fix_script.h"
 #include "common/win32/folders.h"
 #include "common/win32/text_file.h"
-#include "common/win32/undo_journal.h"
 #include "pages/cleaner/clean_rules.h"
 #include "common/limits.h"
 
@@ -69,14 +68,15 @@ CleanerSteps PageCleanerSteps(CleanMode mode, const std::wstring& cacheFolder, c
 }
 
 CleanerPage::CleanerPage(const kit::PageContext& context, std::function<void()> showUndoManager, StepsFor steps)
-    : SkinForm(kit::WizardPageArgs(L"TForm4a", L"Clean your PC", kInfoRegular)),
-      context_(context),
+    : WizardPageForm(context, kit::WizardPageArgs(L"TForm4a", L"Clean your PC", kInfoRegular), kText,
+                     L"Help file not found !"),
       showUndoManager_(std::move(showUndoManager)),
       steps_(std::move(steps)) {
   if (!steps_) {
-    steps_ = [](CleanMode mode) { return PageCleanerSteps(mode, InternetCacheDir, cleaner::ReadFixedUserSid()); };
+    steps_ = [this](CleanMode mode) {
+      return PageCleanerSteps(mode, context_.folders.internetCacheDir, cleaner::ReadFixedUserSid());
+    };
   }
-  kit::AddPageHeader(*this, kText);
   ui::PanelArgs panel;
   panel.name = "AviPanel";
   panel.bounds = {130, 160, 252, 102};
@@ -92,43 +92,17 @@ CleanerPage::CleanerPage(const kit::PageContext& context, std::function<void()> 
   }
   kit::AddTextLabel(*this, "InfoLabel", {20, 368, 460, 16}, kInfoRegular, ui::Alignment::Centre);
   kit::AddTextLabel(*this, "HintLabel", {20, 392, 460, 16}, kInfoRegular, ui::Alignment::Centre);
-  AddImageButton(kUndoButton, 64, 418);
-  AddImageButton(kScanButton, 192, 418);
-  AddImageButton(kCleanButton, 320, 418);
-  AddImageButton(kBackButton, 24, 458);
-  AddImageButton(kNextButton, 360, 458);
-  ui::TimerArgs timer;
-  timer.name = "AviTimer";
-  timer.interval = 200;
-  timer.enabled = false;
-  timer.on_timer = "AviTimerEvent";
-  aviTimer_ = &Add<ui::Timer>(timer);
-  timer.name = "Timer1";
-  timer.on_timer = "TimerEvent";
-  timer1_ = &Add<ui::Timer>(timer);
+  AddPageButton(kUndoButton, 64, 418, &CleanerPage::Button2Click);
+  AddPageButton(kScanButton, 192, 418, &CleanerPage::Button3Click);
+  AddPageButton(kCleanButton, 320, 418, &CleanerPage::Button4Click);
+  AddStepButton(kBackButton, 24, 458, kit::kStepBack);
+  AddStepButton(kNextButton, 360, 458, kit::kStepNext);
+  aviTimer_ = &Add<ui::Timer>(ui::TimerArgs{"AviTimer", 200, false, "AviTimerEvent"});
+  AddBlinkTimer(kScanButton);
 
-  Publish("CreateForm", &CleanerPage::CreateForm);
-  Publish("ShowForm", &CleanerPage::ShowForm);
-  Publish("TimerEvent", &CleanerPage::TimerEvent);
   Publish("AviTimerEvent", &CleanerPage::AviTimerEvent);
-  Publish("Button1Click", &CleanerPage::Button1Click);
-  Publish("Button2Click", &CleanerPage::Button2Click);
-  Publish("Button3Click", &CleanerPage::Button3Click);
-  Publish("Button4Click", &CleanerPage::Button4Click);
-  Publish("Button5Click", &CleanerPage::Button5Click);
   Publish("Label1cClick", &CleanerPage::Label1cClick);
   Publish("Label2cClick", &CleanerPage::Label2cClick);
-  Publish("CloseButtonClick", &CleanerPage::CloseButtonClick);
-  Publish("HelpButtonClick", &CleanerPage::HelpButtonClick);
-  Publish("FormKeyDown", &CleanerPage::FormKeyDown);
-  Publish("CloseForm", &CleanerPage::CloseForm);
-  Publish("WMNCHitTest", &CleanerPage::DragLeftOfHelp);
-  Publish("Button1MouseMove", &CleanerPage::Button1MouseMove);
-  Publish("Button2MouseMove", &CleanerPage::Button2MouseMove);
-  Publish("Button3MouseMove", &CleanerPage::Button3MouseMove);
-  Publish("Button4MouseMove", &CleanerPage::Button4MouseMove);
-  Publish("Button5MouseMove", &CleanerPage::Button5MouseMove);
-  Publish("WndImageMouseMove", &CleanerPage::WndImageMouseMove);
 }
 
 // The player closes its device before the panel's window goes.
@@ -154,7 +128,8 @@ void CleanerPage::CreateForm() {
 }
 
 void CleanerPage::ShowForm() {
-  InitPaths();
+  // The folders are set up again each time the page is shown.
+  context_.folders = InitPaths();
   ResetCounts();
   Find<ui::Label>("InfoLabel")->SetCaption(L"");
   Find<ui::Label>("HintLabel")->SetCaption(PleaseScan());
@@ -162,7 +137,7 @@ void CleanerPage::ShowForm() {
   stepResult_ = kit::kStepShown;
   cleanerBusy_ = false;
   scanDone_ = false;
-  const std::wstring animation = AppDir + kAnimationFile;
+  const std::wstring animation = context_.folders.appDir + kAnimationFile;
   aviAvailable_ = FileExists(animation);
   if (aviAvailable_ && player_->Open(animation)) player_->Play();
   StartBlink(kScanButton);
@@ -186,12 +161,6 @@ void CleanerPage::SetCaptionColours(std::initializer_list<int> buttons, ui::Colo
   for (int number : buttons) button(number).label->SetFontColour(colour);
 }
 
-void CleanerPage::StartBlink(int button) {
-  blinkTarget_ = button;
-  blinkTick_ = 0;
-  timer1_->SetEnabled(true);
-}
-
 // ---- the run and its host
 
 void CleanerPage::BeginRun(int stopButton, std::initializer_list<int> greyButtons) {
@@ -209,7 +178,7 @@ void CleanerPage::RunSteps(CleanMode mode) {
   using Kind = CleanerStep::Kind;
   const CleanerSteps steps = steps_(mode);
   run_ = std::make_unique<cleaner::CleanRun>(static_cast<cleaner::CleanerHost&>(*this), mode,
-                                             cleaner::CleanVariant::Page);
+                                             cleaner::CleanVariant::Page, context_.folders, context_.undoJournal);
   lastPump_ = GetTickCount64();
   ui::Label* hint = Find<ui::Label>("HintLabel");
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -310,11 +279,11 @@ void CleanerPage::Button4Click() {
     return;
   }
   ResetCounts();
-  DeleteFixFile();
-  NewUndoJournal();
+  DeleteFixFile(context_.folders.undoDir);
+  context_.undoJournal.Start(context_.folders);
   BeginRun(kCleanButton, {kBackButton, kUndoButton, kScanButton, kNextButton});
   RunSteps(CleanMode::Delete);
-  UndoJournal.Clear();
+  context_.undoJournal.Clear();
 
   // What is really gone is what the page reports and the wizard adds up.
   const cleaner::CleanCounts cleaned = run_->cleaned();
@@ -353,20 +322,8 @@ void CleanerPage::Button4Click() {
 
 void CleanerPage::Button2Click() {
   if (cleanerBusy_) return;
-  DeleteFixFile();
+  DeleteFixFile(context_.folders.undoDir);
   if (showUndoManager_) showUndoManager_();
-}
-
-void CleanerPage::Button1Click() {
-  if (cleanerBusy_) return;
-  stepResult_ = kit::kStepBack;
-  Close();
-}
-
-void CleanerPage::Button5Click() {
-  if (cleanerBusy_) return;
-  stepResult_ = kit::kStepNext;
-  Close();
 }
 
 void CleanerPage::ShowDetails(const std::vector<std::wstring>& lines) {
@@ -378,39 +335,13 @@ void CleanerPage::ShowDetails(const std::vector<std::wstring>& lines) {
   context_.ShowDetailList(lines);
 }
 
-void CleanerPage::CloseButtonClick() {
-  if (cleanerBusy_) return;
-  if (context_.ConfirmQuitWizard()) Close();
-}
-
-void CleanerPage::HelpButtonClick() { context_.ShowHelp(handle(), L"Help file not found !"); }
-
-void CleanerPage::FormKeyDown(ui::Component&, ui::KeyEvent& key) {
-  kit::AnswerPageKey(*this, key, [this] { HelpButtonClick(); });
-}
-
-void CleanerPage::CloseForm(ui::CloseAction& action) {
-  if (cleanerBusy_) {
-    action = ui::CloseAction::None;
-    return;
-  }
-  timer1_->SetEnabled(false);
+void CleanerPage::PageClosed() {
   run_.reset();
   tempFileList_.clear();
   registryItemList_.clear();
 }
 
 // ---- timers and highlights
-
-void CleanerPage::TimerEvent() {
-  ++blinkTick_;
-  if (blinkTick_ % 2 == 1) {
-    Hover(blinkTarget_);
-  } else {
-    WndImageMouseMove();
-  }
-  if (blinkTick_ >= limits::kBlinkTicks) timer1_->SetEnabled(false);
-}
 
 void CleanerPage::AviTimerEvent() {
   if (!aviAvailable_) return;

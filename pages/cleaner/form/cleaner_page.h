@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "pages/cleaner/steps/cleaning_steps.h"
-#include "pages/kit/page_kit.h"
+#include "pages/kit/wizard_page_form.h"
 #include "ui/controls/common_controls.h"
-#include "ui/core/skin_form.h"
 #include "ui/core/timer.h"
 
 namespace tuvora::pages {
@@ -42,17 +41,14 @@ CleanerStep StaleValuesStep(std::wstring hint, RegRoot root, std::wstring key);
 CleanerSteps PageCleanerSteps(cleaner::CleanMode mode, const std::wstring& cacheFolder,
                               const std::wstring& fixedUserSid);
 
-class CleanerPage final : public ui::SkinForm, public kit::WizardPage, private cleaner::CleanerHost {
+class CleanerPage final : public kit::WizardPageForm, private cleaner::CleanerHost {
  public:
   using StepsFor = std::function<CleanerSteps(cleaner::CleanMode)>;
   // showUndoManager opens the undo manager modally. steps gives each run its
-  // steps; by default PageCleanerSteps over InternetCacheDir and the
+  // steps; by default PageCleanerSteps over the internet cache folder and the
   // FixedUserSid setting (tests give scratch keys instead).
   CleanerPage(const kit::PageContext& context, std::function<void()> showUndoManager, StepsFor steps = {});
   ~CleanerPage() override;
-
-  void ShowModal() override { ui::SkinForm::ShowModal(); }
-  std::int32_t StepResult() const override { return stepResult_; }
 
   bool busy() const { return cleanerBusy_; }
   bool scanDone() const { return scanDone_; }
@@ -62,33 +58,24 @@ class CleanerPage final : public ui::SkinForm, public kit::WizardPage, private c
   std::int64_t registryItemCount() const { return registryItemCount_; }
   const std::vector<std::wstring>& tempFileList() const { return tempFileList_; }
   const std::vector<std::wstring>& registryItemList() const { return registryItemList_; }
-  int blinkTarget() const { return blinkTarget_; }
-  ui::Timer& timer() { return *timer1_; }
+  using kit::WizardPageForm::blinkTarget;
+  ui::Timer& timer() { return *blinkTimer_; }
   ui::Timer& aviTimer() { return *aviTimer_; }
   ui::AviPlayer& player() { return *player_; }
 
  private:
-  void CreateForm();
-  void ShowForm();
-  void TimerEvent();
+  void CreateForm() override;
+  void ShowForm() override;
+  bool Busy() const override { return cleanerBusy_; }
+  void PageClosed() override;
+  void Hover(int number) override;
+  void WndImageMouseMove() override;
   void AviTimerEvent();
-  void Button1Click();  // Back
   void Button2Click();  // Undo
   void Button3Click();  // Scan / Stop
   void Button4Click();  // Clean / Stop
-  void Button5Click();  // Next
   void Label1cClick() { ShowDetails(tempFileList_); }
   void Label2cClick() { ShowDetails(registryItemList_); }
-  void CloseButtonClick();
-  void HelpButtonClick();
-  void FormKeyDown(ui::Component& sender, ui::KeyEvent& key);
-  void CloseForm(ui::CloseAction& action);
-  void Button1MouseMove() { Hover(1); }
-  void Button2MouseMove() { Hover(2); }
-  void Button3MouseMove() { Hover(3); }
-  void Button4MouseMove() { Hover(4); }
-  void Button5MouseMove() { Hover(5); }
-  void WndImageMouseMove();
 
   // The run's host.
   bool Running() override { return cleanerBusy_; }
@@ -102,22 +89,15 @@ class CleanerPage final : public ui::SkinForm, public kit::WizardPage, private c
   void BeginRun(int stopButton, std::initializer_list<int> greyButtons);
   void RunSteps(cleaner::CleanMode mode);
   void EndRun();
-  void StartBlink(int button);
-  void Hover(int number);
   void OfferCancel();
   void ShowDetails(const std::vector<std::wstring>& lines);
 
-  std::wstring Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) const {
-    return context_.Text(section, key, english);
-  }
   std::wstring PleaseScan() const { return Text(L"Page2", L"Message1", L"Please click \"Scan\" button!"); }
 
-  kit::PageContext context_;
   std::function<void()> showUndoManager_;
   StepsFor steps_;
   std::unique_ptr<cleaner::CleanRun> run_;
   std::unique_ptr<ui::AviPlayer> player_;
-  ui::Timer* timer1_ = nullptr;
   ui::Timer* aviTimer_ = nullptr;
   bool cleanerBusy_ = false;
   bool scanDone_ = false;
@@ -126,9 +106,6 @@ class CleanerPage final : public ui::SkinForm, public kit::WizardPage, private c
   std::uint64_t tempFileBytes_ = 0;
   std::int64_t registryItemCount_ = 0;
   std::vector<std::wstring> tempFileList_, registryItemList_;
-  int blinkTarget_ = 3;
-  int blinkTick_ = 0;
-  std::int32_t stepResult_ = 0;
   unsigned long long lastPump_ = 0;
 };
 

@@ -9,12 +9,10 @@
 #include "common/limits.h"
 #include "common/path_text.h"
 #include "common/win32/file_removal.h"
-#include "common/win32/folders.h"
 #include "common/win32/owned_handle.h"
 #include "common/win32/regedit.h"
 #include "common/win32/system_registry.h"
 #include "common/win32/text_file.h"
-#include "common/win32/undo_journal.h"
 #include "pages/cleaner/clean_rules.h"
 
 namespace tuvora::cleaner {
@@ -55,11 +53,14 @@ std::wstring ReadFixedUserSid() {
   return RegReadStr(HKEY_CURRENT_USER, kSettingsKey, kFixedUserSidValue);
 }
 
-CleanRun::CleanRun(CleanerHost& host, CleanMode mode, CleanVariant variant)
+CleanRun::CleanRun(CleanerHost& host, CleanMode mode, CleanVariant variant, const ProgramFolders& folders,
+                   RegUndoJournal& journal)
     : host_(host),
       mode_(mode),
       variant_(variant),
-      walks_(host, variant, SystemRegistry(), SystemPathProbe(), WinDir, CanScriptItem) {}
+      folders_(folders),
+      journal_(journal),
+      walks_(host, variant, SystemRegistry(), SystemPathProbe(folders), folders.winDir, CanScriptItem) {}
 
 // ---- temporary files
 
@@ -109,7 +110,7 @@ void CleanRun::SweepFolder(const std::wstring& folder, int depth) {
 
 void CleanRun::CleanEmptyKeys(const SoftwareTree& tree) {
   walks_.EmptyKeys(tree, [&](const std::wstring& key) {
-    if (deleting() && JournalKey(tree.root, key) && fixScript_.DeleteKey(tree.root, key)) {
+    if (deleting() && journal_.AddKey(tree.root, key) && fixScript_.DeleteKey(tree.root, key)) {
       pendingKeys_.push_back({tree.root, key});
     }
     AddRegistryFinding(std::wstring(RegRootName(tree.root)) + key);
@@ -120,7 +121,7 @@ void CleanRun::CleanEmptyKeys(const SoftwareTree& tree) {
 
 void CleanRun::CleanApplicationsHistory(RegRoot root, const std::wstring& key) {
   walks_.StaleValues(root, key, [&](const StaleValue& stale) {
-    if (deleting() && JournalValue(stale.root, stale.key, stale.name)) {
+    if (deleting() && journal_.AddValue(stale.root, stale.key, stale.name)) {
       pendingValues_.push_back({stale.root, stale.key, stale.name, stale.value});
     }
     AddRegistryFinding(std::wstring(RootTag(stale.root)) + stale.key + stale.name);
@@ -138,7 +139,7 @@ void CleanRun::AddRegistryFinding(const std::wstring& line) {
 void CleanRun::Finish() {
   if (!deleting() || finished_) return;
   finished_ = true;
-  journalSaved_ = UndoJournal.Save();
+  journalSaved_ = journal_.Save();
   if (!journalSaved_) return;
   // The journal is saved: what follows runs to its end whatever Running()
   // says, and pumps between items so the window stays responsive.
@@ -153,7 +154,7 @@ void CleanRun::Finish() {
     if (!RegValueExists(root, pending.key, pending.name)) ++cleaned_.registryItems;
   }
   if (!pendingKeys_.empty()) {
-    fixImported_ = fixScript_.SaveAndImport(UndoDir, [this] { host_.Pump(); });
+    fixImported_ = fixScript_.SaveAndImport(folders_, [this] { host_.Pump(); });
     for (const PendingKey& pending : pendingKeys_) {
       if (!RegKeyExists(RootKey(pending.root), pending.key)) ++cleaned_.registryItems;
     }

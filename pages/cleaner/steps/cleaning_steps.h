@@ -10,9 +10,9 @@
 //
 // Use, on the thread that owns the windows (the steps call the host's pump
 // between items, so Stop and the timers keep working):
-//   CleanRun run(host, CleanMode::Delete, CleanVariant::Page);
-//   NewUndoJournal();                      // deleting runs journal into it
-//   run.CleanDir(InternetCacheDir);
+//   journal.Start(folders);                // deleting runs journal into it
+//   CleanRun run(host, CleanMode::Delete, CleanVariant::Page, folders, journal);
+//   run.CleanDir(folders.internetCacheDir);
 //   run.CleanEmptyKeys(CurrentUserSoftware()); ...
 //   run.CleanApplicationsHistory(RegRoot::CurrentUser, L"\\Software\\");
 //   run.Finish();                          // also after a cancel
@@ -33,7 +33,9 @@
 
 #include "common/reg_script.h"
 #include "common/win32/fix_script.h"
+#include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
+#include "common/win32/undo_journal.h"
 #include "common/limits.h"
 #include "pages/cleaner/steps/cleaner_host.h"
 #include "pages/cleaner/steps/registry_walks.h"
@@ -63,7 +65,11 @@ struct CleanCounts {
 
 class CleanRun {
  public:
-  CleanRun(CleanerHost& host, CleanMode mode, CleanVariant variant);
+  // folders: the Windows folder the stale-value walk judges against and the
+  // undo folder of the fix script; journal: where a deleting run records what
+  // it deletes (started by the caller; the scheduler's holds its checks too).
+  CleanRun(CleanerHost& host, CleanMode mode, CleanVariant variant, const ProgramFolders& folders,
+           RegUndoJournal& journal);
   CleanRun(const CleanRun&) = delete;
   CleanRun& operator=(const CleanRun&) = delete;
 
@@ -79,10 +85,10 @@ class CleanRun {
   // passed over with its whole tree.
   void CleanApplicationsHistory(RegRoot root, const std::wstring& key);
 
-  // Deleting runs: saves the program's undo journal (UndoJournal); when it
-  // was saved, deletes the journalled values and imports the fix script of
-  // the empty keys (under the .reg file lock), then counts what is gone.
-  // When the save fails nothing in the registry changes. It runs to its end
+  // Deleting runs: saves the undo journal; when it was saved, deletes the
+  // journalled values and imports the fix script of the empty keys (under
+  // the .reg file lock), then counts what is gone. When the save fails
+  // nothing in the registry changes. It runs to its end
   // even when cancelled, calling the host's Pump between items and while the
   // registry editor imports. Counting runs: nothing to do. Call once, after
   // the steps, also after a cancel.
@@ -122,6 +128,8 @@ class CleanRun {
   CleanerHost& host_;
   CleanMode mode_;
   CleanVariant variant_;
+  ProgramFolders folders_;
+  RegUndoJournal& journal_;
   CleanCounts found_, cleaned_;
   std::vector<std::wstring> tempFileList_, registryItemList_;
   FixScript fixScript_;

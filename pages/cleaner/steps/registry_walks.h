@@ -31,7 +31,7 @@ struct StaleValue {
 
 class RegistryWalks {
  public:
-  // windowsDir: the Windows folder with its final backslash (WinDir), where
+  // windowsDir: the Windows folder with its final backslash, where
   // a bare file name is also looked for; empty when unknown, and then no
   // reference is taken as gone.
   RegistryWalks(CleanerHost& host, CleanVariant variant, const RegistryReader& registry, PathProbe probe,

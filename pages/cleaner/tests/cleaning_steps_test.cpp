@@ -81,18 +81,16 @@ constexpr wchar_t kShellFolders[] = L"\\Software\\Microsoft\\Windows\\CurrentVer
 class CleaningStepsTest : public testing::Test {
  protected:
   void SetUp() override {
-    test::UseSystemWindowsFolder();
-    savedUndoDir_ = UndoDir;
-    UndoDir = undo_.path();
-    NewUndoJournal();
+    folders_ = test::FoldersWithUndo(undo_.path());
+    journal_.Start(folders_);
   }
-  void TearDown() override { UndoDir = savedUndoDir_; }
 
   std::vector<std::wstring> UndoFiles() const { return test::UndoFilesIn(undo_.path()); }
   std::wstring UndoText() const { return test::UndoTextIn(undo_.path()); }
 
   ScratchFolder undo_{L"CleanerUndo"};
-  std::wstring savedUndoDir_;
+  ProgramFolders folders_;
+  RegUndoJournal journal_;
   TestHost host_;
 };
 
@@ -110,26 +108,26 @@ TEST_F(CleaningStepsTest, CacheSweepThroughTheShellFolderCountsAndDeletesAllButT
   WriteFileOfSize(cache + L"\\Content.IE5\\AB12\\script.js", 575);
 
   test::StringValueOverride setting(kShellFolders, L"Cache", cache);
-  InitPaths();
-  test::UseSystemWindowsFolder();
-  UndoDir = undo_.path();
-  ASSERT_EQ(UpperCaseSystem(InternetCacheDir), UpperCaseSystem(cache + L"\\"));
+  folders_ = InitPaths();
+  folders_.undoDir = undo_.path();
+  const std::wstring& cacheDir = folders_.internetCacheDir;
+  ASSERT_EQ(UpperCaseSystem(cacheDir), UpperCaseSystem(cache + L"\\"));
 
-  CleanRun scan(host_, CleanMode::Count, CleanVariant::Page);
-  scan.CleanDir(InternetCacheDir);
-  EXPECT_THAT(scan.tempFileList(), ElementsAre(InternetCacheDir + L"Content.IE5\\AB12\\page.htm",
-                                               InternetCacheDir + L"Content.IE5\\AB12\\script.js"));
+  CleanRun scan(host_, CleanMode::Count, CleanVariant::Page, folders_, journal_);
+  scan.CleanDir(cacheDir);
+  EXPECT_THAT(scan.tempFileList(), ElementsAre(cacheDir + L"Content.IE5\\AB12\\page.htm",
+                                               cacheDir + L"Content.IE5\\AB12\\script.js"));
   EXPECT_EQ(scan.found().tempFiles, 2);
   EXPECT_EQ(scan.found().tempBytes, 1048575u);
   EXPECT_EQ(SizePart(scan.found().tempBytes), L" (1023 Kb)");
   // Each folder holding a file is shown, kept files included.
-  EXPECT_THAT(host_.shown, UnorderedElementsAre(InternetCacheDir, InternetCacheDir + L"Content.IE5\\",
-                                                InternetCacheDir + L"Content.IE5\\AB12\\"));
+  EXPECT_THAT(host_.shown, UnorderedElementsAre(cacheDir, cacheDir + L"Content.IE5\\",
+                                                cacheDir + L"Content.IE5\\AB12\\"));
   EXPECT_TRUE(FileExists(cache + L"\\Content.IE5\\AB12\\page.htm")) << "counting deletes nothing";
 
   WriteFileOfSize(cache + L"\\one.gif", 1);
-  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
-  clean.CleanDir(InternetCacheDir);
+  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page, folders_, journal_);
+  clean.CleanDir(cacheDir);
   clean.Finish();
   EXPECT_EQ(clean.found().tempBytes, 1048576u);
   EXPECT_EQ(SizePart(clean.found().tempBytes), L" (1 Mb)");
@@ -168,7 +166,7 @@ TEST_F(CleaningStepsTest, AJunctionInsideTheCacheIsNeitherEnteredNorDeleted) {
     GTEST_SKIP() << "the system makes no working junction here";
   }
 
-  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
+  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page, folders_, journal_);
   clean.CleanDir(cache + L"\\");
   EXPECT_THAT(clean.tempFileList(), ElementsAre(cache + L"\\page.htm"));
   EXPECT_EQ(fixture.Precious(), "keep me");
@@ -181,7 +179,7 @@ TEST_F(CleaningStepsTest, AFileLinkInsideTheCacheSurvivesACleanWithItsTargetAndI
   const test::FileLink link(cache + L"\\linkfile.txt", fixture.precious);
   if (!link.made()) GTEST_SKIP() << "the system makes no file links here";
 
-  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
+  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page, folders_, journal_);
   clean.CleanDir(cache + L"\\");
   clean.Finish();
   EXPECT_EQ(fixture.Precious(), "keep me");
@@ -199,7 +197,7 @@ TEST_F(CleaningStepsTest, AFolderWithoutTemporaryInItsPathYieldsNothing) {
   const std::wstring cache = root.path() + L"\\INetCache";
   MakeFolder(cache);
   WriteFileOfSize(cache + L"\\page.htm", 100);
-  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
+  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page, folders_, journal_);
   clean.CleanDir(cache + L"\\");
   EXPECT_EQ(clean.found().total(), 0);
   EXPECT_TRUE(FileExists(cache + L"\\page.htm"));
@@ -214,7 +212,7 @@ TEST_F(CleaningStepsTest, AFileThatCannotBeDeletedIsFoundButNotCleaned) {
   HANDLE held = CreateFileW((cache + L"open.htm").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
+  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page, folders_, journal_);
   clean.CleanDir(cache);
   CloseHandle(held);
   EXPECT_EQ(clean.found().tempFiles, 2);
@@ -238,13 +236,13 @@ TEST_F(CleaningStepsTest, AKeyWithOnlyEmptySubKeysIsOneItemAndKeysWithValuesAnyw
   key.SetString(L"\\Default", L"", L"only a default value");
   const SoftwareTree tree{RegRoot::CurrentUser, key.path() + L"\\", key.path() + L"\\"};
 
-  CleanRun scan(host_, CleanMode::Count, CleanVariant::Page);
+  CleanRun scan(host_, CleanMode::Count, CleanVariant::Page, folders_, journal_);
   scan.CleanEmptyKeys(tree);
   const std::wstring prefix = L"HKEY_CURRENT_USER" + key.path() + L"\\";
   EXPECT_THAT(scan.registryItemList(), ElementsAre(prefix + L"Hollow", prefix + L"Leaf", prefix + L"Spaced"));
   EXPECT_FALSE(scan.fixScript().HasChanges());
 
-  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
+  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page, folders_, journal_);
   clean.CleanEmptyKeys(tree);
   EXPECT_THAT(clean.fixScript().lines(),
               ElementsAre(L"REGEDIT4", L"", L"[-" + prefix + L"Hollow]", L"", L"[-" + prefix + L"Leaf]", L"",
@@ -272,7 +270,7 @@ TEST_F(CleaningStepsTest, CancelDuringTheEmptinessCountTakesNothingForThatKey) {
   host_.onPump = [this](int pumps) {
     if (pumps == 6) host_.running = false;
   };
-  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
+  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page, folders_, journal_);
   clean.CleanEmptyKeys(tree);
   clean.Finish();
   EXPECT_EQ(clean.found().total(), 0);
@@ -303,7 +301,7 @@ TEST_F(CleaningStepsTest, StaleValueWalkReportsOnlyPlainReferencesToMissingFiles
   key.SetString(L"\\Vendor\\Policies", L"Path", L"C:\\TuvoraMissing\\policy.exe");
 
   const std::wstring start = key.path() + L"\\";
-  CleanRun page(host_, CleanMode::Count, CleanVariant::Page);
+  CleanRun page(host_, CleanMode::Count, CleanVariant::Page, folders_, journal_);
   page.CleanApplicationsHistory(RegRoot::CurrentUser, start);
   const std::wstring tag = L"[HKCU]" + start;
   // A key's values (in the registry's order) before its sub-keys.
@@ -311,7 +309,7 @@ TEST_F(CleaningStepsTest, StaleValueWalkReportsOnlyPlainReferencesToMissingFiles
                                                    tag + L"Vendor\\Policies\\Path"));
   EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, key.path(), L"Missing")) << "counting deletes nothing";
 
-  CleanRun scheduler(host_, CleanMode::Count, CleanVariant::Scheduler);
+  CleanRun scheduler(host_, CleanMode::Count, CleanVariant::Scheduler, folders_, journal_);
   scheduler.CleanApplicationsHistory(RegRoot::CurrentUser, start);
   EXPECT_EQ(scheduler.found().registryItems, 3) << "the scheduler never enters a policies key";
   EXPECT_THAT(scheduler.registryItemList(), IsEmpty());
@@ -320,24 +318,24 @@ TEST_F(CleaningStepsTest, StaleValueWalkReportsOnlyPlainReferencesToMissingFiles
 TEST_F(CleaningStepsTest, SystemFolderReferencesOfThirtyTwoBitProgramsAreJudgedWhereTheyLead) {
   // What a 32-bit program's COM class or setting names as System32 lives in
   // SysWOW64: it is missing only when it is missing there too.
-  ASSERT_TRUE(FolderExists(WinDir + L"SysWOW64"));
+  ASSERT_TRUE(FolderExists(folders_.winDir + L"SysWOW64"));
   const std::wstring name = L"TuvoraTestWow32Only.dll";
-  DeleteFileW((WinDir + L"System32\\" + name).c_str());
-  WriteFileOfSize(WinDir + L"SysWOW64\\" + name, 3);
+  DeleteFileW((folders_.winDir + L"System32\\" + name).c_str());
+  WriteFileOfSize(folders_.winDir + L"SysWOW64\\" + name, 3);
   ScratchKey key(L"CleanerWow");
   const std::wstring server = L"C:\\windows\\system32\\" + name;
   key.SetString(L"\\Wow6432Node\\CLSID\\{TvT}\\InprocServer32", L"", server);
   key.SetString(L"\\Vendor", L"Plugin", L"\"" + server + L"\",1");
   key.SetString(L"\\Vendor", L"Gone", L"C:\\windows\\system32\\TuvoraTestWowNowhere.dll");
   // And the native System32 by the name 32-bit programs give it.
-  ASSERT_TRUE(FileExists(WinDir + L"System32\\kernel32.dll"));
+  ASSERT_TRUE(FileExists(folders_.winDir + L"System32\\kernel32.dll"));
   key.SetString(L"\\Vendor", L"Native", L"C:\\windows\\Sysnative\\kernel32.dll");
 
   const std::wstring start = key.path() + L"\\";
-  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
+  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page, folders_, journal_);
   clean.CleanApplicationsHistory(RegRoot::CurrentUser, start);
   clean.Finish();
-  DeleteFileW((WinDir + L"SysWOW64\\" + name).c_str());
+  DeleteFileW((folders_.winDir + L"SysWOW64\\" + name).c_str());
   EXPECT_THAT(clean.registryItemList(), ElementsAre(L"[HKCU]" + start + L"Vendor\\Gone"));
   EXPECT_EQ(RegReadStr(HKEY_CURRENT_USER, key.path() + L"\\Wow6432Node\\CLSID\\{TvT}\\InprocServer32", L""),
             UpperAsciiLetters(server));
@@ -351,7 +349,7 @@ TEST_F(CleaningStepsTest, ACancelledCleanStillSavesItsJournalAndDeletesOnlyWhatW
   key.SetString(L"", L"First", L"C:\\TuvoraMissing\\first.exe");
   key.SetString(L"", L"Second", L"C:\\TuvoraMissing\\second.exe");
   host_.onCount = [this] { host_.running = false; };
-  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
+  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page, folders_, journal_);
   clean.CleanApplicationsHistory(RegRoot::CurrentUser, key.path() + L"\\");
   clean.Finish();
   EXPECT_TRUE(clean.journalSaved());
@@ -374,7 +372,7 @@ TEST_F(CleaningStepsTest, FinishingACleanKeepsPumpingWhileItDeletesAndImports) {
             ERROR_SUCCESS);
   RegCloseKey(hollow);
   const SoftwareTree tree{RegRoot::CurrentUser, key.path() + L"\\", key.path() + L"\\"};
-  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
+  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page, folders_, journal_);
   clean.CleanApplicationsHistory(RegRoot::CurrentUser, key.path() + L"\\");
   clean.CleanEmptyKeys(tree);
   ASSERT_EQ(clean.found().registryItems, 4);
@@ -393,8 +391,8 @@ TEST_F(CleaningStepsTest, WhenTheJournalCannotBeSavedNothingInTheRegistryChanges
   key.SetString(L"", L"Stale", L"C:\\TuvoraMissing\\stale.exe");
   key.SetString(L"\\Empty", L"", L"x");
   RegDeleteValue(HKEY_CURRENT_USER, key.path() + L"\\Empty", L"");
-  UndoJournal.Start(undo_.path() + L"\\no\\such\\folder");
-  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
+  journal_.Start(test::FoldersWithUndo(undo_.path() + L"\\no\\such\\folder"));
+  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page, folders_, journal_);
   clean.CleanEmptyKeys({RegRoot::CurrentUser, key.path() + L"\\", key.path() + L"\\"});
   clean.CleanApplicationsHistory(RegRoot::CurrentUser, key.path() + L"\\");
   clean.Finish();
@@ -404,7 +402,7 @@ TEST_F(CleaningStepsTest, WhenTheJournalCannotBeSavedNothingInTheRegistryChanges
   EXPECT_EQ(clean.failed(), 2);
   EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, key.path(), L"Stale"));
   EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, key.path() + L"\\Empty"));
-  EXPECT_FALSE(FileExists(FixFilePath(UndoDir))) << "no fix script is imported";
+  EXPECT_FALSE(FileExists(FixFilePath(folders_.undoDir))) << "no fix script is imported";
 }
 
 TEST_F(CleaningStepsTest, ImportingTheUndoFileOfACleanRestoresAnExactExport) {
@@ -419,7 +417,7 @@ TEST_F(CleaningStepsTest, ImportingTheUndoFileOfACleanRestoresAnExactExport) {
   const std::string before = test::ExportBytes(key.path(), exportFile);
   ASSERT_FALSE(before.empty());
 
-  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
+  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page, folders_, journal_);
   clean.CleanEmptyKeys({RegRoot::CurrentUser, key.path() + L"\\", key.path() + L"\\"});
   clean.CleanApplicationsHistory(RegRoot::CurrentUser, key.path() + L"\\");
   clean.Finish();
@@ -431,7 +429,7 @@ TEST_F(CleaningStepsTest, ImportingTheUndoFileOfACleanRestoresAnExactExport) {
 
   const std::vector<std::wstring> files = UndoFiles();
   ASSERT_EQ(files.size(), 1u);
-  ASSERT_TRUE(ImportRegFile(files[0]));
+  ASSERT_TRUE(ImportRegFile(folders_.winDir, files[0]));
   EXPECT_EQ(test::ExportBytes(key.path(), exportFile), before);
 }
 
@@ -467,13 +465,13 @@ TEST_F(CleaningStepsTest, TheFixedUsersHiveIsListedCountedJournalledAndCleanedUn
   hive.Set(L"\\Vendor", L"Path", L"C:\\TuvoraMissing\\user.exe");
   ASSERT_TRUE(IsUsableFixedUserSid(sid));
 
-  CleanRun scan(host_, CleanMode::Count, CleanVariant::Page);
+  CleanRun scan(host_, CleanMode::Count, CleanVariant::Page, folders_, journal_);
   scan.CleanEmptyKeys(UsersSoftware(sid));
   scan.CleanApplicationsHistory(RegRoot::Users, UsersSoftwareKey(sid));
   EXPECT_THAT(scan.registryItemList(), ElementsAre(L"HKEY_USERS\\" + sid + L"\\SOFTWARE\\EmptyKey",
                                                    L"[HKU]\\" + sid + L"\\SOFTWARE\\Vendor\\Path"));
 
-  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page);
+  CleanRun clean(host_, CleanMode::Delete, CleanVariant::Page, folders_, journal_);
   clean.CleanEmptyKeys(UsersSoftware(sid));
   clean.CleanApplicationsHistory(RegRoot::Users, UsersSoftwareKey(sid));
   clean.Finish();

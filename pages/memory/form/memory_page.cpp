@@ -69,8 +69,8 @@ class MemoryPage::BarProgress final : public memory::FlushObserver {
 };
 
 MemoryPage::MemoryPage(const kit::PageContext& context, MemoryReader readMemory, memory::BlockSource* blocks)
-    : SkinForm(kit::WizardPageArgs(L"TForm6", L"Windows boost", kRegular)),
-      context_(context),
+    : WizardPageForm(context, kit::WizardPageArgs(L"TForm6", L"Windows boost", kRegular), kText,
+                     L"Help file not found !"),
       readMemory_(std::move(readMemory)),
       blocks_(blocks) {
   if (!readMemory_) readMemory_ = memory::ReadMemoryStatus;
@@ -79,7 +79,6 @@ MemoryPage::MemoryPage(const kit::PageContext& context, MemoryReader readMemory,
     blocks_ = ownBlocks_.get();
   }
   SetClientSize(500, 499);
-  kit::AddPageHeader(*this, kText);
   kit::AddTextLabel(*this, "Label2a", {72, 143, 174, 15}, kSmall);
   kit::AddTextLabel(*this, "Label3a", {272, 143, 170, 15}, kSmall, ui::Alignment::Right);
   ui::PictureArgs bar;
@@ -106,24 +105,12 @@ MemoryPage::MemoryPage(const kit::PageContext& context, MemoryReader readMemory,
   kit::AddClickablePicture(*this, "Image2b", {320, 328, 16, 16}, "Label6cClick");
   kit::AddTextLabel(*this, "Label6b", {352, 326, 0, 16}, kRegular);
   kit::AddTextLabel(*this, "Label6c", {72, 364, 360, 16}, kLink, ui::Alignment::Centre, false, "Label6cClick");
-  AddImageButton(kBackButton, 24, 458);
-  AddImageButton(kNextButton, 360, 458);
+  AddStepButton(kBackButton, 24, 458, kit::kStepBack);
+  AddStepButton(kNextButton, 360, 458, kit::kStepNext);
 
-  Publish("CreateForm", &MemoryPage::CreateForm);
-  Publish("ShowForm", &MemoryPage::ShowForm);
   Publish("Label4bClick", &MemoryPage::Label4bClick);
   Publish("Label5cClick", &MemoryPage::Label5cClick);
   Publish("Label6cClick", &MemoryPage::Label6cClick);
-  Publish("Button1Click", &MemoryPage::Button1Click);
-  Publish("Button2Click", &MemoryPage::Button2Click);
-  Publish("CloseButtonClick", &MemoryPage::CloseButtonClick);
-  Publish("HelpButtonClick", &MemoryPage::HelpButtonClick);
-  Publish("FormKeyDown", &MemoryPage::FormKeyDown);
-  Publish("CloseForm", &MemoryPage::CloseForm);
-  Publish("WMNCHitTest", &MemoryPage::DragLeftOfHelp);
-  Publish("Button1MouseMove", &MemoryPage::Button1MouseMove);
-  Publish("Button2MouseMove", &MemoryPage::Button2MouseMove);
-  Publish("WndImageMouseMove", &MemoryPage::WndImageMouseMove);
 }
 
 MemoryPage::~MemoryPage() = default;
@@ -277,34 +264,7 @@ void MemoryPage::Label6cClick() {
   ShowForm();
 }
 
-// ---- buttons, keys, closing, highlights
-
-void MemoryPage::Button1Click() {
-  if (defragBusy_) return;
-  stepResult_ = kit::kStepBack;
-  Close();
-}
-
-void MemoryPage::Button2Click() {
-  if (defragBusy_) return;
-  stepResult_ = kit::kStepNext;
-  Close();
-}
-
-void MemoryPage::HelpButtonClick() { context_.ShowHelp(handle(), L"Help file not found !"); }
-
-void MemoryPage::FormKeyDown(ui::Component&, ui::KeyEvent& key) {
-  kit::AnswerPageKey(*this, key, [this] { HelpButtonClick(); });
-}
-
-void MemoryPage::CloseForm(ui::CloseAction& action) {
-  if (defragBusy_) action = ui::CloseAction::None;
-}
-
-void MemoryPage::Hover(int number) {
-  if (defragBusy_) return;
-  HighlightButton(number);
-}
+// ---- highlights
 
 void MemoryPage::WndImageMouseMove() {
   if (!defragBusy_) ResetButtons();

@@ -11,15 +11,14 @@
 
 #include "common/memory_flush.h"
 #include "common/memory_math.h"
-#include "pages/kit/page_kit.h"
-#include "ui/core/skin_form.h"
+#include "pages/kit/wizard_page_form.h"
 
 namespace tuvora::pages {
 
 inline constexpr wchar_t kBoosterRunValue[] = L"TuvoraBooster";
 inline constexpr wchar_t kBoosterExe[] = L"TuvoraBooster.exe";
 
-class MemoryPage final : public ui::SkinForm, public kit::WizardPage {
+class MemoryPage final : public kit::WizardPageForm {
  public:
   using MemoryReader = std::function<memory::MemoryStatus()>;
   // readMemory and blocks default to the machine's (GlobalMemoryStatusEx and
@@ -27,9 +26,6 @@ class MemoryPage final : public ui::SkinForm, public kit::WizardPage {
   explicit MemoryPage(const kit::PageContext& context, MemoryReader readMemory = {},
                       memory::BlockSource* blocks = nullptr);
   ~MemoryPage() override;
-
-  void ShowModal() override { ui::SkinForm::ShowModal(); }
-  std::int32_t StepResult() const override { return stepResult_; }
 
   // Reads the memory figures and draws them.
   void RefreshMemInfo();
@@ -48,30 +44,20 @@ class MemoryPage final : public ui::SkinForm, public kit::WizardPage {
  private:
   class BarProgress;
 
-  void CreateForm();
-  void ShowForm();
+  void CreateForm() override;
+  void ShowForm() override;
+  bool Busy() const override { return defragBusy_; }
+  // The Close glyph closes the page without a question.
+  void CloseButtonClick() override { Close(); }
+  void WndImageMouseMove() override;
   void Label4bClick();
   void Label5cClick();
   void Label6cClick();
-  void Button1Click();
-  void Button2Click();
-  void CloseButtonClick() { Close(); }
-  void HelpButtonClick();
-  void FormKeyDown(ui::Component& sender, ui::KeyEvent& key);
-  void CloseForm(ui::CloseAction& action);
-  void Button1MouseMove() { Hover(1); }
-  void Button2MouseMove() { Hover(2); }
-  void WndImageMouseMove();
 
   void RefreshBooster();
   void WaitForBooster(bool running);
-  void Hover(int number);
   void EndFlush();
-  std::wstring Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) const {
-    return context_.Text(section, key, english);
-  }
 
-  kit::PageContext context_;
   MemoryReader readMemory_;
   memory::BlockSource* blocks_;
   std::unique_ptr<memory::BlockSource> ownBlocks_;
@@ -81,7 +67,6 @@ class MemoryPage final : public ui::SkinForm, public kit::WizardPage {
   bool defragBusy_ = false;
   bool boosterRunning_ = false;
   bool boosterAutostart_ = false;
-  std::int32_t stepResult_ = 0;
   memory::FlushResult lastFlush_;
 };
 

@@ -107,7 +107,7 @@ class CheckContext : public WorkGate {
   const RegistryReader& registry() { return lookups().registry(); }
 
   virtual const FileIndex& files() const = 0;
-  // The Windows folder with its final backslash (WinDir).
+  // The Windows folder with its final backslash.
   virtual const std::wstring& windowsDir() const = 0;
 
   // A language text (section, key, English default).

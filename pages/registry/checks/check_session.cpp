@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "common/limits.h"
-#include "common/win32/file_removal.h"
 #include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/system_registry.h"
@@ -42,14 +41,14 @@ int FixOutcome::totalFixed() const {
   return sum;
 }
 
-CheckSession::CheckSession(CheckVariant variant, std::function<void()> pump, uint32_t pumpSliceMs,
-                           RegUndoJournal* journal)
+CheckSession::CheckSession(CheckVariant variant, RegUndoJournal& journal, std::function<void()> pump,
+                           uint32_t pumpSliceMs)
     : variant_(variant),
       pump_(std::move(pump)),
       pumpSliceMs_(pumpSliceMs),
       index_(UpperCaseSystem),
-      lookups_(SystemRegistry(), SystemPathProbe()),
-      journal_(journal ? *journal : ownJournal_) {}
+      lookups_(SystemRegistry(), SystemPathProbe(folders_)),
+      journal_(journal) {}
 
 void CheckSession::Reset() {
   index_.Clear();
@@ -63,13 +62,12 @@ void CheckSession::Reset() {
   completed_ = false;
 }
 
-void CheckSession::Begin(const std::wstring& windowsDir, const std::wstring& undoFolder) {
+void CheckSession::Begin(const ProgramFolders& folders) {
   Reset();
-  lookups_.Restart(SystemPathProbe());
-  windowsDir_ = windowsDir;
-  undoFolder_ = undoFolder;
-  if (!undoFolder.empty()) DeleteFoundFile(FixFilePath(undoFolder));
-  journal_.Start(undoFolder);
+  folders_ = folders;
+  lookups_.Restart(SystemPathProbe(folders_));
+  DeleteFixFile(folders_.undoDir);
+  journal_.Start(folders_);
   busy_ = true;
   lastPump_ = GetTickCount64();
 }
@@ -89,7 +87,7 @@ bool CheckSession::IndexFolder(const std::wstring& folder) {
 }
 
 bool CheckSession::IndexFolders() {
-  for (const std::wstring& folder : IndexedFolders(windowsDir_)) {
+  for (const std::wstring& folder : IndexedFolders(folders_)) {
     if (!IndexFolder(folder)) return false;
   }
   return true;
@@ -198,7 +196,7 @@ FixOutcome CheckSession::FixFound() {
     return outcome;
   }
   outcome.status = FixOutcome::Status::Fixed;
-  if (script_.HasChanges() && !script_.SaveAndImport(undoFolder_, pump_)) {
+  if (script_.HasChanges() && !script_.SaveAndImport(folders_, pump_)) {
     outcome.status = FixOutcome::Status::NotImported;
   }
   for (const Finding& finding : scripted_) {

@@ -4,8 +4,8 @@
 // records and the Fix that imports the script and then checks, finding by
 // finding, what really changed.
 //
-//   CheckSession session(CheckVariant::Page, pump);
-//   session.Begin();                 // empties everything, new undo journal
+//   CheckSession session(CheckVariant::Page, journal, pump);
+//   session.Begin(folders);          // empties everything, new undo journal
 //   if (session.IndexFolders() && session.RunChecks()) ...;
 //   FixOutcome outcome = session.Fix();
 //
@@ -44,11 +44,11 @@ struct FixOutcome {
 
 class CheckSession : public CheckContext {
  public:
-  // pump runs the window's message loop once (empty: nothing to pump).
-  // journal, when given, is where the findings are recorded (the scheduler
-  // records its checks and its cleaning in one journal); else the session's own.
-  explicit CheckSession(CheckVariant variant, std::function<void()> pump = {},
-                        uint32_t pumpSliceMs = limits::kPumpSliceMs, RegUndoJournal* journal = nullptr);
+  // journal is where the findings are recorded: the program's (the scheduler
+  // records its checks and its cleaning in one). pump runs the window's
+  // message loop once (empty: nothing to pump).
+  CheckSession(CheckVariant variant, RegUndoJournal& journal, std::function<void()> pump = {},
+               uint32_t pumpSliceMs = limits::kPumpSliceMs);
 
   // The window's parts.
   std::function<void(int group, int width)> onBar;
@@ -59,8 +59,9 @@ class CheckSession : public CheckContext {
   std::function<bool(RegRoot, const std::wstring&)> writable;
 
   // Empties the index, counters, details and script, deletes an old fix
-  // file, starts a new undo journal in undoFolder and sets the busy flag.
-  void Begin(const std::wstring& windowsDir, const std::wstring& undoFolder);
+  // file, starts a new undo journal in the undo folder and sets the busy
+  // flag; the scan judges against the folders given.
+  void Begin(const ProgramFolders& folders);
   // Indexes the Windows and program-files folders; false when cancelled
   // (the index is then emptied).
   bool IndexFolders();
@@ -107,7 +108,7 @@ class CheckSession : public CheckContext {
   OpenKey OpenWritable(RegRoot root, const std::wstring& keyPath) override;
   ScanLookups& lookups() override { return lookups_; }
   const FileIndex& files() const override { return index_; }
-  const std::wstring& windowsDir() const override { return windowsDir_; }
+  const std::wstring& windowsDir() const override { return folders_.winDir; }
   std::wstring Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) override;
   void SetBar(int group, int width) override;
   void ShowItem(const std::wstring& text) override;
@@ -119,12 +120,10 @@ class CheckSession : public CheckContext {
   unsigned long long lastPump_ = 0;
   bool busy_ = false;
   bool completed_ = false;  // a scan ran to its end: Fix may run
-  std::wstring windowsDir_;
-  std::wstring undoFolder_;
+  ProgramFolders folders_;
   FileIndex index_;
   ScanLookups lookups_;
   FixScript script_;
-  RegUndoJournal ownJournal_;
   RegUndoJournal& journal_;
   std::array<int, kGroupCount + 1> counts_{};
   std::array<std::vector<std::wstring>, kGroupCount + 1> details_;

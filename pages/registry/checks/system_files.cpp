@@ -61,15 +61,15 @@ bool ScanSystemFolder(const std::wstring& folder, FileIndex& index, WorkGate& ga
   return WalkFolder(folder, index, gate, showFolder, 0);
 }
 
-std::vector<std::wstring> IndexedFolders(const std::wstring& windowsDir) {
-  std::vector<std::wstring> folders;
-  for (const std::wstring* folder : std::initializer_list<const std::wstring*>{&windowsDir, &ProgramFilesDir, &ProgramFilesX86Dir}) {
+std::vector<std::wstring> IndexedFolders(const ProgramFolders& folders) {
+  std::vector<std::wstring> indexed;
+  for (const std::wstring* folder : {&folders.winDir, &folders.programFilesDir, &folders.programFilesX86Dir}) {
     if (folder->empty()) continue;
     bool seen = false;
-    for (const std::wstring& earlier : folders) seen = seen || _wcsicmp(earlier.c_str(), folder->c_str()) == 0;
-    if (!seen) folders.push_back(*folder);
+    for (const std::wstring& earlier : indexed) seen = seen || _wcsicmp(earlier.c_str(), folder->c_str()) == 0;
+    if (!seen) indexed.push_back(*folder);
   }
-  return folders;
+  return indexed;
 }
 
 }  // namespace tuvora::registry

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/win32/folders.h"
 #include "pages/registry/checks/check_context.h"
 #include "pages/registry/checks/file_index.h"
 
@@ -23,6 +24,6 @@ bool ScanSystemFolder(const std::wstring& folder, FileIndex& index, WorkGate& ga
 // The folders a scan indexes, in order: the Windows folder, then the
 // program-files folder and, in the 64-bit build, the 32-bit one when it is
 // another folder. Unnamed folders are left out.
-std::vector<std::wstring> IndexedFolders(const std::wstring& windowsDir);
+std::vector<std::wstring> IndexedFolders(const ProgramFolders& folders);
 
 }  // namespace tuvora::registry

@@ -2,7 +2,6 @@
 
 #include "common/limits.h"
 #include "common/win32/fix_script.h"
-#include "common/win32/folders.h"
 #include "ui/core/application.h"
 #include "ui/core/bitmap.h"
 
@@ -30,12 +29,12 @@ std::string Numbered(const char* prefix, int group, const char* suffix) {
 }  // namespace
 
 RegistryPage::RegistryPage(const kit::PageContext& context, std::function<void()> showUndoManager)
-    : SkinForm(kit::WizardPageArgs(L"TForm3a", L"Fix registry errors", {L"Arial", 13, false, false, false, kText})),
-      context_(context),
+    : WizardPageForm(
+          context, kit::WizardPageArgs(L"TForm3a", L"Fix registry errors", {L"Arial", 13, false, false, false, kText}),
+          kText, L"Help file not found!"),
       showUndoManager_(std::move(showUndoManager)),
-      session_(std::make_unique<registry::CheckSession>(registry::CheckVariant::Page,
+      session_(std::make_unique<registry::CheckSession>(registry::CheckVariant::Page, context.undoJournal,
                                                         [] { ui::Application::Instance().ProcessMessages(); })) {
-  kit::AddPageHeader(*this, kText);
   for (int group = 1; group <= kGroupCount; ++group) {
     const int top = kGroupTop[group];
     kit::AddTextLabel(*this, Numbered("label", group, "a"), {62, top, 0, 16}, {L"Arial", 13, false, false, false, kText});
@@ -54,38 +53,13 @@ RegistryPage::RegistryPage(const kit::PageContext& context, std::function<void()
                     ui::Alignment::Centre);
   kit::AddTextLabel(*this, "HintLabel", {20, 392, 460, 16}, {L"Arial", 13, false, false, false, kText},
                     ui::Alignment::Centre);
-  AddImageButton(2, 64, 418);
-  AddImageButton(3, 192, 418);
-  AddImageButton(4, 320, 418);
-  AddImageButton(1, 24, 458);
-  AddImageButton(5, 360, 458);
-  ui::TimerArgs timer;
-  timer.name = "Timer1";
-  timer.interval = 200;
-  timer.enabled = false;
-  timer.on_timer = "TimerEvent";
-  timer1_ = &Add<ui::Timer>(timer);
-
-  Publish("CreateForm", &RegistryPage::CreateForm);
-  Publish("ShowForm", &RegistryPage::ShowForm);
-  Publish("TimerEvent", &RegistryPage::TimerEvent);
-  Publish("Button1Click", &RegistryPage::Button1Click);
-  Publish("Button2Click", &RegistryPage::Button2Click);
-  Publish("Button3Click", &RegistryPage::Button3Click);
-  Publish("Button4Click", &RegistryPage::Button4Click);
-  Publish("Button5Click", &RegistryPage::Button5Click);
+  AddPageButton(2, 64, 418, &RegistryPage::Button2Click);
+  AddPageButton(kScanButton, 192, 418, &RegistryPage::Button3Click);
+  AddPageButton(kFixButton, 320, 418, &RegistryPage::Button4Click);
+  AddStepButton(1, 24, 458, kit::kStepBack);
+  AddStepButton(kNextButton, 360, 458, kit::kStepNext);
+  AddBlinkTimer(kScanButton);
   Publish("DetailLabelClick", &RegistryPage::DetailLabelClick);
-  Publish("CloseButtonClick", &RegistryPage::CloseButtonClick);
-  Publish("HelpButtonClick", &RegistryPage::HelpButtonClick);
-  Publish("FormKeyDown", &RegistryPage::FormKeyDown);
-  Publish("CloseForm", &RegistryPage::CloseForm);
-  Publish("WMNCHitTest", &RegistryPage::DragLeftOfHelp);
-  Publish("Button1MouseMove", &RegistryPage::Button1MouseMove);
-  Publish("Button2MouseMove", &RegistryPage::Button2MouseMove);
-  Publish("Button3MouseMove", &RegistryPage::Button3MouseMove);
-  Publish("Button4MouseMove", &RegistryPage::Button4MouseMove);
-  Publish("Button5MouseMove", &RegistryPage::Button5MouseMove);
-  Publish("WndImageMouseMove", &RegistryPage::WndImageMouseMove);
 
   session_->onBar = [this](int group, int width) { SetBarWidth(group, width); };
   session_->onItem = [this](const std::wstring& item) { Find<ui::Label>("InfoLabel")->SetPathCaption(item); };
@@ -152,18 +126,12 @@ void RegistryPage::SetCaptionsGrey(bool grey) {
   for (int number : {1, 2, 4, 5}) button(number).label->SetFontColour(grey ? kGrey : ui::kCaptionRest);
 }
 
-void RegistryPage::StartBlink(int button) {
-  hintButton_ = button;
-  hintTicks_ = 0;
-  timer1_->SetEnabled(true);
-}
-
 void RegistryPage::Button3Click() {
   if (session_->busy()) {
     if (context_.Confirm(Text(L"Messages", L"CancelOperation", L"Cancel operation?"))) session_->Cancel();
     return;
   }
-  session_->Begin(WinDir, UndoDir);
+  session_->Begin(context_.folders);
   ResetView();
   ui::Label* info = Find<ui::Label>("InfoLabel");
   ui::Label* hint = Find<ui::Label>("HintLabel");
@@ -245,20 +213,8 @@ void RegistryPage::Button4Click() {
 
 void RegistryPage::Button2Click() {
   if (session_->busy()) return;
-  DeleteFixFile();
+  DeleteFixFile(context_.folders.undoDir);
   if (showUndoManager_) showUndoManager_();
-}
-
-void RegistryPage::Button1Click() {
-  if (session_->busy()) return;
-  stepResult_ = kit::kStepBack;
-  Close();
-}
-
-void RegistryPage::Button5Click() {
-  if (session_->busy()) return;
-  stepResult_ = kit::kStepNext;
-  Close();
 }
 
 void RegistryPage::DetailLabelClick(ui::Component& sender) {
@@ -270,35 +226,9 @@ void RegistryPage::DetailLabelClick(ui::Component& sender) {
   context_.ShowDetailList(session_->details(group));
 }
 
-void RegistryPage::CloseButtonClick() {
-  if (session_->busy()) return;
-  if (context_.ConfirmQuitWizard()) Close();
-}
-
-void RegistryPage::HelpButtonClick() { context_.ShowHelp(handle(), L"Help file not found!"); }
-
-void RegistryPage::FormKeyDown(ui::Component&, ui::KeyEvent& key) {
-  kit::AnswerPageKey(*this, key, [this] { HelpButtonClick(); });
-}
-
-void RegistryPage::CloseForm(ui::CloseAction& action) {
-  if (session_->busy()) {
-    action = ui::CloseAction::None;
-    return;
-  }
-  timer1_->SetEnabled(false);
+void RegistryPage::PageClosed() {
   session_->Reset();
-  DeleteFixFile();
-}
-
-void RegistryPage::TimerEvent() {
-  ++hintTicks_;
-  if (hintTicks_ % 2 == 1) {
-    Hover(hintButton_);
-  } else {
-    WndImageMouseMove();
-  }
-  if (hintTicks_ >= limits::kBlinkTicks) timer1_->SetEnabled(false);
+  DeleteFixFile(context_.folders.undoDir);
 }
 
 void RegistryPage::Hover(int number) {
@@ -306,11 +236,6 @@ void RegistryPage::Hover(int number) {
   if (number == kFixButton && (busy || session_->index().empty())) return;
   if (number != kScanButton && number != kFixButton && busy) return;
   HighlightButton(number);
-}
-
-void RegistryPage::WndImageMouseMove() {
-  // Only a lit button changes back, so the grey captions of a scan stay grey.
-  ResetButtons();
 }
 
 }  // namespace tuvora::pages

@@ -86,7 +86,7 @@ bool CloseRunningScheduler(unsigned long waitMs) {
 }
 
 ScheduleDialog::ScheduleDialog(const kit::PageContext& context, schedule::ScheduleValues& values, Services services)
-    : SkinForm(DialogArgs()), context_(context), values_(values), services_(std::move(services)) {
+    : PageWindow(context, DialogArgs()), values_(values), services_(std::move(services)) {
   if (!services_.now) services_.now = LocalNow;
   if (!services_.launch) services_.launch = ShellOpen;
   if (services_.programFolder.empty()) services_.programFolder = ExecutableFolder();
@@ -138,20 +138,14 @@ ScheduleDialog::ScheduleDialog(const kit::PageContext& context, schedule::Schedu
   date.font = text;
   date.on_key_down = keys;
   dateBox_ = &Add<ui::DateTimePicker>(date);
-  AddImageButton(1, 46, 284);
-  AddImageButton(2, 176, 284);
+  AddPageButton(1, 46, 284, &ScheduleDialog::Button1Click);
+  AddPageButton(2, 176, 284, &ScheduleDialog::Button2Click);
 
   Publish("CreateForm", &ScheduleDialog::CreateForm);
   Publish("ActivateForm", &ScheduleDialog::ActivateForm);
   Publish("ScheduleCheckClick", &ScheduleDialog::ScheduleCheckClick);
   Publish("ScheduleBoxChange", &ScheduleDialog::ScheduleBoxChange);
-  Publish("Button1Click", &ScheduleDialog::Button1Click);
-  Publish("Button2Click", &ScheduleDialog::Button2Click);
-  Publish("FormKeyDown", &ScheduleDialog::FormKeyDown);
   Publish("WMNCHitTest", &ScheduleDialog::DragByTopBand);
-  Publish("Button1MouseMove", &ScheduleDialog::Button1MouseMove);
-  Publish("Button2MouseMove", &ScheduleDialog::Button2MouseMove);
-  Publish("WndImageMouseMove", &ScheduleDialog::WndImageMouseMove);
 }
 
 void ScheduleDialog::CreateForm() {

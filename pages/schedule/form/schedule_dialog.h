@@ -8,14 +8,13 @@
 #include <functional>
 #include <string>
 
-#include "pages/kit/page_kit.h"
+#include "pages/kit/page_window.h"
 #include "pages/schedule/logic/schedule_rules.h"
 #include "ui/controls/common_controls.h"
-#include "ui/core/skin_form.h"
 
 namespace tuvora::pages {
 
-class ScheduleDialog final : public ui::SkinForm {
+class ScheduleDialog final : public kit::PageWindow {
  public:
   // What the dialog asks of the system (tests give a clock and a launcher of their own).
   struct Services {
@@ -41,10 +40,6 @@ class ScheduleDialog final : public ui::SkinForm {
   void ScheduleBoxChange();
   void Button1Click();  // Apply
   void Button2Click() { Close(); }
-  void FormKeyDown(ui::Component& sender, ui::KeyEvent& key) { CloseOnEscape(sender, key); }
-  void Button1MouseMove() { HighlightButton(1); }
-  void Button2MouseMove() { HighlightButton(2); }
-  void WndImageMouseMove() { ResetButtons(); }
 
   bool AskPastTime();
   void StartScheduler();
@@ -52,7 +47,6 @@ class ScheduleDialog final : public ui::SkinForm {
     return context_.Text(section, key, english);
   }
 
-  kit::PageContext context_;
   schedule::ScheduleValues& values_;
   Services services_;
   ui::CheckBox* scheduleCheck_ = nullptr;

@@ -50,7 +50,10 @@ std::shared_ptr<const ui::Bitmap> IconPicture(HICON icon) {
 
 }  // namespace
 
-TForm2b::TForm2b(const kit::PageContext& context) : SkinForm(DetailArgs(), false), context_(context), wizard_(*this, details_) {
+TForm2b::TForm2b(const kit::PageContext& context)
+    : PageWindow(context, DetailArgs(), false),
+      removal_(context.undoJournal, context.folders),
+      wizard_(*this, details_, removal_, context.folders) {
   AddSkin();
   AddTitle(16, 2, "ActionLabel");
   AddPicture(*this, "CloseButton", {474, 4, 15, 15}, L"CloseGlyph", "Button5Click");
@@ -66,9 +69,11 @@ TForm2b::TForm2b(const kit::PageContext& context) : SkinForm(DetailArgs(), false
     AddTextLabel(*this, "Label" + std::to_string(i + 1) + "a", {88, kRowTops[i], 0, 14}, kText);
     values_[i] = &AddTextLabel(*this, "Label" + std::to_string(i + 1) + "b", {168, kRowTops[i], 314, 14}, kText);
   }
+  void (TForm2b::*const clicks[])() = {&TForm2b::Button1Click, &TForm2b::Button2Click, &TForm2b::Button3Click,
+                                        &TForm2b::Button4Click, &TForm2b::Button5Click, &TForm2b::Button6Click};
   const int lefts[] = {8, 172, 334, 30, 198, 358};
   for (int n = 1; n <= 6; ++n) {
-    AddImageButton(n, lefts[n - 1], n <= 3 ? 172 : 208, n <= 3 ? 160 : 120, 30);
+    AddPageButton(n, lefts[n - 1], n <= 3 ? 172 : 208, clicks[n - 1], n <= 3 ? 160 : 120, 30);
   }
   AddTextLabel(*this, "GoogleLabel", {0, 248, 0, 14}, {L"MS Sans Serif", 11, false, false, false, ui::kTextGrey},
            ui::Alignment::Right);
@@ -76,16 +81,7 @@ TForm2b::TForm2b(const kit::PageContext& context) : SkinForm(DetailArgs(), false
   Publish("CreateForm", &TForm2b::CreateForm);
   Publish("ShowForm", &TForm2b::ShowForm);
   Publish("CloseForm", &TForm2b::CloseForm);
-  Publish("FormKeyDown", &TForm2b::FormKeyDown);
   Publish("WMNCHitTest", &TForm2b::WMNCHitTest);
-  Publish("Button1Click", &TForm2b::Button1Click);
-  Publish("Button2Click", &TForm2b::Button2Click);
-  Publish("Button3Click", &TForm2b::Button3Click);
-  Publish("Button4Click", &TForm2b::Button4Click);
-  Publish("Button5Click", &TForm2b::Button5Click);
-  Publish("Button6Click", &TForm2b::Button6Click);
-  for (int n = 1; n <= 6; ++n) Publish("Button" + std::to_string(n) + "MouseMove", &TForm2b::ButtonMouseMove);
-  Publish("WndImageMouseMove", &TForm2b::WndImageMouseMove);
 }
 
 void TForm2b::CreateForm() {

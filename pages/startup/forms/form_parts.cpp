@@ -17,13 +17,4 @@ ui::Picture& AddPicture(ui::Form& form, const std::string& name, ui::Bounds boun
   return form.Add<ui::Picture>(args);
 }
 
-void HighlightButtonOf(ui::SkinForm& form, const ui::Component& sender) {
-  for (const auto& [number, imageButton] : form.buttons()) {
-    if (&sender == imageButton.a || &sender == imageButton.b || &sender == imageButton.label) {
-      form.HighlightButton(number);
-      return;
-    }
-  }
-}
-
 }  // namespace tuvora::startup::forms

@@ -9,8 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "pages/kit/page_kit.h"
-#include "common/win32/folders.h"
+#include "pages/kit/page_window.h"
 #include "pages/startup/logic/detail_list.h"
 #include "pages/startup/win32/online_update.h"
 #include "pages/startup/win32/startup_page.h"
@@ -22,16 +21,13 @@
 
 namespace tuvora::startup {
 
-namespace forms {
-// Highlights the image button the sender (its picture or caption) belongs to.
-void HighlightButtonOf(ui::SkinForm& form, const ui::Component& sender);
-}  // namespace forms
-
-class TForm2b final : public ui::SkinForm, private WindowHost {
+class TForm2b final : public kit::PageWindow, private WindowHost {
  public:
   explicit TForm2b(const kit::PageContext& context);
 
   DetailList& details() { return details_; }
+  // The removals of the startup page and this wizard, over the Startup folders the page read.
+  StartupRemoval& removal() { return removal_; }
   DetailWizard& wizard() { return wizard_; }
 
  private:
@@ -44,7 +40,6 @@ class TForm2b final : public ui::SkinForm, private WindowHost {
   void CreateForm();
   void ShowForm();
   void CloseForm(ui::CloseAction& action);
-  void FormKeyDown(ui::Component& sender, ui::KeyEvent& key) { CloseOnEscape(sender, key); }
   void WMNCHitTest(ui::Message& message) { DragBandHitTest(message, 40, 474 - 8); }
   void Button1Click() { wizard_.OpenFolder(); }
   void Button2Click() { wizard_.AskSearch(); }
@@ -52,15 +47,13 @@ class TForm2b final : public ui::SkinForm, private WindowHost {
   void Button4Click();
   void Button5Click() { Close(); }
   void Button6Click();
-  void ButtonMouseMove(ui::Component& sender, const ui::MouseEvent&) { forms::HighlightButtonOf(*this, sender); }
-  void WndImageMouseMove() { ResetButtons(); }
 
   // Shows what the wizard decided for the entry at the index.
   void ShowView(const DetailView& view);
   void ShowIcon(const std::wstring& file);
 
-  kit::PageContext context_;
   DetailList details_;
+  StartupRemoval removal_;
   DetailWizard wizard_;
   ui::Picture* icon_ = nullptr;
   ui::Picture* marks_[3] = {};
@@ -72,7 +65,7 @@ inline constexpr char kDefaultUpdateHost[] = "ftp.brivanelabs.com";
 inline constexpr char kDefaultUpdateUser[] = "anonymous@brivanelabs.com";
 
 // TForm2d, the online update's progress window; it runs the update for the page.
-class TForm2d final : public ui::SkinForm, private UpdateHost {
+class TForm2d final : public kit::PageWindow, private UpdateHost {
  public:
   explicit TForm2d(const kit::PageContext& context);
 
@@ -102,14 +95,10 @@ class TForm2d final : public ui::SkinForm, private UpdateHost {
 
   void CreateForm();
   void ShowServer();
-  void FormKeyDown(ui::Component& sender, ui::KeyEvent& key) { CloseOnEscape(sender, key); }
   // Above InfoLabel1 the window drags.
   void WMNCHitTest(ui::Message& message);
   void Button1Click() { Close(); }
-  void Button1MouseMove() { HighlightButton(1); }
-  void WndImageMouseMove() { ResetButtons(); }
 
-  kit::PageContext context_;
   UpdateServer server_;
   std::function<bool(const std::wstring& path)> libraryTrusted_;
   OnlineUpdate update_{*this};
@@ -118,7 +107,7 @@ class TForm2d final : public ui::SkinForm, private UpdateHost {
   ui::Gauge* gauge_ = nullptr;
 };
 
-class TForm2a final : public ui::SkinForm, public kit::WizardPage, private StartupPageHost {
+class TForm2a final : public kit::PageWindow, public kit::WizardPage, private StartupPageHost {
  public:
   TForm2a(const kit::PageContext& context, TForm2b& detail);
 
@@ -151,7 +140,8 @@ class TForm2a final : public ui::SkinForm, public kit::WizardPage, private Start
   void TimerEvent();
   void CloseForm(ui::CloseAction& action);
   void DestroyForm() { page_.Destroy(); }
-  void FormKeyDown(ui::Component& sender, ui::KeyEvent& key);
+  // F1 runs the page's help, Esc closes it through its normal close.
+  void FormKeyDown(ui::Component& sender, ui::KeyEvent& key) override;
   void Button1Click() {
     if (update_) update_->RunUpdate(page_);
   }
@@ -162,13 +152,10 @@ class TForm2a final : public ui::SkinForm, public kit::WizardPage, private Start
   void MenuItem2Click() { page_.Launch(Selected()); }
   void HelpButtonClick() { page_.Help(); }
   void CloseButtonClick();
-  void ButtonMouseMove(ui::Component& sender, const ui::MouseEvent&) { forms::HighlightButtonOf(*this, sender); }
-  void WndImageMouseMove() { ResetButtons(); }
 
   std::optional<size_t> Selected() const;
   std::wstring PageText(const wchar_t* key, const wchar_t* englishDefault) const;
 
-  kit::PageContext context_;
   TForm2b& detail_;
   TForm2d* update_ = nullptr;
   StartupPage page_;

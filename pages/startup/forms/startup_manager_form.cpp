@@ -1,7 +1,6 @@
 // TForm2a, the startup manager page: 500 x 499, skin "Form1".
 #include <windows.h>
 
-#include "common/limits.h"
 #include "pages/startup/forms/form_parts.h"
 #include "pages/startup/forms/startup_forms.h"
 #include "ui/core/application.h"
@@ -30,7 +29,9 @@ ui::TextFont Bold(ui::TextFont font) {
 }  // namespace
 
 TForm2a::TForm2a(const kit::PageContext& context, TForm2b& detail)
-    : SkinForm(PageArgs()), context_(context), detail_(detail), page_(*this, detail.details()) {
+    : PageWindow(context, PageArgs()),
+      detail_(detail),
+      page_(*this, detail.details(), detail.removal(), context.folders, context.windowsMajorVersion) {
   AddSkin();
   AddTitle(16, 2).SetCaption(L"Tuvora");
   AddPicture(*this, "HelpButton", {454, 4, 15, 15}, L"HelpGlyph", "HelpButtonClick");
@@ -64,9 +65,9 @@ TForm2a::TForm2a(const kit::PageContext& context, TForm2b& detail)
   menu_.Add(Add<ui::MenuItem>(ui::MenuItemArgs{"MenuItem2", L"Launch software", "MenuItem2Click"}));
 
   AddTextLabel(*this, "InfoLabel1c", {8, 400, 480, 48}, kText, ui::Alignment::Left, true);
-  AddImageButton(1, 16, 458);
-  AddImageButton(2, 232, 458);
-  AddImageButton(3, 360, 458);
+  AddPageButton(1, 16, 458, &TForm2a::Button1Click);
+  AddPageButton(2, 232, 458, &TForm2a::Button2Click);
+  AddPageButton(3, 360, 458, &TForm2a::Button3Click);
   timer_ = &Add<ui::Timer>(ui::TimerArgs{"Timer1", 200, false, "TimerEvent"});
 
   Publish("CreateForm", &TForm2a::CreateForm);
@@ -74,18 +75,12 @@ TForm2a::TForm2a(const kit::PageContext& context, TForm2b& detail)
   Publish("CloseForm", &TForm2a::CloseForm);
   Publish("DestroyForm", &TForm2a::DestroyForm);
   Publish("TimerEvent", &TForm2a::TimerEvent);
-  Publish("FormKeyDown", &TForm2a::FormKeyDown);
   Publish("WMNCHitTest", &TForm2a::DragLeftOfHelp);
-  Publish("Button1Click", &TForm2a::Button1Click);
-  Publish("Button2Click", &TForm2a::Button2Click);
-  Publish("Button3Click", &TForm2a::Button3Click);
   Publish("InfoLabel1bClick", &TForm2a::InfoLabel1bClick);
   Publish("MenuItem1Click", &TForm2a::MenuItem1Click);
   Publish("MenuItem2Click", &TForm2a::MenuItem2Click);
   Publish("HelpButtonClick", &TForm2a::HelpButtonClick);
   Publish("CloseButtonClick", &TForm2a::CloseButtonClick);
-  for (int n = 1; n <= 3; ++n) Publish("Button" + std::to_string(n) + "MouseMove", &TForm2a::ButtonMouseMove);
-  Publish("WndImageMouseMove", &TForm2a::WndImageMouseMove);
 }
 
 std::wstring TForm2a::PageText(const wchar_t* key, const wchar_t* englishDefault) const {
@@ -152,10 +147,10 @@ bool TForm2a::HandleMessage(UINT id, WPARAM, LPARAM, LRESULT& result) {
 }
 
 void TForm2a::TimerEvent() {
-  ++blinkCount_;
-  const bool blue = blinkCount_ % 2 == 1 || blinkCount_ >= limits::kBlinkTicks;
-  link_->SetFontColour(blue ? forms::kLinkBlue : ui::kTextGrey);
-  if (blinkCount_ >= limits::kBlinkTicks) timer_->SetEnabled(false);
+  const kit::BlinkStep step = kit::NextBlinkStep(blinkCount_);
+  // The link ends lit.
+  link_->SetFontColour(step.highlightVisible || step.stopTimer ? forms::kLinkBlue : ui::kTextGrey);
+  if (step.stopTimer) timer_->SetEnabled(false);
 }
 
 void TForm2a::CloseForm(ui::CloseAction& action) {

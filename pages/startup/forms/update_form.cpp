@@ -48,7 +48,7 @@ std::string NarrowSetting(const wchar_t* name) {
 
 }  // namespace
 
-TForm2d::TForm2d(const kit::PageContext& context) : SkinForm(ProgressArgs(), false), context_(context) {
+TForm2d::TForm2d(const kit::PageContext& context) : PageWindow(context, ProgressArgs(), false) {
   AddSkin();
   AddTitle(10, 3, "ActionLabel");
   info1_ = &AddTextLabel(*this, "InfoLabel1", {20, kInfoLabelTop, 290, 32}, kInfoFont, ui::Alignment::Centre, true);
@@ -58,14 +58,10 @@ TForm2d::TForm2d(const kit::PageContext& context) : SkinForm(ProgressArgs(), fal
   gauge.bounds = {40, 96, 260, 17};
   gauge.font = {L"Arial", 11, false, false, false, ui::Rgb(57, 108, 129)};
   gauge_ = &Add<ui::Gauge>(gauge);
-  AddImageButton(1, 112, 124);
+  AddPageButton(1, 112, 124, &TForm2d::Button1Click);
 
   Publish("CreateForm", &TForm2d::CreateForm);
-  Publish("FormKeyDown", &TForm2d::FormKeyDown);
   Publish("WMNCHitTest", &TForm2d::WMNCHitTest);
-  Publish("Button1Click", &TForm2d::Button1Click);
-  Publish("Button1MouseMove", &TForm2d::Button1MouseMove);
-  Publish("WndImageMouseMove", &TForm2d::WndImageMouseMove);
 
   // The update server from the settings when they are well-formed, else the maker's own.
   const std::string host = NarrowSetting(L"UpdateHost");
@@ -94,7 +90,8 @@ void TForm2d::SetServer(UpdateServer server) {
 void TForm2d::WMNCHitTest(ui::Message& message) { DragBandHitTest(message, kInfoLabelTop); }
 
 UpdateOutcome TForm2d::RunUpdate(StartupPage& page) {
-  const UpdateFolderSet folders{AppDir, UpdateDir, BaseDir};
+  const ProgramFolders& program = context_.folders;
+  const UpdateFolderSet folders{program.appDir, program.updateDir, program.baseDir};
   return update_.Run(page, server_, folders);
 }
 

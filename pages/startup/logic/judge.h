@@ -14,7 +14,7 @@
 namespace tuvora::startup {
 
 // What the judge needs of the machine: the folders (windows and system are
-// WinDir and SysDir, empty when unknown), the system's upper-casing and
+// the Windows and system folders, empty when unknown), the system's upper-casing and
 // whether a file (not a folder) exists, and whether a drive (its upper-case
 // letter) is a present fixed disk.
 struct FileProbe {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/win32/folders.h"
+#include "common/win32/undo_journal.h"
 #include "pages/startup/tests/startup_fixtures.h"
 #include "pages/startup/win32/startup_page.h"
 
@@ -49,25 +50,28 @@ class FakePageHost : public StartupPageHost {
   std::vector<bool> cursors;
 };
 
-// AppDir pointed at a folder, with no fixture entry in the startup sources,
-// the system's folders and Windows 6; AppDir and the entries put back at the end.
+// What a page is given: the system's folders with the program folder at a
+// folder of the test's, Windows 6, and a journal and removals of its own;
+// no fixture entry in the startup sources, and none left at the end.
 class PageSetting {
  public:
-  explicit PageSetting(const std::wstring& appDir) : savedAppDir_(AppDir) {
+  static constexpr int kWindowsMajorVersion = 6;
+
+  explicit PageSetting(const std::wstring& appDir) : folders_(SystemFolders()) {
     RemoveFixtureEntries();
-    UseSystemFolders();
-    WindowsMajorVersion = 6;
-    AppDir = appDir;
+    folders_.appDir = appDir;
   }
-  ~PageSetting() {
-    AppDir = savedAppDir_;
-    RemoveFixtureEntries();
-  }
+  ~PageSetting() { RemoveFixtureEntries(); }
   PageSetting(const PageSetting&) = delete;
   PageSetting& operator=(const PageSetting&) = delete;
 
+  ProgramFolders& folders() { return folders_; }
+  StartupRemoval& removal() { return removal_; }
+
  private:
-  std::wstring savedAppDir_;
+  ProgramFolders folders_;
+  RegUndoJournal journal_;
+  StartupRemoval removal_{journal_, folders_};
 };
 
 // The index of the row whose removal name is name.

@@ -109,7 +109,10 @@ class OnlineUpdateTest : public ::testing::Test {
   FakeUpdateHost host_;
   test::FakePageHost pageHost_;
   DetailList details_;
-  StartupPage page_{pageHost_, details_};
+  ProgramFolders programFolders_;
+  RegUndoJournal journal_;
+  StartupRemoval removal_{journal_, programFolders_};
+  StartupPage page_{pageHost_, details_, removal_, programFolders_, 0};
   OnlineUpdate update_{host_};
 };
 

@@ -78,11 +78,11 @@ class StartupEngineTest : public testing::Test {
   void WriteBaseList() { WriteText(app_.path() + kBaseListFileName, "Base/none.AVB\r\n"); }
   // The page over the engine folder, created.
   StartupPage& Create() {
-    page_ = std::make_unique<StartupPage>(host_, details_);
+    page_ = std::make_unique<StartupPage>(host_, details_, setting_.removal(), setting_.folders(),
+                                          test::PageSetting::kWindowsMajorVersion);
     page_->SetEngineFolder(engine_.path());
     page_->Create();
-    UserStartupDir.clear();
-    CommonStartupDir.clear();
+    setting_.removal().SetStartupFolders({});
     return *page_;
   }
   // A Run value naming a file in the files folder whose text is script.

@@ -123,12 +123,6 @@ std::string Utf16File(const std::wstring& text) {
   return bytes;
 }
 
-void UseSystemFolders() {
-  wchar_t buffer[MAX_PATH + 1] = {};
-  GetWindowsDirectoryW(buffer, MAX_PATH);
-  WinDir = WithFinalBackslash(buffer);
-  GetSystemDirectoryW(buffer, MAX_PATH);
-  SysDir = WithFinalBackslash(buffer);
-}
+ProgramFolders SystemFolders(const std::wstring& undoDir) { return tuvora::test::FoldersWithUndo(undoDir); }
 
 }  // namespace tuvora::startup::test

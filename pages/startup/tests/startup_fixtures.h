@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 
 namespace tuvora::startup::test {
@@ -64,7 +65,8 @@ std::string FileBytes(const std::wstring& path);
 // UTF-16LE bytes with byte-order mark of a text (its lines end in CR LF).
 std::string Utf16File(const std::wstring& text);
 
-// Sets WinDir and SysDir as InitPaths would, without making any folder.
-void UseSystemFolders();
+// The Windows and system folders as InitPaths finds them (no folder made),
+// and the undo folder given.
+ProgramFolders SystemFolders(const std::wstring& undoDir = std::wstring());
 
 }  // namespace tuvora::startup::test

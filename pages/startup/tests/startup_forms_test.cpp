@@ -27,9 +27,6 @@ class StartupFormsTest : public testing::Test {
   void SetUp() override {
     ui::Application::Instance().Initialize();
     test::RemoveFixtureEntries();
-    test::UseSystemFolders();
-    WindowsMajorVersion = 6;
-    UndoDir = undo_.WithoutFinalBackslash();
     info_.Create();
     confirm_.Create();
     detail_.Create();
@@ -54,7 +51,9 @@ class StartupFormsTest : public testing::Test {
   ui::InfoBox info_{texts_};
   ui::ConfirmBox confirm_{texts_};
   kit::WizardState wizard_;
-  kit::PageContext context_{texts_, info_, confirm_, wizard_, 1};
+  ProgramFolders folders_ = test::SystemFolders(undo_.WithoutFinalBackslash());
+  RegUndoJournal journal_;
+  kit::PageContext context_{texts_, info_, confirm_, wizard_, folders_, journal_, 1, 6};
   TForm2b detail_{context_};
   TForm2a page_{context_, detail_};
   ui::testing::FormDriver driver_;
@@ -204,9 +203,11 @@ TEST(StartupDetailLayoutTest, NoFieldRunsIntoItsCaptionInAnyLanguage) {
   ui::InfoBox info{texts};
   ui::ConfirmBox confirm{texts};
   kit::WizardState wizard;
+  ProgramFolders folders;
+  RegUndoJournal journal;
   for (int32_t language = 1; language <= 6; ++language) {
     SCOPED_TRACE(language);
-    const kit::PageContext context{texts, info, confirm, wizard, language};
+    const kit::PageContext context{texts, info, confirm, wizard, folders, journal, language};
     TForm2b detail{context};
     detail.Create();
     for (int row = 1; row <= 5; ++row) {

@@ -65,7 +65,7 @@ class InstalledEngineTest : public testing::Test {
     page_.reset();
     SetEnvironmentVariableW(L"ZARNKIT_QUARANTINE_DIR", nullptr);
   }
-  // The base list and its base from a folder the build made, into AppDir.
+  // The base list and its base from a folder the build made, into the program folder.
   void InstallBases(const std::wstring& builtFolder, const std::wstring& baseName) {
     CopyBuilt(builtFolder + L"\\zarn.set", app_.path() + kBaseListFileName);
     CopyBuilt(builtFolder + L"\\Base\\" + baseName, app_.path() + L"Base\\" + baseName);
@@ -77,10 +77,10 @@ class InstalledEngineTest : public testing::Test {
     return path;
   }
   StartupPage& ShowPage() {
-    page_ = std::make_unique<StartupPage>(host_, details_);
+    page_ = std::make_unique<StartupPage>(host_, details_, setting_.removal(), setting_.folders(),
+                                          test::PageSetting::kWindowsMajorVersion);
     page_->Create();  // the engine beside the test program, as the install has it beside Tuvora.exe
-    UserStartupDir.clear();
-    CommonStartupDir.clear();
+    setting_.removal().SetStartupFolders({});
     page_->Show();
     return *page_;
   }
@@ -125,7 +125,7 @@ TEST_F(InstalledEngineTest, AProgramFolderTheEnginesAnsiTextCannotNameStillHasIt
   ASSERT_TRUE(CreateDirectoryW((other.path() + L"Base").c_str(), nullptr));
   CopyBuilt(L"default-base\\zarn.set", other.path() + kBaseListFileName);
   CopyBuilt(L"default-base\\Base\\zarn-default.AVB", other.path() + L"Base\\zarn-default.AVB");
-  const test::PageSetting there(other.path());
+  setting_.folders().appDir = other.path();
   const std::wstring eicar = WriteTestFile(L"eicar-far.com");
   test::SetString(HKEY_CURRENT_USER, kRunKey, L"TvT eicar", eicar);
   StartupPage& page = ShowPage();

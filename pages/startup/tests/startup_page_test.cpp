@@ -31,20 +31,19 @@ class StartupPageTest : public testing::Test {
  protected:
   void SetUp() override {
     test::RemoveFixtureEntries();
-    test::UseSystemFolders();
-    WindowsMajorVersion = 6;
-    UndoDir = undo_.WithoutFinalBackslash();
     page_.Create();
-    UserStartupDir = startup_.path();
-    CommonStartupDir.clear();
+    removal_.SetStartupFolders({startup_.path(), L""});
   }
   void TearDown() override { test::RemoveFixtureEntries(); }
 
   Folder undo_{L"PageUndo"};
   Folder startup_{L"PageStartup"};
+  ProgramFolders folders_ = test::SystemFolders(undo_.WithoutFinalBackslash());
+  RegUndoJournal journal_;
+  StartupRemoval removal_{journal_, folders_};
   FakeHost host_;
   DetailList details_;
-  StartupPage page_{host_, details_};
+  StartupPage page_{host_, details_, removal_, folders_, 6};
 };
 
 TEST_F(StartupPageTest, RefreshMarksEveryRowAndRefusesDeleteAndDetailsMeanwhile) {
@@ -97,7 +96,7 @@ TEST_F(StartupPageTest, ARefreshAsksTheSystemAboutEachDriveOnceNotForEveryRow) {
 
 TEST_F(StartupPageTest, AnsweringNoChangesNothingAndYesRemovesTheRow) {
   test::SetString(HKEY_CURRENT_USER, kRunKey, L"TvT Tool", L"C:\\Apps\\tool.exe");
-  const std::wstring fixFile = UndoDir + L"\\Tuvora.reg";
+  const std::wstring fixFile = folders_.undoDir + L"\\Tuvora.reg";
   test::MakeFile(fixFile);
   page_.Show();
   const std::optional<size_t> row = RowNamed(page_.list(), L"TvT Tool");
@@ -107,7 +106,7 @@ TEST_F(StartupPageTest, AnsweringNoChangesNothingAndYesRemovesTheRow) {
   EXPECT_EQ(host_.asked, std::vector<std::wstring>{L"Are you sure to delete selected item from startup ?"});
   EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, kRunKey, L"TvT Tool"));
   EXPECT_EQ(test::FileBytes(fixFile), "x");
-  EXPECT_EQ(test::FilesIn(UndoDir), 1);  // no undo file either
+  EXPECT_EQ(test::FilesIn(folders_.undoDir), 1);  // no undo file either
   EXPECT_TRUE(RowNamed(page_.list(), L"TvT Tool"));
 
   host_.answerYes = true;
@@ -161,7 +160,7 @@ TEST_F(StartupPageTest, DetailWizardSearchesAndDeletesByTheExactNameAndReadsVers
   test::SetString(HKEY_CURRENT_USER, kRunKey, name, library);
   test::SetString(HKEY_CURRENT_USER, kRunKey, L"TvT Other", L"C:\\Apps\\other.exe");
   host_.answerYes = true;
-  DetailWizard wizard(host_, page_.details());
+  DetailWizard wizard(host_, page_.details(), removal_, folders_);
   host_.onDetail = [&] {
     const DetailView* view = &wizard.Show();
     for (size_t i = 0; i < page_.details().size() && view->program != name; ++i) {

@@ -28,19 +28,19 @@ class StartupRemovalTest : public testing::Test {
  protected:
   void SetUp() override {
     test::RemoveFixtureEntries();
-    test::UseSystemFolders();
-    UndoDir = undo_.WithoutFinalBackslash();
-    UserStartupDir = userStartup_.path();
-    CommonStartupDir = commonStartup_.path();
+    removal_.SetStartupFolders({userStartup_.path(), commonStartup_.path()});
   }
   void TearDown() override { test::RemoveFixtureEntries(); }
 
-  std::string Script() const { return FileBytes(UndoDir + L"\\Tuvora.reg"); }
-  std::string Journal() const { return FileBytes(UndoJournal.filePath()); }
+  std::string Script() const { return FileBytes(folders_.undoDir + L"\\Tuvora.reg"); }
+  std::string Journal() const { return FileBytes(journal_.filePath()); }
 
   Folder undo_{L"Undo"};
   Folder userStartup_{L"RemoveUser"};
   Folder commonStartup_{L"RemoveCommon"};
+  const ProgramFolders folders_ = test::SystemFolders(undo_.WithoutFinalBackslash());
+  RegUndoJournal journal_;
+  StartupRemoval removal_{journal_, folders_};
 };
 
 TEST_F(StartupRemovalTest, RunValuesOfEachTagAreJournalledThenDeletedByTheScript) {
@@ -64,7 +64,7 @@ TEST_F(StartupRemovalTest, RunValuesOfEachTagAreJournalledThenDeletedByTheScript
     SCOPED_TRACE(c.tag);
     test::SetString(c.root, c.keyPath, L"TvT Tool", L"\"C:\\Apps\\tool.exe\" /min");
     test::SetString(c.root, c.keyPath, L"TvT Stays", L"C:\\Apps\\other.exe");
-    EXPECT_EQ(RemoveStartupEntry(c.tag, L"TvT Tool", L"\"C:\\APPS\\TOOL.EXE\" /MIN"), RemovalOutcome::Removed);
+    EXPECT_EQ(removal_.Remove(c.tag, L"TvT Tool", L"\"C:\\APPS\\TOOL.EXE\" /MIN"), RemovalOutcome::Removed);
     EXPECT_FALSE(RegValueExists(c.root, c.keyPath, L"TvT Tool"));
     EXPECT_TRUE(RegValueExists(c.root, c.keyPath, L"TvT Stays"));
     const std::wstring keyLine = c.keyLine;
@@ -78,7 +78,7 @@ TEST_F(StartupRemovalTest, NamesWithQuotesAndBackslashesAreEscapedAndLineBreaksA
   const std::wstring odd = L"TvT \"q\" \\b\\";
   test::SetString(HKEY_CURRENT_USER, kRunKey, odd, L"x.exe");
   test::SetString(HKEY_CURRENT_USER, kRunKey, L"TvT Victim", L"y.exe");
-  EXPECT_EQ(RemoveStartupEntry(kTagUserRun, odd, L"X.EXE"), RemovalOutcome::Removed);
+  EXPECT_EQ(removal_.Remove(kTagUserRun, odd, L"X.EXE"), RemovalOutcome::Removed);
   EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kRunKey, odd));
   EXPECT_EQ(Script(), std::string(kScriptHeader) +
                           "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"
@@ -88,14 +88,14 @@ TEST_F(StartupRemovalTest, NamesWithQuotesAndBackslashesAreEscapedAndLineBreaksA
                                  L"\"TvT \\\"q\\\" \\\\b\\\\\"=\"x.exe\"\r\n\r\n"));
 
   // A name holding CR LF would break out of its line: refused, nothing written.
-  DeleteFileW((UndoDir + L"\\Tuvora.reg").c_str());
-  DeleteFileW(UndoJournal.filePath().c_str());
+  DeleteFileW((folders_.undoDir + L"\\Tuvora.reg").c_str());
+  DeleteFileW(journal_.filePath().c_str());
   const std::wstring broken = L"TvT \r\n[-HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]";
   test::SetString(HKEY_CURRENT_USER, kRunKey, broken, L"z.exe");
-  EXPECT_EQ(RemoveStartupEntry(kTagUserRun, broken, L"Z.EXE"), RemovalOutcome::Failed);
+  EXPECT_EQ(removal_.Remove(kTagUserRun, broken, L"Z.EXE"), RemovalOutcome::Failed);
   EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, kRunKey, broken));
   EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, kRunKey, L"TvT Victim"));
-  EXPECT_EQ(FilesIn(UndoDir), 0);
+  EXPECT_EQ(FilesIn(folders_.undoDir), 0);
 }
 
 TEST_F(StartupRemovalTest, ShortcutsAreRecordedAsRunValuesAndDeletedWithoutAScript) {
@@ -110,11 +110,11 @@ TEST_F(StartupRemovalTest, ShortcutsAreRecordedAsRunValuesAndDeletedWithoutAScri
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
     // An old fix script is deleted all the same, and no new one is written.
-    test::MakeFile(UndoDir + L"\\Tuvora.reg");
+    test::MakeFile(folders_.undoDir + L"\\Tuvora.reg");
     test::MakeShortcut(c.folder + L"TvT Tool.lnk", L"C:\\Apps\\tool.exe");
-    EXPECT_EQ(RemoveStartupEntry(c.folder, L"TvT Tool.lnk", L"C:\\Apps\\tool.exe"), RemovalOutcome::Removed);
+    EXPECT_EQ(removal_.Remove(c.folder, L"TvT Tool.lnk", L"C:\\Apps\\tool.exe"), RemovalOutcome::Removed);
     EXPECT_FALSE(FileExists(c.folder + L"TvT Tool.lnk"));
-    EXPECT_FALSE(FileExists(UndoDir + L"\\Tuvora.reg"));
+    EXPECT_FALSE(FileExists(folders_.undoDir + L"\\Tuvora.reg"));
     EXPECT_EQ(Journal(), Utf16File(kJournalHeader + std::wstring(c.keyLine) +
                                    L"\r\n\"TvT Tool.lnk\"=\"C:\\\\Apps\\\\tool.exe\"\r\n\r\n"));
   }
@@ -126,12 +126,12 @@ TEST_F(StartupRemovalTest, AShortcutThatCannotBeDeletedIsReportedAndKept) {
   test::MakeShortcut(shortcut, L"C:\\Apps\\held.exe");
   HANDLE held = CreateFileW(shortcut.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(RemoveStartupEntry(userStartup_.path(), L"TvT Held.lnk", L"C:\\Apps\\held.exe"),
+  EXPECT_EQ(removal_.Remove(userStartup_.path(), L"TvT Held.lnk", L"C:\\Apps\\held.exe"),
             RemovalOutcome::Failed);
   CloseHandle(held);
   EXPECT_TRUE(FileExists(shortcut));
   // The undo record came first and stays.
-  EXPECT_EQ(FilesIn(UndoDir), 1);
+  EXPECT_EQ(FilesIn(folders_.undoDir), 1);
 }
 
 TEST_F(StartupRemovalTest, AShortcutThatIsALinkToAnotherShortcutStaysWithWhatItLeadsTo) {
@@ -144,7 +144,7 @@ TEST_F(StartupRemovalTest, AShortcutThatIsALinkToAnotherShortcutStaysWithWhatItL
   const tuvora::test::FileLink link(shortcut, real);
   if (!link.made()) GTEST_SKIP() << "the system makes no file links here";
 
-  EXPECT_EQ(RemoveStartupEntry(userStartup_.path(), L"TvT Linked.lnk", L"C:\\Apps\\tool.exe"),
+  EXPECT_EQ(removal_.Remove(userStartup_.path(), L"TvT Linked.lnk", L"C:\\Apps\\tool.exe"),
             RemovalOutcome::Failed);
   EXPECT_TRUE(FileBytes(real) == realBytes) << "the shortcut it leads to is untouched";
   EXPECT_TRUE(FileBytes(shortcut) == realBytes) << "the link stays";
@@ -155,7 +155,7 @@ TEST_F(StartupRemovalTest, DisabledEntryIsExportedThenDeletedByItsSubKeyNotItsIt
   test::SetString(HKEY_LOCAL_MACHINE, disabled + L"TvT Sub", L"hkey", L"HKCU");
   test::SetString(HKEY_LOCAL_MACHINE, disabled + L"TvT Sub", L"item", L"TvT Other");
   test::SetString(HKEY_LOCAL_MACHINE, disabled + L"TvT Other", L"item", L"TvT Sub");
-  EXPECT_EQ(RemoveStartupEntry(disabled, L"TvT Sub", L"C:\\X.EXE"), RemovalOutcome::Removed);
+  EXPECT_EQ(removal_.Remove(disabled, L"TvT Sub", L"C:\\X.EXE"), RemovalOutcome::Removed);
   EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, disabled + L"TvT Sub"));
   EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, disabled + L"TvT Other"));
   EXPECT_EQ(Script(), std::string(kScriptHeader) +
@@ -168,12 +168,12 @@ TEST_F(StartupRemovalTest, DisabledEntryIsExportedThenDeletedByItsSubKeyNotItsIt
 }
 
 TEST_F(StartupRemovalTest, AnEntryAlreadyGoneOrAnUnknownTagWritesNothing) {
-  test::MakeFile(UndoDir + L"\\Tuvora.reg");
-  EXPECT_EQ(RemoveStartupEntry(kTagUserRun, L"TvT Never", L""), RemovalOutcome::Removed);
-  EXPECT_EQ(RemoveStartupEntry(L"HKCU9", L"TvT Never", L""), RemovalOutcome::NothingToDo);
-  EXPECT_EQ(RemoveStartupEntry(userStartup_.path(), L"TvT None.lnk", L""), RemovalOutcome::Removed);
-  EXPECT_EQ(FilesIn(UndoDir), 1);
-  EXPECT_TRUE(FileExists(UndoDir + L"\\Tuvora.reg"));
+  test::MakeFile(folders_.undoDir + L"\\Tuvora.reg");
+  EXPECT_EQ(removal_.Remove(kTagUserRun, L"TvT Never", L""), RemovalOutcome::Removed);
+  EXPECT_EQ(removal_.Remove(L"HKCU9", L"TvT Never", L""), RemovalOutcome::NothingToDo);
+  EXPECT_EQ(removal_.Remove(userStartup_.path(), L"TvT None.lnk", L""), RemovalOutcome::Removed);
+  EXPECT_EQ(FilesIn(folders_.undoDir), 1);
+  EXPECT_TRUE(FileExists(folders_.undoDir + L"\\Tuvora.reg"));
 }
 
 }  // namespace

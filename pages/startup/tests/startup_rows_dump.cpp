@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "common/win32/folders.h"
 #include "common/win32/program_entry.h"
 #include "common/win32/text_file.h"
 #include "pages/startup/win32/startup_sources.h"
@@ -16,11 +15,11 @@ int wmain(int argc, wchar_t** argv) {
   using namespace tuvora::startup;
   if (argc != 2) return 2;
   const int version = tuvora::SystemMajorVersion();
-  InitStartupFolders();
+  const StartupFolders folders = InitStartupFolders();
   StartupList list;
-  ReadStartupSources(list, {GetCurrentUser(), L"All users"}, version, [] {});
+  ReadStartupSources(list, {GetCurrentUser(), L"All users"}, folders, version, [] {});
   std::vector<std::wstring> lines{L"version=" + std::to_wstring(version),
-                                  L"folders=" + tuvora::UserStartupDir + L"|" + tuvora::CommonStartupDir};
+                                  L"folders=" + folders.user + L"|" + folders.common};
   for (const StartupRow& row : list.rows()) {
     lines.push_back(row.user + L"|" + row.program + L"|" + row.location + L"|" + row.tag + L"|" + row.name);
   }

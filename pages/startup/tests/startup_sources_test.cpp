@@ -137,14 +137,13 @@ TEST_F(StartupSourcesTest, EmptyOrRelativeStartupFolderValuesGiveNoFolderAndNoRo
   test::MakeShortcut(userStartup_.path() + L"TvT1 User.lnk", L"C:\\Apps\\One.exe");
   for (const wchar_t* value : {L"", L"\\", L"Startup"}) {
     PointStartupFolders(value, value);
-    InitStartupFolders();
-    EXPECT_EQ(UserStartupDir, L"") << value;
-    EXPECT_EQ(CommonStartupDir, L"") << value;
+    const StartupFolders folders = InitStartupFolders();
+    EXPECT_EQ(folders.user, L"") << value;
+    EXPECT_EQ(folders.common, L"") << value;
     EXPECT_EQ(DumpRows(output_.path()), (std::vector<std::wstring>{L"version=6", L"folders=|"})) << value;
   }
   PointStartupFolders(userStartup_.path(), commonStartup_.path());
-  InitStartupFolders();
-  EXPECT_EQ(UserStartupDir, UpperAsciiLetters(userStartup_.path()));
+  EXPECT_EQ(InitStartupFolders().user, UpperAsciiLetters(userStartup_.path()));
 }
 
 }  // namespace

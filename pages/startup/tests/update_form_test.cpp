@@ -25,30 +25,21 @@ class UpdateFormTest : public testing::Test {
   void SetUp() override {
     ui::Application::Instance().Initialize();
     test::RemoveFixtureEntries();
-    test::UseSystemFolders();
     info_.Create();
     confirm_.Create();
     detail_.Create();
     page_.Create();
     progress_.Create();
     page_.SetUpdateWindow(&progress_);
-    saved_[0] = AppDir;
-    saved_[1] = UpdateDir;
-    saved_[2] = BaseDir;
     const std::wstring root = tuvora::test::ScratchDir(L"updateform");
-    AppDir = root;
-    UpdateDir = root + L"Update\\";
-    BaseDir = root + L"Base\\";
-    CreateDirectoryW(UpdateDir.c_str(), nullptr);
-    CreateDirectoryW(BaseDir.c_str(), nullptr);
+    folders_.appDir = root;
+    folders_.updateDir = root + L"Update\\";
+    folders_.baseDir = root + L"Base\\";
+    CreateDirectoryW(folders_.updateDir.c_str(), nullptr);
+    CreateDirectoryW(folders_.baseDir.c_str(), nullptr);
     RegDeleteValue(HKEY_CURRENT_USER, kSettingsKey, L"Update");
   }
-  void TearDown() override {
-    AppDir = saved_[0];
-    UpdateDir = saved_[1];
-    BaseDir = saved_[2];
-    RegDeleteValue(HKEY_CURRENT_USER, kSettingsKey, L"Update");
-  }
+  void TearDown() override { RegDeleteValue(HKEY_CURRENT_USER, kSettingsKey, L"Update"); }
 
   // The page shown and its Update button clicked, as a user does: what the information box said.
   std::wstring ClickUpdate() {
@@ -64,12 +55,13 @@ class UpdateFormTest : public testing::Test {
     return told;
   }
 
-  std::wstring saved_[3];
   ui::EnglishTexts texts_;
   ui::InfoBox info_{texts_};
   ui::ConfirmBox confirm_{texts_};
   kit::WizardState wizard_;
-  kit::PageContext context_{texts_, info_, confirm_, wizard_, 1};
+  ProgramFolders folders_ = test::SystemFolders();
+  RegUndoJournal journal_;
+  kit::PageContext context_{texts_, info_, confirm_, wizard_, folders_, journal_, 1};
   TForm2b detail_{context_};
   TForm2a page_{context_, detail_};
   TForm2d progress_{context_};
@@ -123,12 +115,12 @@ TEST_F(UpdateFormTest, TheUpdateButtonFetchesAndWritesUpdate) {
   EXPECT_TRUE(driver_.AllModalsMet());
   // No signer trusted (as in a build without pins): the library is named, never left to wait.
   EXPECT_EQ(told, L"Update completed!\rThese files were refused and not put in place: kernel.dll");
-  EXPECT_EQ(GetFileAttributesW((UpdateDir + L"kernel.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW((folders_.updateDir + L"kernel.dll").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(progressShown);
   EXPECT_FALSE(progress_.Visible());
   EXPECT_TRUE(RegReadBool(HKEY_CURRENT_USER, kSettingsKey, L"Update"));
-  EXPECT_NE(GetFileAttributesW((UpdateDir + L"main.AVB").c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_NE(GetFileAttributesW((AppDir + L"zarn.set").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW((folders_.updateDir + L"main.AVB").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW((folders_.appDir + L"zarn.set").c_str()), INVALID_FILE_ATTRIBUTES);
   driver_.PressKey(page_, VK_ESCAPE);
 }
 
@@ -152,7 +144,7 @@ TEST_F(UpdateFormTest, TheServerSettingsAreReadWithTheirLetterCaseAndALoginWithC
   page_.SetUpdateWindow(&window);
   const std::wstring told = ClickUpdate();
   EXPECT_EQ(told, L"Update completed!");
-  EXPECT_NE(GetFileAttributesW((UpdateDir + L"readme.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW((folders_.updateDir + L"readme.txt").c_str()), INVALID_FILE_ATTRIBUTES);
   driver_.PressKey(page_, VK_ESCAPE);
   page_.SetUpdateWindow(&progress_);
 }
@@ -162,10 +154,11 @@ TEST_F(UpdateFormTest, AHostileServerCannotSwitchOffTheVirusVerdict) {
   // A fresh install's signed base list and base in the program folder, and
   // the standard anti-virus test file started by a Run value.
   const std::wstring built = tuvora::test::ExeDir() + L"default-base\\";
-  ASSERT_TRUE(CopyFileW((built + L"zarn.set").c_str(), (AppDir + L"zarn.set").c_str(), FALSE));
-  ASSERT_TRUE(CopyFileW((built + L"Base\\zarn-default.AVB").c_str(), (BaseDir + L"zarn-default.AVB").c_str(), FALSE));
-  const std::string signedList = tuvora::test::ReadAll(AppDir + L"zarn.set");
-  const std::wstring eicar = AppDir + L"eicar-test.com";
+  ASSERT_TRUE(CopyFileW((built + L"zarn.set").c_str(), (folders_.appDir + L"zarn.set").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW((built + L"Base\\zarn-default.AVB").c_str(), (folders_.baseDir + L"zarn-default.AVB").c_str(),
+                        FALSE));
+  const std::string signedList = tuvora::test::ReadAll(folders_.appDir + L"zarn.set");
+  const std::wstring eicar = folders_.appDir + L"eicar-test.com";
   ASSERT_EQ(WriteFileBytes(eicar, zarnkit::kernel::samples::AntivirusTestFile(), WriteMode::CreateNew),
             static_cast<DWORD>(ERROR_SUCCESS));
   test::SetString(HKEY_CURRENT_USER, kRunKey, L"TvT eicar", eicar);
@@ -178,8 +171,8 @@ TEST_F(UpdateFormTest, AHostileServerCannotSwitchOffTheVirusVerdict) {
   const std::wstring told = ClickUpdate();
   EXPECT_EQ(told, L"Update completed!\rThese files were refused and not put in place: "
                   L"zarn-default.AVB, endless.AVB, zarn.set");
-  EXPECT_EQ(tuvora::test::ReadAll(AppDir + L"zarn.set"), signedList);
-  EXPECT_EQ(GetFileAttributesW((UpdateDir + L"zarn-default.AVB").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(tuvora::test::ReadAll(folders_.appDir + L"zarn.set"), signedList);
+  EXPECT_EQ(GetFileAttributesW((folders_.updateDir + L"zarn-default.AVB").c_str()), INVALID_FILE_ATTRIBUTES);
   driver_.PressKey(page_, VK_ESCAPE);
 
   // The next start's page binds the engine to the list in place: the test file is still a virus.

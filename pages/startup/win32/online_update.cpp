@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -170,20 +171,7 @@ std::wstring OnlineUpdate::CompletedText() {
   return text;
 }
 
-UpdateOutcome OnlineUpdate::Run(StartupPage& page, const UpdateServer& server, const UpdateFolderSet& folders) {
-  // A click while the list is rebuilt, or while a run waits on the network, starts nothing.
-  if (page.busy() || running_) return UpdateOutcome::kNotStarted;
-  const RunningGuard guard(running_);
-  refused_.clear();
-  notFetched_.clear();
-  // Fetching into the program folder itself would put unchecked files in place
-  // at once, and into a folder that is a link, somewhere else altogether.
-  if (folders.updateDir.empty() || _wcsicmp(folders.updateDir.c_str(), folders.appDir.c_str()) == 0 ||
-      !IsPlainFolder(folders.updateDir)) {
-    host_.Inform(host_.Text(kSection, L"Message1", L"Update impossible !"));
-    return UpdateOutcome::kImpossible;
-  }
-
+bool OnlineUpdate::Connect(const UpdateServer& server) {
   ftp::ClientSettings settings;
   settings.host = server.host;
   settings.user = server.user;
@@ -194,48 +182,20 @@ UpdateOutcome OnlineUpdate::Run(StartupPage& page, const UpdateServer& server, c
   client_.SetSettings(settings);
   host_.SetProgressText(host_.Text(kSection, L"Please wait", L"Please wait") + L"...");
   host_.ShowProgress();
+  return client_.Connect();
+}
 
-  const bool connected = client_.Connect();
-  if (!host_.ProgressVisible()) {
-    client_.Disconnect();
-    return UpdateOutcome::kCancelled;
-  }
-  if (!connected) {
-    host_.HideProgress();
-    host_.Inform(host_.Text(kSection, L"Message1", L"Update impossible !"));
-    return UpdateOutcome::kImpossible;
-  }
-
-  EmptyUpdateFolder(folders.updateDir);
-  transferSize_ = client_.connected() ? client_.Size(kIndexFileAnsi) : -1;
-  if (transferSize_ == -1) {
-    client_.Disconnect();
-    if (host_.ProgressVisible()) host_.HideProgress();
-    host_.WriteUpdateFlag(false);
-    host_.Inform(host_.Text(kSection, L"Message2", L"Update completed!"));
-    return UpdateOutcome::kNoManifest;
-  }
-
-  const std::wstring indexPath = folders.updateDir + kUpdateIndexFile;
+std::optional<std::vector<std::string>> OnlineUpdate::FetchManifest(StartupPage& page, const std::wstring& indexPath) {
   std::vector<std::string> manifest;
-  if (client_.connected()) {
-    const Fetched result = Fetch(page, kUpdateIndexFile, indexPath);
-    if (result != Fetched::kComplete && result != Fetched::kCancelled) return Impossible(page);
-    if (result == Fetched::kCancelled) notFetched_.push_back(kUpdateIndexFile);
-    manifest = TextLines(ReadBytes(indexPath));
-  }
-  if (manifest.empty()) {
-    // A manifest without a line: nothing to fetch, and nothing waits in the emptied update folder.
-    client_.Disconnect();
-    if (host_.ProgressVisible()) host_.HideProgress();
-    DeleteFoundFile(indexPath);
-    transferSize_ = -1;
-    host_.WriteUpdateFlag(false);
-    host_.Inform(CompletedText());
-    return UpdateOutcome::kCompleted;
-  }
+  if (!client_.connected()) return manifest;
+  const Fetched result = Fetch(page, kUpdateIndexFile, indexPath);
+  if (result != Fetched::kComplete && result != Fetched::kCancelled) return std::nullopt;
+  if (result == Fetched::kCancelled) notFetched_.push_back(kUpdateIndexFile);
+  return TextLines(ReadBytes(indexPath));
+}
 
-  page.SetBusy(true);
+bool OnlineUpdate::FetchListed(StartupPage& page, const std::vector<std::string>& manifest,
+                               const UpdateFolderSet& folders) {
   const std::wstring updateText = host_.Text(kSection, L"Update", L"Update");
   for (const std::string& line : manifest) {
     host_.PumpMessages();
@@ -261,7 +221,7 @@ UpdateOutcome OnlineUpdate::Run(StartupPage& page, const UpdateServer& server, c
     if (!client_.connected()) continue;
     const std::wstring local = folders.updateDir + entry->name;
     const Fetched result = Fetch(page, entry->name, local);
-    if (result == Fetched::kFailed) return Impossible(page);
+    if (result == Fetched::kFailed) return false;
     if (result == Fetched::kCancelled) {
       notFetched_.push_back(entry->name);
       continue;
@@ -278,20 +238,63 @@ UpdateOutcome OnlineUpdate::Run(StartupPage& page, const UpdateServer& server, c
     refused_.push_back(entry->name);
   }
   transferSize_ = -1;
+  return true;
+}
 
+UpdateOutcome OnlineUpdate::Finish(StartupPage& page, const std::wstring& indexPath, bool pending,
+                                   UpdateOutcome outcome) {
+  client_.Disconnect();
+  if (host_.ProgressVisible()) host_.HideProgress();
+  if (!indexPath.empty()) DeleteFoundFile(indexPath);
+  transferSize_ = -1;
+  page.SetBusy(false);
+  host_.WriteUpdateFlag(pending);
+  host_.Inform(CompletedText());
+  return outcome;
+}
+
+UpdateOutcome OnlineUpdate::Run(StartupPage& page, const UpdateServer& server, const UpdateFolderSet& folders) {
+  // A click while the list is rebuilt, or while a run waits on the network, starts nothing.
+  if (page.busy() || running_) return UpdateOutcome::kNotStarted;
+  const RunningGuard guard(running_);
+  refused_.clear();
+  notFetched_.clear();
+  // Fetching into the program folder itself would put unchecked files in place
+  // at once, and into a folder that is a link, somewhere else altogether.
+  if (folders.updateDir.empty() || _wcsicmp(folders.updateDir.c_str(), folders.appDir.c_str()) == 0 ||
+      !IsPlainFolder(folders.updateDir)) {
+    host_.Inform(host_.Text(kSection, L"Message1", L"Update impossible !"));
+    return UpdateOutcome::kImpossible;
+  }
+
+  const bool connected = Connect(server);
+  if (!host_.ProgressVisible()) {
+    client_.Disconnect();
+    return UpdateOutcome::kCancelled;
+  }
+  if (!connected) {
+    host_.HideProgress();
+    host_.Inform(host_.Text(kSection, L"Message1", L"Update impossible !"));
+    return UpdateOutcome::kImpossible;
+  }
+
+  EmptyUpdateFolder(folders.updateDir);
+  transferSize_ = client_.connected() ? client_.Size(kIndexFileAnsi) : -1;
+  // No manifest on the server: nothing to fetch.
+  if (transferSize_ == -1) return Finish(page, std::wstring(), false, UpdateOutcome::kNoManifest);
+  const std::wstring indexPath = folders.updateDir + kUpdateIndexFile;
+  const std::optional<std::vector<std::string>> manifest = FetchManifest(page, indexPath);
+  if (!manifest) return Impossible(page);
+  // A manifest without a line: nothing to fetch, and nothing waits in the emptied update folder.
+  if (manifest->empty()) return Finish(page, indexPath, false, UpdateOutcome::kCompleted);
+
+  page.SetBusy(true);
+  if (!FetchListed(page, *manifest, folders)) return Impossible(page);
   if (client_.connected() && host_.ProgressVisible() && !FetchBaseList(page, folders)) return Impossible(page);
   if (!host_.ProgressVisible() && (notFetched_.empty() || notFetched_.back() != kBaseListFileName)) {
     notFetched_.push_back(kBaseListFileName);  // cancelled before the base list's turn
   }
-  transferSize_ = -1;
-
-  client_.Disconnect();
-  if (host_.ProgressVisible()) host_.HideProgress();
-  DeleteFoundFile(indexPath);
-  page.SetBusy(false);
-  host_.WriteUpdateFlag(true);
-  host_.Inform(CompletedText());
-  return UpdateOutcome::kCompleted;
+  return Finish(page, indexPath, true, UpdateOutcome::kCompleted);
 }
 
 }  // namespace tuvora::startup

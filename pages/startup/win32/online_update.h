@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,21 @@ class OnlineUpdate {
   bool FetchBaseList(StartupPage& page, const UpdateFolderSet& folders);
   // "Update completed!", and the files refused and those not fetched, each named.
   std::wstring CompletedText();
+  // The steps of Run: the client set for the server and connected, the
+  // progress window shown meanwhile (false when no connection was made).
+  bool Connect(const UpdateServer& server);
+  // The manifest into indexPath and its lines (none without a connection, nor
+  // after a cancel, which names it as not fetched); nothing on an error that
+  // ends the run.
+  std::optional<std::vector<std::string>> FetchManifest(StartupPage& page, const std::wstring& indexPath);
+  // Every file the manifest lists and the update folder lacks; false on an
+  // error that ends the run.
+  bool FetchListed(StartupPage& page, const std::vector<std::string>& manifest, const UpdateFolderSet& folders);
+  // The end of a run the server answered: disconnected, the window hidden, the
+  // manifest (indexPath, when one was fetched) deleted, the page free, the
+  // setting Update written as pending, and "Update completed!" told with what
+  // was refused or not fetched.
+  UpdateOutcome Finish(StartupPage& page, const std::wstring& indexPath, bool pending, UpdateOutcome outcome);
 
   UpdateHost& host_;
   ftp::Client client_;

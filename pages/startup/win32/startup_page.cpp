@@ -1,6 +1,5 @@
 #include "pages/startup/win32/startup_page.h"
 
-#include "common/win32/folders.h"
 #include "common/win32/text_file.h"
 #include "common/limits.h"
 #include "pages/startup/win32/startup_removal.h"
@@ -14,8 +13,15 @@ constexpr wchar_t kPage[] = L"Page1";
 
 }  // namespace
 
-StartupPage::StartupPage(StartupPageHost& host, DetailList& details)
-    : host_(host), probe_(SystemFileProbe()), details_(details), disinfections_(limits::kMaxNestedDisinfections) {}
+StartupPage::StartupPage(StartupPageHost& host, DetailList& details, StartupRemoval& removal,
+                         const ProgramFolders& folders, int windowsMajorVersion)
+    : host_(host),
+      removal_(removal),
+      folders_(folders),
+      windowsMajorVersion_(windowsMajorVersion),
+      probe_(SystemFileProbe(folders)),
+      details_(details),
+      disinfections_(limits::kMaxNestedDisinfections) {}
 
 std::wstring StartupPage::PageText(std::wstring_view key, std::wstring_view englishDefault) {
   return host_.Text(kPage, key, englishDefault);
@@ -26,7 +32,7 @@ const StartupRow* StartupPage::Selected(std::optional<size_t> selected) const {
 }
 
 void StartupPage::Create() {
-  InitStartupFolders();
+  removal_.SetStartupFolders(InitStartupFolders());
   userName_ = GetCurrentUser();
   BindEngine();
 }
@@ -35,7 +41,7 @@ void StartupPage::Destroy() { engine_.UnloadZarnkit(); }
 
 void StartupPage::BindEngine() {
   engine_.LoadZarnkit(engineFolder_);
-  const std::wstring baseList = AppDir.empty() ? std::wstring() : AppDir + kBaseListFileName;
+  const std::wstring baseList = folders_.appDir.empty() ? std::wstring() : folders_.appDir + kBaseListFileName;
   if (baseList.empty() || !FileExists(baseList)) return;  // no bases, and the switches keep their defaults
   busy_ = true;
   host_.ShowBusyCursor(true);
@@ -71,8 +77,8 @@ void StartupPage::Show() {
 
 void StartupPage::Refresh() {
   busy_ = true;
-  ReadStartupSources(list_, {userName_, PageText(L"AllUsers", L"All users")}, WindowsMajorVersion,
-                     [this] { host_.PumpMessages(); });
+  ReadStartupSources(list_, {userName_, PageText(L"AllUsers", L"All users")}, removal_.startupFolders(),
+                     windowsMajorVersion_, [this] { host_.PumpMessages(); });
   host_.ShowRows(list_);
   list_.ClearMarks();
   // One question per drive for the whole refresh, not one per row.
@@ -150,7 +156,7 @@ void StartupPage::DeleteSelected(std::optional<size_t> selected) {
   const StartupRow* row = busy_ ? nullptr : Selected(selected);
   if (row == nullptr) return;
   if (!host_.Confirm(PageText(L"QuestionDelete", L"Are you sure to delete selected item from startup ?"))) return;
-  if (RemoveStartupEntry(row->tag, row->name, row->location) != RemovalOutcome::Removed) {
+  if (removal_.Remove(row->tag, row->name, row->location) != RemovalOutcome::Removed) {
     host_.Inform(PageText(kDeleteFailedKey, kDeleteFailedText));
   }
   Refresh();
@@ -187,7 +193,7 @@ void StartupPage::Launch(std::optional<size_t> selected) {
 }
 
 void StartupPage::Help() {
-  const std::wstring help = AppDir.empty() ? std::wstring() : AppDir + L"Tuvora.chm";
+  const std::wstring help = folders_.appDir.empty() ? std::wstring() : folders_.appDir + L"Tuvora.chm";
   if (!help.empty() && FileExists(help)) {
     host_.OpenWithShell(help);
   } else {
@@ -201,8 +207,9 @@ bool StartupPage::ConfirmSkip() {
 
 bool StartupPage::Close() { return !busy_; }
 
-DetailWizard::DetailWizard(WindowHost& host, DetailList& details)
-    : host_(host), details_(details), probe_(SystemFileProbe()) {}
+DetailWizard::DetailWizard(WindowHost& host, DetailList& details, StartupRemoval& removal,
+                           const ProgramFolders& folders)
+    : host_(host), details_(details), removal_(removal), probe_(SystemFileProbe(folders)) {}
 
 std::wstring DetailWizard::PageText(std::wstring_view key, std::wstring_view englishDefault) {
   return host_.Text(kPage, key, englishDefault);
@@ -256,7 +263,7 @@ void DetailWizard::Delete() {
   const std::wstring question = PageText(L"QuestionDelete1", L"Are your sure to delete software") + L"\r" +
                                 entry->program + L"\r" + PageText(L"QuestionDelete2", L"from startup list?");
   if (!host_.Confirm(question)) return;
-  if (RemoveStartupEntry(entry->tag, entry->name, view_.file) == RemovalOutcome::Removed) {
+  if (removal_.Remove(entry->tag, entry->name, view_.file) == RemovalOutcome::Removed) {
     host_.Inform(PageText(L"ConfirmDelete", L"The program removed from startup list!"));
     details_.RemoveCurrent();
   } else {

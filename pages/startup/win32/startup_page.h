@@ -14,12 +14,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/win32/folders.h"
 #include "engine/api/zarnkit.h"
 #include "pages/startup/engine/zarnkit_binding.h"
 #include "pages/startup/logic/detail_list.h"
 #include "pages/startup/logic/engine_verdict.h"
 #include "pages/startup/logic/judge.h"
 #include "pages/startup/logic/startup_list.h"
+#include "pages/startup/win32/startup_removal.h"
 #include "pages/startup/win32/version_details.h"
 
 namespace tuvora::startup {
@@ -52,7 +54,7 @@ class StartupPageHost : public WindowHost {
   virtual void ShowBusyCursor(bool on) = 0;
 };
 
-// The base list the page loads into the engine, in AppDir.
+// The base list the page loads into the engine, in the program folder.
 inline constexpr wchar_t kBaseListFileName[] = L"zarn.set";
 
 // The text a failed removal shows (section Page1).
@@ -62,13 +64,16 @@ inline constexpr wchar_t kDeleteFailedText[] = L"The program could not be remove
 class StartupPage {
  public:
   // details: the detail wizard's entries, which the page fills before it
-  // shows the wizard.
-  StartupPage(StartupPageHost& host, DetailList& details);
+  // shows the wizard; removal: the removals it shares with the wizard;
+  // folders: the program's (the base list, help, the judge's folders);
+  // windowsMajorVersion: the system's, 0 when unknown.
+  StartupPage(StartupPageHost& host, DetailList& details, StartupRemoval& removal, const ProgramFolders& folders,
+              int windowsMajorVersion);
   StartupPage(const StartupPage&) = delete;
   StartupPage& operator=(const StartupPage&) = delete;
 
   // Window created: the Startup folders, the user's name, then the engine
-  // bound and, when AppDir holds the base list, set up (busy meanwhile):
+  // bound and, when the program folder holds the base list, set up (busy meanwhile):
   // the bases loaded, extra verdicts on, archives and mail off.
   void Create();
   // Window destroyed (program end): the engine released, its library freed.
@@ -144,6 +149,9 @@ class StartupPage {
   void OnAfterScan(zarnkit::IFileInfo* object);
 
   StartupPageHost& host_;
+  StartupRemoval& removal_;
+  const ProgramFolders& folders_;
+  int windowsMajorVersion_;
   FileProbe probe_;
   StartupList list_;
   DetailList& details_;
@@ -169,7 +177,7 @@ struct DetailView {
 
 class DetailWizard {
  public:
-  DetailWizard(WindowHost& host, DetailList& details);
+  DetailWizard(WindowHost& host, DetailList& details, StartupRemoval& removal, const ProgramFolders& folders);
   void SetProbe(FileProbe probe) { probe_ = std::move(probe); }
   void SetSearchHost(std::wstring host) { searchHost_ = std::move(host); }
 
@@ -190,6 +198,7 @@ class DetailWizard {
 
   WindowHost& host_;
   DetailList& details_;
+  StartupRemoval& removal_;
   FileProbe probe_;
   std::wstring searchHost_ = kDefaultSearchHost;
   DetailView view_;

@@ -3,11 +3,8 @@
 #include <windows.h>
 
 #include "common/win32/file_removal.h"
-#include "common/win32/fix_script.h"
-#include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "common/win32/text_file.h"
-#include "common/win32/undo_journal.h"
 
 namespace tuvora::startup {
 
@@ -27,48 +24,49 @@ bool StillThere(const RemovalPlan& plan) {
   return false;
 }
 
+}  // namespace
+
 // Records the entry in the undo journal and, for the registry, puts its
 // deletion in the script. False when either is refused: nothing may change.
-bool JournalAndScript(const RemovalPlan& plan, FixScript& script) {
+bool StartupRemoval::JournalAndScript(const RemovalPlan& plan, FixScript& script) {
   switch (plan.kind) {
     case RemovalKind::RegistryValue:
-      return CanScriptItem(plan.keyPath, plan.valueName) && JournalValue(plan.root, plan.keyPath, plan.valueName) &&
+      return CanScriptItem(plan.keyPath, plan.valueName) &&
+             journal_.AddValue(plan.root, plan.keyPath, plan.valueName) &&
              script.DeleteValue(plan.root, plan.keyPath, plan.valueName);
     case RemovalKind::DisabledEntry:
-      return CanScriptItem(plan.keyPath) && JournalKey(plan.root, plan.keyPath) &&
+      return CanScriptItem(plan.keyPath) && journal_.AddKey(plan.root, plan.keyPath) &&
              script.DeleteKey(plan.root, plan.keyPath);
     case RemovalKind::Shortcut:
-      return UndoJournal.AddString(plan.root, plan.keyPath, plan.valueName, plan.shortcutTarget);
+      return journal_.AddString(plan.root, plan.keyPath, plan.valueName, plan.shortcutTarget);
     case RemovalKind::None:
       break;
   }
   return false;
 }
 
-}  // namespace
-
-RemovalOutcome RemoveStartupEntry(const std::wstring& tag, const std::wstring& name,
-                                  const std::wstring& location) {
-  return CarryOut(PlanRemoval(tag, name, location, UserStartupDir, CommonStartupDir));
+RemovalOutcome StartupRemoval::Remove(const std::wstring& tag, const std::wstring& name,
+                                      const std::wstring& location) {
+  return CarryOut(PlanRemoval(tag, name, location, startupFolders_.user, startupFolders_.common));
 }
 
-RemovalOutcome CarryOut(const RemovalPlan& plan) {
+RemovalOutcome StartupRemoval::CarryOut(const RemovalPlan& plan) {
   if (plan.kind == RemovalKind::None) return RemovalOutcome::NothingToDo;
   // Gone already (removed meanwhile): nothing to record, nothing to delete.
   if (!StillThere(plan)) return RemovalOutcome::Removed;
 
-  NewUndoJournal();
+  journal_.Start(folders_);
   FixScript script;
-  DeleteFixFile();
-  const bool recorded = JournalAndScript(plan, script) && UndoJournal.HasChanges() && UndoJournal.Save();
-  UndoJournal.Clear();
+  DeleteFixFile(folders_.undoDir);
+  const bool recorded = JournalAndScript(plan, script) && journal_.HasChanges() && journal_.Save();
+  journal_.Clear();
   if (!recorded) return RemovalOutcome::Failed;
 
   if (plan.kind == RemovalKind::Shortcut) {
     // A shortcut that is a link to another file stays, and so does that file.
     if (DeleteFoundFile(plan.shortcutFile) == FileRemoval::Kept) return RemovalOutcome::Failed;
   } else {
-    script.SaveAndImport(UndoDir);
+    script.SaveAndImport(folders_);
   }
   return StillThere(plan) ? RemovalOutcome::Failed : RemovalOutcome::Removed;
 }

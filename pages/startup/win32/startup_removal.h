@@ -8,12 +8,16 @@
 //   4. the registry or the folder is read again: the entry counts as
 //      removed only when it is really gone.
 // The old fix script is deleted before a new one is written, and the one
-// imported stays in UndoDir until the next removal.
+// imported stays in the undo folder until the next removal.
 #pragma once
 
 #include <string>
 
+#include "common/win32/fix_script.h"
+#include "common/win32/folders.h"
+#include "common/win32/undo_journal.h"
 #include "pages/startup/logic/removal_plan.h"
+#include "pages/startup/win32/startup_sources.h"
 
 namespace tuvora::startup {
 
@@ -23,12 +27,30 @@ enum class RemovalOutcome {
   NothingToDo,  // the tag names no source
 };
 
-// Carries out PlanRemoval for the row's tag, name and location with the
-// Startup folder globals.
-RemovalOutcome RemoveStartupEntry(const std::wstring& tag, const std::wstring& name,
-                                  const std::wstring& location);
+// The removals of the startup page and its detail wizard: into the program's
+// undo journal, with the program's folders (the undo folder of the journal
+// and the fix script, the registry editor of the Windows folder), for rows
+// read from the Startup folders the page holds.
+class StartupRemoval {
+ public:
+  StartupRemoval(RegUndoJournal& journal, const ProgramFolders& folders) : journal_(journal), folders_(folders) {}
 
-// Carries out one plan.
-RemovalOutcome CarryOut(const RemovalPlan& plan);
+  // The Startup folders the page read its rows from (set when it is created;
+  // tests point them at their own folders).
+  void SetStartupFolders(StartupFolders folders) { startupFolders_ = std::move(folders); }
+  const StartupFolders& startupFolders() const { return startupFolders_; }
+
+  // Carries out PlanRemoval for the row's tag, name and location.
+  RemovalOutcome Remove(const std::wstring& tag, const std::wstring& name, const std::wstring& location);
+  // Carries out one plan.
+  RemovalOutcome CarryOut(const RemovalPlan& plan);
+
+ private:
+  bool JournalAndScript(const RemovalPlan& plan, FixScript& script);
+
+  RegUndoJournal& journal_;
+  const ProgramFolders& folders_;
+  StartupFolders startupFolders_;
+};
 
 }  // namespace tuvora::startup

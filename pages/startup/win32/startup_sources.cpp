@@ -64,9 +64,9 @@ void ReadDisabledEntries(StartupList& list, const SourceTexts& texts, const std:
 
 }  // namespace
 
-void InitStartupFolders() {
-  UserStartupDir = RegistryFolder(HKEY_CURRENT_USER, kShellFoldersKey, L"Startup");
-  CommonStartupDir = RegistryFolder(HKEY_LOCAL_MACHINE, kShellFoldersKey, L"Common Startup");
+StartupFolders InitStartupFolders() {
+  return {RegistryFolder(HKEY_CURRENT_USER, kShellFoldersKey, L"Startup"),
+          RegistryFolder(HKEY_LOCAL_MACHINE, kShellFoldersKey, L"Common Startup")};
 }
 
 std::wstring GetCurrentUser() {
@@ -80,15 +80,15 @@ std::wstring GetCurrentUser() {
   return name;
 }
 
-void ReadStartupSources(StartupList& list, const SourceTexts& texts, int windowsMajorVersion,
-                        const std::function<void()>& pump) {
+void ReadStartupSources(StartupList& list, const SourceTexts& texts, const StartupFolders& folders,
+                        int windowsMajorVersion, const std::function<void()>& pump) {
   list.Clear();
   ReadRunKey(list, HKEY_CURRENT_USER, kRunKey, kTagUserRun, texts.userName, pump);
   ReadRunKey(list, HKEY_CURRENT_USER, kRunOnceKey, kTagUserRunOnce, texts.userName, pump);
   ReadRunKey(list, HKEY_LOCAL_MACHINE, kRunKey, kTagMachineRun, texts.allUsers, pump);
   ReadRunKey(list, HKEY_LOCAL_MACHINE, kRunOnceKey, kTagMachineRunOnce, texts.allUsers, pump);
-  ReadStartupFolder(list, UserStartupDir, texts.userName, pump);
-  ReadStartupFolder(list, CommonStartupDir, texts.allUsers, pump);
+  ReadStartupFolder(list, folders.user, texts.userName, pump);
+  ReadStartupFolder(list, folders.common, texts.allUsers, pump);
   if (windowsMajorVersion == 6) ReadDisabledEntries(list, texts, pump);
 }
 
@@ -115,9 +115,9 @@ std::wstring ShortcutReader::Target(const std::wstring& path) {
   return std::wstring(buffer);
 }
 
-FileProbe SystemFileProbe() {
+FileProbe SystemFileProbe(const ProgramFolders& folders) {
   FileProbe probe;
-  probe.folders = CurrentFolders();
+  probe.folders = FolderSetOf(folders);
   probe.upperCase = UpperCaseSystem;
   probe.fileExists = [](const std::wstring& path) { return FileExists(path); };
   probe.isFixedDrive = [](wchar_t drive) {

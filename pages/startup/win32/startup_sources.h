@@ -14,16 +14,23 @@
 #include <functional>
 #include <string>
 
+#include "common/win32/folders.h"
 #include "pages/startup/logic/judge.h"
 #include "pages/startup/logic/startup_list.h"
 
 namespace tuvora::startup {
 
-// Sets the folder globals UserStartupDir and CommonStartupDir from the
-// "Startup" and "Common Startup" Shell Folders values; a value that is
-// missing, empty or not an absolute local path leaves its folder empty, and
-// that source is skipped.
-void InitStartupFolders();
+// The user's and the common Startup folder, each with a final backslash;
+// empty when unnamed (that source is skipped).
+struct StartupFolders {
+  std::wstring user;    // UserStartupDir
+  std::wstring common;  // CommonStartupDir
+};
+
+// The Startup folders from the "Startup" and "Common Startup" Shell Folders
+// values; a value that is missing, empty or not an absolute local path
+// leaves its folder empty.
+StartupFolders InitStartupFolders();
 
 // The logon name of the current user, up to its first control character.
 std::wstring GetCurrentUser();
@@ -33,10 +40,11 @@ struct SourceTexts {
   std::wstring allUsers;  // machine-wide rows' user column ("All users")
 };
 
-// Empties list and reads every source into it. windowsMajorVersion decides
-// whether the disabled entries are read (exactly 6).
-void ReadStartupSources(StartupList& list, const SourceTexts& texts, int windowsMajorVersion,
-                        const std::function<void()>& pump);
+// Empties list and reads every source into it, the shortcuts from the
+// Startup folders given. windowsMajorVersion decides whether the disabled
+// entries are read (exactly 6).
+void ReadStartupSources(StartupList& list, const SourceTexts& texts, const StartupFolders& folders,
+                        int windowsMajorVersion, const std::function<void()>& pump);
 
 // The target path of one shortcut as stored (SLGP_RAWPATH), or empty when it
 // does not load. COM must be initialised on the thread (ShortcutReader does).
@@ -54,8 +62,8 @@ class ShortcutReader {
   IPersistFile* file_ = nullptr;
 };
 
-// The probe of the running system: the folder globals, the system's
+// The probe of the running system: the folders given, the system's
 // upper-casing and GetFileAttributes.
-FileProbe SystemFileProbe();
+FileProbe SystemFileProbe(const ProgramFolders& folders);
 
 }  // namespace tuvora::startup

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "common/limits.h"
-#include "common/win32/folders.h"
 #include "common/win32/reg_unit.h"
 #include "ui/core/bitmap.h"
 
@@ -56,13 +55,11 @@ tweaks::TweakReadings ReadTweaks() {
 }
 
 TweaksPage::TweaksPage(const kit::PageContext& context)
-    : SkinForm([] {
+    : WizardPageForm(context, [] {
         ui::FormArgs f = kit::WindowArgs(L"TForm5", L"Windows tweak", 500, 499);
         f.font = kPageFont;
         return f;
-      }()),
-      context_(context) {
-  kit::AddPageHeader(*this, kText);
+      }(), kText, L"Help file not found !") {
   for (int row = 0; row < kTweakCount; ++row) {
     const int y = kRowTops[row];
     onPictures_[row] = &kit::AddClickablePicture(*this, RowName("Image", row, "a"), {40, y, 16, 16}, "ImageAClick");
@@ -88,30 +85,15 @@ TweaksPage::TweaksPage(const kit::PageContext& context)
                              ui::Alignment::Left, false, "Label7aClick");
   kit::AddTextLabel(*this, "Label7b", {32, 376, 0, 16}, kPageFont);
   kit::AddTextLabel(*this, "HintLabel", {16, 400, 470, 48}, kPageFont, ui::Alignment::Centre, true);
-  AddImageButton(kBackButton, 24, 458);
-  AddImageButton(kApplyButton, 232, 458);
-  AddImageButton(kNextButton, 360, 458);
-  timer1_ = &Add<ui::Timer>(ui::TimerArgs{"Timer1", 200, false, "TimerEvent"});  // on while the link blinks
+  AddStepButton(kBackButton, 24, 458, kit::kStepBack);
+  AddPageButton(kApplyButton, 232, 458, &TweaksPage::Button2Click);
+  AddStepButton(kNextButton, 360, 458, kit::kStepNext);
+  AddBlinkTimer(0);  // on while the link blinks
 
-  Publish("CreateForm", &TweaksPage::CreateForm);
-  Publish("ShowForm", &TweaksPage::ShowForm);
   Publish("ImageAClick", &TweaksPage::ImageAClick);
   Publish("ImageBClick", &TweaksPage::ImageBClick);
   Publish("Label7aClick", &TweaksPage::Label7aClick);
-  Publish("Button1Click", &TweaksPage::Button1Click);
-  Publish("Button2Click", &TweaksPage::Button2Click);
-  Publish("Button3Click", &TweaksPage::Button3Click);
-  Publish("TimerEvent", &TweaksPage::TimerEvent);
   Publish("LabelMouseMove", &TweaksPage::LabelMouseMove);
-  Publish("CloseButtonClick", &TweaksPage::CloseButtonClick);
-  Publish("HelpButtonClick", &TweaksPage::HelpButtonClick);
-  Publish("FormKeyDown", &TweaksPage::FormKeyDown);
-  Publish("CloseForm", &TweaksPage::CloseForm);
-  Publish("WMNCHitTest", &TweaksPage::DragLeftOfHelp);
-  Publish("Button1MouseMove", &TweaksPage::Button1MouseMove);
-  Publish("Button2MouseMove", &TweaksPage::Button2MouseMove);
-  Publish("Button3MouseMove", &TweaksPage::Button3MouseMove);
-  Publish("WndImageMouseMove", &TweaksPage::WndImageMouseMove);
 }
 
 void TweaksPage::CreateForm() {
@@ -149,8 +131,7 @@ void TweaksPage::ShowForm() {
   stepResult_ = kit::kStepShown;
   RefreshTweaks();
   link_->SetFontColour(kText);
-  blinkTick_ = 0;
-  timer1_->SetEnabled(true);
+  StartBlink(0);
 }
 
 tweaks::TweakReadings TweaksPage::RefreshTweaks() {
@@ -200,10 +181,10 @@ void TweaksPage::Button2Click() {
   if (applying_) return;
   if (!context_.Confirm(Text(L"Page4", L"Message1", L"Apply these settings?"))) return;
   tweakScript_.Clear();
-  DeleteFixFile();
+  DeleteFixFile(context_.folders.undoDir);
   const tweaks::TweakStates written = tweakStates_;
   applying_ = true;
-  if (tweaks::AddTweakRows(tweakScript_, written)) tweakScript_.SaveAndImport(UndoDir, Pump);
+  if (tweaks::AddTweakRows(tweakScript_, written)) tweakScript_.SaveAndImport(context_.folders, Pump);
   applying_ = false;
   tweakScript_.Clear();
   const std::vector<int> unwritten = tweaks::UnwrittenRows(written, RefreshTweaks());
@@ -216,45 +197,12 @@ void TweaksPage::Button2Click() {
   }
 }
 
-void TweaksPage::Leave(int stepResult) {
-  if (applying_) return;
-  stepResult_ = stepResult;
-  Close();
-}
-
-void TweaksPage::Button1Click() { Leave(kit::kStepBack); }
-
-void TweaksPage::Button3Click() { Leave(kit::kStepNext); }
-
-void TweaksPage::CloseButtonClick() {
-  if (applying_) return;
-  if (context_.ConfirmQuitWizard()) Close();
-}
-
-void TweaksPage::HelpButtonClick() { context_.ShowHelp(handle(), L"Help file not found !"); }
-
-void TweaksPage::FormKeyDown(ui::Component&, ui::KeyEvent& key) {
-  kit::AnswerPageKey(*this, key, [this] { HelpButtonClick(); });
-}
-
-void TweaksPage::CloseForm(ui::CloseAction& action) {
-  if (applying_) {
-    action = ui::CloseAction::None;
-    return;
-  }
-  timer1_->SetEnabled(false);
+void TweaksPage::PageClosed() {
   tweakScript_.Clear();
-  DeleteFixFile();
+  DeleteFixFile(context_.folders.undoDir);
 }
 
-void TweaksPage::TimerEvent() {
-  ++blinkTick_;
-  link_->SetFontColour(blinkTick_ % 2 == 1 ? kLinkBlink : kText);
-  if (blinkTick_ >= limits::kBlinkTicks) {
-    link_->SetFontColour(kText);
-    timer1_->SetEnabled(false);
-  }
-}
+void TweaksPage::Blink(bool lit) { link_->SetFontColour(lit ? kLinkBlink : kText); }
 
 void TweaksPage::LabelMouseMove(ui::Component& sender, const ui::MouseEvent&) {
   const int row = RowOf(sender, captionLabels_);
@@ -267,7 +215,6 @@ void TweaksPage::WndImageMouseMove() {
   ResetButtons();
 }
 
-// Each button lights when it is not lit yet, after what a move over the skin does.
 void TweaksPage::Hover(int number) {
   if (button(number).b->Visible()) return;
   WndImageMouseMove();

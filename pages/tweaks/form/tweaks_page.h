@@ -11,70 +11,51 @@
 #include <string>
 
 #include "common/win32/fix_script.h"
-#include "pages/kit/page_kit.h"
+#include "pages/kit/wizard_page_form.h"
 #include "pages/tweaks/tweak_rules.h"
-#include "ui/core/skin_form.h"
-#include "ui/core/timer.h"
 
 namespace tuvora::pages {
 
 // What the registry holds under each row's value now.
 tweaks::TweakReadings ReadTweaks();
 
-class TweaksPage final : public ui::SkinForm, public kit::WizardPage {
+class TweaksPage final : public kit::WizardPageForm {
  public:
   explicit TweaksPage(const kit::PageContext& context);
 
-  void ShowModal() override { ui::SkinForm::ShowModal(); }
-  std::int32_t StepResult() const override { return stepResult_; }
-
   // The rows' states as the page shows them (index 0 is row 1).
   const tweaks::TweakStates& states() const { return tweakStates_; }
-  ui::Timer& timer() { return *timer1_; }
+  ui::Timer& timer() { return *blinkTimer_; }
   bool applying() const { return applying_; }
 
  private:
-  void CreateForm();
-  void ShowForm();
+  void CreateForm() override;
+  void ShowForm() override;
+  bool Busy() const override { return applying_; }
+  void PageClosed() override;
+  // Each button lights when it is not lit yet, after what a move over the skin does.
+  void Hover(int number) override;
+  void WndImageMouseMove() override;
+  // The timer blinks the "Click here" link, not a button.
+  void Blink(bool lit) override;
   // Reads the six values and shows their states; answers what it read.
   tweaks::TweakReadings RefreshTweaks();
   void ImageAClick(ui::Component& sender);  // an On picture: the row Off
   void ImageBClick(ui::Component& sender);  // an Off picture: the row On
   void Label7aClick();                      // "Click here": every row On
-  void Button1Click();                      // Back
   void Button2Click();                      // Apply
-  void Button3Click();                      // Next
-  void TimerEvent();
   void LabelMouseMove(ui::Component& sender, const ui::MouseEvent& event);
-  void CloseButtonClick();
-  void HelpButtonClick();
-  void FormKeyDown(ui::Component& sender, ui::KeyEvent& key);
-  void CloseForm(ui::CloseAction& action);
-  void Button1MouseMove() { Hover(1); }
-  void Button2MouseMove() { Hover(2); }
-  void Button3MouseMove() { Hover(3); }
-  void WndImageMouseMove();
 
   void SetRow(int row, bool on);
   // The row (0 to 5) whose control sender is among controls; -1 for none.
   template <typename T>
   static int RowOf(const ui::Component& sender, const std::array<T*, tweaks::kTweakCount>& controls);
-  void Hover(int number);
-  void Leave(int stepResult);
 
-  std::wstring Text(const wchar_t* section, const wchar_t* key, const wchar_t* english) const {
-    return context_.Text(section, key, english);
-  }
-
-  kit::PageContext context_;
   FixScript tweakScript_;
   tweaks::TweakStates tweakStates_{};
   std::array<ui::Picture*, tweaks::kTweakCount> onPictures_{}, offPictures_{}, attentionPictures_{};
   std::array<ui::Label*, tweaks::kTweakCount> stateLabels_{}, captionLabels_{};
   ui::Label* link_ = nullptr;
-  ui::Timer* timer1_ = nullptr;
-  int blinkTick_ = 0;
-  std::int32_t stepResult_ = 0;
   // While Apply waits for the registry editor the page handles messages but
   // takes no click and does not close.
   bool applying_ = false;

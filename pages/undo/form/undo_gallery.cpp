@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "common/win32/folders.h"
 #include "common/win32/text_file.h"
 #include "pages/kit/standalone_kit.h"
 #include "pages/undo/form/undo_page.h"
@@ -20,8 +19,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
       L"@=\"C:\\\\Program Files\\\\Old Tool\\\\oldtool.exe\"", L"\"Path\"=\"C:\\\\Program Files\\\\Old Tool\"", L"",
       L"[HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]",
       L"\"\u041f\u043e\u043c\u043e\u0449\u043d\u0438\u043a\"=\"C:\\\\Tools\\\\helper.exe /tray\"", L""};
-  SaveUtf16Lines(UndoDir + L"\\Undo 26-12-14-01.reg", journal, WriteMode::Replace);
-  SaveUtf16Lines(UndoDir + L"\\Undo 26-12-15-01.reg", journal, WriteMode::Replace);
+  const std::wstring& undoDir = kit.context().folders.undoDir;
+  SaveUtf16Lines(undoDir + L"\\Undo 26-12-14-01.reg", journal, WriteMode::Replace);
+  SaveUtf16Lines(undoDir + L"\\Undo 26-12-15-01.reg", journal, WriteMode::Replace);
   pages::UndoPage undo(kit.context());
   undo.Create();
   return ui::Application::Instance().Run(undo);

@@ -2,7 +2,6 @@
 
 #include <commdlg.h>
 
-#include "common/win32/folders.h"
 #include "pages/undo/undo_manager.h"
 #include "ui/boxes/message_boxes.h"
 
@@ -17,13 +16,12 @@ void Pump() { ui::Application::Instance().ProcessMessages(); }
 }  // namespace
 
 UndoPage::UndoPage(const kit::PageContext& context)
-    : SkinForm([] {
+    : PageWindow(context, [] {
         ui::FormArgs f = kit::WindowArgs(L"TForm3b", L" Tuvora Undo", 500, 492);
         f.font = {L"Arial", 11, false, false, false, kText};
         f.position = ui::FormPosition::MainFormCentre;
         return f;
-      }(), /*captions_change_colour=*/false),
-      context_(context) {
+      }(), /*captionsChangeColour=*/false) {
   AddSkin();
   kit::AddTextLabel(*this, "ActionLabel", {20, 32, 0, 20}, {L"Arial", 16, true, false, false, ui::kTitleColour});
   kit::AddTextLabel(*this, "Label1", {20, 56, 0, 16}, {L"Arial", 11, false, false, false, kText});
@@ -50,10 +48,10 @@ UndoPage::UndoPage(const kit::PageContext& context)
                     ui::Alignment::Left, false, "CheckOnClick");
   kit::AddTextLabel(*this, "UnCheckLabel", {120, 384, 0, 16}, {L"Arial", 11, false, false, true, kText},
                     ui::Alignment::Left, false, "CheckOffClick");
-  AddImageButton(2, 136, 404);
-  AddImageButton(3, 264, 404);
-  AddImageButton(1, 24, 446);
-  AddImageButton(4, 360, 446);
+  AddPageButton(2, 136, 404, &UndoPage::Button2Click);
+  AddPageButton(3, 264, 404, &UndoPage::Button3Click);
+  AddPageButton(1, 24, 446, &UndoPage::Button1Click);
+  AddPageButton(4, 360, 446, &UndoPage::Button4Click);
 
   Publish("CreateForm", &UndoPage::CreateForm);
   Publish("ShowForm", &UndoPage::ShowForm);
@@ -62,18 +60,8 @@ UndoPage::UndoPage(const kit::PageContext& context)
   Publish("CheckOnClick", &UndoPage::CheckOnClick);
   Publish("CheckOffClick", &UndoPage::CheckOffClick);
   Publish("Label3Click", &UndoPage::Label3Click);
-  Publish("Button1Click", &UndoPage::Button1Click);
-  Publish("Button2Click", &UndoPage::Button2Click);
-  Publish("Button3Click", &UndoPage::Button3Click);
-  Publish("Button4Click", &UndoPage::Button4Click);
   Publish("CloseForm", &UndoPage::CloseForm);
-  Publish("FormKeyDown", &UndoPage::FormKeyDown);
   Publish("WMNCHitTest", &UndoPage::WMNCHitTest);
-  Publish("Button1MouseMove", &UndoPage::Button1MouseMove);
-  Publish("Button2MouseMove", &UndoPage::Button2MouseMove);
-  Publish("Button3MouseMove", &UndoPage::Button3MouseMove);
-  Publish("Button4MouseMove", &UndoPage::Button4MouseMove);
-  Publish("WndImageMouseMove", &UndoPage::WndImageMouseMove);
 }
 
 void UndoPage::CreateForm() {
@@ -96,7 +84,7 @@ void UndoPage::CreateForm() {
 }
 
 void UndoPage::ShowForm() {
-  Find<ui::Label>("Label2")->SetCaption(UndoDir);
+  Find<ui::Label>("Label2")->SetCaption(context_.folders.undoDir);
   busy_ = false;
   RefreshUndoList();
 }
@@ -106,7 +94,7 @@ void UndoPage::RefreshUndoList() {
   flist_->Clear();
   preview_->Clear();
   shown_.clear();
-  model_.Fill(undo::ListUndoFolder(UndoDir, Pump));
+  model_.Fill(undo::ListUndoFolder(context_.folders.undoDir, Pump));
   for (const std::wstring& name : model_.names()) flist_->Add(name);
   busy_ = false;
   if (model_.empty()) {
@@ -132,7 +120,7 @@ void UndoPage::FListClick() {
   if (row < 0) return;
   model_.Select(row);
   preview_->Clear();
-  shown_ = undo::LoadUndoFile(UndoDir, model_.names()[row]).value_or(std::vector<std::wstring>());
+  shown_ = undo::LoadUndoFile(context_.folders.undoDir, model_.names()[row]).value_or(std::vector<std::wstring>());
   preview_->SetLines(shown_);
 }
 
@@ -146,7 +134,7 @@ void UndoPage::TickAll(bool on) {
   for (int row = 0; row < flist_->Count(); ++row) flist_->SetChecked(row, on);
 }
 
-void UndoPage::Label3Click() { kit::OpenLink(handle(), UndoDir); }
+void UndoPage::Label3Click() { kit::OpenLink(handle(), context_.folders.undoDir); }
 
 std::wstring UndoPage::AskSaveFile() {
   if (chooseSaveFile) return chooseSaveFile();
@@ -186,7 +174,7 @@ void UndoPage::Button2Click() {
   if (!AskAbout(L"Message1", L"Are you sure to apply checked undo ?")) return;
   busy_ = true;
   // 0 when the lock was not had; an editor that failed or hung is not counted.
-  const int applied = undo::ApplyUndoFiles(UndoDir, model_.TickedNames(), Pump);
+  const int applied = undo::ApplyUndoFiles(context_.folders, model_.TickedNames(), Pump);
   busy_ = false;
   Report(applied, L"Message2", L"undo applyed !", count - applied,
          std::to_wstring(count - applied) + L" " +
@@ -199,7 +187,7 @@ void UndoPage::Button3Click() {
   flist_->SetChecked(model_.selected(), model_.ticked(model_.selected()));
   if (!AskAbout(L"Message3", L"Are you sure to delete checked undo ?")) return;
   busy_ = true;
-  const int deleted = undo::DeleteUndoFiles(UndoDir, model_.TickedNames(), Pump);
+  const int deleted = undo::DeleteUndoFiles(context_.folders.undoDir, model_.TickedNames(), Pump);
   busy_ = false;
   RefreshUndoList();
   Report(deleted, L"Message4", L"undo-files deleted !", count - deleted,

@@ -1,18 +1,17 @@
-// The undo manager TForm3b: the undo files of UndoDir with tick boxes, the
-// selected file's text, and Apply, Delete, Save as and Open folder.
+// The undo manager TForm3b: the undo files of the undo folder with tick
+// boxes, the selected file's text, and Apply, Delete, Save as and Open folder.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "pages/kit/page_kit.h"
+#include "pages/kit/page_window.h"
 #include "pages/undo/undo_list.h"
 #include "ui/controls/common_controls.h"
-#include "ui/core/skin_form.h"
 
 namespace tuvora::pages {
 
-class UndoPage final : public ui::SkinForm {
+class UndoPage final : public kit::PageWindow {
  public:
   explicit UndoPage(const kit::PageContext& context);
 
@@ -36,13 +35,7 @@ class UndoPage final : public ui::SkinForm {
   void Button3Click();  // Delete
   void Button4Click() { Close(); }
   void CloseForm(ui::CloseAction& action);
-  void FormKeyDown(ui::Component& sender, ui::KeyEvent& key) { CloseOnEscape(sender, key); }
   void WMNCHitTest(ui::Message& message) { DragBandHitTest(message, 32); }
-  void Button1MouseMove() { HighlightButton(1); }
-  void Button2MouseMove() { HighlightButton(2); }
-  void Button3MouseMove() { HighlightButton(3); }
-  void Button4MouseMove() { HighlightButton(4); }
-  void WndImageMouseMove() { ResetButtons(); }
 
   void TickAll(bool on);
   void EnableFileButtons(bool enabled);
@@ -55,7 +48,6 @@ class UndoPage final : public ui::SkinForm {
     return context_.Text(section, key, english);
   }
 
-  kit::PageContext context_;
   ui::CheckListBox* flist_ = nullptr;
   ui::Memo* preview_ = nullptr;
   undo::UndoList model_;

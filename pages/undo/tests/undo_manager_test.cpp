@@ -26,7 +26,6 @@ void WriteRegedit4(const std::wstring& path, const std::wstring& order) {
 class UndoFolder : public testing::Test {
  protected:
   void SetUp() override {
-    test::UseSystemWindowsFolder();
     RegDeleteTreeW(HKEY_CURRENT_USER, RegApiPath(kKey).c_str());
   }
   void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, RegApiPath(kKey).c_str()); }
@@ -48,7 +47,7 @@ TEST_F(UndoFolder, ApplyImportsTheTickedFilesInListOrderAndNeverTheFixScript) {
                                                       L"Undo 26-12-15-03.reg"}));
   list.TickAll(true);
   EXPECT_EQ(list.TickSelectedIfNone(), 3);
-  EXPECT_EQ(ApplyUndoFiles(folder_.path(), list.TickedNames()), 3);
+  EXPECT_EQ(ApplyUndoFiles(test::FoldersWithUndo(folder_.path()), list.TickedNames()), 3);
   // The last one imported wins; the fix script and the export were not imported.
   EXPECT_EQ(RegReadStr(HKEY_CURRENT_USER, kKey, L"Order"), L"3");
   for (const wchar_t* seen : {L"Seen1", L"Seen2", L"Seen3"}) EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, kKey, seen));
@@ -65,7 +64,7 @@ TEST_F(UndoFolder, ApplyWithoutTicksImportsOnlyTheSelectedFile) {
   list.Fill(ListUndoFolder(folder_.path()));
   list.Select(1);
   EXPECT_EQ(list.TickSelectedIfNone(), 1);
-  EXPECT_EQ(ApplyUndoFiles(folder_.path(), list.TickedNames()), 1);
+  EXPECT_EQ(ApplyUndoFiles(test::FoldersWithUndo(folder_.path()), list.TickedNames()), 1);
   EXPECT_EQ(RegReadStr(HKEY_CURRENT_USER, kKey, L"Order"), L"2");
   EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kKey, L"Seen1"));
 }
@@ -110,7 +109,7 @@ TEST_F(UndoFolder, ApplyCountsNoFileTheEditorFailedOrHungOn) {
     SCOPED_TRACE(editor.name);
     const RegeditStandIn standIn(editor.program, 1500);
     int pumps = 0;
-    EXPECT_EQ(ApplyUndoFiles(folder_.path(), {L"Undo 26-12-15-01.reg"}, [&] { ++pumps; }), 0);
+    EXPECT_EQ(ApplyUndoFiles(test::FoldersWithUndo(folder_.path()), {L"Undo 26-12-15-01.reg"}, [&] { ++pumps; }), 0);
     EXPECT_GE(pumps, 1);
     EXPECT_FALSE(test::HungRegeditRuns());
     EXPECT_TRUE(test::AnotherThreadGetsRegFileLock());

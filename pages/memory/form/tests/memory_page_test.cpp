@@ -270,7 +270,7 @@ TEST_F(MemoryPageTest, BackNextAndTheCloseGlyphAndEscLeaveLikeNextWithoutAsking)
 
 TEST_F(MemoryPageTest, F1WithoutAHelpFileSaysSoAndButtonsLightOnlyWhenIdle) {
   page_->Show();
-  ASSERT_FALSE(FileExists(AppDir + L"Tuvora.chm"));
+  ASSERT_FALSE(FileExists(kit_.context().folders.appDir + L"Tuvora.chm"));
   ExpectInfo(L"Help file not found !");
   driver_.PressKey(*page_, VK_F1);
   ASSERT_TRUE(ModalsMet());

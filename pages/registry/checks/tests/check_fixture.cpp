@@ -31,9 +31,8 @@ void SetValue(HKEY root, const std::wstring& key, const std::wstring& name, DWOR
 
 }  // namespace
 
-Fixture::Fixture() : scratch_(L"Checks") {
-  tuvora::test::UseSystemWindowsFolder();
-  InitPaths();
+Fixture::Fixture() : scratch_(L"Checks"), folders_(InitPaths()) {
+  folders_.undoDir = scratch_.path();
   folder_ = scratch_.path() + L"\\";
   CreateDirectoryW(indexFolder().c_str(), nullptr);
   WriteFile(present());
@@ -103,11 +102,11 @@ void Fixture::SharedDword(HKEY root, const std::wstring& key, const std::wstring
 }
 
 std::unique_ptr<CheckSession> Fixture::Session(CheckVariant variant) {
-  auto session = std::make_unique<CheckSession>(variant);
+  auto session = std::make_unique<CheckSession>(variant, NewJournal());
   session->writable = [](RegRoot root, const std::wstring& key) {
     return !NamesTag(key, L"TuvoraTestLocked", Upper) && RegKeyWritable(RootKey(root), key);
   };
-  session->Begin(WinDir, scratch_.path());
+  session->Begin(folders_);
   EXPECT_TRUE(session->IndexFolder(indexFolder()));
   return session;
 }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,9 +39,15 @@ class Fixture {
   std::wstring indexFolder() const { return folder_ + L"idx\\"; }
   std::wstring present() const { return folder_ + L"TuvoraTestPresent.exe"; }
 
-  // A session ready to run checks: WinDir, the index of indexFolder(), the
-  // undo folder in the scratch folder; keys holding "TuvoraTestLocked" fail
-  // the writable gate.
+  // The system's folders as InitPaths finds them, the undo folder in the
+  // scratch folder.
+  const ProgramFolders& folders() const { return folders_; }
+  // A journal of the fixture's own, for a session made by the test.
+  RegUndoJournal& NewJournal() { return journals_.emplace_back(); }
+
+  // A session ready to run checks over folders(), with a journal of its own:
+  // the index of indexFolder(); keys holding "TuvoraTestLocked" fail the
+  // writable gate.
   std::unique_ptr<CheckSession> Session(CheckVariant variant = CheckVariant::Page);
 
  private:
@@ -54,6 +61,8 @@ class Fixture {
   std::vector<Created> created_;
   tuvora::test::ScratchFolder scratch_;
   std::wstring folder_;
+  ProgramFolders folders_;
+  std::deque<RegUndoJournal> journals_;
 };
 
 // The detail lines and script blocks (each with its closing empty line) that

@@ -18,7 +18,7 @@ using test::Fixture;
 const std::wstring kVictim = L"\\Software\\TuvoraTestVictim";
 
 std::string Export(RegRoot root, const std::wstring& key, const std::wstring& file) {
-  if (!ExportRegKey(root, key, file)) return std::string();
+  if (!ExportRegKey(tuvora::test::SystemWindowsFolder(), root, key, file)) return std::string();
   std::string bytes = ReadFileBytes(file, tuvora::limits::kMaxRegFileBytes).value_or(std::string());
   DeleteFileW(file.c_str());
   return bytes;
@@ -93,7 +93,7 @@ TEST(Fix, ImportingTheUndoFileGivesBackTheRegistryExactlyAsItWas) {
 
   const std::wstring undoFile = session->journal().filePath();
   ASSERT_TRUE(FileExists(undoFile));
-  ASSERT_TRUE(ImportRegFile(undoFile));
+  ASSERT_TRUE(ImportRegFile(f.folders().winDir, undoFile));
   for (size_t i = 0; i < std::size(kTripKeys); ++i) {
     SCOPED_TRACE(testing::PrintToString(kTripKeys[i].key));
     EXPECT_EQ(Export(kTripKeys[i].root, kTripKeys[i].key, file), before[i]);
@@ -119,7 +119,7 @@ TEST(Fix, TheUndoFileRemovesACountTheFixCreated) {
 
   // Importing the undo file gives the key back byte for byte: the old count
   // back, the created one gone.
-  ASSERT_TRUE(ImportRegFile(session->journal().filePath()));
+  ASSERT_TRUE(ImportRegFile(f.folders().winDir, session->journal().filePath()));
   const std::string after = Export(RegRoot::LocalMachine, kSharedDllsKey, file);
   const bool stayed = RegValueExists(HKEY_LOCAL_MACHINE, kSharedDllsKey, created);
   if (stayed) RegDeleteValue(HKEY_LOCAL_MACHINE, kSharedDllsKey, created);  // leave the prefix clean
@@ -178,8 +178,10 @@ TEST(Fix, AnUndoFileThatCannotBeSavedChangesNothing) {
   Fixture f;
   const std::wstring key = std::wstring(kAppPathsKey) + L"TuvoraTestNoUndo.exe";
   f.String(HKEY_LOCAL_MACHINE, key, L"", L"C:\\Nowhere\\TuvoraTestNoUndo.exe");
-  CheckSession session(CheckVariant::Page);
-  session.Begin(WinDir, f.folder() + L"missing\\folder");
+  CheckSession session(CheckVariant::Page, f.NewJournal());
+  ProgramFolders folders = f.folders();
+  folders.undoDir = f.folder() + L"missing\\folder";
+  session.Begin(folders);
   ASSERT_TRUE(session.Run(CheckSoftwareLocations));
   ASSERT_GE(session.total(), 1);
   EXPECT_EQ(session.Fix().status, FixOutcome::Status::NotSaved);
@@ -217,11 +219,13 @@ TEST(Cancel, DuringIndexingNoCheckRunsAndFixAsksForAScan) {
   Fixture f;
   CheckSession* running = nullptr;
   int pumps = 0;
-  CheckSession session(CheckVariant::Page, [&] {
+  CheckSession session(CheckVariant::Page, f.NewJournal(), [&] {
     if (++pumps == 3) running->Cancel();
   }, 0);
   running = &session;
-  session.Begin(WinDir, f.folder());
+  ProgramFolders folders = f.folders();
+  folders.undoDir = f.folder();
+  session.Begin(folders);
   EXPECT_FALSE(session.IndexFolders());
   EXPECT_TRUE(session.index().empty());
   EXPECT_FALSE(session.RunChecks());

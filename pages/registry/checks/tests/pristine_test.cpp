@@ -20,11 +20,12 @@ const std::set<std::wstring> kReviewedFindings = {
 };
 
 TEST(PristinePrefix, TheSixteenChecksFindNothingButReviewedItemsOnAFreshSystem) {
-  test::UseSystemWindowsFolder();
-  InitPaths();
+  ProgramFolders folders = InitPaths();
   test::ScratchFolder undo(L"PristineUndo");
-  CheckSession session(CheckVariant::Page);
-  session.Begin(WinDir, undo.path());
+  folders.undoDir = undo.path();
+  RegUndoJournal journal;
+  CheckSession session(CheckVariant::Page, journal);
+  session.Begin(folders);
   ASSERT_TRUE(session.IndexFolders());
   EXPECT_GT(session.index().size(), 500u);
   EXPECT_TRUE(session.index().Find(L"regedit.exe"));

@@ -22,16 +22,13 @@ using ui::testing::FormDriver;
 class RegistryPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedUndoDir_ = UndoDir;
-    UndoDir = fixture_.folder() + L"undo";
-    CreateDirectoryW(UndoDir.c_str(), nullptr);
+    kit_.folders() = fixture_.folders();
+    kit_.folders().undoDir = fixture_.folder() + L"undo";
+    CreateDirectoryW(kit_.folders().undoDir.c_str(), nullptr);
     page_ = std::make_unique<RegistryPage>(kit_.context(), [this] { ++undoShown_; });
     page_->Create();
   }
-  void TearDown() override {
-    page_.reset();
-    UndoDir = savedUndoDir_;
-  }
+  void TearDown() override { page_.reset(); }
   ui::Label& label(const char* name) { return *page_->Find<ui::Label>(name); }
   void ClickButton(int number) { driver_.Click(*page_->button(number).label); }
 
@@ -39,7 +36,6 @@ class RegistryPageTest : public ::testing::Test {
   FormDriver driver_{std::chrono::seconds(120)};
   kit::testing::TestKit kit_;
   std::unique_ptr<RegistryPage> page_;
-  std::wstring savedUndoDir_;
   int undoShown_ = 0;
 };
 
@@ -86,7 +82,7 @@ TEST_F(RegistryPageTest, ScanShowsEachGroupsCountAndFixReportsWhatWasFixed) {
   // Put the prefix back as it was (the scan also fixed its reviewed findings).
   const std::wstring undoFile = page_->session().journal().filePath();
   ASSERT_TRUE(FileExists(undoFile));
-  ASSERT_TRUE(ImportRegFile(undoFile));
+  ASSERT_TRUE(ImportRegFile(kit_.folders().winDir, undoFile));
   EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, registry::kStartupKey, L"TuvoraTestPage"));
 
   ClickButton(2);
@@ -95,7 +91,7 @@ TEST_F(RegistryPageTest, ScanShowsEachGroupsCountAndFixReportsWhatWasFixed) {
   ASSERT_TRUE(driver_.PumpUntil([&] { return !FormDriver::IsShowing(*page_); }));
   EXPECT_EQ(page_->StepResult(), 1);
   // Closing deleted the fix script.
-  EXPECT_FALSE(FileExists(UndoDir + L"\\Tuvora.reg"));
+  EXPECT_FALSE(FileExists(kit_.folders().undoDir + L"\\Tuvora.reg"));
 }
 
 TEST_F(RegistryPageTest, ScanBlinksThreeTimesAndFixNeverLightsBeforeAScan) {
@@ -136,8 +132,9 @@ TEST_F(RegistryPageTest, AFixThatFailsSaysSoAndAddsNothingToTheWizardTotals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     page_->Show();
-    const std::wstring undoFolder = c.undoSaves ? UndoDir : fixture_.folder() + L"no\\such\\folder";
-    page_->session().Begin(WinDir, undoFolder);
+    ProgramFolders folders = kit_.folders();
+    if (!c.undoSaves) folders.undoDir = fixture_.folder() + L"no\\such\\folder";
+    page_->session().Begin(folders);
     ASSERT_TRUE(page_->session().Run([](registry::CheckContext& checks) { CheckStartup(checks, RegRoot::CurrentUser); }));
     ASSERT_EQ(page_->session().total(), 1);
     // As the end of a scan leaves them.

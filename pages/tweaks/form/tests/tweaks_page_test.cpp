@@ -157,21 +157,14 @@ std::string ScriptBytes(const TweakStates& states) {
 class TweaksPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::UseSystemWindowsFolder();
-    savedUndoDir_ = UndoDir;
-    savedAppDir_ = AppDir;
-    UndoDir = folder_.path();
-    AppDir = folder_.path() + L"\\";
+    kit_.folders() = test::FoldersWithUndo(folder_.path());
+    kit_.folders().appDir = folder_.path() + L"\\";
     page_ = std::make_unique<TweaksPage>(kit_.context());
     page_->Create();
   }
-  void TearDown() override {
-    page_.reset();
-    UndoDir = savedUndoDir_;
-    AppDir = savedAppDir_;
-  }
+  void TearDown() override { page_.reset(); }
 
-  std::wstring FixFile() const { return UndoDir + L"\\Tuvora.reg"; }
+  std::wstring FixFile() const { return kit_.context().folders.undoDir + L"\\Tuvora.reg"; }
   ui::Picture& picture(int row, const char* which) { return *page_->Find<ui::Picture>(RowName("Image", row, which)); }
   ui::Label& label(const std::string& name) { return *page_->Find<ui::Label>(name); }
 
@@ -210,7 +203,6 @@ class TweaksPageTest : public ::testing::Test {
   FormDriver driver_{std::chrono::seconds(90)};
   kit::testing::TestKit kit_;
   std::unique_ptr<TweaksPage> page_;
-  std::wstring savedUndoDir_, savedAppDir_;
 };
 
 TEST_F(TweaksPageTest, AFreshPrefixShowsEveryRowOffAndClickHereThenApplyWritesAllSixOnLines) {

@@ -21,16 +21,13 @@ const std::wstring kKey = L"\\Software\\TuvoraTestUndoPage";
 class UndoPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::UseSystemWindowsFolder();
     RegDeleteTreeW(HKEY_CURRENT_USER, RegApiPath(kKey).c_str());
-    savedUndoDir_ = UndoDir;
-    UndoDir = folder_.path();
+    kit_.folders() = test::FoldersWithUndo(folder_.path());
     page_ = std::make_unique<UndoPage>(kit_.context());
     page_->Create();
   }
   void TearDown() override {
     page_.reset();
-    UndoDir = savedUndoDir_;
     RegDeleteTreeW(HKEY_CURRENT_USER, RegApiPath(kKey).c_str());
   }
   void WriteUndo(const std::wstring& name, const std::wstring& value) {
@@ -57,7 +54,6 @@ class UndoPageTest : public ::testing::Test {
   FormDriver driver_{std::chrono::seconds(60)};
   kit::testing::TestKit kit_;
   std::unique_ptr<UndoPage> page_;
-  std::wstring savedUndoDir_;
 };
 
 TEST_F(UndoPageTest, ListsUndoFilesWithAPreviewAndAppliesTheSelectedOneWhenNoneIsTicked) {
