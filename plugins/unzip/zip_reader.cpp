@@ -306,7 +306,7 @@ class WindowedSource final : public reader::Source {
       }
       start_ = offset;
     }
-    std::memcpy(out, window_.data() + (offset - start_), size);
+    if (size) std::memcpy(out, window_.data() + (offset - start_), size);
     return true;
   }
 
