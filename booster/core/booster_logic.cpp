@@ -52,7 +52,6 @@ MemoryTick BoosterLogic::MemoryTimerTick(std::int32_t cpuLoad, const memory::Mem
   MemoryTick tick;
   if (defragmenting_) return tick;
   cpuLoad_ = cpuLoad;
-  memInfo_ = memory;
   // Decisions are taken only when the free percentage has changed.
   if (memory.freePercent == lastShownFree_) return tick;
   tick.trayPercent = memory.freePercent;
@@ -69,7 +68,6 @@ MemoryTick BoosterLogic::MemoryTimerTick(std::int32_t cpuLoad, const memory::Mem
 }
 
 std::int32_t BoosterLogic::EndFlush(const memory::MemInfo& memory) {
-  memInfo_ = memory;
   lastShownFree_ = memory.freePercent;
   threshold_ = NextThreshold(threshold_, memory.freePercent);
   last_.raisedAtMs = system_.NowMs();

@@ -102,14 +102,12 @@ class BoosterLogic {
   bool defragmenting() const { return defragmenting_; }
   std::int32_t threshold() const { return threshold_; }
   std::int32_t lastShownFree() const { return lastShownFree_; }
-  const memory::MemInfo& memInfo() const { return memInfo_; }
   const LastProcess& lastProcess() const { return last_; }
 
  private:
   BoosterSystem& system_;
   LastProcess last_;
   std::int32_t cpuLoad_ = 0;
-  memory::MemInfo memInfo_;
   std::int32_t lastShownFree_ = 0;
   std::int32_t threshold_ = kStartThreshold;
   bool defragmenting_ = false;

@@ -16,17 +16,12 @@ class MemoryFiles {
  public:
   void File(const std::wstring& path) { files_.insert(UpperLatinLetters(path)); }
   void Folder(const std::wstring& path) { folders_.insert(UpperLatinLetters(WithFinalBackslash(path))); }
-  // Whether a probe of these files was asked about the file.
-  bool Asked(const std::wstring& path) const { return asked_.contains(UpperLatinLetters(path)); }
 
   // A probe over these files with the given folders; the files must outlive it.
   PathProbe Probe(const FolderSet& folders) {
     PathProbe probe;
     probe.folders = folders;
-    probe.fileExists = [this](const std::wstring& path) {
-      asked_.insert(UpperLatinLetters(path));
-      return files_.contains(UpperLatinLetters(path));
-    };
+    probe.fileExists = [this](const std::wstring& path) { return files_.contains(UpperLatinLetters(path)); };
     probe.folderExists = [this](const std::wstring& path) {
       return folders_.contains(UpperLatinLetters(WithFinalBackslash(path)));
     };
@@ -35,7 +30,7 @@ class MemoryFiles {
   }
 
  private:
-  std::set<std::wstring> files_, folders_, asked_;
+  std::set<std::wstring> files_, folders_;
 };
 
 }  // namespace tuvora::test

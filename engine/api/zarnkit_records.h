@@ -194,8 +194,4 @@ inline bool TypeCodeSetHas(const TypeCodeSet& set, std::uint8_t code) {
   return code <= type_code::kLastCategoryCode && (set.bits[code / 8] >> (code % 8)) & 1;
 }
 
-inline void TypeCodeSetAdd(TypeCodeSet& set, std::uint8_t code) {
-  if (code <= type_code::kLastCategoryCode) set.bits[code / 8] |= static_cast<std::uint8_t>(1u << (code % 8));
-}
-
 }  // namespace zarnkit

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
+#include "common/byte_view.h"
 #include "common/win32/owned_handle.h"
 #include "engine/api/engine_paths.h"
+#include "engine/api/limits.h"
 #include "engine/api/win_text.h"
 #include "engine/archives/reader_calls.h"
 
@@ -18,12 +20,18 @@ namespace {
 
 using namespace reader_calls;  // Bound, ReaderLoaded, CloseQuietly
 
+// A field of the reader's header record; kNone lies outside the record and reads as 0.
 template <typename Header>
 std::uint32_t Field(const Header& header, std::size_t at) {
-  std::uint32_t value = 0;
-  if (at != ~std::size_t{0}) std::memcpy(&value, header.bytes + at, 4);
-  return value;
+  return tuvora::ByteView(header.bytes, sizeof(header.bytes)).Le32(at).value_or(0);
 }
+
+// The header's size field is a signed 32-bit value: the member's size is that value widened
+// (from 2 GiB on it reads as negative; such a message is past the cap and never read).
+std::int64_t MemberSize(std::uint32_t size_field) { return static_cast<std::int32_t>(size_field); }
+// The reader takes the buffer's size as a signed 32-bit value.
+static_assert(limits::kMaxMessageBytes + 1 <= static_cast<std::uint64_t>(INT32_MAX),
+              "every message buffer within the cap must fit the reader's 32-bit size argument");
 
 // Writes the whole buffer to the member's file, replacing any file there; false when it
 // cannot be made or written.
@@ -98,7 +106,7 @@ class TMailBaseUnpacker<Header>::MessageWalk final : public MemberWalk {
   Ref<IFileInfoInternal> Member() override {
     size_ = Field(header_, traits_.size_at);
     return unpacker_.NewMember(OemToAnsiName(MessageFileName(Field(header_, traits_.number_at))),
-                               static_cast<std::int32_t>(size_), Field(header_, traits_.attributes_at),
+                               MemberSize(size_), Field(header_, traits_.attributes_at),
                                Field(header_, traits_.date_time_at), 0);
   }
   void Skip(IFileInfoInternal&) override {

@@ -3,9 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
+#include <string_view>
 #include <vector>
 
+#include "common/byte_view.h"
 #include "engine/api/engine_paths.h"
 #include "engine/api/file_info.h"
 #include "engine/api/seh_guard.h"
@@ -18,6 +19,7 @@ namespace zarnkit {
 namespace {
 
 using entry::Reader;
+using tuvora::ByteView;
 
 using namespace reader_calls;  // Bound, ReaderLoaded, CloseQuietly
 
@@ -46,21 +48,21 @@ std::int32_t ArjVolumeCallback(const char* volume_name) {
   return ArjNextVolumeFlag() ? 1 : 0;
 }
 
-std::uint32_t Le32(const std::uint8_t* bytes, std::size_t at) {
-  std::uint32_t value;
-  std::memcpy(&value, bytes + at, 4);
-  return value;
-}
-std::uint16_t Le16(const std::uint8_t* bytes, std::size_t at) {
-  std::uint16_t value;
-  std::memcpy(&value, bytes + at, 2);
-  return value;
-}
+// Fields of a reader's fixed-size record (the ZIP entry record, the ARJ header record), read
+// through the bounds-checked view; the offsets lie inside the record.
+std::uint32_t Le32(ByteView record, std::size_t at) { return record.Le32(at).value_or(0); }
+std::uint16_t Le16(ByteView record, std::size_t at) { return record.Le16(at).value_or(0); }
+std::uint8_t U8(ByteView record, std::size_t at) { return record.U8(at).value_or(0); }
 
-// A zero-terminated text of at most size bytes.
-std::string BoundedText(const void* bytes, std::size_t size) {
-  const char* text = static_cast<const char*>(bytes);
-  return std::string(text, strnlen(text, size));
+// A zero-terminated text of at most size bytes at offset at.
+std::string BoundedText(ByteView record, std::size_t at, std::size_t size) {
+  const std::string_view text = record.Slice(at, size).value_or(ByteView()).AsText();
+  return std::string(text.substr(0, text.find('\0')));
+}
+// A text the reader filled in a fixed array of its record.
+template <std::size_t kSize>
+std::string BoundedText(const char (&text)[kSize]) {
+  return BoundedText(ByteView(reinterpret_cast<const std::uint8_t*>(text), kSize), 0, kSize);
 }
 
 std::string Converted(const std::string& text, BOOL (WINAPI* convert)(LPCSTR, LPSTR, DWORD)) {
@@ -186,15 +188,16 @@ class ZipWalk final : public MemberWalk {
   }
   Ref<IFileInfoInternal> Member() override {
     namespace r = unzip::record;
-    attributes_ = Le16(entry_, r::kAttributes);
-    const std::uint32_t size = Le32(entry_, r::kUnpackedSize);
+    const ByteView record(entry_, r::kSize);
+    attributes_ = Le16(record, r::kAttributes);
+    const std::uint32_t size = Le32(record, r::kUnpackedSize);
     if (IsFolder(attributes_, size)) return {};
-    header_offset_ = Le32(entry_, r::kHeaderOffset);
-    const std::uint16_t entry_flags = Le16(entry_, r::kFlags);
-    const std::string name = BoundedText(entry_ + r::kName, r::kNameSize);
+    header_offset_ = Le32(record, r::kHeaderOffset);
+    const std::uint16_t entry_flags = Le16(record, r::kFlags);
+    const std::string name = BoundedText(record, r::kName, r::kNameSize);
     return unpacker_.NewMember((entry_flags & r::kFlagUtf8Name) ? Utf8ToAnsiName(name) : OemToAnsiName(name),
                                static_cast<std::int64_t>(size), attributes_,
-                               Le32(entry_, r::kDateTime), ItemFlagsFromEntry(ArchiveReader::kZip, entry_flags));
+                               Le32(record, r::kDateTime), ItemFlagsFromEntry(ArchiveReader::kZip, entry_flags));
   }
   void Skip(IFileInfoInternal&) override {}
   void Extract(IFileInfoInternal& member) override {
@@ -294,7 +297,7 @@ class RarWalk final : public MemberWalk {
       Process(unrar::operation::kSkip, nullptr);
       return {};
     }
-    return unpacker_.NewMember(OemToAnsiName(BoundedText(header_.file_name, sizeof(header_.file_name))),
+    return unpacker_.NewMember(OemToAnsiName(BoundedText(header_.file_name)),
                                static_cast<std::int64_t>(header_.unp_size), header_.file_attr, header_.file_time,
                                item_flags_);
   }
@@ -387,16 +390,16 @@ class ArjWalk final : public MemberWalk {
   }
   Ref<IFileInfoInternal> Member() override {
     namespace r = unarj::record;
-    const std::uint32_t attributes = Le32(header_.data(), r::kAttributes);
-    const std::uint32_t size = Le32(header_.data(), r::kUnpackedSize);
+    const ByteView record(header_.data(), header_.size());
+    const std::uint32_t attributes = Le32(record, r::kAttributes);
+    const std::uint32_t size = Le32(record, r::kUnpackedSize);
     if (IsFolder(attributes, size)) {
       Process(unarj::operation::kSkip, nullptr);
       return {};
     }
-    return unpacker_.NewMember(OemToAnsiName(BoundedText(header_.data() + r::kName, r::kNameSize)),
-                               static_cast<std::int64_t>(size), attributes,
-                               Le32(header_.data(), r::kDateTime),
-                               ItemFlagsFromEntry(ArchiveReader::kArj, header_[r::kFlags]));
+    return unpacker_.NewMember(OemToAnsiName(BoundedText(record, r::kName, r::kNameSize)),
+                               static_cast<std::int64_t>(size), attributes, Le32(record, r::kDateTime),
+                               ItemFlagsFromEntry(ArchiveReader::kArj, U8(record, r::kFlags)));
   }
   void Skip(IFileInfoInternal&) override { Process(unarj::operation::kSkip, nullptr); }
   void Extract(IFileInfoInternal& member) override {

@@ -54,8 +54,9 @@ class TCommonUnpacker : public Counted<IUnpacker> {
   const char* STDMETHODCALLTYPE GetArchivePath() override { return archive_path_.c_str(); }
   const char* STDMETHODCALLTYPE GetDisplayName() override { return display_name_.c_str(); }
   Bool8 STDMETHODCALLTYPE IsOpen() override { return open_ ? kTrue : kFalse; }
-  std::int32_t STDMETHODCALLTYPE Open() override { return 0; }
-  std::int32_t STDMETHODCALLTYPE Extract(IUnpackerNotify*) override { return 0; }
+  // Each unpacker opens and walks its own container: there is no answer by default.
+  std::int32_t STDMETHODCALLTYPE Open() override = 0;
+  std::int32_t STDMETHODCALLTYPE Extract(IUnpackerNotify* notify) override = 0;
   void STDMETHODCALLTYPE Close() override;
 
   virtual std::int32_t TranslateError(std::int32_t code) = 0;

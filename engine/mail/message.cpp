@@ -73,7 +73,6 @@ void TmIdMessage::ResetMessage() {
   Reader.Reset();
   Reader.MessageStart = -1;
   CCList.Clear();
-  BccList.Clear();
   Recipients.Clear();
   ReplyTo.Clear();
   NewsGroups.clear();

@@ -36,7 +36,6 @@ enum MailResult : int {
   kMailDecodePartFailed = 289, // decoding a part failed
   kMailCancelled = 290,        // cancelled through MessageCodeNotify
   kMailNoHeader = 304,         // the message has no header line
-  kMailConsoleBreak = 320,     // interrupted by a console break (never raised here)
 };
 
 class TmIdMessagePart {
@@ -93,7 +92,6 @@ class TmIdMessage {
   // Cancel query (sender, status, need_cancel): answering 1 cancels the read.
   std::function<void(const void* sender, int status, int& need_cancel)> MessageCodeNotify;
 
-  TmIdEMailAddressList BccList;
   std::vector<std::string> Body;
   std::string CharSet;
   std::string CharSetSubject;
@@ -123,7 +121,6 @@ class TmIdMessage {
   // failed read (other than a cancel) when the rest of the failed message was
   // read through to a next message that starts beyond this one.
   std::int64_t NextMessageOffset = -1;
-  bool Splitted = false;
   TdataBuffer Reader;
   // Parts met after limits::kMaxPartsPerMessage were decoded into nothing.
   bool PartsCapped = false;

@@ -342,7 +342,6 @@ void TmIdMessageDecoderMIME::ReadPartHeader() {
   }
   std::string content_type = content_type_value;
   if (IsBlank(content_type)) content_type = message_.ContentType;
-  if (UpperCase(Trim(content_type)).find("MESSAGE/PARTIAL") != std::string::npos) message_.Splitted = true;
   std::string disposition = PartHeaderValue("Content-Disposition");
   if (IsBlank(disposition)) disposition = message_.ContentDisposition;
   ClassifyPart(content_type, disposition);
@@ -364,7 +363,6 @@ void TmIdMessageDecoderMIME::ClassifyPart(std::string_view content_type, std::st
   if (!EqualsIgnoreCase(d, "attachment") && upper_type.find("NAME") == std::string::npos) {
     if (UpperCase(Trim(content_type)).find("MESSAGE/PARTIAL") != std::string::npos) {
       PartKind = kPartPartial;
-      message_.Splitted = true;
     } else if (TransferEncodingToken(message_.ContentTransferEncoding) == "base64" && SinglePart) {
       PartKind = kPartAttachment;
     } else {

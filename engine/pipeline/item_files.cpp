@@ -59,11 +59,6 @@ bool WriteLines(HANDLE file, const std::vector<std::string>& lines) {
 
 }  // namespace
 
-bool WriteLinesFile(const std::string& path, const std::vector<std::string>& lines) {
-  const KernelHandle file = OpenMadeFile(path);
-  return file && Truncated(file.get()) && WriteLines(file.get(), lines);
-}
-
 bool WriteBytesFile(const std::string& path, std::string_view bytes) {
   const KernelHandle file = OpenMadeFile(path);
   return file && Truncated(file.get()) && WriteAll(file.get(), bytes);

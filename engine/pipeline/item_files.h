@@ -13,10 +13,8 @@
 
 namespace zarnkit {
 
-// Writes `lines`, each followed by CR LF, into the empty file at `path` (made
-// by MakeTempPath); false when it cannot be opened or not all bytes are written.
-bool WriteLinesFile(const std::string& path, const std::vector<std::string>& lines);
-// Writes `bytes` into the file at `path`; the same rules.
+// Writes `bytes` into the empty file at `path` (made by MakeTempPath); false when
+// it cannot be opened or not all bytes are written.
 bool WriteBytesFile(const std::string& path, std::string_view bytes);
 // Copies up to `count` bytes of `source` from `offset` into the empty file at
 // `path`; the number of bytes copied, or -1 when a file fails.

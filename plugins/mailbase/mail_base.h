@@ -24,7 +24,7 @@ struct Message {
   std::uint32_t size = 0;        // bytes of the message text
   std::uint32_t attributes = 0;  // TheBat only
   std::uint32_t date_time = 0;   // TheBat only: DOS date high, time low
-  std::uint32_t where = 0;       // the reader's own: record offset (.tbb, .mbx) or first data block (.dbx)
+  std::uint64_t where = 0;       // the reader's own: record offset (.tbb, .mbx) or first data block (.dbx)
 };
 
 class BaseReader {

@@ -5,19 +5,21 @@
 // codes.
 #pragma once
 
-#include <cstring>
 #include <map>
 #include <memory>
 
 #include "engine/api/limits.h"
 #include "engine/api/mailbase_abi.h"
 #include "plugins/mailbase/mail_base.h"
+#include "plugins/reader_io/record_fields.h"
 
 namespace zarnkit::mailbase::api {
 
-// Where a plug-in's header record holds each field (kNoField: not in this record).
+// Where a plug-in's header record holds each field (kNoField: not in this record). The
+// message's place in the base is 64 bits wide, kept as two 32-bit halves in the reader's own
+// bytes of the record (the engine reads only the other fields).
 struct RecordLayout {
-  std::size_t where, number, size, attributes, date_time;
+  std::size_t where_low, where_high, number, size, attributes, date_time;
 };
 constexpr std::size_t kNoField = ~std::size_t{0};
 
@@ -26,11 +28,11 @@ struct Codes {
 };
 
 // Each plug-in's header record and codes.
-inline constexpr RecordLayout kBatLayout{0, bat::kNumber, bat::kSize, bat::kAttributes, bat::kDateTime};
+inline constexpr RecordLayout kBatLayout{0, 4, bat::kNumber, bat::kSize, bat::kAttributes, bat::kDateTime};
 inline constexpr Codes kBatCodes{code::kOpenError, code::kBadBase, code::kReadError, code::kNoMemory};
-inline constexpr RecordLayout kOeLayout{8, oe::kNumber, oe::kSize, kNoField, kNoField};
+inline constexpr RecordLayout kOeLayout{8, 12, oe::kNumber, oe::kSize, kNoField, kNoField};
 inline constexpr Codes kOeCodes{code::kOpenError, code::kOeBadBase, code::kOeReadError, code::kOeNoMemory};
-inline constexpr RecordLayout kOe4Layout{0, oe4::kNumber, oe4::kSize, kNoField, kNoField};
+inline constexpr RecordLayout kOe4Layout{0, 8, oe4::kNumber, oe4::kSize, kNoField, kNoField};
 inline constexpr Codes kOe4Codes{code::kOpenError, code::kBadBase, code::kReadError, code::kNoMemory};
 
 // Files opens a base file by the path the engine gives: static
@@ -61,12 +63,14 @@ class BasePlugin {
     if (next == Result::kLimit) return code::kLimit;
     if (next == Result::kReadError) return kCodes.read_error;
     if (next != Result::kOk) return kCodes.bad_base;
-    std::memset(header->bytes, 0, sizeof(header->bytes));
-    Put(*header, kLayout.where, m.where);
-    Put(*header, kLayout.number, m.number);
-    Put(*header, kLayout.size, m.size);
-    Put(*header, kLayout.attributes, m.attributes);
-    Put(*header, kLayout.date_time, m.date_time);
+    reader::RecordFields fields(header->bytes, sizeof(header->bytes));
+    fields.Clear();
+    fields.Put32(kLayout.where_low, static_cast<std::uint32_t>(m.where));
+    fields.Put32(kLayout.where_high, static_cast<std::uint32_t>(m.where >> 32));
+    fields.Put32(kLayout.number, m.number);
+    fields.Put32(kLayout.size, m.size);
+    fields.Put32(kLayout.attributes, m.attributes);
+    fields.Put32(kLayout.date_time, m.date_time);
     return code::kOk;
   }
 
@@ -74,9 +78,11 @@ class BasePlugin {
     Base* base = Find(handle);
     if (!base) return kCodes.bad_base;
     if (!buffer || size < 0) return kCodes.no_memory;
+    const tuvora::ByteView fields(header.bytes, sizeof(header.bytes));
     Message m;
-    m.where = Get(header, kLayout.where);
-    m.size = Get(header, kLayout.size);
+    const std::uint64_t where_high = fields.Le32(kLayout.where_high).value_or(0);
+    m.where = where_high << 32 | fields.Le32(kLayout.where_low).value_or(0);
+    m.size = fields.Le32(kLayout.size).value_or(0);
     if (m.size > limits::kMaxMessageBytes) return code::kLimit;
     return base->reader->Read(m, buffer, static_cast<std::size_t>(size)) == Result::kOk ? code::kOk
                                                                                          : kCodes.read_error;
@@ -101,14 +107,6 @@ class BasePlugin {
   static Base* Find(std::uint32_t handle) {
     const auto found = Bases().find(handle);
     return found == Bases().end() ? nullptr : &found->second;
-  }
-  static void Put(Header& h, std::size_t at, std::uint32_t value) {
-    if (at != kNoField) std::memcpy(h.bytes + at, &value, 4);
-  }
-  static std::uint32_t Get(const Header& h, std::size_t at) {
-    std::uint32_t value = 0;
-    if (at != kNoField) std::memcpy(&value, h.bytes + at, 4);
-    return value;
   }
   static inline std::uint32_t next_handle_ = 1;
 };

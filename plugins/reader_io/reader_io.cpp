@@ -1,10 +1,17 @@
 #include "plugins/reader_io/reader_io.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/api/limits.h"
 
 namespace zarnkit::reader {
+
+std::optional<std::uint64_t> ReadLe(Source& source, std::uint64_t offset, std::size_t width) {
+  std::array<std::uint8_t, 8> bytes{};
+  if (width == 0 || width > bytes.size() || !source.ReadAt(offset, bytes.data(), width)) return std::nullopt;
+  return tuvora::ByteView(bytes.data(), width).Le(0, width);
+}
 
 bool ExpansionBound::Allows(std::uint64_t more) {
   produced += more;

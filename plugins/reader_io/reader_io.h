@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,18 @@ class Source {
   // Reads exactly size bytes at offset; false when they are not all there.
   virtual bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) = 0;
 };
+
+// A little-endian value of 1 to 8 bytes at offset, read through the bounds-checked view;
+// nothing when its bytes are not all there.
+std::optional<std::uint64_t> ReadLe(Source& source, std::uint64_t offset, std::size_t width);
+inline std::optional<std::uint32_t> ReadLe32(Source& source, std::uint64_t offset) {
+  const auto value = ReadLe(source, offset, 4);
+  return value ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*value)) : std::nullopt;
+}
+inline std::optional<std::uint16_t> ReadLe16(Source& source, std::uint64_t offset) {
+  const auto value = ReadLe(source, offset, 2);
+  return value ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(*value)) : std::nullopt;
+}
 
 class Sink {
  public:

@@ -27,10 +27,11 @@ struct RawHeader {
 };
 
 Result ReadHeader(reader::Source& source, std::uint64_t at, RawHeader& header) {
-  std::array<std::uint8_t, 4> head{};
-  if (!source.ReadAt(at, head.data(), head.size())) return Result::kReadError;
-  if (head[0] != kMark0 || head[1] != kMark1) return Result::kBadArchive;
-  const std::size_t size = head[2] | head[3] << 8;
+  std::array<std::uint8_t, 4> head_bytes{};
+  if (!source.ReadAt(at, head_bytes.data(), head_bytes.size())) return Result::kReadError;
+  const ByteView head(head_bytes.data(), head_bytes.size());
+  if (*head.U8(0) != kMark0 || *head.U8(1) != kMark1) return Result::kBadArchive;
+  const std::size_t size = *head.Le16(2);
   if (size == 0) {
     header.basic.clear();
     header.end = at + 4;
@@ -44,13 +45,12 @@ Result ReadHeader(reader::Source& source, std::uint64_t at, RawHeader& header) {
   header.basic.resize(size);
   std::uint64_t next = at + 4 + size + 4;
   for (std::size_t i = 0;; ++i) {
-    std::array<std::uint8_t, 2> ext{};
-    if (!source.ReadAt(next, ext.data(), 2)) return Result::kReadError;
-    const std::uint64_t ext_size = ext[0] | ext[1] << 8;
+    const auto ext_size = reader::ReadLe16(source, next);
+    if (!ext_size) return Result::kReadError;
     next += 2;
-    if (ext_size == 0) break;
+    if (*ext_size == 0) break;
     if (i >= limits::kMaxArjExtendedHeaders) return Result::kBadArchive;
-    next += ext_size + 4;  // its bytes and CRC: nothing in them is used
+    next += *ext_size + 4u;  // its bytes and CRC: nothing in them is used
     if (next > source.Size()) return Result::kReadError;
   }
   header.end = next;

@@ -5,13 +5,13 @@
 // are read too.
 #include <windows.h>
 
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "engine/api/limits.h"
 #include "engine/api/unarj_abi.h"
+#include "plugins/reader_io/record_fields.h"
 #include "plugins/reader_io/win32_file_io.h"
 #include "plugins/unarj/arj_reader.h"
 
@@ -56,8 +56,6 @@ Archive* Find(std::uint32_t handle) {
   const auto found = Archives().find(handle);
   return found == Archives().end() ? nullptr : &found->second;
 }
-
-void Put32(std::uint8_t* r, std::size_t at, std::uint32_t value) { std::memcpy(r + at, &value, 4); }
 
 // The name of the volume after `path`: .arj -> .a01 -> .a02 ... -> .a99 -> .100.
 std::string NextVolumeName(const std::string& path) {
@@ -176,12 +174,13 @@ std::int32_t ARJReadHeader(std::uint32_t handle, std::uint8_t* r) {
   std::uint64_t after = 0;
   const arj::Result read = NextEntry(*archive, entry, after);
   if (read != arj::Result::kOk) return Code(read);
-  std::memset(r, 0, record::kSize);
-  std::memcpy(r + record::kName, entry.name.data(), std::min(entry.name.size(), record::kNameSize - 1));
-  Put32(r, record::kUnpackedSize, entry.original_size);
-  Put32(r, record::kDateTime, entry.dos_date_time);
-  Put32(r, record::kAttributes, entry.Attributes());
-  r[record::kFlags] = entry.flags;
+  reader::RecordFields fields(r, record::kSize);
+  fields.Clear();
+  fields.PutText(record::kName, record::kNameSize, entry.name);
+  fields.Put32(record::kUnpackedSize, entry.original_size);
+  fields.Put32(record::kDateTime, entry.dos_date_time);
+  fields.Put32(record::kAttributes, entry.Attributes());
+  fields.Put(record::kFlags, entry.flags, 1);
   archive->current = entry;
   archive->after_current = after;
   archive->has_current = true;

@@ -164,7 +164,6 @@ void Window::BeginMember(reader::Sink* sink, std::uint64_t size, bool size_known
   size_known_ = size_known;
   member_start_ = unp_;
   written_ = unp_;
-  member_written_ = 0;
   sink_failed_ = false;
   filter_proc_ = filter_proc;
   chain_filters_ = chain_filters;
@@ -204,7 +203,6 @@ void Window::Emit(const std::uint8_t* data, std::uint64_t at, std::size_t size) 
   }
   if (size == 0) return;
   if (sink_ && !sink_failed_ && !sink_->Write(data, size)) sink_failed_ = true;
-  member_written_ += size;
 }
 
 void Window::WritePlain(std::uint64_t from, std::uint64_t to) {

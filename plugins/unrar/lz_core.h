@@ -58,8 +58,6 @@ class BitInput {
   // Bit position counted from the first byte of the stream.
   std::uint64_t StreamBit() const { return base_bits_ + pos_; }
   bool Overrun() const { return source_done_ && pos_ > size_ * 8; }
-  // No more bytes will come and every bit has been read.
-  bool Exhausted() const { return source_done_ && pos_ >= size_ * 8; }
 
  private:
   void Refill();
@@ -182,8 +180,6 @@ class Window {
   void CopyMatch(std::uint64_t distance, std::uint32_t length);
 
   std::uint64_t Position() const { return unp_; }
-  bool SinkFailed() const { return sink_failed_; }
-  std::uint64_t MemberWritten() const { return member_written_; }
   std::deque<PendingFilter>& Filters() { return filters_; }
 
   static constexpr std::size_t kMaxMatch = 0x2000;
@@ -200,7 +196,6 @@ class Window {
   std::uint64_t written_ = 0;
   std::uint64_t member_start_ = 0;
   std::uint64_t member_size_ = 0;
-  std::uint64_t member_written_ = 0;
   bool size_known_ = true;
   reader::Sink* sink_ = nullptr;
   bool sink_failed_ = false;

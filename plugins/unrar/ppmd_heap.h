@@ -44,9 +44,8 @@ class Heap {
   std::uint32_t ShrinkUnits(std::uint32_t run, unsigned units, unsigned new_units);
   void FreeUnits(std::uint32_t run, unsigned units);
 
-  // The text area: [0, text) written, units from UnitsStart() on.
+  // The text area: [0, text) written; the units begin where it must stop.
   std::uint32_t Text() const { return text_; }
-  std::uint32_t UnitsStart() const { return units_start_; }
   // Appends one symbol to the text; false when the text has met the units.
   bool PushText(std::uint8_t symbol) {
     Put8(text_, symbol);

@@ -22,8 +22,6 @@ enum : std::uint8_t { kMainHead = 0x73, kFileHead = 0x74, kServiceHead = 0x7A, k
 // RAR 5 header types.
 enum : std::uint64_t { kMain5 = 1, kFile5 = 2, kService5 = 3, kCrypt5 = 4, kEnd5 = 5 };
 
-std::uint32_t Crc32Of(const std::uint8_t* data, std::size_t size) { return StandardCrc32(ByteView(data, size)); }
-
 // RAR 4's largest dictionary.
 constexpr std::uint64_t kLargestRar4Window = 4u << 20;
 
@@ -391,19 +389,20 @@ int Archive::ReadBlock(Volume& volume, std::uint64_t offset, Block& block) {
 int Archive::ReadBlock4(Volume& volume, std::uint64_t offset, Block& block) {
   const std::uint64_t size = volume.file->Size();
   if (offset >= size || size - offset < 7) return code::kEndArchive;
-  std::uint8_t base[7];
-  if (!volume.file->ReadAt(offset, base, 7)) return code::kReadError;
-  const std::uint16_t head_crc = std::uint16_t(base[0] | base[1] << 8);
-  const std::uint8_t type = base[2];
-  const std::uint16_t flags = std::uint16_t(base[3] | base[4] << 8);
-  const std::uint16_t head_size = std::uint16_t(base[5] | base[6] << 8);
+  std::uint8_t base_bytes[7];
+  if (!volume.file->ReadAt(offset, base_bytes, sizeof(base_bytes))) return code::kReadError;
+  const ByteView base(base_bytes, sizeof(base_bytes));
+  const std::uint16_t head_crc = *base.Le16(0);
+  const std::uint8_t type = *base.U8(2);
+  const std::uint16_t flags = *base.Le16(3);
+  const std::uint16_t head_size = *base.Le16(5);
   if (head_size < 7) return code::kBadArchive;
   if (head_size > size - offset) return code::kBadArchive;
   std::vector<std::uint8_t> bytes(head_size);
   if (!volume.file->ReadAt(offset, bytes.data(), head_size)) return code::kReadError;
   const ByteView head(bytes.data(), bytes.size());
   const bool checked = type == kMainHead || type == kFileHead || type == kServiceHead || type == kEndHead;
-  if (checked && (Crc32Of(bytes.data() + 2, head_size - 2) & 0xFFFF) != head_crc) return code::kBadArchive;
+  if (checked && (StandardCrc32(head.Rest(2)) & 0xFFFF) != head_crc) return code::kBadArchive;
   std::uint64_t add_size = 0;
   const bool file_like = type == kFileHead || type == kServiceHead;
   if (file_like || (flags & 0x8000)) {
@@ -496,7 +495,7 @@ int Archive::ReadBlock5(Volume& volume, std::uint64_t offset, Block& block) {
   const std::size_t start_size = static_cast<std::size_t>(std::min<std::uint64_t>(7, size - offset));
   if (start_size < 5) return code::kBadArchive;
   if (!volume.file->ReadAt(offset, start, start_size)) return code::kReadError;
-  VintReader size_reader(ByteView(start + 4, start_size - 4));
+  VintReader size_reader(ByteView(start, start_size).Rest(4));
   std::uint64_t header_size = 0;
   if (!size_reader.Vint(header_size) || header_size == 0 || header_size > limits::kMaxRar5HeaderSize)
     return code::kBadArchive;
@@ -504,9 +503,9 @@ int Archive::ReadBlock5(Volume& volume, std::uint64_t offset, Block& block) {
   if (total > size - offset) return code::kBadArchive;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(total));
   if (!volume.file->ReadAt(offset, bytes.data(), bytes.size())) return code::kReadError;
-  const std::uint32_t stored_crc = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t(bytes[3]) << 24;
-  if (Crc32Of(bytes.data() + 4, bytes.size() - 4) != stored_crc) return code::kBadArchive;
-  const ByteView header(bytes.data() + 4 + size_reader.Pos(), static_cast<std::size_t>(header_size));
+  const ByteView block_bytes(bytes.data(), bytes.size());
+  if (StandardCrc32(block_bytes.Rest(4)) != *block_bytes.Le32(0)) return code::kBadArchive;
+  const ByteView header = *block_bytes.Slice(4 + size_reader.Pos(), header_size);
   VintReader r(header);
   std::uint64_t type = 0, flags = 0, extra_size = 0, data_size = 0;
   if (!r.Vint(type) || !r.Vint(flags)) return code::kBadArchive;

@@ -27,7 +27,6 @@ struct Reader {
   rar::Archive archive{fs};
   rar::Entry entry;
   bool have_entry = false;
-  ua::ChangeVolumeProc change_volume = nullptr;
 };
 
 // The member's name as the interface gives it: RAR 4 names as stored (OEM code page),
@@ -226,7 +225,6 @@ void RARSetPassword(void*, char*) {}
 void RARSetChangeVolProc(void* handle, ua::ChangeVolumeProc proc) {
   if (!handle) return;
   Reader& reader = *static_cast<Reader*>(handle);
-  reader.change_volume = proc;
   if (!proc) {
     reader.archive.SetVolumeCallback(nullptr);
     return;

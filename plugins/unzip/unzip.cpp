@@ -3,13 +3,13 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "engine/api/limits.h"
 #include "engine/api/unzip_abi.h"
+#include "plugins/reader_io/record_fields.h"
 #include "plugins/reader_io/win32_file_io.h"
 #include "plugins/unzip/zip_reader.h"
 
@@ -36,13 +36,14 @@ std::map<std::uint32_t, Walk>& Walks() {
 }
 std::uint32_t g_next_walk = 1;
 
-void Put32(std::uint8_t* r, std::size_t at, std::uint32_t value) { std::memcpy(r + at, &value, 4); }
-void Put16(std::uint8_t* r, std::size_t at, std::uint16_t value) { std::memcpy(r + at, &value, 2); }
-std::uint32_t Get32(const std::uint8_t* r, std::size_t at) {
-  std::uint32_t value;
-  std::memcpy(&value, r + at, 4);
-  return value;
-}
+// The caller's entry record.
+reader::RecordFields Record(std::uint8_t* r) { return reader::RecordFields(r, record::kSize); }
+// A field of the reader's own bytes (an unreadable record reads as no walk: 0).
+std::uint32_t Get32(std::uint8_t* r, std::size_t at) { return Record(r).View().Le32(at).value_or(0); }
+
+// The record's header-offset field is 32 bits wide: it carries the offset's low 32 bits, and
+// unzipfile matches entries on just those (FindEntry: the walk's current entry first).
+std::uint32_t HeaderOffsetField(std::uint64_t header_offset) { return static_cast<std::uint32_t>(header_offset); }
 
 std::int32_t Code(zip::Result result) {
   switch (result) {
@@ -59,22 +60,22 @@ std::int32_t Code(zip::Result result) {
 }
 
 void Describe(const zip::Entry& entry, std::uint8_t* r) {
-  Put32(r, record::kDateTime, entry.dos_date_time);
+  reader::RecordFields fields = Record(r);
+  fields.Put32(record::kDateTime, entry.dos_date_time);
   // Sizes past the unsigned 32-bit field show as its largest value (so never as empty); such a
   // member is refused by the member bound when it is unpacked.
   const std::uint64_t shown = std::min<std::uint64_t>(entry.unpacked_size, 0xFFFFFFFF);
-  Put32(r, record::kUnpackedSize, static_cast<std::uint32_t>(shown));
-  Put32(r, record::kHeaderOffset, static_cast<std::uint32_t>(entry.header_offset));
-  std::memset(r + record::kName, 0, record::kNameSize);
-  std::memcpy(r + record::kName, entry.name.data(), std::min(entry.name.size(), record::kNameSize - 1));
+  fields.Put32(record::kUnpackedSize, static_cast<std::uint32_t>(shown));
+  fields.Put32(record::kHeaderOffset, HeaderOffsetField(entry.header_offset));
+  fields.PutText(record::kName, record::kNameSize, entry.name);
   // The folder attribute only on a folder: an entry marked so that holds bytes is a member.
   std::uint16_t attributes = static_cast<std::uint16_t>(entry.external_attributes & 0xFFFF & ~0x10u);
   if (entry.IsFolder()) attributes |= 0x10;
-  Put16(r, record::kAttributes, attributes);
-  Put16(r, record::kFlags, entry.flags);
+  fields.Put16(record::kAttributes, attributes);
+  fields.Put16(record::kFlags, entry.flags);
 }
 
-Walk* WalkOf(const std::uint8_t* r) {
+Walk* WalkOf(std::uint8_t* r) {
   if (!r || Get32(r, kMarkAt) != kMark) return nullptr;
   const auto found = Walks().find(Get32(r, kWalkAt));
   return found == Walks().end() ? nullptr : &found->second;
@@ -90,7 +91,7 @@ std::int32_t Describe(Walk& walk, std::size_t index, std::uint8_t* r) {
   }
   walk.current = index;
   Describe(walk.directory.entries[index], r);
-  Put32(r, kNextAt, static_cast<std::uint32_t>(index + 1));
+  Record(r).Put32(kNextAt, static_cast<std::uint32_t>(index + 1));
   return unzip::code::kOk;
 }
 
@@ -114,7 +115,7 @@ Found FindEntry(const std::string& path, std::uint32_t offset, Walk& fresh) {
   for (auto& [id, walk] : Walks()) {
     if (walk.path != path || walk.current >= walk.directory.entries.size()) continue;
     const zip::Entry& current = walk.directory.entries[walk.current];
-    if (static_cast<std::uint32_t>(current.header_offset) == offset) return {&current, walk.source.get()};
+    if (HeaderOffsetField(current.header_offset) == offset) return {&current, walk.source.get()};
   }
   Walk* walk = nullptr;
   for (auto& [id, open] : Walks())
@@ -125,7 +126,7 @@ Found FindEntry(const std::string& path, std::uint32_t offset, Walk& fresh) {
     walk = &fresh;
   }
   for (const zip::Entry& entry : walk->directory.entries)
-    if (static_cast<std::uint32_t>(entry.header_offset) == offset) return {&entry, walk->source.get()};
+    if (HeaderOffsetField(entry.header_offset) == offset) return {&entry, walk->source.get()};
   return {};
 }
 
@@ -149,8 +150,8 @@ std::int32_t GetFirstInZip(const char* archive_path, std::uint8_t* r) {
   if (read != zip::Result::kOk) return Code(read);
   if (walk.directory.entries.empty()) return unzip::code::kEndOfArchive;
   const std::uint32_t id = g_next_walk++;
-  Put32(r, kMarkAt, kMark);
-  Put32(r, kWalkAt, id);
+  Record(r).Put32(kMarkAt, kMark);
+  Record(r).Put32(kWalkAt, id);
   Walk& kept = Walks()[id] = std::move(walk);
   return Describe(kept, 0, r);
 }
@@ -164,7 +165,7 @@ std::int32_t GetNextInZip(std::uint8_t* r) {
 void CloseZipFile(std::uint8_t* r) {
   if (!r || Get32(r, kMarkAt) != kMark) return;
   Walks().erase(Get32(r, kWalkAt));
-  Put32(r, kMarkAt, 0);
+  Record(r).Put32(kMarkAt, 0);
 }
 
 std::int32_t unzipfile(const char* archive_path, const char* destination, std::uint16_t, std::uint32_t header_offset,

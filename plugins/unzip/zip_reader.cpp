@@ -89,9 +89,7 @@ std::uint64_t Shift(reader::Source& source, const EndRecord& end) {
   if (end.directory_offset > end.position || end.directory_size > end.position - end.directory_offset ||
       end.directory_offset + end.directory_size >= end.position)
     return 0;
-  std::array<std::uint8_t, 4> sig{};
-  if (source.ReadAt(end.directory_offset, sig.data(), 4) && ByteView(sig.data(), 4).Le32(0) == kCentralSignature)
-    return 0;
+  if (reader::ReadLe32(source, end.directory_offset) == kCentralSignature) return 0;
   return end.position - end.directory_offset - end.directory_size;
 }
 
@@ -279,20 +277,14 @@ bool IsKnownSignature(std::uint32_t signature) {
          signature == kDescriptorSignature || signature == kZip64EndSignature;
 }
 
-std::optional<std::uint32_t> Le32At(reader::Source& source, std::uint64_t at) {
-  std::array<std::uint8_t, 4> bytes{};
-  if (!source.ReadAt(at, bytes.data(), bytes.size())) return std::nullopt;
-  return ByteView(bytes.data(), bytes.size()).Le32(0);
-}
-
 // Where what follows a data descriptor at `at` begins: the descriptor has a signature or not,
 // and 32- or 64-bit sizes; the first form after which a header (or `to`) follows is taken.
 std::uint64_t AfterDescriptor(reader::Source& source, std::uint64_t at, std::uint64_t to) {
-  const bool signed_form = Le32At(source, at) == kDescriptorSignature;
+  const bool signed_form = reader::ReadLe32(source, at) == kDescriptorSignature;
   const std::uint64_t forms[2] = {signed_form ? 16u : 12u, signed_form ? 24u : 20u};
   for (const std::uint64_t length : forms) {
     if (at + length == to) return to;
-    if (const auto next = Le32At(source, at + length); next && IsKnownSignature(*next)) return at + length;
+    if (const auto next = reader::ReadLe32(source, at + length); next && IsKnownSignature(*next)) return at + length;
   }
   return at + forms[0];
 }
@@ -314,7 +306,7 @@ class WindowedSource final : public reader::Source {
       }
       start_ = offset;
     }
-    std::memcpy(out, window_.data() + (offset - start_), size);
+    if (size) std::memcpy(out, window_.data() + (offset - start_), size);
     return true;
   }
 
@@ -534,7 +526,7 @@ class DirectoryReader {
 
   void WalkStretch(std::uint64_t at, const std::uint64_t to) {
     while (to - at >= kLocalSize && directory_.entries.size() < limits::kMaxContainerMembers) {
-      const auto signature = Le32At(source_, at);
+      const auto signature = reader::ReadLe32(source_, at);
       if (signature == kDescriptorSignature) {
         at = AfterDescriptor(source_, at, to);
         continue;
@@ -564,8 +556,8 @@ class DirectoryReader {
         entry.packed_size = measured.packed;
         entry.unpacked_size = measured.produced;
         end = local->data + measured.packed;
-        const bool signed_form = Le32At(source_, end) == kDescriptorSignature;
-        if (const auto crc = Le32At(source_, end + (signed_form ? 4 : 0))) entry.crc = *crc;
+        const bool signed_form = reader::ReadLe32(source_, end) == kDescriptorSignature;
+        if (const auto crc = reader::ReadLe32(source_, end + (signed_form ? 4 : 0))) entry.crc = *crc;
       }
       if (end < local->data || end > to) {
         Refuse(entry, Result::kBadArchive, to - local->data);  // runs into what follows
@@ -626,7 +618,7 @@ bool IsZipFromEnd(reader::Source& source) {
   } else if (end->directory_disk != end->disk) {
     return false;  // the directory starts on an earlier part: nothing here to check it by
   }
-  return Le32At(source, at) == kCentralSignature;
+  return reader::ReadLe32(source, at) == kCentralSignature;
 }
 
 std::unique_ptr<reader::Source> OpenArchive(reader::FileSystem& files, const std::string& path, Disks& disks) {

@@ -42,13 +42,4 @@ int RunBareWindow(HINSTANCE instance, const wchar_t* title, bool visible) {
   return static_cast<int>(message.wParam);
 }
 
-int CreateAndCloseBareWindow(HINSTANCE instance, const wchar_t* title) {
-  HWND window = CreateBareWindow(instance, title);
-  if (!window) return 1;
-  DestroyWindow(window);
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-  return 0;
-}
-
 }  // namespace tuvora::ui

@@ -10,8 +10,4 @@ namespace tuvora::ui {
 // destroyed and answers the exit code.
 int RunBareWindow(HINSTANCE instance, const wchar_t* title, bool visible);
 
-// Creates the window and pumps what is queued, then destroys it. For programs
-// that have nothing to do yet but must answer FindWindow while starting.
-int CreateAndCloseBareWindow(HINSTANCE instance, const wchar_t* title);
-
 }  // namespace tuvora::ui

@@ -42,7 +42,6 @@ class Control : public Component {
   void SetLeft(int left) { SetBounds({left, bounds_.top, bounds_.width, bounds_.height}); }
   void SetTop(int top) { SetBounds({bounds_.left, top, bounds_.width, bounds_.height}); }
   void SetWidth(int width) { SetBounds({bounds_.left, bounds_.top, width, bounds_.height}); }
-  void SetHeight(int height) { SetBounds({bounds_.left, bounds_.top, bounds_.width, height}); }
 
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
@@ -55,8 +54,6 @@ class Control : public Component {
   void SetCursor(Cursor cursor) { cursor_ = cursor; }
   const std::wstring& hint() const { return hint_; }
   void SetHint(std::wstring hint);
-
-  virtual bool IsWindowed() const { return false; }
 
   // The events, callable by the form and by tests.
   NotifyHandler on_click;
@@ -184,7 +181,6 @@ class WinControl : public Control {
   WinControl(Form& form, const ControlArgs& args, TextFont font);
   ~WinControl() override;
 
-  bool IsWindowed() const override { return true; }
   HWND handle() const { return handle_; }
   int id() const { return id_; }
   const TextFont& font() const { return font_; }

@@ -98,8 +98,6 @@ class Form : public Component {
   // windows are disabled meanwhile. Modal forms nest: a handler inside may show
   // another one.
   int ShowModal();
-  bool IsModal() const { return modal_; }
-  int modal_result() const { return modal_result_; }
   void SetModalResult(int result) { modal_result_ = result; }
   // Closes when OnClose agrees (it may refuse); a modal form then leaves its loop with result 2.
   void Close();

@@ -15,11 +15,6 @@ void Timer::SetEnabled(bool enabled) {
   form().TimerStateChanged(*this);
 }
 
-void Timer::SetInterval(unsigned interval) {
-  interval_ = interval;
-  form().TimerStateChanged(*this);
-}
-
 void Timer::Tick() {
   if (!enabled_ || !on_timer) return;
   const NotifyHandler run = on_timer;

@@ -21,7 +21,6 @@ class Timer : public Component {
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   unsigned interval() const { return interval_; }
-  void SetInterval(unsigned interval);
   unsigned id() const { return id_; }
   void set_id(unsigned id) { id_ = id; }
 

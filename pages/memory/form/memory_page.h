@@ -33,9 +33,6 @@ class MemoryPage final : public kit::WizardPageForm {
   // (1000 ms; it ends as soon as the window has).
   void SetBoosterWait(unsigned milliseconds) { boosterWaitMs_ = milliseconds; }
 
-  std::int64_t memTotalMB() const { return memTotalMB_; }
-  std::int64_t memFreeMB() const { return memFreeMB_; }
-  std::int64_t memUsedMB() const { return memUsedMB_; }
   bool defragBusy() const { return defragBusy_; }
   bool boosterRunning() const { return boosterRunning_; }
   bool boosterAutostart() const { return boosterAutostart_; }

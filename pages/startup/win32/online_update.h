@@ -89,8 +89,6 @@ class OnlineUpdate {
   bool connected() const { return client_.connected(); }
   // The files the last run refused to keep, in the order it met them.
   const std::vector<std::wstring>& refused() const { return refused_; }
-  // The files the last run did not fetch because it was cancelled, in manifest order.
-  const std::vector<std::wstring>& notFetched() const { return notFetched_; }
 
  private:
   // What fetching one file came to.

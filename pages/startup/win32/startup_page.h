@@ -179,7 +179,6 @@ class DetailWizard {
  public:
   DetailWizard(WindowHost& host, DetailList& details, StartupRemoval& removal, const ProgramFolders& folders);
   void SetProbe(FileProbe probe) { probe_ = std::move(probe); }
-  void SetSearchHost(std::wstring host) { searchHost_ = std::move(host); }
 
   // The entry at the index, its file resolved and its version read.
   const DetailView& Show();
