@@ -115,7 +115,7 @@ TEST(ContentDetection, TypesMailAsAMailProgramWould) {
   const std::string fields = "From: Ann <ann@example.com>\r\nTo: bob@example.com\r\nSubject: hello\r\n"
                              "Date: Tue, 3 Jun 2003 08:15:00 +0200\r\n";
   const std::string addresses =
-      Repeated(5000, ", ", [](std::size_t i) { return "u" + std::to_string(i) + "@example.com"; });
+      Repeated(5000, ", ", [](std::size_t i) { return std::string("u").append(std::to_string(i)).append("@example.com"); });
   const std::string references =
       Lines(3000, [](std::size_t i) { return " <" + std::to_string(i) + ".thread@example.com>"; });
   const std::string service_fields = Lines(1100, [](std::size_t i) {
