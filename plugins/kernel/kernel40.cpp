@@ -64,18 +64,24 @@ std::optional<std::size_t> ReadAt(HANDLE file, std::uint64_t offset, std::uint8_
   return done;
 }
 
-// The open file as the ZIP reader reads it.
+// The open file as the ZIP reader reads it; what the head already holds is not read again.
 class HandleSource final : public reader::Source {
  public:
-  HandleSource(HANDLE file, std::uint64_t size) : file_(file), size_(size) {}
+  HandleSource(HANDLE file, std::uint64_t size, const std::vector<std::uint8_t>& head)
+      : file_(file), size_(size), head_(head) {}
   std::uint64_t Size() const override { return size_; }
   bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
+    if (offset <= head_.size() && size <= head_.size() - offset) {
+      if (size) std::memcpy(out, head_.data() + offset, size);
+      return true;
+    }
     return reader::ReadFileAt(file_, size_, offset, out, size);
   }
 
  private:
   HANDLE file_;
   std::uint64_t size_;
+  const std::vector<std::uint8_t>& head_;
 };
 
 std::uint16_t OpenFailure() {
@@ -85,9 +91,12 @@ std::uint16_t OpenFailure() {
              : kernel_status::kReadError;
 }
 
-// Detects and reads the pages of the file open on `file` (named path); nullopt with a kernel
-// status on failure.
-std::optional<TypedFile> TypeOpenFile(HANDLE file, const std::wstring& path, std::uint16_t& status) {
+// Detects and reads the pages of the file open on `file` (named path), with the identity of
+// that file unless told not to; nullopt with a kernel status on failure. The file is read
+// once where the head holds it: a page or the end of a ZIP inside the head is taken from it,
+// so a small file costs one read.
+std::optional<TypedFile> TypeOpenFile(HANDLE file, const std::wstring& path, std::uint16_t& status,
+                                      bool record_identity = true) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file, &size)) {
     status = kernel_status::kReadError;
@@ -95,7 +104,7 @@ std::optional<TypedFile> TypeOpenFile(HANDLE file, const std::wstring& path, std
   }
   TypedFile typed;
   typed.path = path;
-  typed.identity = IdentityOf(file);
+  if (record_identity) typed.identity = IdentityOf(file);
   typed.size = static_cast<std::uint64_t>(size.QuadPart);
   std::vector<std::uint8_t> head(
       static_cast<std::size_t>(std::min<std::uint64_t>(typed.size, limits::kDetectHeadSize)));
@@ -112,13 +121,17 @@ std::optional<TypedFile> TypeOpenFile(HANDLE file, const std::wstring& path, std
   // (a program with a ZIP appended stays a program).
   const std::uint8_t first_type = typed.detection.type_code;
   if (first_type == type_code::kBinary || first_type == type_code::kNoCategory) {
-    HandleSource source(file, typed.size);
+    HandleSource source(file, typed.size, head);
     if (zip::IsZipFromEnd(source)) typed.detection.type_code = type_code::kZip;
   }
   for (std::size_t page = 0; page < kPageCount; ++page) {
     const auto origin = typed.detection.page_origin[page];
     if (!origin || *origin >= typed.size) continue;
-    if (!ReadAt(file, *origin, typed.pages.data() + page * kPageSize, kPageSize)) {
+    std::uint8_t* out = typed.pages.data() + page * kPageSize;
+    const std::uint64_t length = std::min<std::uint64_t>(kPageSize, typed.size - *origin);
+    if (*origin + length <= head.size()) {
+      std::memcpy(out, head.data() + *origin, static_cast<std::size_t>(length));
+    } else if (!ReadAt(file, *origin, out, kPageSize)) {
       status = kernel_status::kReadError;
       return std::nullopt;
     }
@@ -137,6 +150,21 @@ std::optional<TypedFile> TypeFile(const std::wstring& path, std::uint16_t& statu
     return std::nullopt;
   }
   return TypeOpenFile(file.get(), path, status);
+}
+
+// What _GetFileType4 and _GetFileTypeHeld4 answer for one typing (`type` is null-checked).
+std::int32_t AnswerTyping(std::optional<TypedFile> typed, std::uint16_t result, std::uint8_t* type,
+                          std::uint32_t* size_low, std::uint8_t* reserved, std::uint16_t* status) {
+  if (typed) {
+    *type = typed->detection.type_code;
+    if (size_low) *size_low = static_cast<std::uint32_t>(typed->size);
+    g_current = std::move(typed);
+  } else {
+    *type = type_code::kBinary;
+  }
+  if (reserved) *reserved = 0;
+  if (status) *status = result;
+  return result;
 }
 
 std::uint16_t MatchKernelData(const SignatureRecord& record) {
@@ -239,24 +267,42 @@ std::int32_t KernelEngineVersion(std::uint32_t* version, std::uint16_t* build) {
 
 std::int32_t KernelFileType(const char* path, std::int32_t /*zero*/, std::uint8_t* type, std::uint32_t* size_low,
                            std::uint8_t* reserved, std::uint16_t* status) {
+  g_current.reset();
+  if (path == nullptr || type == nullptr) {
+    if (reserved) *reserved = 0;
+    if (status) *status = kernel_status::kBadArgument;
+    return kernel_status::kBadArgument;
+  }
   std::uint16_t result = kernel_status::kInternalError;
+  std::optional<TypedFile> typed;
   try {
-    g_current.reset();
-    if (path == nullptr || type == nullptr) {
-      result = kernel_status::kBadArgument;
-    } else if (auto typed = TypeFile(AnsiToWide(path), result)) {
-      *type = typed->detection.type_code;
-      if (size_low) *size_low = static_cast<std::uint32_t>(typed->size);
-      g_current = std::move(typed);
-    } else {
-      *type = type_code::kBinary;
-    }
+    typed = TypeFile(AnsiToWide(path), result);
   } catch (...) {
+    typed.reset();
     result = kernel_status::kInternalError;
   }
-  if (reserved) *reserved = 0;
-  if (status) *status = result;
-  return result;
+  return AnswerTyping(std::move(typed), result, type, size_low, reserved, status);
+}
+
+// The caller keeps the handle: it is read through and left open.
+std::int32_t KernelFileTypeHeld(void* file, const char* path, std::int32_t flags, std::uint8_t* type,
+                                std::uint32_t* size_low, std::uint8_t* reserved, std::uint16_t* status) {
+  g_current.reset();
+  if (file == nullptr || file == INVALID_HANDLE_VALUE || path == nullptr || type == nullptr) {
+    if (reserved) *reserved = 0;
+    if (status) *status = kernel_status::kBadArgument;
+    return kernel_status::kBadArgument;
+  }
+  std::uint16_t result = kernel_status::kInternalError;
+  std::optional<TypedFile> typed;
+  try {
+    typed = TypeOpenFile(static_cast<HANDLE>(file), AnsiToWide(path), result,
+                         (flags & held_typing::kRecordIdentity) != 0);
+  } catch (...) {
+    typed.reset();
+    result = kernel_status::kInternalError;
+  }
+  return AnswerTyping(std::move(typed), result, type, size_low, reserved, status);
 }
 
 std::int32_t KernelCopyPages(std::uint8_t* page_area) {

@@ -60,10 +60,12 @@ class FileSource final : public Source {
 
 class FileSink final : public Sink {
  public:
-  // Replaces what is at path: the engine reserved the name for this member.
+  // Replaces what is at path: the engine reserved the name for this member, and holds it open
+  // meanwhile for reading and deleting (engine/api/shared_destinations.h), so it is shared so.
   explicit FileSink(const char* path) : FileSink(WidePath(path)) {}
   explicit FileSink(const std::wstring& path)
-      : file_(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+      : file_(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
   bool valid() const { return file_.valid(); }
   bool Write(const std::uint8_t* data, std::size_t size) override {
     while (size > 0) {
