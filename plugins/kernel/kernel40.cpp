@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,7 +44,9 @@ struct TypedFile {
   std::optional<FileIdentity> identity;  // of the file the handle that read it was open on
   std::uint64_t size = 0;
   Detection detection;
-  std::array<std::uint8_t, kPageAreaSize> pages{};
+  // Zero where the file gives a page no bytes; held apart so that handing the typed file on
+  // moves a pointer, not the whole area.
+  std::unique_ptr<std::array<std::uint8_t, kPageAreaSize>> pages = std::make_unique<std::array<std::uint8_t, kPageAreaSize>>();
 };
 
 // The file last passed to _GetFileType4 (single-threaded by the engine's contract).
@@ -127,7 +130,7 @@ std::optional<TypedFile> TypeOpenFile(HANDLE file, const std::wstring& path, std
   for (std::size_t page = 0; page < kPageCount; ++page) {
     const auto origin = typed.detection.page_origin[page];
     if (!origin || *origin >= typed.size) continue;
-    std::uint8_t* out = typed.pages.data() + page * kPageSize;
+    std::uint8_t* out = typed.pages->data() + page * kPageSize;
     const std::uint64_t length = std::min<std::uint64_t>(kPageSize, typed.size - *origin);
     if (*origin + length <= head.size()) {
       std::memcpy(out, head.data() + *origin, static_cast<std::size_t>(length));
@@ -152,15 +155,28 @@ std::optional<TypedFile> TypeFile(const std::wstring& path, std::uint16_t& statu
   return TypeOpenFile(file.get(), path, status);
 }
 
-// What _GetFileType4 and _GetFileTypeHeld4 answer for one typing (`type` is null-checked).
-std::int32_t AnswerTyping(std::optional<TypedFile> typed, std::uint16_t result, std::uint8_t* type,
-                          std::uint32_t* size_low, std::uint8_t* reserved, std::uint16_t* status) {
-  if (typed) {
-    *type = typed->detection.type_code;
-    if (size_low) *size_low = static_cast<std::uint32_t>(typed->size);
-    g_current = std::move(typed);
-  } else {
-    *type = type_code::kBinary;
+// One typing for _GetFileType4 and _GetFileTypeHeld4: `type_it` types the file, writing the
+// kernel's status into its argument; nothing is typed when the arguments are not usable.
+template <typename TypeIt>
+std::int32_t Typing(bool usable, TypeIt&& type_it, std::uint8_t* type, std::uint32_t* size_low, std::uint8_t* reserved,
+                    std::uint16_t* status) {
+  g_current.reset();
+  std::uint16_t result = kernel_status::kBadArgument;
+  if (usable && type) {
+    std::optional<TypedFile> typed;
+    try {
+      typed = type_it(result);
+    } catch (...) {
+      typed.reset();
+      result = kernel_status::kInternalError;
+    }
+    if (typed) {
+      *type = typed->detection.type_code;
+      if (size_low) *size_low = static_cast<std::uint32_t>(typed->size);
+      g_current = std::move(typed);
+    } else {
+      *type = type_code::kBinary;
+    }
   }
   if (reserved) *reserved = 0;
   if (status) *status = result;
@@ -178,7 +194,7 @@ std::uint16_t MatchKernelData(const SignatureRecord& record) {
     return 0;  // no kernel rule this kernel knows: no match
   }
   const std::uint8_t* pattern = data + kernel_match::kPatternBytes;
-  const std::uint8_t* page_start = g_current->pages.data() + (page - 1) * kPageSize;
+  const std::uint8_t* page_start = g_current->pages->data() + (page - 1) * kPageSize;
   bool found = false;
   if (mode == kernel_match::kPatternAtOffset) {
     const std::size_t offset = data[kernel_match::kOffsetBytes] | data[kernel_match::kOffsetBytes + 1] << 8;
@@ -267,42 +283,21 @@ std::int32_t KernelEngineVersion(std::uint32_t* version, std::uint16_t* build) {
 
 std::int32_t KernelFileType(const char* path, std::int32_t /*zero*/, std::uint8_t* type, std::uint32_t* size_low,
                            std::uint8_t* reserved, std::uint16_t* status) {
-  g_current.reset();
-  if (path == nullptr || type == nullptr) {
-    if (reserved) *reserved = 0;
-    if (status) *status = kernel_status::kBadArgument;
-    return kernel_status::kBadArgument;
-  }
-  std::uint16_t result = kernel_status::kInternalError;
-  std::optional<TypedFile> typed;
-  try {
-    typed = TypeFile(AnsiToWide(path), result);
-  } catch (...) {
-    typed.reset();
-    result = kernel_status::kInternalError;
-  }
-  return AnswerTyping(std::move(typed), result, type, size_low, reserved, status);
+  return Typing(
+      path != nullptr, [&](std::uint16_t& result) { return TypeFile(AnsiToWide(path), result); }, type, size_low,
+      reserved, status);
 }
 
 // The caller keeps the handle: it is read through and left open.
 std::int32_t KernelFileTypeHeld(void* file, const char* path, std::int32_t flags, std::uint8_t* type,
                                 std::uint32_t* size_low, std::uint8_t* reserved, std::uint16_t* status) {
-  g_current.reset();
-  if (file == nullptr || file == INVALID_HANDLE_VALUE || path == nullptr || type == nullptr) {
-    if (reserved) *reserved = 0;
-    if (status) *status = kernel_status::kBadArgument;
-    return kernel_status::kBadArgument;
-  }
-  std::uint16_t result = kernel_status::kInternalError;
-  std::optional<TypedFile> typed;
-  try {
-    typed = TypeOpenFile(static_cast<HANDLE>(file), AnsiToWide(path), result,
-                         (flags & held_typing::kRecordIdentity) != 0);
-  } catch (...) {
-    typed.reset();
-    result = kernel_status::kInternalError;
-  }
-  return AnswerTyping(std::move(typed), result, type, size_low, reserved, status);
+  return Typing(
+      file != nullptr && file != INVALID_HANDLE_VALUE && path != nullptr,
+      [&](std::uint16_t& result) {
+        return TypeOpenFile(static_cast<HANDLE>(file), AnsiToWide(path), result,
+                            (flags & held_typing::kRecordIdentity) != 0);
+      },
+      type, size_low, reserved, status);
 }
 
 std::int32_t KernelCopyPages(std::uint8_t* page_area) {
@@ -311,7 +306,7 @@ std::int32_t KernelCopyPages(std::uint8_t* page_area) {
     std::memset(page_area, 0, kPageAreaSize);
     return kernel_status::kNoFileTyped;
   }
-  std::memcpy(page_area, g_current->pages.data(), kPageAreaSize);
+  std::memcpy(page_area, g_current->pages->data(), kPageAreaSize);
   return 0;
 }
 
