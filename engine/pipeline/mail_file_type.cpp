@@ -47,6 +47,13 @@ std::int64_t ItemFileSize(IFileInfoInternal* item, HeldItemFile* file) {
   return FileSizeAt(item->GetPath());
 }
 
+// Lets an attachment go (the bytes held for it, or its file) however its scan ends.
+struct ReleasedAfterScan {
+  tuvora::mail::HeldAttachmentFiles& files;
+  const std::string& stored_path;
+  ~ReleasedAfterScan() { files.Remove(stored_path); }
+};
+
 // The file name an attachment's bytes were stored under (the reader's "zarn..." name).
 std::string StoredFileName(const std::string& stored_path) {
   const std::size_t cut = stored_path.find_last_of("\\/");
@@ -211,11 +218,7 @@ void TMessageFileType::ScanMailAttachment(const MailScan& scan, const TmIdMessag
   } else {
     // The reader decoded the attachment into its file; it goes right after its scan.
     const Ref<IFileInfoInternal> item = NewItem(name, Utf8ToAnsi(part.StoredPath));
-    struct Gone {
-      tuvora::mail::HeldAttachmentFiles& files;
-      const std::string& path;
-      ~Gone() { files.Remove(path); }
-    } gone{temp_files_, part.StoredPath};
+    const ReleasedAfterScan release{temp_files_, part.StoredPath};
     if (current_notifier_) current_notifier_->AfterExtract(item.As<IFileInfo>().Get());
     ScanItem(item.Get(), nullptr, ItemFileSize(item.Get(), nullptr));
   }
@@ -227,11 +230,7 @@ void TMessageFileType::ScanHeldAttachment(IFileInfoInternal* item, const std::st
   // read and deleted through one handle; the bytes held go with it.
   TempFile file(Context().settings->GetTempFolder(), Utf8ToAnsi(StoredFileName(stored_path)), "zarn",
                 TempFile::Access::kWrite);
-  struct Gone {
-    tuvora::mail::HeldAttachmentFiles& files;
-    const std::string& path;
-    ~Gone() { files.Remove(path); }
-  } gone{temp_files_, stored_path};
+  const ReleasedAfterScan release{temp_files_, stored_path};
   item->SetPath(file.path().c_str());
   const Ref<IFileInfo> view = PublicView(item);
   if (file.path().empty() || !WriteAllTo(file.WriteHandle(), bytes)) {
