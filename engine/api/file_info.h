@@ -25,8 +25,9 @@ class HeldItemFile {
   // nullptr when the file is written by name.
   virtual HANDLE WriteHandle() = 0;
   // From now on any reader may open the file by its path, whatever sharing it asks for (a
-  // container's reader opens its archive so): the handle kept can only read. Called before a
-  // container category opens the object.
+  // container's reader opens its archive so, a document's storage opens for writing and shares
+  // nothing): the handle kept takes no part in sharing, and ReadHandle answers nullptr. Called
+  // before a container category opens the object by its path.
   virtual void LetReadersOpen() = 0;
 
  protected:

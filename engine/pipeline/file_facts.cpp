@@ -159,12 +159,12 @@ bool TempFile::OpenForReading() {
 }
 
 void TempFile::LetReadersOpen() {
-  if (!writable_ && !deletable_) return;
-  if (!TakeReopened(tuvora::win32::KernelHandle(
-          ReOpenFile(file_.get(), kAttributeAccess | GENERIC_READ, kShareAll, 0))))
+  if (!readable_ && !writable_ && !deletable_) return;
+  // Even read access keeps out a reader that shares nothing (a document's storage opened for
+  // writing): what is kept takes no part in sharing.
+  if (!TakeReopened(tuvora::win32::KernelHandle(ReOpenFile(file_.get(), kAttributeAccess, kShareAll, 0))))
     return;  // kept as it is: a reader that cannot open the file says so
-  readable_ = true;
-  writable_ = deletable_ = false;
+  readable_ = writable_ = deletable_ = false;
 }
 
 void TempFile::Remove() {

@@ -42,8 +42,10 @@ std::string MakeTempPath(const std::string& temp_folder, const std::string& name
 //                handle reads and deletes it from the start.
 //   kWrite       the engine itself writes it, through the handle, which also reads and
 //                deletes it.
-// A handle with delete or write access shuts out a reader that asks for no such sharing (most
-// readers of an archive, a program's plain fopen): LetReadersOpen keeps read access only.
+// A handle with delete, write or even read access shuts out a reader that asks for no such
+// sharing (most readers of an archive, a program's plain fopen, a storage opened for writing):
+// LetReadersOpen keeps attributes access only, and the file is then deleted through a handle
+// opened again from it.
 class TempFile final : public HeldItemFile {
  public:
   enum class Access { kAttributes, kRead, kWrite };

@@ -224,7 +224,10 @@ int32_t StorageStatus(StorageCall call, HRESULT result, bool* missing) {
 
 void TOLEFileType::Scan(IFileInfoInternal* object, uint8_t file_type, IZarnNotifier* notifier) {
   TFileType::Scan(object, file_type, notifier);
-  if (object->GetStatus() == status::kClean) ScanMacroStorage(object, notifier, Mode::kScan);
+  if (object->GetStatus() != status::kClean) return;
+  // The storage is opened by the document's path for writing, shared with no one.
+  if (HeldItemFile* held = HeldFileOf(object)) held->LetReadersOpen();
+  ScanMacroStorage(object, notifier, Mode::kScan);
 }
 
 void TOLEFileType::Disinfect(IFileInfoInternal* object, IZarnNotifier* notifier) {
