@@ -8,6 +8,8 @@
 
 #include "common/tests/test_registry.h"
 #include "common/win32/file_placement.h"
+#include "common/win32/found_file.h"
+#include "common/win32/owned_handle.h"
 #include "common/win32/text_file.h"
 
 namespace tuvora {
@@ -219,6 +221,87 @@ TEST_F(FileRemovalTest, AFileWrittenIsRenamedThroughItsHandleAndNeverPlacesWhatA
     EXPECT_EQ(Bytes(precious), "keep me");
   }
   SetFileAttributesW(precious.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(FileRemovalTest, AFileHeldOpenIsDeletedThroughItsHandleNeverWhatALinkSwappedInAtItsNameLeadsTo) {
+  const std::wstring precious = outside() + L"\\precious.txt";
+  struct Row {
+    const char* what;
+    DWORD access;  // the held handle's
+    FileRemoval (*remove)(HANDLE);
+    bool swap;  // the held file's name is swapped for a link to the outside file first
+  };
+  const Row rows[] = {
+      {"held for its attributes, deleted through a handle opened again", FILE_READ_ATTRIBUTES, &DeleteHeldFile, false},
+      {"held with delete access, deleted through that handle", DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+       &DeleteThroughHandle, false},
+      {"held for its attributes, its name swapped for a link", FILE_READ_ATTRIBUTES, &DeleteHeldFile, true},
+      {"held with delete access, its name swapped for a link", DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+       &DeleteThroughHandle, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::wstring held_path = inside() + L"\\held.tmp";
+    win32::KernelHandle held(CreateFileW(held_path.c_str(), row.access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held.valid());
+    std::unique_ptr<FileLink> swapped;
+    if (row.swap) {
+      swapped = std::make_unique<FileLink>(held_path, precious, false, /*swap=*/true);
+      if (!swapped->made()) GTEST_SKIP() << "the system makes no links here";
+    }
+    const FileRemoval removed = row.remove(held.get());
+    held.reset();
+    EXPECT_EQ(Bytes(precious), "keep me");
+    EXPECT_EQ(EntriesIn(outside()), 1);
+    if (row.swap) {
+      // The held file is gone from the folder already; the link may stay, never its target.
+      EXPECT_NE(removed, FileRemoval::Missing);
+      test::RemoveLink(held_path);
+    } else {
+      EXPECT_EQ(removed, FileRemoval::Deleted);
+      EXPECT_FALSE(FileExists(held_path));
+    }
+    EXPECT_EQ(EntriesIn(inside()), 0);
+  }
+}
+
+TEST_F(FileRemovalTest, AReadOnlyFileHeldWithDeleteAccessIsStillDeletedThroughItsHandle) {
+  const std::wstring path = inside() + L"\\read-only.tmp";
+  win32::KernelHandle held(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held.valid());
+  ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(DeleteThroughHandle(held.get()), FileRemoval::Deleted);
+  held.reset();
+  EXPECT_FALSE(FileExists(path));
+}
+
+TEST_F(FileRemovalTest, SameFileTellsAHandleOpenedAgainFromOneOnAnotherFileOrOneChangedSince) {
+  const std::wstring first = inside() + L"\\first.tmp", second = inside() + L"\\second.tmp";
+  Write(first, "same bytes");
+  Write(second, "same bytes");
+  const auto open = [](const std::wstring& path) {
+    return win32::KernelHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  };
+  const win32::KernelHandle a = open(first), b = open(second);
+  const win32::KernelHandle again(ReOpenFile(a.get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+  ASSERT_TRUE(a.valid() && b.valid() && again.valid());
+  EXPECT_TRUE(SameFile(a.get(), again.get()));
+  EXPECT_TRUE(SameFile(a.get(), a.get()));
+  EXPECT_FALSE(SameFile(a.get(), b.get())) << "another file of the same bytes";
+  const auto stamp = StampOf(a.get());
+  ASSERT_TRUE(stamp.has_value());
+  EXPECT_EQ(stamp->size, 10u);
+  EXPECT_NE(stamp->index, StampOf(b.get())->index);
+  // A change of the file's metadata is a change of the file: its stamp is not the one read before.
+  Sleep(20);
+  ASSERT_TRUE(SetFileAttributesW(first.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_NE(StampOf(a.get()), stamp);
+  SetFileAttributesW(first.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_FALSE(SameFile(nullptr, a.get()));
 }
 
 }  // namespace

@@ -32,6 +32,21 @@ inline std::vector<std::uint8_t> ReadBytes(const std::wstring& path) {
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// The bytes of a file that another handle may hold with any access: the engine holds each
+// file it makes for a container's member or a mail item for reading and deleting while the
+// item is scanned, so a look at it from a callback shares both.
+inline std::vector<std::uint8_t> ReadSharedBytes(const std::wstring& path) {
+  std::vector<std::uint8_t> bytes;
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return bytes;
+  char chunk[64 * 1024];
+  DWORD got = 0;
+  while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  CloseHandle(file);
+  return bytes;
+}
+
 inline void WriteBytes(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

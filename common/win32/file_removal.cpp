@@ -29,6 +29,21 @@ FileRemoval DeleteFoundFile(const std::wstring& path) {
   return FileRemoval::Deleted;
 }
 
+FileRemoval DeleteThroughHandle(HANDLE file) {
+  if (MarkDeleted(file)) return FileRemoval::Deleted;
+  // Asked only when refused: a reader or a client may have left the file read-only.
+  FILE_BASIC_INFO basic = {};
+  if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+      !(basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    return FileRemoval::Kept;
+  }
+  basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+  if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) || !MarkDeleted(file)) {
+    return FileRemoval::Kept;
+  }
+  return FileRemoval::Deleted;
+}
+
 FileRemoval DeleteHeldFile(HANDLE held) {
   // Opened again through the handle. Under Wine that opens the name the file had when it was
   // opened, so a link put there meanwhile would lead elsewhere: only the same file is deleted.
@@ -36,18 +51,7 @@ FileRemoval DeleteHeldFile(HANDLE held) {
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                             FILE_FLAG_OPEN_REPARSE_POINT));
   if (!file.valid() || !SameFile(file.get(), held)) return FileRemoval::Kept;
-  if (MarkDeleted(file.get())) return FileRemoval::Deleted;
-  // Asked only when refused: a reader or a client may have left the file read-only.
-  FILE_BASIC_INFO basic = {};
-  if (!GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic) ||
-      !(basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
-    return FileRemoval::Kept;
-  }
-  basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
-  if (!SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic) || !MarkDeleted(file.get())) {
-    return FileRemoval::Kept;
-  }
-  return FileRemoval::Deleted;
+  return DeleteThroughHandle(file.get());
 }
 
 }  // namespace tuvora

@@ -33,6 +33,11 @@ FileRemoval DeleteFoundFile(const std::wstring& path);
 // archive attribute alone).
 FileRemoval DeleteHeldFile(HANDLE file);
 
+// The same for a handle that was opened with DELETE and FILE_WRITE_ATTRIBUTES access on the
+// file it was checked to be (made with CREATE_NEW, or opened again and checked by SameFile):
+// marked through that very handle, with no second open.
+FileRemoval DeleteThroughHandle(HANDLE file);
+
 // Marks the file a handle opened with DELETE access is on for deletion: it goes when its last
 // handle closes. False when the system refuses.
 bool MarkDeleted(HANDLE file);

@@ -1,5 +1,7 @@
 #include "common/win32/found_file.h"
 
+#include <winternl.h>
+
 #include <vector>
 
 #include "common/path_text.h"
@@ -67,11 +69,33 @@ bool HandleIsAt(HANDLE handle, const std::wstring& path, bool folder) {
   return SamePathIgnoringCase(FinalPath(handle), SpelledOut(path));
 }
 
+std::optional<FileStamp> StampOf(HANDLE file) {
+  // The file index through the native query: the system's own call that gives it
+  // (GetFileInformationByHandle) asks for the volume's serial number as well.
+  using QueryInformationFile = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
+  static const auto query = reinterpret_cast<QueryInformationFile>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+  constexpr ULONG kFileInternalInformation = 6;
+  IO_STATUS_BLOCK io = {};
+  LARGE_INTEGER index = {};
+  FILE_BASIC_INFO basic = {};
+  FILE_STANDARD_INFO standard = {};
+  if (!query || query(file, &io, &index, sizeof index, kFileInternalInformation) < 0 ||
+      !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
+    return std::nullopt;
+  }
+  FileStamp stamp;
+  stamp.index = static_cast<std::uint64_t>(index.QuadPart);
+  stamp.change_time = static_cast<std::uint64_t>(basic.ChangeTime.QuadPart);
+  stamp.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+  stamp.last_write = static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
+  return stamp;
+}
+
 bool SameFile(HANDLE a, HANDLE b) {
-  BY_HANDLE_FILE_INFORMATION first = {}, second = {};
-  return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
-         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
+  const std::optional<FileStamp> first = StampOf(a);
+  return first && first == StampOf(b);
 }
 
 bool StillAtItsName(HANDLE handle) {

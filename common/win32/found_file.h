@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tuvora {
@@ -19,7 +21,23 @@ namespace tuvora {
 // otherwise a file.
 bool HandleIsAt(HANDLE handle, const std::wstring& path, bool folder);
 
-// Whether two handles are open on one and the same file (volume and file index): a second
+// What tells one file from another through a handle open on it: its file index (unique on
+// its volume), its change time (set by the system on every change of the file or its
+// metadata, and never the same for two files made one after another), size and last write.
+// The volume's serial number is left out: under Wine each query of it is a round trip to the
+// mount manager (about fifteen requests to the wineserver), and the change time already tells
+// apart two files of one index on two volumes. Read with no round trip once the handle's
+// file is known to the process (its first read, write or query made it so).
+struct FileStamp {
+  std::uint64_t index = 0;
+  std::uint64_t change_time = 0;
+  std::uint64_t size = 0;
+  std::uint64_t last_write = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> StampOf(HANDLE file);
+
+// Whether two handles are open on one and the same file (their stamps agree): a second
 // handle opened by name is checked so, as the name may lead elsewhere by then.
 bool SameFile(HANDLE a, HANDLE b);
 

@@ -40,6 +40,11 @@ TFileInfo* AsEngineRecord(IUnknown* object) {
   return static_cast<TFileInfo*>(self);
 }
 
+HeldItemFile* HeldFileOf(IUnknown* object) {
+  const TFileInfo* record = AsEngineRecord(object);
+  return record ? record->held_file() : nullptr;
+}
+
 std::optional<FileIdentity> ScannedIdentityOf(IUnknown* object) {
   const TFileInfo* record = AsEngineRecord(object);
   return record ? record->scanned_identity() : std::nullopt;

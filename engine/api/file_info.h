@@ -12,6 +12,28 @@
 
 namespace zarnkit {
 
+// A file the engine made for an object it scans (a container's member, a mail item) and holds
+// open from its making to its deletion, so that what is read and deleted is the very file
+// made, whatever is put at its path meanwhile. Owned by the category that made it; an
+// object's record points to it only while the object is extracted and scanned.
+class HeldItemFile {
+ public:
+  // A handle on that file with read access; nullptr when there is none (the file is then read
+  // by its path).
+  virtual HANDLE ReadHandle() = 0;
+  // A handle to write the file through, for an unpacker that writes its members itself;
+  // nullptr when the file is written by name.
+  virtual HANDLE WriteHandle() = 0;
+  // From now on any reader may open the file by its path, whatever sharing it asks for (a
+  // container's reader opens its archive so, a document's storage opens for writing and shares
+  // nothing): the handle kept takes no part in sharing, and ReadHandle answers nullptr. Called
+  // before a container category opens the object by its path.
+  virtual void LetReadersOpen() = 0;
+
+ protected:
+  ~HeldItemFile() = default;
+};
+
 class TFileInfo final : public Counted<IFileInfoInternal, IFileInfo> {
  public:
   // Answered only by records of this library: QueryInterface(kSelfIid) gives the TFileInfo*
@@ -51,6 +73,11 @@ class TFileInfo final : public Counted<IFileInfoInternal, IFileInfo> {
   const std::optional<FileIdentity>& scanned_identity() const { return scanned_identity_; }
   void SetScannedIdentity(const std::optional<FileIdentity>& identity) { scanned_identity_ = identity; }
 
+  // The file the engine holds for this object while it is extracted and scanned (not owned);
+  // nullptr for a file a client named or one read by its path.
+  HeldItemFile* held_file() const { return held_file_; }
+  void SetHeldFile(HeldItemFile* file) { held_file_ = file; }
+
  private:
   static std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
 
@@ -67,7 +94,11 @@ class TFileInfo final : public Counted<IFileInfoInternal, IFileInfo> {
   std::int32_t status_ = 0;
   SignatureRecord record_{};
   std::optional<FileIdentity> scanned_identity_;
+  HeldItemFile* held_file_ = nullptr;
 };
+
+// The held file of an engine record, or nullptr.
+HeldItemFile* HeldFileOf(IUnknown* object);
 
 // The scanned identity of an engine record (none for an object the engine did not make).
 std::optional<FileIdentity> ScannedIdentityOf(IUnknown* object);

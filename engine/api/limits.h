@@ -70,6 +70,11 @@ constexpr std::size_t kLinePieceBytes = 64 * 1024;
 constexpr int kMaxTempNameAttempts = 64;
 // Mail reader: longest part of an attachment name kept in its temp-file name.
 constexpr std::size_t kMaxTempNameHintBytes = 64;
+// Mail-file category: a decoded attachment is held in memory up to this size, and all that
+// are held at once up to the second; past either it is decoded into its own file. A held
+// attachment is written into a file of its own only for its scan.
+constexpr std::size_t kMaxHeldAttachmentBytes = 1u << 20;
+constexpr std::size_t kMaxHeldAttachmentsBytes = 32u << 20;
 
 // OLE category: the bytes of one macro stream read into memory and scanned, whatever size the
 // storage declares for it; a longer stream is scanned over its first bytes.

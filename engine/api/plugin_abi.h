@@ -25,6 +25,15 @@ namespace zarnkit {
 //     the record's method; status 0 on success, a kernel status otherwise.
 // _PagesToEditor4(), _ZARN_StartScan() -> int: bound, never called; answer 0.
 // Our kernel's own additions (a kernel without them is called as above):
+// _GetFileTypeHeld4(file, path, flags, u8* type_code, u32* file_size_low, u8* reserved,
+//     u16* status) -> int: _GetFileType4 of the file open on `file`, a handle the caller opened
+//     with read access and keeps (the kernel neither opens the file by name nor closes the
+//     handle; it moves the handle's file position). `path` names that file: its extension
+//     counts in the detection, and a disinfection acts on the file there, as for _GetFileType4.
+//     flags: held_typing::kRecordIdentity records the identity of the handle's file for
+//     _GetFileIdentity4 and a disinfection; without it none is recorded (reading the volume's
+//     serial number costs Wine a round trip to its mount manager, about fifteen requests to
+//     the wineserver), and a disinfection after this typing answers kNoFileTyped.
 // _GetFileIdentity4(FileIdentity* identity) -> int: the identity of the file last typed, read
 //     through the handle that read its pages; status 0, or kNoFileTyped.
 // _ExecDisinfectScanned4(path, const SignatureRecord*, const FileIdentity* scanned, u16* status)
@@ -86,6 +95,10 @@ constexpr std::uint16_t kNotTheFileNamed = 0x0114;
 constexpr std::uint16_t kInternalError = 0x01FF;
 }  // namespace kernel_status
 
+namespace held_typing {
+constexpr std::int32_t kRecordIdentity = 1;
+}  // namespace held_typing
+
 namespace disinfect_method {
 constexpr std::uint8_t kNone = 0;
 constexpr std::uint8_t kCutAppended = 1;
@@ -132,6 +145,9 @@ struct FileIdentity {
 static_assert(sizeof(FileIdentity) == 32);
 
 using KernelGetFileIdentity4Fn = std::int32_t (*)(FileIdentity* identity);
+using KernelGetFileTypeHeld4Fn = std::int32_t (*)(void* file, const char* path, std::int32_t flags,
+                                                  std::uint8_t* type_code, std::uint32_t* file_size_low,
+                                                  std::uint8_t* reserved, std::uint16_t* status);
 using KernelExecDisinfectScanned4Fn = std::int32_t (*)(const char* path, const SignatureRecord* record,
                                                        const FileIdentity* scanned, std::uint16_t* status);
 

@@ -10,6 +10,7 @@
 
 #include "common/win32/file_removal.h"
 #include "engine/api/engine_paths.h"
+#include "engine/api/file_info.h"
 #include "engine/api/limits.h"
 #include "engine/api/win_text.h"
 #include "engine/archives/reader_calls.h"
@@ -22,14 +23,16 @@ using namespace reader_calls;  // Bound, ReaderLoaded, CloseQuietly
 namespace flag = unmscab::open_flag;
 
 // Blocks handed to FDI live from the library's load to its unload; the ones FDI never gave
-// back are freed with the list.
+// back are freed with the list. They come zeroed: a damaged member may make FDI copy bytes of
+// a window it never filled, which must then be the same zeros every time, never what the
+// memory held before.
 class BlockList {
  public:
   ~BlockList() {
     for (void* block : blocks_) std::free(block);
   }
   void* Allocate(ULONG size) {
-    void* block = std::malloc(size ? size : 1);
+    void* block = std::calloc(size ? size : 1, 1);
     if (block) blocks_.insert(block);
     return block;
   }
@@ -46,10 +49,16 @@ BlockList& Blocks() {
   return blocks;
 }
 
-// Bytes written to each file the callbacks opened for writing: a member past the member bound
-// stops FDI (its write answers -1) instead of filling the disk.
-std::map<INT_PTR, std::uint64_t>& WrittenFiles() {
-  static std::map<INT_PTR, std::uint64_t> files;
+// Each file FDI writes: the bytes written to it (a member past the member bound stops FDI, its
+// write answering -1, instead of filling the disk), and whether the callbacks opened it (a
+// member's file held by the archive category is written through the category's handle, which
+// the close callback leaves open).
+struct WrittenFile {
+  std::uint64_t bytes = 0;
+  bool opened_here = true;
+};
+std::map<INT_PTR, WrittenFile>& WrittenFiles() {
+  static std::map<INT_PTR, WrittenFile> files;
   return files;
 }
 // A write was refused at the member bound since the copy began (FDI then gives up).
@@ -70,7 +79,7 @@ INT_PTR OpenFile(const std::string& ansi_path, int flags) {
                             create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return -1;
   const INT_PTR handle = reinterpret_cast<INT_PTR>(file);
-  if (write) WrittenFiles()[handle] = 0;
+  if (write) WrittenFiles()[handle] = WrittenFile{};
   return handle;
 }
 
@@ -85,11 +94,11 @@ UINT DIAMONDAPI CabRead(INT_PTR handle, void* buffer, UINT count) {
 UINT DIAMONDAPI CabWrite(INT_PTR handle, void* buffer, UINT count) {
   const auto written = WrittenFiles().find(handle);
   if (written != WrittenFiles().end()) {
-    if (count > limits::kMaxMemberBytes - std::min(written->second, limits::kMaxMemberBytes)) {
+    if (count > limits::kMaxMemberBytes - std::min(written->second.bytes, limits::kMaxMemberBytes)) {
       WritePastBound() = true;
       return static_cast<UINT>(-1);
     }
-    written->second += count;
+    written->second.bytes += count;
   }
   DWORD put = 0;
   if (!WriteFile(reinterpret_cast<HANDLE>(handle), buffer, count, &put, nullptr)) return static_cast<UINT>(-1);
@@ -97,8 +106,10 @@ UINT DIAMONDAPI CabWrite(INT_PTR handle, void* buffer, UINT count) {
 }
 
 int DIAMONDAPI CabClose(INT_PTR handle) {
-  WrittenFiles().erase(handle);
-  CloseHandle(reinterpret_cast<HANDLE>(handle));
+  const auto written = WrittenFiles().find(handle);
+  const bool opened_here = written == WrittenFiles().end() || written->second.opened_here;
+  if (written != WrittenFiles().end()) WrittenFiles().erase(written);
+  if (opened_here) CloseHandle(reinterpret_cast<HANDLE>(handle));
   return 0;
 }
 
@@ -204,6 +215,7 @@ void TUnMSCab::Report(std::int32_t status) {
 void TUnMSCab::DropMemberFile() {
   if (member_file_ != -1 && WrittenFiles().count(member_file_)) CabClose(member_file_);
   member_file_ = -1;
+  if (HeldFileOf(current_.Get())) return;  // the archive category deletes the file it holds
   const std::wstring path = AnsiToWide(Text(current_->GetPath()));
   if (path.empty()) return;
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE);
@@ -258,7 +270,13 @@ INT_PTR TUnMSCab::OnCopyFile(const FDINOTIFICATION& record) {
     Report(status::kContainerBadData);  // lost with the data FDI could not read
     return 0;
   }
-  member_file_ = OpenFile(Text(current_->GetPath()), flag::kCreate | flag::kWriteOnly | flag::kExclusive);
+  if (HeldItemFile* held = HeldFileOf(current_.Get()); held && held->WriteHandle()) {
+    // Written through the handle the category made the file with: no second open by name.
+    member_file_ = reinterpret_cast<INT_PTR>(held->WriteHandle());
+    WrittenFiles()[member_file_] = WrittenFile{0, /*opened_here=*/false};
+  } else {
+    member_file_ = OpenFile(Text(current_->GetPath()), flag::kCreate | flag::kWriteOnly | flag::kExclusive);
+  }
   if (member_file_ == -1) {
     // No file for it (a temp folder that is not there): reported so, and FDI goes on.
     Report(status::kContainerWriteError);

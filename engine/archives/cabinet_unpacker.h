@@ -23,6 +23,8 @@ class TUnMSCab final : public TReaderUnpacker {
   std::int32_t STDMETHODCALLTYPE Open() override;
   std::int32_t STDMETHODCALLTYPE Extract(IUnpackerNotify* notify) override;
   void STDMETHODCALLTYPE Close() override;
+  // FDI's copy writes each member through the callbacks, into the file the category holds.
+  MemberWriter MemberWriting() override { return MemberWriter::kUnpacker; }
 
   // FDI's notification callback; user is the unpacker of the walk (FDICopy's user value).
   static INT_PTR DIAMONDAPI Notify(FDINOTIFICATIONTYPE type, PFDINOTIFICATION record);

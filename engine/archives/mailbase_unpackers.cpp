@@ -11,6 +11,7 @@
 #include "common/byte_view.h"
 #include "common/win32/owned_handle.h"
 #include "engine/api/engine_paths.h"
+#include "engine/api/file_info.h"
 #include "engine/api/limits.h"
 #include "engine/api/win_text.h"
 #include "engine/archives/reader_calls.h"
@@ -33,16 +34,23 @@ std::int64_t MemberSize(std::uint32_t size_field) { return static_cast<std::int3
 static_assert(limits::kMaxMessageBytes + 1 <= static_cast<std::uint64_t>(INT32_MAX),
               "every message buffer within the cap must fit the reader's 32-bit size argument");
 
-// Writes the whole buffer to the member's file, replacing any file there; false when it
-// cannot be made or written.
-bool WriteMemberFile(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
-  tuvora::win32::KernelHandle file(CreateFileW(AnsiToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return false;
+// Writes the whole buffer to the member's file: through the handle the archive category holds
+// on it, or, for a member it holds none for, into a file made at its path (replacing any file
+// there); false when it cannot be made or written.
+bool WriteMemberFile(IFileInfoInternal& member, const std::uint8_t* bytes, std::size_t size) {
+  HeldItemFile* held = HeldFileOf(&member);
+  tuvora::win32::KernelHandle made;
+  HANDLE file = held ? held->WriteHandle() : nullptr;
+  if (!file) {
+    made.reset(CreateFileW(AnsiToWide(member.GetPath()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!made.valid()) return false;
+    file = made.get();
+  }
   while (size > 0) {
     DWORD put = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    if (!WriteFile(file.get(), bytes, want, &put, nullptr) || put == 0) return false;
+    if (!WriteFile(file, bytes, want, &put, nullptr) || put == 0) return false;
     bytes += put;
     size -= put;
   }
@@ -138,7 +146,7 @@ class TMailBaseUnpacker<Header>::MessageWalk final : public MemberWalk {
     if (traits_.extra_byte) buffer[length - 1] = '\n';
     const std::int32_t result =
         CallPlugIn(read_, unpacker_.handle_, header_, buffer.get(), static_cast<std::int32_t>(length));
-    if (!WriteMemberFile(member.GetPath(), buffer.get(), length)) {
+    if (!WriteMemberFile(member, buffer.get(), length)) {
       member.SetStatus(status::kContainerWriteError);  // no file for it: reported so, the walk goes on
       return;
     }

@@ -31,6 +31,8 @@ class TMailBaseUnpacker : public TReaderUnpacker {
   std::int32_t STDMETHODCALLTYPE Open() override;
   std::int32_t STDMETHODCALLTYPE Extract(IUnpackerNotify* notify) override;
   void STDMETHODCALLTYPE Close() override;
+  // Each message is read into memory and written by the unpacker, into the file the category holds.
+  MemberWriter MemberWriting() override { return MemberWriter::kUnpacker; }
 
  protected:
   ~TMailBaseUnpacker() override {

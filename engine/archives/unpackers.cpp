@@ -10,6 +10,7 @@
 #include "engine/api/engine_paths.h"
 #include "engine/api/file_info.h"
 #include "engine/api/seh_guard.h"
+#include "engine/api/shared_destinations.h"
 #include "engine/api/unrar_abi.h"
 #include "engine/api/win_text.h"
 #include "engine/archives/reader_calls.h"
@@ -37,6 +38,16 @@ class VolumeFlagScope {
 };
 
 bool VolumeExists(const char* name) { return name && FileExists(name); }
+
+// Whether the reader shares the destinations it writes (its own export says so).
+MemberWriter ReaderWriting(Reader reader) {
+  const auto shares = Bound<reader_abi::SharesDestinationsFn>(reader, reader_abi::kSharesDestinations);
+  try {
+    if (shares && CallPlugIn(shares) != 0) return MemberWriter::kReaderSharing;
+  } catch (...) {
+  }
+  return MemberWriter::kReaderByName;
+}
 
 std::int32_t RarVolumeCallback(char* volume_name, std::int32_t) {
   RarNextVolumeFlag() = VolumeExists(volume_name);
@@ -234,6 +245,8 @@ std::int32_t TUnZIP::Extract(IUnpackerNotify* notify) {
   return Walk(notify, walk);
 }
 
+MemberWriter TUnZIP::MemberWriting() { return ReaderWriting(Reader::kUnZip); }
+
 void TUnZIP::Close() {
   if (open_) CloseQuietly(Bound<unzip::CloseZipFileFn>(Reader::kUnZip, "CloseZipFile"), entry_.data());
   TCommonUnpacker::Close();
@@ -345,6 +358,8 @@ std::int32_t TUnRAR::Extract(IUnpackerNotify* notify) {
   return Walk(notify, walk);
 }
 
+MemberWriter TUnRAR::MemberWriting() { return ReaderWriting(Reader::kUnRar); }
+
 void TUnRAR::Close() {
   if (open_ && handle_) CloseQuietly(Bound<unrar::RarCloseArchiveFn>(Reader::kUnRar, "RARCloseArchive"), handle_);
   handle_ = nullptr;
@@ -432,6 +447,8 @@ std::int32_t TUnARJ::Extract(IUnpackerNotify* notify) {
   ArjWalk walk(*this, handle_, read_header, process);
   return Walk(notify, walk);
 }
+
+MemberWriter TUnARJ::MemberWriting() { return ReaderWriting(Reader::kUnArj); }
 
 void TUnARJ::Close() {
   if (open_) CloseQuietly(Bound<unarj::ArjCloseArchiveFn>(Reader::kUnArj, "ARJCloseArchive"), handle_);

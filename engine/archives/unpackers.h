@@ -46,6 +46,14 @@ class MemberWalk {
   ~MemberWalk() = default;
 };
 
+// Who writes the members' files, and so how the archive category holds each file it makes
+// (engine/pipeline's TempFile::Access).
+enum class MemberWriter {
+  kReaderByName,   // the reader, opening it by name with a sharing of its own choice
+  kReaderSharing,  // the reader, by name, sharing it for reading, writing and deleting
+  kUnpacker,       // the unpacker itself, through the member's held file (TFileInfo::held_file)
+};
+
 class TCommonUnpacker : public Counted<IUnpacker> {
  public:
   TCommonUnpacker(const std::string& archive_path, const std::string& display_name);
@@ -60,6 +68,7 @@ class TCommonUnpacker : public Counted<IUnpacker> {
   void STDMETHODCALLTYPE Close() override;
 
   virtual std::int32_t TranslateError(std::int32_t code) = 0;
+  virtual MemberWriter MemberWriting() { return MemberWriter::kReaderByName; }
 
   // A new member record filled as every unpacker fills it.
   Ref<IFileInfoInternal> NewMember(const std::string& name, std::int64_t size, std::uint32_t attributes,
@@ -106,6 +115,7 @@ class TUnZIP final : public TReaderUnpacker {
   std::int32_t STDMETHODCALLTYPE Open() override;
   std::int32_t STDMETHODCALLTYPE Extract(IUnpackerNotify* notify) override;
   void STDMETHODCALLTYPE Close() override;
+  MemberWriter MemberWriting() override;
 
  private:
   std::array<std::uint8_t, unzip::record::kSize> entry_{};
@@ -119,6 +129,7 @@ class TUnRAR final : public TReaderUnpacker {
   std::int32_t STDMETHODCALLTYPE Open() override;
   std::int32_t STDMETHODCALLTYPE Extract(IUnpackerNotify* notify) override;
   void STDMETHODCALLTYPE Close() override;
+  MemberWriter MemberWriting() override;
 
  private:
   void* handle_ = nullptr;
@@ -132,6 +143,7 @@ class TUnARJ final : public TReaderUnpacker {
   std::int32_t STDMETHODCALLTYPE Open() override;
   std::int32_t STDMETHODCALLTYPE Extract(IUnpackerNotify* notify) override;
   void STDMETHODCALLTYPE Close() override;
+  MemberWriter MemberWriting() override;
 
  private:
   std::uint32_t handle_ = 0;

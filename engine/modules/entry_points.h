@@ -22,6 +22,7 @@ struct Kernel {
   // Our kernel's own (plugin_abi.h): nullptr for a kernel without them.
   KernelGetFileIdentity4Fn get_file_identity = nullptr;
   KernelExecDisinfectScanned4Fn exec_disinfect_scanned = nullptr;
+  KernelGetFileTypeHeld4Fn get_file_type_held = nullptr;
 };
 
 struct SignatureCheck {
@@ -41,7 +42,7 @@ struct ProcessList {
 // the ones it calls to its reader's own signatures (ReaderEntry(reader, "RARReadHeader")).
 enum class Reader { kUnZip, kUnRar, kUnArj, kUnMsCab, kTheBat, kOutlookExpress, kOutlookExpress4, kCount };
 constexpr std::size_t kReaderCount = static_cast<std::size_t>(Reader::kCount);
-constexpr std::size_t kMaxReaderEntryPoints = 10;
+constexpr std::size_t kMaxReaderEntryPoints = 11;
 using RawProc = void (*)();
 
 extern Kernel kernel;

@@ -10,6 +10,7 @@
 #include "engine/api/limits.h"
 #include "engine/api/locked_file.h"
 #include "engine/api/seh_guard.h"
+#include "engine/api/shared_destinations.h"
 #include "engine/api/win_text.h"
 #include "engine/modules/entry_points.h"
 
@@ -57,6 +58,7 @@ void BindKernel(HMODULE library) {
   Bind(library, k.exec_disinfect_method, "_ExecDisinfectMethod");
   Bind(library, k.get_file_identity, "_GetFileIdentity4");
   Bind(library, k.exec_disinfect_scanned, "_ExecDisinfectScanned4");
+  Bind(library, k.get_file_type_held, "_GetFileTypeHeld4");
 }
 
 std::string KernelVersion(const std::wstring&) {
@@ -149,12 +151,14 @@ std::string PlugInFileVersion(const std::wstring& path) { return FileVersionText
 
 constexpr const char* kUnZipNames[] = {"GetUnzipDllVersion", "GetFirstInZip", "GetNextInZip",
                                        "CloseZipFile", "isZip", "GetSupportedMethods",
-                                       "unzipfile", "Unzipfiletomemory", "UnzipTestIntegrity"};
+                                       "unzipfile", "Unzipfiletomemory", "UnzipTestIntegrity",
+                                       reader_abi::kSharesDestinations};
 constexpr const char* kUnRarNames[] = {"RARGetDllVersion", "RAROpenArchive", "RAROpenArchiveEx", "RARCloseArchive",
                                        "RARReadHeader", "RARProcessFile", "RARSetCallback", "RARSetPassword",
-                                       "RARSetChangeVolProc", "RARSetProcessDataProc"};
+                                       "RARSetChangeVolProc", "RARSetProcessDataProc", reader_abi::kSharesDestinations};
 constexpr const char* kUnArjNames[] = {"ARJOpenArchive", "ARJCloseArchive", "ARJReadHeader",
-                                       "ARJProcessFile", "ARJSetChangeVolume", "ARJSetProgress"};
+                                       "ARJProcessFile", "ARJSetChangeVolume", "ARJSetProgress",
+                                       reader_abi::kSharesDestinations};
 constexpr const char* kUnMsCabNames[] = {"FDICreate", "FDIIsCabinet", "FDICopy", "FDIDestroy"};
 constexpr const char* kMailBaseNames[] = {"OpenBase", "CloseBase", "ReadNextMessageHeader", "ReadNextMessage",
                                           "SkipNextMessage"};

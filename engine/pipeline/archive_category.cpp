@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/win32/file_removal.h"
+#include "engine/api/file_info.h"
 #include "engine/api/limits.h"
 #include "engine/api/win_text.h"
 #include "engine/archives/cabinet_unpacker.h"
@@ -48,7 +49,29 @@ Switch SwitchFor(std::uint8_t type_code) {
   }
 }
 
+// The access a member's file is held with, for the way the unpacker writes it.
+TempFile::Access MemberFileAccess(IUnpacker* unpacker) {
+  auto* common = dynamic_cast<TCommonUnpacker*>(unpacker);
+  switch (common ? common->MemberWriting() : MemberWriter::kReaderByName) {
+    case MemberWriter::kReaderSharing: return TempFile::Access::kRead;
+    case MemberWriter::kUnpacker: return TempFile::Access::kWrite;
+    default: return TempFile::Access::kAttributes;
+  }
+}
+
+// Points an engine record at the file held for it (nullptr: no more).
+void PointAt(IFileInfoInternal* member, HeldItemFile* file) {
+  if (TFileInfo* record = AsEngineRecord(member)) record->SetHeldFile(file);
+}
+
 }  // namespace
+
+void TArchiveFileType::Frame::DropPending() {
+  if (pending_member) PointAt(pending_member.Get(), nullptr);
+  pending_member.Reset();
+  if (pending) pending->Remove();
+  pending.reset();
+}
 
 Ref<IUnpacker> CreateArchiveUnpacker(std::uint8_t type_code, const std::string& path, const std::string& display_name) {
   switch (type_code) {
@@ -92,6 +115,8 @@ void STDMETHODCALLTYPE TArchiveFileType::Scan(IFileInfoInternal* object, uint8_t
   }
   const Ref<IUnpacker> unpacker = factory_(type_code, object->GetPath(), object->GetName());
   if (!unpacker) return;
+  // The reader opens the container by its path, with the sharing it chooses.
+  if (HeldItemFile* held = HeldFileOf(object)) held->LetReadersOpen();
   object->SetContainerFormat(unpacker->GetFormatName());
   object->SetContainerFlags(object->GetContainerFlags() | container_flags::kOpenedAsContainer);
   if (notifier) notifier->ContainerOpened(PublicView(object).Get());
@@ -110,7 +135,7 @@ std::int32_t TArchiveFileType::Walk(IUnpacker* unpacker, IZarnNotifier* notifier
     unpacker->Close();
     Frame frame = std::move(frames_.back());
     frames_.pop_back();
-    frame.pending.Remove();
+    frame.DropPending();
     --context_.tree.depth;
     current_notifier_ = saved;
     return frame.at_bound;
@@ -162,8 +187,15 @@ std::int32_t STDMETHODCALLTYPE TArchiveFileType::ExtractQuery(IUnpacker* unpacke
   // The file is made (CREATE_NEW) only for a member that will be written, so a skip or an
   // abort leaves nothing behind; a file made for a member never handed back goes with the
   // next one or the walk.
-  frame.pending = TempFile(context_.settings->GetTempFolder(), name, unpacker->GetFormatName());
-  member->SetPath(frame.pending.path().c_str());
+  frame.DropPending();
+  frame.pending = std::make_unique<TempFile>(context_.settings->GetTempFolder(), name, unpacker->GetFormatName(),
+                                             MemberFileAccess(unpacker));
+  member->SetPath(frame.pending->path().c_str());
+  // An unpacker that writes the member itself writes it through the handle held on it.
+  if (!frame.pending->path().empty()) {
+    PointAt(member, frame.pending.get());
+    frame.pending_member = Ref<IFileInfoInternal>(member);
+  }
   return answer;
 }
 
@@ -173,17 +205,32 @@ void STDMETHODCALLTYPE TArchiveFileType::ItemExtracted(IUnpacker*, IFileInfoInte
   // during the scan. It deletes the member's file however this call ends.
   Frame& frame = frames_.back();
   const std::string path = member->GetPath();
-  TempFile file = !path.empty() && frame.pending.path() == path ? std::move(frame.pending) : TempFile();
-  struct ByPath {  // a file the category did not make for this member: the checked delete
+  std::unique_ptr<TempFile> file;
+  if (!path.empty() && frame.pending && frame.pending->path() == path) {
+    file = std::move(frame.pending);
+    frame.pending_member.Reset();
+  }
+  struct Owned {  // the member's file goes however this call ends, held or by its path
+    IFileInfoInternal* member;
     const std::string& path;
-    bool held;
-    ~ByPath() {
-      if (!held) RemoveMemberFile(path);
+    std::unique_ptr<TempFile>& file;
+    ~Owned() {
+      PointAt(member, nullptr);
+      if (file)
+        file->Remove();
+      else
+        RemoveMemberFile(path);  // a file the category did not make for this member: the checked delete
     }
-  } by_path{path, !file.path().empty()};
+  } owned{member, path, file};
+  PointAt(member, file.get());
   // What was written decides the status the client hears first, with AfterExtract.
   if (member->GetStatus() == status::kClean && !path.empty()) {
-    const std::int64_t written = FileSizeAt(path);
+    // A reader that wrote the file by name without sharing it: the file is opened again now,
+    // as the very file made; one it no longer is was not written here.
+    if (file && !file->OpenForReading()) member->SetStatus(status::kContainerBadData);
+    LARGE_INTEGER size{};
+    const HANDLE read = file ? file->ReadHandle() : nullptr;
+    const std::int64_t written = read ? (GetFileSizeEx(read, &size) ? size.QuadPart : -1) : FileSizeAt(path);
     // A member continued in the next volumes declares the bytes of its first part: written
     // whole through them it holds more, and that is its size.
     const bool continued = member->GetItemFlags() & item_flags::kContinuesInNextVolume;

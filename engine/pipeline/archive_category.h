@@ -14,10 +14,13 @@
 // "Clean" means read: an archive member whose file holds another size than its entry
 // declares (a reader cut short, or one that wrote its bytes under another name) gets
 // status::kContainerBadData. A member's temporary file is made when the member is taken, held
-// open, and deleted through that handle after the member's scan.
+// open with the access its writer leaves room for (TempFile::Access: the reader's by name, or
+// the unpacker's own through the handle), read through that handle by the member's scan and
+// deleted through it after the scan.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,7 +55,10 @@ class TArchiveFileType final : public TFileType, public IUnpackerNotify {
     // Written by a reader, so its size is checked against the entry; a mail base writes its
     // members itself from a buffer of their declared size (Outlook Express: one byte more).
     bool check_size = true;
-    TempFile pending;  // the member file made but not yet handed back
+    // The member file made but not yet handed back, and its member (which points to it).
+    std::unique_ptr<TempFile> pending;
+    Ref<IFileInfoInternal> pending_member;
+    void DropPending();
   };
   std::int32_t Walk(IUnpacker* unpacker, IZarnNotifier* notifier, bool check_size);
   Frame& Current();

@@ -20,20 +20,30 @@ bool UsableItemName(const std::string& name) { return IsPlainItemName(name) && O
 
 }  // namespace
 
-void FillFileFacts(IFileInfoInternal* object) {
-  const std::wstring path = AnsiToWide(object->GetPath());
-  // The entry's own facts first: a folder search costs twenty times as much under Wine,
-  // which every archive member pays. A file the system holds open (a paging file) answers
-  // only the search, so that stays the fallback.
+void FillFileFacts(IFileInfoInternal* object, HANDLE file) {
   WIN32_FILE_ATTRIBUTE_DATA facts;
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &facts)) {
-    WIN32_FIND_DATAW found;
-    // Only the entry is wanted: the search closes at once.
-    if (!tuvora::win32::FindHandle(FindFirstFileW(path.c_str(), &found)).valid()) return;
-    facts.dwFileAttributes = found.dwFileAttributes;
-    facts.ftLastWriteTime = found.ftLastWriteTime;
-    facts.nFileSizeHigh = found.nFileSizeHigh;
-    facts.nFileSizeLow = found.nFileSizeLow;
+  FILE_BASIC_INFO basic;
+  LARGE_INTEGER size;
+  if (file && GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) && GetFileSizeEx(file, &size)) {
+    facts.dwFileAttributes = basic.FileAttributes;
+    facts.ftLastWriteTime.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
+    facts.ftLastWriteTime.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart >> 32);
+    facts.nFileSizeLow = size.LowPart;
+    facts.nFileSizeHigh = static_cast<DWORD>(size.HighPart);
+  } else {
+    const std::wstring path = AnsiToWide(object->GetPath());
+    // The entry's own facts first: a folder search costs twenty times as much under Wine,
+    // which every archive member pays. A file the system holds open (a paging file) answers
+    // only the search, so that stays the fallback.
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &facts)) {
+      WIN32_FIND_DATAW found;
+      // Only the entry is wanted: the search closes at once.
+      if (!tuvora::win32::FindHandle(FindFirstFileW(path.c_str(), &found)).valid()) return;
+      facts.dwFileAttributes = found.dwFileAttributes;
+      facts.ftLastWriteTime = found.ftLastWriteTime;
+      facts.nFileSizeHigh = found.nFileSizeHigh;
+      facts.nFileSizeLow = found.nFileSizeLow;
+    }
   }
   FILETIME local;
   WORD dos_date = 0, dos_time = 0;
@@ -47,11 +57,26 @@ std::string MakeTempPath(const std::string& temp_folder, const std::string& name
   return TempFile(temp_folder, name, prefix).Release();
 }
 
-TempFile::TempFile(const std::string& temp_folder, const std::string& name, const std::string& prefix) {
-  // Attributes only: the handle takes no part in sharing, so the writer it is made for may
-  // open the file exclusively.
-  constexpr DWORD kAccess = FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
-  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Attributes are always read and set through the handle (a read-only attribute that refuses the
+// deletion is cleared so); they take no part in sharing.
+constexpr DWORD kAttributeAccess = FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+
+DWORD AccessFor(TempFile::Access access) {
+  switch (access) {
+    case TempFile::Access::kRead: return kAttributeAccess | GENERIC_READ | DELETE;
+    case TempFile::Access::kWrite: return kAttributeAccess | GENERIC_READ | GENERIC_WRITE | DELETE;
+    default: return kAttributeAccess;
+  }
+}
+
+}  // namespace
+
+TempFile::TempFile(const std::string& temp_folder, const std::string& name, const std::string& prefix,
+                   Access access) {
+  const DWORD rights = AccessFor(access);
   // Always inside the folder: one given without its final separator still holds the files
   // (run together, "C:\tmpz" and "x.com" would name "C:\tmpzx.com" beside it); without a
   // folder nothing is made.
@@ -62,21 +87,24 @@ TempFile::TempFile(const std::string& temp_folder, const std::string& name, cons
     // Made at once with CREATE_NEW, so that nothing already there (a file, a planted link) is
     // ever written through or deleted by the caller.
     const std::string path = folder + item;
-    file_.reset(CreateFileW(AnsiToWide(path).c_str(), kAccess, kShare, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+    file_.reset(CreateFileW(AnsiToWide(path).c_str(), rights, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                             nullptr));
-    if (file_.valid()) {
-      path_ = path;
+    if (file_.valid()) path_ = path;
+  }
+  if (!file_.valid()) {
+    wchar_t made[MAX_PATH + 1] = {};
+    if (GetTempFileNameW(AnsiToWide(folder).c_str(), AnsiToWide(prefix).c_str(), 0, made) == 0) return;
+    // The system made the file and closed it: taken only when it is still that plain file.
+    file_.reset(CreateFileW(made, rights, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file_.valid() || !tuvora::HandleIsAt(file_.get(), made, /*folder=*/false)) {
+      file_.reset();
       return;
     }
-  }
-  wchar_t made[MAX_PATH + 1] = {};
-  if (GetTempFileNameW(AnsiToWide(folder).c_str(), AnsiToWide(prefix).c_str(), 0, made) == 0) return;
-  // The system made the file and closed it: taken only when it is still that plain file.
-  file_.reset(CreateFileW(made, kAccess, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (file_.valid() && tuvora::HandleIsAt(file_.get(), made, /*folder=*/false))
     path_ = WideToAnsi(made);
-  else
-    file_.reset();
+  }
+  readable_ = access != Access::kAttributes;
+  writable_ = access == Access::kWrite;
+  deletable_ = access != Access::kAttributes;
 }
 
 TempFile& TempFile::operator=(TempFile&& other) noexcept {
@@ -84,18 +112,49 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
     Remove();
     path_ = std::exchange(other.path_, {});
     file_ = std::move(other.file_);
+    readable_ = std::exchange(other.readable_, false);
+    writable_ = std::exchange(other.writable_, false);
+    deletable_ = std::exchange(other.deletable_, false);
   }
   return *this;
 }
 
+bool TempFile::TakeReopened(tuvora::win32::KernelHandle handle) {
+  // Under Wine a handle is opened again by the name its file had: a link put there meanwhile
+  // would lead to another file.
+  if (!handle.valid() || !tuvora::SameFile(handle.get(), file_.get())) return false;
+  file_ = std::move(handle);
+  return true;
+}
+
+bool TempFile::OpenForReading() {
+  if (readable_) return true;
+  if (!file_.valid()) return false;
+  if (!TakeReopened(tuvora::win32::KernelHandle(ReOpenFile(file_.get(), AccessFor(Access::kRead), kShareAll, 0))))
+    return false;
+  readable_ = deletable_ = true;
+  return true;
+}
+
+void TempFile::LetReadersOpen() {
+  if (!readable_ && !writable_ && !deletable_) return;
+  // Even read access keeps out a reader that shares nothing (a document's storage opened for
+  // writing): what is kept takes no part in sharing.
+  if (!TakeReopened(tuvora::win32::KernelHandle(ReOpenFile(file_.get(), kAttributeAccess, kShareAll, 0))))
+    return;  // kept as it is: a reader that cannot open the file says so
+  readable_ = writable_ = deletable_ = false;
+}
+
 void TempFile::Remove() {
-  if (file_.valid()) tuvora::DeleteHeldFile(file_.get());
+  if (file_.valid()) deletable_ ? tuvora::DeleteThroughHandle(file_.get()) : tuvora::DeleteHeldFile(file_.get());
   file_.reset();
   path_.clear();
+  readable_ = writable_ = deletable_ = false;
 }
 
 std::string TempFile::Release() {
   file_.reset();
+  readable_ = writable_ = deletable_ = false;
   return std::exchange(path_, std::string());
 }
 

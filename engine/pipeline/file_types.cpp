@@ -140,13 +140,21 @@ std::optional<FileIdentity> TFileTypes::DetectedIdentity() {
 }
 
 uint16_t TFileTypes::DetectFileType(const char* path, uint8_t* file_type) {
+  return DetectHeldFile(path, nullptr, true, file_type);
+}
+
+uint16_t TFileTypes::DetectHeldFile(const char* path, HANDLE held, bool record_identity, uint8_t* file_type) {
   try {
     const PluginCalls calls = context_.plugins();
     if (!calls.get_file_type4 || !calls.pages_to_api4) throw std::runtime_error("type detection is not available");
     uint32_t size_low = 0;
     uint8_t reserved = 0;
     uint16_t status = 0;
-    CallPlugIn(calls.get_file_type4, path, 0, file_type, &size_low, &reserved, &status);
+    if (held && calls.get_file_type_held)
+      CallPlugIn(calls.get_file_type_held, static_cast<void*>(held), path,
+                 record_identity ? held_typing::kRecordIdentity : 0, file_type, &size_low, &reserved, &status);
+    else
+      CallPlugIn(calls.get_file_type4, path, 0, file_type, &size_low, &reserved, &status);
     CallPlugIn(calls.pages_to_api4, context_.pages.data());
     context_.cache = ComputePageCrcCache(tuvora::ByteView(context_.pages.data(), context_.pages.size()), *file_type);
     return status;

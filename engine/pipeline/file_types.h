@@ -92,6 +92,11 @@ class TFileTypes : public Counted<IFileTypesInternal, IFileTypes> {
   int32_t STDMETHODCALLTYPE IndexOfCode(uint8_t file_type) override;
   void STDMETHODCALLTYPE ByCode(uint8_t file_type, IFileType** result) override;
   uint16_t STDMETHODCALLTYPE DetectFileType(const char* path, uint8_t* file_type) override;
+  // DetectFileType of the file open on `held` (read access, the engine's own handle on the file
+  // at `path`) through the kernel's typing of a held file, which records the file's identity
+  // only when told (`record_identity`: the object may be disinfected later); by the path when
+  // the kernel has none or no handle is given.
+  uint16_t DetectHeldFile(const char* path, HANDLE held, bool record_identity, uint8_t* file_type);
 
   // The category for a type code as the engine side uses it, or empty.
   Ref<IFileTypeInternal> InternalByCode(uint8_t file_type);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "common/win32/file_removal.h"
+#include "common/win32/found_file.h"
 #include "common/win32/owned_handle.h"
 #include "engine/api/win_text.h"
 #include "engine/pipeline/file_facts.h"
@@ -17,13 +17,9 @@ using tuvora::win32::KernelHandle;
 
 constexpr std::size_t kChunkBytes = 256 * 1024;
 
-// The empty file MakeTempPath made, opened without following a link put in its place.
-KernelHandle OpenMadeFile(const std::string& path) {
-  return KernelHandle(CreateFileW(AnsiToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-}
+}  // namespace
 
-bool WriteAll(HANDLE file, std::string_view bytes) {
+bool WriteAllTo(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
     DWORD wrote = 0;
@@ -32,6 +28,8 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   }
   return true;
 }
+
+namespace {
 
 bool Truncated(HANDLE file) { return SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 && SetEndOfFile(file); }
 
@@ -45,49 +43,38 @@ bool WriteLines(HANDLE file, const std::vector<std::string>& lines) {
   chunk.reserve(total);
   for (const std::string& line : lines) {
     if (chunk.size() + line.size() + 2 > kChunkBytes) {
-      if (!WriteAll(file, chunk)) return false;
+      if (!WriteAllTo(file, chunk)) return false;
       chunk.clear();
     }
     if (line.size() + 2 > kChunkBytes) {
-      if (!WriteAll(file, line) || !WriteAll(file, "\r\n")) return false;
+      if (!WriteAllTo(file, line) || !WriteAllTo(file, "\r\n")) return false;
       continue;
     }
     chunk.append(line).append("\r\n");
   }
-  return WriteAll(file, chunk);
+  return WriteAllTo(file, chunk);
 }
 
 }  // namespace
 
-bool WriteBytesFile(const std::string& path, std::string_view bytes) {
-  const KernelHandle file = OpenMadeFile(path);
-  return file && Truncated(file.get()) && WriteAll(file.get(), bytes);
-}
-
-std::int64_t CopyFileRange(const std::string& source, std::uint64_t offset, std::uint64_t count,
-                           const std::string& path) {
+std::int64_t CopyFileRange(const std::string& source, std::uint64_t offset, std::uint64_t count, HANDLE to) {
   const KernelHandle from(CreateFileW(AnsiToWide(source).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  const KernelHandle to = OpenMadeFile(path);
-  if (!from || !to || !Truncated(to.get())) return -1;
+  if (!from || !to) return -1;
   LARGE_INTEGER at;
   at.QuadPart = static_cast<LONGLONG>(offset);
   if (!SetFilePointerEx(from.get(), at, nullptr, FILE_BEGIN)) return -1;
-  std::string buffer(kChunkBytes, '\0');
+  std::string buffer(static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, count)), '\0');
   std::uint64_t copied = 0;
   while (copied < count) {
     const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(buffer.size(), count - copied));
     DWORD got = 0;
     if (!ReadFile(from.get(), buffer.data(), want, &got, nullptr)) return -1;
     if (got == 0) break;
-    if (!WriteAll(to.get(), std::string_view(buffer.data(), got))) return -1;
+    if (!WriteAllTo(to, std::string_view(buffer.data(), got))) return -1;
     copied += got;
   }
   return static_cast<std::int64_t>(copied);
-}
-
-void DeleteItemFile(const std::string& path) {
-  if (!path.empty()) tuvora::DeleteFoundFile(AnsiToWide(path));
 }
 
 ReusedItemFile::ReusedItemFile(std::string temp_folder, std::string prefix)
@@ -97,15 +84,24 @@ const std::string& ReusedItemFile::Path() {
   if (made_) return file_.path();
   made_ = true;
   file_ = TempFile(temp_folder_, std::string(), prefix_);
-  // Opened again through the held handle, never by its path: later items go into the very
-  // file made. Readers of an item open it beside us.
-  if (!file_.path().empty())
-    writer_.reset(ReOpenFile(file_.handle(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+  OpenWriter();
   return file_.path();
 }
 
+bool ReusedItemFile::OpenWriter() {
+  if (writer_.valid()) return true;
+  if (file_.path().empty()) return false;
+  // Opened again through the held handle, never by its path, and taken only as the very file
+  // made (under Wine the reopening goes by the name). Readers of an item open it beside us.
+  KernelHandle writer(ReOpenFile(file_.handle(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+  if (!writer.valid() || !tuvora::SameFile(writer.get(), file_.handle())) return false;
+  writer_ = std::move(writer);
+  return true;
+}
+
 bool ReusedItemFile::Write(const std::vector<std::string>& lines) {
-  if (Path().empty() || !writer_.valid()) return false;
+  if (Path().empty() || !OpenWriter()) return false;
   const HANDLE file = writer_.get();
   // Written from the start over the item before; cut only where that one was longer.
   if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0 || !WriteLines(file, lines)) return false;
@@ -118,7 +114,7 @@ bool ReusedItemFile::Write(const std::vector<std::string>& lines) {
 }
 
 void ReusedItemFile::Clear() {
-  if (writer_.valid() && Truncated(writer_.get())) size_ = 0;
+  if (OpenWriter() && Truncated(writer_.get())) size_ = 0;
 }
 
 }  // namespace zarnkit

@@ -1,6 +1,6 @@
-// Temporary files of the items a container category hands to the dispatcher:
-// filled once, then deleted only as the very file that was made (never a link
-// put in its place, nor what it leads to).
+// Temporary files of the items a container category hands to the dispatcher: filled once, then
+// read and deleted only as the very file that was made (never a link put in its place, nor
+// what it leads to).
 #pragma once
 
 #include <cstdint>
@@ -9,25 +9,38 @@
 #include <vector>
 
 #include "common/win32/owned_handle.h"
+#include "engine/api/file_info.h"
 #include "engine/pipeline/file_facts.h"
 
 namespace zarnkit {
 
-// Writes `bytes` into the empty file at `path` (made by MakeTempPath); false when
-// it cannot be opened or not all bytes are written.
-bool WriteBytesFile(const std::string& path, std::string_view bytes);
-// Copies up to `count` bytes of `source` from `offset` into the empty file at
-// `path`; the number of bytes copied, or -1 when a file fails.
-std::int64_t CopyFileRange(const std::string& source, std::uint64_t offset, std::uint64_t count,
-                           const std::string& path);
-// Deletes an item's temporary file (empty path: nothing).
-void DeleteItemFile(const std::string& path);
+// Writes `bytes` at the file position of `file`; false when not all of them are written.
+bool WriteAllTo(HANDLE file, std::string_view bytes);
+// Copies up to `count` bytes of `source` from `offset` to the file position of `to`; the
+// number of bytes copied, or -1 when a file fails.
+std::int64_t CopyFileRange(const std::string& source, std::uint64_t offset, std::uint64_t count, HANDLE to);
+
+// Points an item's engine record at the file held for it while the scope lasts (its scan).
+class HeldFileScope {
+ public:
+  HeldFileScope(IFileInfoInternal* item, HeldItemFile* file) : record_(AsEngineRecord(item)) {
+    if (record_) record_->SetHeldFile(file);
+  }
+  ~HeldFileScope() {
+    if (record_) record_->SetHeldFile(nullptr);
+  }
+  HeldFileScope(const HeldFileScope&) = delete;
+  HeldFileScope& operator=(const HeldFileScope&) = delete;
+
+ private:
+  TFileInfo* record_;
+};
 
 // One temporary file that holds item after item of one container scan (the bodies of its
-// messages, say): made once with CREATE_NEW and held from then on, written only through a
-// handle reopened from the held one (the scan may read it meanwhile) and deleted through it
-// with the object. Each item costs one rewrite, not a file made, opened and deleted again.
-class ReusedItemFile {
+// messages, say): made once with CREATE_NEW and held from then on, written and read through
+// a handle opened again from the held one (checked to be the file made) and deleted through
+// it with the object. Each item costs one rewrite, not a file made, opened and deleted again.
+class ReusedItemFile final : public HeldItemFile {
  public:
   ReusedItemFile(std::string temp_folder, std::string prefix);
   ReusedItemFile(const ReusedItemFile&) = delete;
@@ -40,7 +53,15 @@ class ReusedItemFile {
   // Empties the file (an item that was declined leaves nothing of the one before).
   void Clear();
 
+  // The handle items are written and read through.
+  HANDLE ReadHandle() override { return writer_.valid() ? writer_.get() : nullptr; }
+  HANDLE WriteHandle() override { return nullptr; }
+  // Closes that handle (a reader may ask for no sharing of writes); the next item opens it again.
+  void LetReadersOpen() override { writer_.reset(); }
+
  private:
+  bool OpenWriter();
+
   std::string temp_folder_;
   std::string prefix_;
   TempFile file_;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/api/engine_paths.h"
 #include "engine/api/file_info.h"
 #include "engine/api/limits.h"
 #include "engine/api/win_text.h"
@@ -38,17 +39,26 @@ Ref<IFileInfoInternal> NewItem(const std::string& name, const std::string& path)
   return item;
 }
 
-// Deletes an item's temp file however its scan ends.
-class ItemFileOwner {
- public:
-  explicit ItemFileOwner(std::string path) : path_(std::move(path)) {}
-  ~ItemFileOwner() { DeleteItemFile(path_); }
-  ItemFileOwner(const ItemFileOwner&) = delete;
-  ItemFileOwner& operator=(const ItemFileOwner&) = delete;
+// The size of the file an item's bytes lie in: through its held handle when there is one.
+std::int64_t ItemFileSize(IFileInfoInternal* item, HeldItemFile* file) {
+  LARGE_INTEGER size{};
+  const HANDLE read = file ? file->ReadHandle() : nullptr;
+  if (read) return GetFileSizeEx(read, &size) ? size.QuadPart : -1;
+  return FileSizeAt(item->GetPath());
+}
 
- private:
-  std::string path_;
+// Lets an attachment go (the bytes held for it, or its file) however its scan ends.
+struct ReleasedAfterScan {
+  tuvora::mail::HeldAttachmentFiles& files;
+  const std::string& stored_path;
+  ~ReleasedAfterScan() { files.Remove(stored_path); }
 };
+
+// The file name an attachment's bytes were stored under (the reader's "zarn..." name).
+std::string StoredFileName(const std::string& stored_path) {
+  const std::size_t cut = stored_path.find_last_of("\\/");
+  return cut == std::string::npos ? stored_path : stored_path.substr(cut + 1);
+}
 
 }  // namespace
 
@@ -106,6 +116,8 @@ void TMessageFileType::Scan(IFileInfoInternal* object, uint8_t file_type, IZarnN
       object->SetStatus(status::kSkipped);
   }
   if (object->GetStatus() != status::kClean) return;
+  // The reader opens the mail file by its path, with the sharing it chooses.
+  if (HeldItemFile* held = HeldFileOf(object)) held->LetReadersOpen();
   MailScan scan;
   scan.object = object;
   scan.path = object->GetPath();
@@ -177,11 +189,11 @@ void TMessageFileType::ScanMailLines(ReusedItemFile& file, const std::string& na
                                      const std::vector<std::string>& lines) {
   const Ref<IFileInfoInternal> item = NewItem(name, file.Path());
   bool written = false;
-  ExtractAndScan(item.Get(), [&] { return written = file.Write(lines); });
+  ExtractAndScan(item.Get(), &file, [&] { return written = file.Write(lines); });
   if (!written) file.Clear();
 }
 
-void TMessageFileType::ExtractAndScan(IFileInfoInternal* item, const std::function<bool()>& write) {
+void TMessageFileType::ExtractAndScan(IFileInfoInternal* item, HeldItemFile* file, const std::function<bool()>& write) {
   const Ref<IFileInfo> view = PublicView(item);
   if (current_notifier_) {
     if (IsTrue(current_notifier_->Terminated()))
@@ -195,17 +207,42 @@ void TMessageFileType::ExtractAndScan(IFileInfoInternal* item, const std::functi
     return;
   }
   if (current_notifier_) current_notifier_->AfterExtract(view.Get());
-  ScanItem(item);
+  ScanItem(item, file, ItemFileSize(item, file));
 }
 
 void TMessageFileType::ScanMailAttachment(const MailScan& scan, const TmIdMessage& message,
                                           const TmIdAttachment& part) {
-  // The reader decoded the attachment into its file already and deletes it itself.
-  const Ref<IFileInfoInternal> item =
-      NewItem(tuvora::mail::AttachmentScanName(scan.message_name, Separator(), part, message),
-              Utf8ToAnsi(part.StoredPath));
-  if (current_notifier_) current_notifier_->AfterExtract(item.As<IFileInfo>().Get());
-  ScanItem(item.Get());
+  const std::string name = tuvora::mail::AttachmentScanName(scan.message_name, Separator(), part, message);
+  if (const std::string* bytes = temp_files_.HeldBytes(part.StoredPath)) {
+    ScanHeldAttachment(NewItem(name, std::string()).Get(), part.StoredPath, *bytes);
+  } else {
+    // The reader decoded the attachment into its file; it goes right after its scan.
+    const Ref<IFileInfoInternal> item = NewItem(name, Utf8ToAnsi(part.StoredPath));
+    const ReleasedAfterScan release{temp_files_, part.StoredPath};
+    if (current_notifier_) current_notifier_->AfterExtract(item.As<IFileInfo>().Get());
+    ScanItem(item.Get(), nullptr, ItemFileSize(item.Get(), nullptr));
+  }
+}
+
+void TMessageFileType::ScanHeldAttachment(IFileInfoInternal* item, const std::string& stored_path,
+                                          const std::string& bytes) {
+  // Made under the reader's name for it (its extension counts in the type detection), written,
+  // read and deleted through one handle; the bytes held go with it.
+  TempFile file(Context().settings->GetTempFolder(), Utf8ToAnsi(StoredFileName(stored_path)), "zarn",
+                TempFile::Access::kWrite);
+  const ReleasedAfterScan release{temp_files_, stored_path};
+  item->SetPath(file.path().c_str());
+  const Ref<IFileInfo> view = PublicView(item);
+  if (file.path().empty() || !WriteAllTo(file.WriteHandle(), bytes)) {
+    item->SetStatus(kTempFileFailed);
+    if (current_notifier_) {
+      current_notifier_->AfterExtract(view.Get());
+      current_notifier_->AfterScan(view.Get());
+    }
+    return;
+  }
+  if (current_notifier_) current_notifier_->AfterExtract(view.Get());
+  ScanItem(item, &file, static_cast<std::int64_t>(bytes.size()));
 }
 
 void TMessageFileType::ScanUndecoded(const MailScan& scan, const std::string& name, std::int64_t start,
@@ -215,8 +252,8 @@ void TMessageFileType::ScanUndecoded(const MailScan& scan, const std::string& na
                                 ? name.substr(0, name.size() - 1) + ", first " +
                                       std::to_string(limits::kMaxMessageBytes >> 20) + " MiB)"
                                 : name;
-  const std::string path = MakeTempPath(Context().settings->GetTempFolder(), std::string(), "MAIL");
-  const ItemFileOwner owner(path);
+  TempFile file(Context().settings->GetTempFolder(), std::string(), "MAIL", TempFile::Access::kWrite);
+  const std::string& path = file.path();
   const Ref<IFileInfoInternal> item = NewItem(shown, path);
   struct Marked {
     std::set<std::string>& items;
@@ -224,21 +261,22 @@ void TMessageFileType::ScanUndecoded(const MailScan& scan, const std::string& na
     ~Marked() { items.erase(path); }
   } marked{undecoded_items_, path};
   if (!path.empty()) undecoded_items_.insert(path);
-  ExtractAndScan(item.Get(), [&] {
+  ExtractAndScan(item.Get(), &file, [&] {
     return !path.empty() && CopyFileRange(scan.path, static_cast<std::uint64_t>(start),
-                                          std::min(length, limits::kMaxMessageBytes), path) >= 0;
+                                          std::min(length, limits::kMaxMessageBytes), file.WriteHandle()) >= 0;
   });
 }
 
-void TMessageFileType::ScanItem(IFileInfoInternal* item) {
+void TMessageFileType::ScanItem(IFileInfoInternal* item, HeldItemFile* file, std::int64_t size_in) {
   if (!Context().scan_object) throw std::logic_error("the mail category has no dispatcher");
   // Items count into the top-level scan's bounds like archive members.
-  const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeAt(item->GetPath()), 0));
+  const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(size_in, 0));
   if (!Context().tree.AdmitMember(size) || !Context().tree.AddBytes(size)) {
     item->SetStatus(status::kContainerLimit);
     if (current_notifier_) current_notifier_->AfterScan(PublicView(item).Get());
     return;
   }
+  const HeldFileScope held(item, file);
   Context().scan_object(item, current_notifier_.Get());
 }
 

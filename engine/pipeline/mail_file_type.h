@@ -3,9 +3,13 @@
 // and each message's content becomes scan items handed to the dispatcher: the
 // plain body when the message has no parts or is a plain message beside its UUE
 // attachments ("MAIL" temp file), each text part
-// ("BODY" temp file, named ...part<i>) and each attachment (the reader's own
-// decoded file). The mail file is marked "Plain Mail" with container flag 8;
-// its items carry flag 4.
+// ("BODY" temp file, named ...part<i>) and each attachment (the reader's
+// decoded bytes: held in memory while small and written into a file of the
+// attachment's own name only for its scan, else the reader's file). The mail
+// file is marked "Plain Mail" with container flag 8; its items carry flag 4.
+// Every item's file is read through the handle the category holds on it, and an
+// attachment's file is deleted right after the attachment's scan: the temp
+// folder holds a few files however many attachments a message has.
 //
 // Nothing of a message escapes unscanned: a message that fails to read is
 // passed over to the next message when the mbox offset advances, and its raw
@@ -49,11 +53,15 @@ class TMessageFileType final : public TFileType {
   void ScanMailLines(ReusedItemFile& file, const std::string& name, const std::vector<std::string>& lines);
   void ScanMailAttachment(const MailScan& scan, const tuvora::mail::TmIdMessage& message,
                           const tuvora::mail::TmIdAttachment& part);
+  // Reports and scans an attachment held in memory from a file made for its scan alone.
+  void ScanHeldAttachment(IFileInfoInternal* item, const std::string& stored_path, const std::string& bytes);
   // The raw bytes [start, end) of the mail file as one item under `name`.
   void ScanUndecoded(const MailScan& scan, const std::string& name, std::int64_t start, std::int64_t end);
-  // Asks Terminated and BeforeExtract, writes the item's file, then reports and scans it.
-  void ExtractAndScan(IFileInfoInternal* item, const std::function<bool()>& write);
-  void ScanItem(IFileInfoInternal* item);
+  // Asks Terminated and BeforeExtract, writes the item's file (`file`, read through it), then
+  // reports and scans it.
+  void ExtractAndScan(IFileInfoInternal* item, HeldItemFile* file, const std::function<bool()>& write);
+  // Scans an item whose file holds `size` bytes (read through `file` when given).
+  void ScanItem(IFileInfoInternal* item, HeldItemFile* file, std::int64_t size);
   void MailCancelQuery(int& need_cancel);
   const char* Separator();
 
@@ -63,7 +71,7 @@ class TMessageFileType final : public TFileType {
   // Temp files holding undecoded message text: scanned by their records only.
   std::set<std::string> undecoded_items_;
   tuvora::mail::Win32FileOpener files_;
-  tuvora::mail::Win32TempFileService temp_files_;
+  tuvora::mail::HeldAttachmentFiles temp_files_;
   tuvora::mail::Win32TimeZone time_zone_;
 };
 

@@ -124,15 +124,20 @@ class AttributeKeeper {
     FILE_BASIC_INFO basic{};
     if (GetFileInformationByHandleEx(file_, FileBasicInfo, &basic, sizeof basic)) saved_ = basic.FileAttributes;
   }
+  // Put back only when they were changed: a write of the same attributes is still a change
+  // of the file (its change time), and a scan changes nothing.
   ~AttributeKeeper() {
-    if (saved_ != 0) Set(saved_);
+    if (changed_) Set(saved_);
   }
   AttributeKeeper(const AttributeKeeper&) = delete;
   AttributeKeeper& operator=(const AttributeKeeper&) = delete;
 
   bool read() const { return saved_ != 0; }
   // The archive attribute alone (so that a read-only document opens for writing).
-  void ArchiveOnly() const { Set(FILE_ATTRIBUTE_ARCHIVE); }
+  void ArchiveOnly() {
+    changed_ = true;
+    Set(FILE_ATTRIBUTE_ARCHIVE);
+  }
 
  private:
   void Set(DWORD attributes) const {
@@ -143,6 +148,7 @@ class AttributeKeeper {
 
   HANDLE file_;
   DWORD saved_ = 0;
+  bool changed_ = false;
 };
 
 // Whether the storage system reports the file open on a handle as a structured-storage file.
@@ -168,12 +174,6 @@ int32_t OpenFailureStatus(DWORD error) {
       return StorageStatus(StorageCall::kOpenRoot, E_FAIL);
   }
 }
-
-// Deletes a stream's temp file however its scan ends.
-struct TempFileOwner {
-  std::string path;
-  ~TempFileOwner() { DeleteItemFile(path); }
-};
 
 // The stream's bytes, read until its end but never more than the cap, whatever size the
 // storage declares for it.
@@ -224,7 +224,10 @@ int32_t StorageStatus(StorageCall call, HRESULT result, bool* missing) {
 
 void TOLEFileType::Scan(IFileInfoInternal* object, uint8_t file_type, IZarnNotifier* notifier) {
   TFileType::Scan(object, file_type, notifier);
-  if (object->GetStatus() == status::kClean) ScanMacroStorage(object, notifier, Mode::kScan);
+  if (object->GetStatus() != status::kClean) return;
+  // The storage is opened by the document's path for writing, shared with no one.
+  if (HeldItemFile* held = HeldFileOf(object)) held->LetReadersOpen();
+  ScanMacroStorage(object, notifier, Mode::kScan);
 }
 
 void TOLEFileType::Disinfect(IFileInfoInternal* object, IZarnNotifier* notifier) {
@@ -265,7 +268,7 @@ void TOLEFileType::ScanMacroStorage(IFileInfoInternal* document, IZarnNotifier* 
     }
     return file;
   };
-  const AttributeKeeper keeper(held.get());
+  AttributeKeeper keeper(held.get());
   {
     const tuvora::win32::KernelHandle reader = reopen(GENERIC_READ, kShareAll);
     if (!keeper.read() || !reader.valid() || !IsStorageFile(reader.get())) return;
@@ -326,19 +329,23 @@ bool TOLEFileType::WalkMacroStreams(IFileInfoInternal* document, IZarnNotifier* 
     if (FAILED(vba->OpenStream(element_name.c_str(), nullptr, kOpenMode, 0, stream.Put())))
       throw std::runtime_error("a macro storage element is not a stream");
 
-    const TempFileOwner temp{MakeTempPath(Context().settings->GetTempFolder(), std::string(), "MACRO")};
+    // Written, read and deleted through one handle, however its scan ends.
+    TempFile temp(Context().settings->GetTempFolder(), std::string(), "MACRO", TempFile::Access::kWrite);
     const Ref<IFileInfoInternal> item = CreateFileInfo();
-    item->SetPath(temp.path.c_str());
+    item->SetPath(temp.path().c_str());
     item->SetName((std::string(document->GetName()) + separator + WideToAnsi(element_name)).c_str());
     if (notifier && IsTrue(notifier->Terminated())) {
       document->SetStatus(status::kAborted);
       return false;
     }
     // A stream that cannot be written out ends the walk; the document keeps status 0.
-    if (temp.path.empty() || !WriteBytesFile(temp.path, ReadStream(stream.Get()))) return false;
+    if (temp.path().empty() || !WriteAllTo(temp.WriteHandle(), ReadStream(stream.Get()))) return false;
     stream.Reset();
     if (!Context().scan_object) throw std::logic_error("the OLE category has no dispatcher");
-    Context().scan_object(item.Get(), nullptr);
+    {
+      const HeldFileScope held(item.Get(), &temp);
+      Context().scan_object(item.Get(), nullptr);
+    }
     const int32_t found = item->GetStatus();
     if (!status::IsVerdict(found)) continue;
     SignatureRecord record;

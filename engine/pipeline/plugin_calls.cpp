@@ -13,6 +13,8 @@ PluginCalls BoundPluginCalls() {
   if (entry::kernel.get_file_identity && entry::kernel.exec_disinfect_scanned) {
     calls.get_file_identity = entry::kernel.get_file_identity;
     calls.exec_disinfect_scanned = entry::kernel.exec_disinfect_scanned;
+    // Only beside the identities: the file typed through a handle must be the one recorded.
+    calls.get_file_type_held = entry::kernel.get_file_type_held;
   }
   if (entry::CheckAvailable()) calls.load_sign4 = entry::signature_check.load_sign;
   return calls;

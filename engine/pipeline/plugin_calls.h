@@ -19,6 +19,8 @@ struct PluginCalls {
   // Bound together or not at all: with them the file scanned is recorded and only it disinfected.
   KernelGetFileIdentity4Fn get_file_identity = nullptr;
   KernelExecDisinfectScanned4Fn exec_disinfect_scanned = nullptr;
+  // Typing through a handle the engine holds; empty: the file is typed by its path.
+  KernelGetFileTypeHeld4Fn get_file_type_held = nullptr;
   AscLoadSign4Fn load_sign4 = nullptr;  // empty while the signature check is not available
 };
 

@@ -61,10 +61,16 @@ void ZarnPipeline::ScanObject(IFileInfoInternal* object_in, IZarnNotifier* notif
         uint8_t file_type = type_code::kNoCategory;
         std::optional<FileIdentity> scanned;
         if (object->GetStatus() == status::kClean) {
-          FillFileFacts(object.Get());
-          object->SetStatus(registry_->DetectFileType(object->GetPath(), &file_type));
+          // A file the engine made for the object is read through the handle it holds on it.
+          HeldItemFile* held = HeldFileOf(object.Get());
+          const HANDLE file = held ? held->ReadHandle() : nullptr;
+          // Only an object no container gave may be disinfected (container flags forbid it), so
+          // only its file's identity is recorded: reading one costs Wine about fifteen requests.
+          const bool disinfectable = object->GetContainerFlags() == 0;
+          FillFileFacts(object.Get(), file);
+          object->SetStatus(registry_->DetectHeldFile(object->GetPath(), file, disinfectable, &file_type));
           // The very file the kernel just read: what a disinfection may later act on.
-          if (object->GetStatus() == status::kClean) scanned = registry_->DetectedIdentity();
+          if (object->GetStatus() == status::kClean && disinfectable) scanned = registry_->DetectedIdentity();
         }
         if (TFileInfo* record = AsEngineRecord(object.Get())) record->SetScannedIdentity(scanned);
         if (object->GetStatus() == status::kClean && file_type != type_code::kNoCategory) {

@@ -3,7 +3,9 @@
 // into the file categories.
 //
 // ScanObject: Terminated (-20) and BeforeScan (-21) first; then the file's
-// facts, its type detection (whose answer becomes the status) with the
+// facts and its type detection (through the handle the engine holds on a file it
+// made for the object, a member or mail item, else by the path; the answer
+// becomes the status) with the
 // identity of the file the kernel read (kept on the record: a disinfection
 // acts only on that file, whatever a client has put at its name since) and,
 // for a type with a category (never 19), the category's scan; AfterScan always,

@@ -38,7 +38,8 @@ class Kernel : public ::testing::Test {
     restore_ = tuvora::ProcAddress<RestoreFn>(library_.get(), "_RestoreQuarantined4");
     identity_ = tuvora::ProcAddress<KernelGetFileIdentity4Fn>(library_.get(), "_GetFileIdentity4");
     disinfect_scanned_ = tuvora::ProcAddress<KernelExecDisinfectScanned4Fn>(library_.get(), "_ExecDisinfectScanned4");
-    ASSERT_TRUE(type_ && pages_ && seek_ && disinfect_ && restore_ && identity_ && disinfect_scanned_);
+    type_held_ = tuvora::ProcAddress<KernelGetFileTypeHeld4Fn>(library_.get(), "_GetFileTypeHeld4");
+    ASSERT_TRUE(type_ && pages_ && seek_ && disinfect_ && restore_ && identity_ && disinfect_scanned_ && type_held_);
   }
   void TearDown() override {
     library_.reset();
@@ -89,6 +90,7 @@ class Kernel : public ::testing::Test {
   RestoreFn restore_ = nullptr;
   KernelGetFileIdentity4Fn identity_ = nullptr;
   KernelExecDisinfectScanned4Fn disinfect_scanned_ = nullptr;
+  KernelGetFileTypeHeld4Fn type_held_ = nullptr;
 };
 
 TEST_F(Kernel, TypesAFileAndFillsItsPagesByThePageMapWithZerosBeyondTheFile) {
@@ -105,6 +107,68 @@ TEST_F(Kernel, TypesAFileAndFillsItsPagesByThePageMapWithZerosBeyondTheFile) {
   EXPECT_EQ(page(5)[99], 'O');
   EXPECT_EQ(page(5)[100], 0);
   EXPECT_TRUE(Deletable(path)) << "the kernel kept a handle open";
+}
+
+TEST_F(Kernel, ATypingThroughAHeldHandleReadsThatFileLeavesTheHandleOpenAndRecordsItsIdentityWhenAsked) {
+  const auto file = samples::Pe(0x1010, 100);
+  const std::wstring path = Write(L"held.exe", file);
+  ASSERT_EQ(Type(path).second, kernel_status::kOk);
+  const auto by_name = Pages();
+  FileIdentity named{};
+  ASSERT_EQ(identity_(&named), kernel_status::kOk);
+  // Another file stands at the name passed with the handle: the handle's file is typed.
+  const std::wstring other = Write(L"other.exe", samples::Pe(0x1010, 300));
+  tuvora::win32::KernelHandle held(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held.valid());
+  LARGE_INTEGER end{};
+  ASSERT_TRUE(SetFilePointerEx(held.get(), end, nullptr, FILE_END));  // wherever the caller left it
+  for (const std::wstring& named_path : {path, other}) {
+    std::uint8_t code = 0xFF, reserved = 0xFF;
+    std::uint32_t size = 0;
+    std::uint16_t status = 0xFFFF;
+    EXPECT_EQ(type_held_(held.get(), Narrow(named_path).c_str(), held_typing::kRecordIdentity, &code, &size, &reserved,
+                         &status),
+              kernel_status::kOk);
+    EXPECT_EQ(status, kernel_status::kOk);
+    EXPECT_EQ(code, type_code::kWin32Exe);
+    EXPECT_EQ(size, file.size());
+    EXPECT_EQ(Pages(), by_name);
+    FileIdentity typed{};
+    ASSERT_EQ(identity_(&typed), kernel_status::kOk);
+    EXPECT_EQ(typed, named) << "the handle's file, whatever the name";
+  }
+  // Last typed through the handle with the other name: a disinfection there finds another file.
+  SignatureRecord cut{};
+  cut.method = disinfect_method::kCutAppended;
+  EXPECT_EQ(DisinfectTyped(other, cut), kernel_status::kNotTheFileNamed);
+  EXPECT_EQ(ReadBytes(other).size(), samples::Pe(0x1010, 300).size());
+  // Not asked to, the typing records no identity: no disinfection follows it.
+  {
+    std::uint8_t code = 0xFF;
+    std::uint16_t status = 0xFFFF;
+    EXPECT_EQ(type_held_(held.get(), Narrow(path).c_str(), 0, &code, nullptr, nullptr, &status), kernel_status::kOk);
+    EXPECT_EQ(code, type_code::kWin32Exe);
+    EXPECT_EQ(Pages(), by_name);
+    FileIdentity none{};
+    EXPECT_EQ(identity_(&none), kernel_status::kNoFileTyped);
+    EXPECT_EQ(DisinfectTyped(path, cut), kernel_status::kNoFileTyped);
+    EXPECT_EQ(ReadBytes(path), file);
+  }
+  // The handle is the caller's, still open and readable.
+  char head[2] = {};
+  DWORD got = 0;
+  LARGE_INTEGER start{};
+  ASSERT_TRUE(SetFilePointerEx(held.get(), start, nullptr, FILE_BEGIN));
+  EXPECT_TRUE(ReadFile(held.get(), head, 2, &got, nullptr) && got == 2 && head[0] == 'M' && head[1] == 'Z');
+  held.reset();
+  EXPECT_TRUE(Deletable(path));
+  for (HANDLE wrong : {static_cast<HANDLE>(nullptr), INVALID_HANDLE_VALUE}) {
+    std::uint8_t code = 0;
+    std::uint16_t status = 0;
+    EXPECT_EQ(type_held_(wrong, Narrow(other).c_str(), 0, &code, nullptr, nullptr, &status), kernel_status::kBadArgument);
+    EXPECT_EQ(status, kernel_status::kBadArgument);
+  }
 }
 
 TEST_F(Kernel, AnswersStatusesOutsideTheVerdictRangeForUnreadableFiles) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,7 +44,9 @@ struct TypedFile {
   std::optional<FileIdentity> identity;  // of the file the handle that read it was open on
   std::uint64_t size = 0;
   Detection detection;
-  std::array<std::uint8_t, kPageAreaSize> pages{};
+  // Zero where the file gives a page no bytes; held apart so that handing the typed file on
+  // moves a pointer, not the whole area.
+  std::unique_ptr<std::array<std::uint8_t, kPageAreaSize>> pages = std::make_unique<std::array<std::uint8_t, kPageAreaSize>>();
 };
 
 // The file last passed to _GetFileType4 (single-threaded by the engine's contract).
@@ -64,18 +67,24 @@ std::optional<std::size_t> ReadAt(HANDLE file, std::uint64_t offset, std::uint8_
   return done;
 }
 
-// The open file as the ZIP reader reads it.
+// The open file as the ZIP reader reads it; what the head already holds is not read again.
 class HandleSource final : public reader::Source {
  public:
-  HandleSource(HANDLE file, std::uint64_t size) : file_(file), size_(size) {}
+  HandleSource(HANDLE file, std::uint64_t size, const std::vector<std::uint8_t>& head)
+      : file_(file), size_(size), head_(head) {}
   std::uint64_t Size() const override { return size_; }
   bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
+    if (offset <= head_.size() && size <= head_.size() - offset) {
+      if (size) std::memcpy(out, head_.data() + offset, size);
+      return true;
+    }
     return reader::ReadFileAt(file_, size_, offset, out, size);
   }
 
  private:
   HANDLE file_;
   std::uint64_t size_;
+  const std::vector<std::uint8_t>& head_;
 };
 
 std::uint16_t OpenFailure() {
@@ -85,9 +94,12 @@ std::uint16_t OpenFailure() {
              : kernel_status::kReadError;
 }
 
-// Detects and reads the pages of the file open on `file` (named path); nullopt with a kernel
-// status on failure.
-std::optional<TypedFile> TypeOpenFile(HANDLE file, const std::wstring& path, std::uint16_t& status) {
+// Detects and reads the pages of the file open on `file` (named path), with the identity of
+// that file unless told not to; nullopt with a kernel status on failure. The file is read
+// once where the head holds it: a page or the end of a ZIP inside the head is taken from it,
+// so a small file costs one read.
+std::optional<TypedFile> TypeOpenFile(HANDLE file, const std::wstring& path, std::uint16_t& status,
+                                      bool record_identity = true) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file, &size)) {
     status = kernel_status::kReadError;
@@ -95,7 +107,7 @@ std::optional<TypedFile> TypeOpenFile(HANDLE file, const std::wstring& path, std
   }
   TypedFile typed;
   typed.path = path;
-  typed.identity = IdentityOf(file);
+  if (record_identity) typed.identity = IdentityOf(file);
   typed.size = static_cast<std::uint64_t>(size.QuadPart);
   std::vector<std::uint8_t> head(
       static_cast<std::size_t>(std::min<std::uint64_t>(typed.size, limits::kDetectHeadSize)));
@@ -112,13 +124,17 @@ std::optional<TypedFile> TypeOpenFile(HANDLE file, const std::wstring& path, std
   // (a program with a ZIP appended stays a program).
   const std::uint8_t first_type = typed.detection.type_code;
   if (first_type == type_code::kBinary || first_type == type_code::kNoCategory) {
-    HandleSource source(file, typed.size);
+    HandleSource source(file, typed.size, head);
     if (zip::IsZipFromEnd(source)) typed.detection.type_code = type_code::kZip;
   }
   for (std::size_t page = 0; page < kPageCount; ++page) {
     const auto origin = typed.detection.page_origin[page];
     if (!origin || *origin >= typed.size) continue;
-    if (!ReadAt(file, *origin, typed.pages.data() + page * kPageSize, kPageSize)) {
+    std::uint8_t* out = typed.pages->data() + page * kPageSize;
+    const std::uint64_t length = std::min<std::uint64_t>(kPageSize, typed.size - *origin);
+    if (*origin + length <= head.size()) {
+      std::memcpy(out, head.data() + *origin, static_cast<std::size_t>(length));
+    } else if (!ReadAt(file, *origin, out, kPageSize)) {
       status = kernel_status::kReadError;
       return std::nullopt;
     }
@@ -139,6 +155,34 @@ std::optional<TypedFile> TypeFile(const std::wstring& path, std::uint16_t& statu
   return TypeOpenFile(file.get(), path, status);
 }
 
+// One typing for _GetFileType4 and _GetFileTypeHeld4: `type_it` types the file, writing the
+// kernel's status into its argument; nothing is typed when the arguments are not usable.
+template <typename TypeIt>
+std::int32_t Typing(bool usable, TypeIt&& type_it, std::uint8_t* type, std::uint32_t* size_low, std::uint8_t* reserved,
+                    std::uint16_t* status) {
+  g_current.reset();
+  std::uint16_t result = kernel_status::kBadArgument;
+  if (usable && type) {
+    std::optional<TypedFile> typed;
+    try {
+      typed = type_it(result);
+    } catch (...) {
+      typed.reset();
+      result = kernel_status::kInternalError;
+    }
+    if (typed) {
+      *type = typed->detection.type_code;
+      if (size_low) *size_low = static_cast<std::uint32_t>(typed->size);
+      g_current = std::move(typed);
+    } else {
+      *type = type_code::kBinary;
+    }
+  }
+  if (reserved) *reserved = 0;
+  if (status) *status = result;
+  return result;
+}
+
 std::uint16_t MatchKernelData(const SignatureRecord& record) {
   if (!g_current) return kernel_status::kNoFileTyped;
   const std::uint8_t* data = record.kernel_data;
@@ -150,7 +194,7 @@ std::uint16_t MatchKernelData(const SignatureRecord& record) {
     return 0;  // no kernel rule this kernel knows: no match
   }
   const std::uint8_t* pattern = data + kernel_match::kPatternBytes;
-  const std::uint8_t* page_start = g_current->pages.data() + (page - 1) * kPageSize;
+  const std::uint8_t* page_start = g_current->pages->data() + (page - 1) * kPageSize;
   bool found = false;
   if (mode == kernel_match::kPatternAtOffset) {
     const std::size_t offset = data[kernel_match::kOffsetBytes] | data[kernel_match::kOffsetBytes + 1] << 8;
@@ -239,24 +283,21 @@ std::int32_t KernelEngineVersion(std::uint32_t* version, std::uint16_t* build) {
 
 std::int32_t KernelFileType(const char* path, std::int32_t /*zero*/, std::uint8_t* type, std::uint32_t* size_low,
                            std::uint8_t* reserved, std::uint16_t* status) {
-  std::uint16_t result = kernel_status::kInternalError;
-  try {
-    g_current.reset();
-    if (path == nullptr || type == nullptr) {
-      result = kernel_status::kBadArgument;
-    } else if (auto typed = TypeFile(AnsiToWide(path), result)) {
-      *type = typed->detection.type_code;
-      if (size_low) *size_low = static_cast<std::uint32_t>(typed->size);
-      g_current = std::move(typed);
-    } else {
-      *type = type_code::kBinary;
-    }
-  } catch (...) {
-    result = kernel_status::kInternalError;
-  }
-  if (reserved) *reserved = 0;
-  if (status) *status = result;
-  return result;
+  return Typing(
+      path != nullptr, [&](std::uint16_t& result) { return TypeFile(AnsiToWide(path), result); }, type, size_low,
+      reserved, status);
+}
+
+// The caller keeps the handle: it is read through and left open.
+std::int32_t KernelFileTypeHeld(void* file, const char* path, std::int32_t flags, std::uint8_t* type,
+                                std::uint32_t* size_low, std::uint8_t* reserved, std::uint16_t* status) {
+  return Typing(
+      file != nullptr && file != INVALID_HANDLE_VALUE && path != nullptr,
+      [&](std::uint16_t& result) {
+        return TypeOpenFile(static_cast<HANDLE>(file), AnsiToWide(path), result,
+                            (flags & held_typing::kRecordIdentity) != 0);
+      },
+      type, size_low, reserved, status);
 }
 
 std::int32_t KernelCopyPages(std::uint8_t* page_area) {
@@ -265,7 +306,7 @@ std::int32_t KernelCopyPages(std::uint8_t* page_area) {
     std::memset(page_area, 0, kPageAreaSize);
     return kernel_status::kNoFileTyped;
   }
-  std::memcpy(page_area, g_current->pages.data(), kPageAreaSize);
+  std::memcpy(page_area, g_current->pages->data(), kPageAreaSize);
   return 0;
 }
 

@@ -60,10 +60,19 @@ class FileSource final : public Source {
 
 class FileSink final : public Sink {
  public:
-  // Replaces what is at path: the engine reserved the name for this member.
+  // Replaces what is at path: the engine reserved the name for this member, and holds it open
+  // meanwhile for reading and deleting (engine/api/shared_destinations.h), so it is shared so.
+  // Only a file that holds bytes is cut: the engine's is empty, and a file cut to nothing and
+  // written again is flushed to the disk when it is closed (ext4 guards such a rewrite), which
+  // costs more than writing a small member.
   explicit FileSink(const char* path) : FileSink(WidePath(path)) {}
   explicit FileSink(const std::wstring& path)
-      : file_(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+      : file_(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    LARGE_INTEGER size{};
+    if (file_.valid() && (!GetFileSizeEx(file_.get(), &size) || (size.QuadPart != 0 && !SetEndOfFile(file_.get()))))
+      file_.reset();
+  }
   bool valid() const { return file_.valid(); }
   bool Write(const std::uint8_t* data, std::size_t size) override {
     while (size > 0) {

@@ -209,4 +209,7 @@ std::int32_t ARJProcessFile(std::uint32_t handle, std::int32_t operation, const 
 
 void ARJSetChangeVolume(unarj::ChangeVolumeProc proc) { g_change_volume = proc; }
 
+// Every destination goes through reader::FileSink, which shares it (engine/api/shared_destinations.h).
+std::int32_t ZarnSharesDestinations() { return 1; }
+
 }  // extern "C"

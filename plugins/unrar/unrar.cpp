@@ -163,6 +163,9 @@ extern "C" {
 
 std::int32_t RARGetDllVersion() { return kInterfaceVersion; }
 
+// Every destination goes through reader::FileSink, which shares it (engine/api/shared_destinations.h).
+std::int32_t ZarnSharesDestinations() { return 1; }
+
 void* RAROpenArchive(OpenArchiveData* data) {
   if (!data) return nullptr;
   data->comment_size = 0;

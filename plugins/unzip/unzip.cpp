@@ -136,6 +136,9 @@ extern "C" {
 
 std::uint16_t GetUnzipDllVersion() { return 0x0100; }
 
+// Every destination goes through reader::FileSink, which shares it (engine/api/shared_destinations.h).
+std::int32_t ZarnSharesDestinations() { return 1; }
+
 std::uint8_t isZip(const char* archive_path) {
   reader::FileSource source(archive_path);
   return source.valid() && zip::LooksLikeZip(source) ? 1 : 0;

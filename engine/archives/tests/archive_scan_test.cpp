@@ -20,6 +20,7 @@
 
 #include "engine/api/limits.h"
 #include "engine/api/win_text.h"
+#include "common/tests/test_registry.h"
 #include "engine/archives/tests/member_notifier.h"
 #include "engine/archives/tests/rar_writer.h"
 #include "engine/archives/tests/reference_extractions.h"
@@ -486,7 +487,7 @@ TEST_F(ArchiveScanTest, TheMembersOfTheIndependentWritersZipsAreScannedAsTheyWer
     std::size_t looked = 0;
     n->on_member_scan = [&](IFileInfo* o) {
       const std::string name = std::string(o->GetName()).substr(path.size() + 1);
-      if (!test::AsGiven(name, test::ReadBytes(AnsiToWide(test::PathOf(o))))) wrong.push_back(name);
+      if (!test::AsGiven(name, test::ReadSharedBytes(AnsiToWide(test::PathOf(o))))) wrong.push_back(name);
       ++looked;
     };
     EXPECT_EQ(engine->ScanFile(path.c_str(), n.Get()), answer::kDone);
@@ -667,6 +668,65 @@ TEST_F(ArchiveScanTest, AMemberThatSharesTheTempFolderNameNeverTouchesTheFileThe
   EXPECT_EQ(TempFiles(), std::vector<std::string>{"keep.txt"});
 }
 
+TEST_F(ArchiveScanTest, ALinkAtAMembersNameIsNeitherScannedAsTheMemberNorDeletedNorWrittenThrough) {
+  // Outside the temp folder, a file that would be a verdict if it were read as the member.
+  const std::wstring outside = copy.Path(L"outside.com");
+  test::WriteText(outside, AntivirusTestFile());
+  const std::wstring member_path = copy.Path(L"tmp\\harmless.txt");
+  auto zip = [] {
+    ZipWriter w;
+    w.Add({"harmless.txt", "nothing to see", true});
+    return w.Finish();
+  };
+  auto arj = [] {
+    ArjWriter w;
+    w.Add({"harmless.txt", "nothing to see"});
+    return w.Finish();
+  };
+  struct Row {
+    const char* what;
+    const wchar_t* file;
+    std::string bytes;
+    bool before_scan;  // swapped in where the member was written, before its scan; else there from the start
+  };
+  const Row rows[] = {
+      {"ZIP, swapped in before the member's scan", L"linked.zip", zip(), true},
+      {"ARJ, swapped in before the member's scan", L"linked.arj", arj(), true},
+      {"RAR (a reader that shares nothing), swapped in before the scan", L"linked.rar",
+       RarScript(0, {{0, 0x20, 2, "harmless.txt", "nothing to see"}}), true},
+      {"ZIP, a link already at the member's name", L"early.zip", zip(), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string path = Write(row.file, row.bytes);
+    std::unique_ptr<tuvora::test::FileLink> link;
+    if (!row.before_scan) {
+      link = std::make_unique<tuvora::test::FileLink>(member_path, outside);
+      if (!link->made()) GTEST_SKIP() << "the system makes no links here";
+    }
+    auto n = MakeCounted<ArchiveNotifier>();
+    std::string scanned_at;
+    n->on_member_scan = [&](IFileInfo* o) {
+      scanned_at = test::PathOf(o);
+      if (row.before_scan) link = std::make_unique<tuvora::test::FileLink>(AnsiToWide(scanned_at), outside, false, /*swap=*/true);
+    };
+    EXPECT_EQ(engine->ScanFile(path.c_str(), n.Get()), answer::kDone);
+    if (!link || !link->made()) GTEST_SKIP() << "the system makes no links here";
+    EXPECT_EQ(n->About(path + "/harmless.txt").back(), "AfterScan:0") << "the member's own bytes were scanned";
+    EXPECT_EQ(n->found, std::vector<std::string>{});
+    EXPECT_EQ(test::ReadSharedBytes(outside).size(), AntivirusTestFile().size()) << "what the link leads to stays";
+    if (!row.before_scan) {
+      EXPECT_NE(AnsiToWide(scanned_at), member_path) << "written under a name of its own";
+    }
+    // The link is all that is left; the member's file went.
+    const std::wstring link_at = row.before_scan ? AnsiToWide(scanned_at) : member_path;
+    EXPECT_EQ(TempFiles(), std::vector<std::string>{Narrow(link_at.substr(copy.Path(L"tmp\\").size()))});
+    link.reset();
+    tuvora::test::RemoveLink(link_at);
+    EXPECT_TRUE(TempFiles().empty());
+  }
+}
+
 TEST_F(ArchiveScanTest, AMemberFileLeftReadOnlyHiddenOrSystemIsStillRemoved) {
   ZipWriter zip;
   zip.Add({"one.txt", "one"});
@@ -801,7 +861,7 @@ ContainerScan ScanContainer(ArchiveScanTest& t, const std::string& name, const s
   scan.notifier->on_member_scan = [seen, prefix](IFileInfo* o) {
     const std::string member = o->GetName();
     if (member.rfind(prefix, 0) == 0)
-      seen->scanned[member.substr(prefix.size())].insert(rar::test::Sha256Hex(test::ReadBytes(AnsiToWide(test::PathOf(o)))));
+      seen->scanned[member.substr(prefix.size())].insert(rar::test::Sha256Hex(test::ReadSharedBytes(AnsiToWide(test::PathOf(o)))));
   };
   EXPECT_EQ(t.engine->ScanFile(scan.path.c_str(), scan.notifier.Get()), answer::kDone);
   for (const std::string& call : scan.notifier->calls) {

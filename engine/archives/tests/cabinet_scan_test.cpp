@@ -116,7 +116,7 @@ class CabinetScanTest : public ::testing::Test {
     Result r{MakeCounted<MemberNotifier>(), std::make_shared<Seen>()};
     r->allow_extract = allow_extract;
     r->on_member_scan = [seen = r.seen](IFileInfo* o) {
-      const std::vector<std::uint8_t> bytes = test::ReadBytes(AnsiToWide(PathOf(o)));
+      const std::vector<std::uint8_t> bytes = test::ReadSharedBytes(AnsiToWide(PathOf(o)));
       seen->contents.emplace_back(bytes.size(), rar::test::Sha256Hex(bytes));
       std::string name = o->GetName();
       name = name.substr(name.find(".cab/") + 5);
@@ -246,7 +246,7 @@ TEST_F(CabinetScanTest, ACabinetCutShortNeverPassesAShortMemberAsClean) {
     test::WriteBytes(file, std::vector<std::uint8_t>(whole.begin(), whole.begin() + cut));
     auto n = MakeCounted<MemberNotifier>();
     n->on_member_scan = [](IFileInfo* o) {
-      EXPECT_EQ(static_cast<std::int64_t>(test::ReadBytes(AnsiToWide(PathOf(o))).size()), o->GetSize()) << o->GetName();
+      EXPECT_EQ(static_cast<std::int64_t>(test::ReadSharedBytes(AnsiToWide(PathOf(o))).size()), o->GetSize()) << o->GetName();
     };
     EXPECT_EQ(engine->ScanFile(Narrow(file).c_str(), n.Get()), answer::kDone);
     short_members += static_cast<int>(std::count_if(n->calls.begin(), n->calls.end(), [](const std::string& c) {
@@ -303,7 +303,7 @@ TEST_F(CabinetScanTest, ACabinetCutAnywhereReportsEveryMemberItNamesAndSaysItIsD
     test::WriteBytes(file, std::vector<std::uint8_t>(whole.begin(), whole.begin() + cut));
     auto n = MakeCounted<MemberNotifier>();
     n->on_member_scan = [](IFileInfo* o) {
-      EXPECT_EQ(static_cast<std::int64_t>(test::ReadBytes(AnsiToWide(PathOf(o))).size()), o->GetSize()) << o->GetName();
+      EXPECT_EQ(static_cast<std::int64_t>(test::ReadSharedBytes(AnsiToWide(PathOf(o))).size()), o->GetSize()) << o->GetName();
     };
     EXPECT_EQ(engine->ScanFile(cut_path.c_str(), n.Get()), answer::kDone);
     for (const char* member : {"before.txt", "eicar.com"}) {

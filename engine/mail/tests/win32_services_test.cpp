@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "engine/api/limits.h"
 #include "engine/mail/code_pages.h"
 #include "engine/mail/mail_date.h"
 #include "engine/mail/message.h"
@@ -101,6 +102,69 @@ TEST_F(MailWin32Services, ReadsAMessageFileAndManagesItsAttachmentFilesOnDisk) {
   WriteFile(mail, "Subject: plain\r\n\r\ntext\r\n");
   ASSERT_EQ(message.LoadMessageFile(mail, 0), kMailReadLast);
   EXPECT_FALSE(temp.Exists(stored));
+}
+
+TEST_F(MailWin32Services, SmallAttachmentsAreHeldInMemoryAndLargeOnesGoIntoTheirFiles) {
+  HeldAttachmentFiles files(TempRoot() + "held");
+  ASSERT_TRUE(files.EnsureFolder(files.MailTempFolder()));
+  const auto on_disk = [](const std::string& path) {
+    return GetFileAttributesW(Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  };
+  std::string small_path, large_path, taken;
+  auto small = files.CreateNew(files.MailTempFolder(), "zarn00000001.tmp", small_path);
+  ASSERT_NE(small, nullptr);
+  small->Write("a few ");
+  small->Write("bytes");
+  small->Close();
+  EXPECT_FALSE(on_disk(small_path)) << "no file for a small attachment";
+  ASSERT_NE(files.HeldBytes(small_path), nullptr);
+  EXPECT_EQ(*files.HeldBytes(small_path), "a few bytes");
+  EXPECT_TRUE(files.Exists(small_path));
+  EXPECT_EQ(files.CreateNew(files.MailTempFolder(), "zarn00000001.tmp", taken), nullptr) << "a held name is taken";
+
+  const std::string chunk(64 * 1024, 'L');
+  auto large = files.CreateNew(files.MailTempFolder(), "zarn00000002.tmp", large_path);
+  ASSERT_NE(large, nullptr);
+  for (std::size_t written = 0; written <= zarnkit::limits::kMaxHeldAttachmentBytes; written += chunk.size())
+    large->Write(chunk);
+  large->Close();
+  large.reset();
+  EXPECT_EQ(files.HeldBytes(large_path), nullptr);
+  ASSERT_TRUE(on_disk(large_path));
+  Win32FileOpener opener;
+  EXPECT_EQ(opener.OpenRead(large_path)->Size(),
+            static_cast<std::int64_t>((zarnkit::limits::kMaxHeldAttachmentBytes / chunk.size() + 1) * chunk.size()));
+  EXPECT_EQ(files.held_bytes(), 11u) << "only the small one is held";
+
+  // A name a file of the folder already has is not taken either.
+  WriteFile(TempRoot() + "held\\zarn00000003.tmp", "there");
+  EXPECT_EQ(files.CreateNew(files.MailTempFolder(), "zarn00000003.tmp", taken), nullptr);
+
+  files.Remove(small_path);
+  files.Remove(large_path);
+  EXPECT_FALSE(files.Exists(small_path));
+  EXPECT_FALSE(on_disk(large_path));
+  EXPECT_EQ(files.held_bytes(), 0u);
+}
+
+TEST_F(MailWin32Services, AttachmentsHeldTogetherStayWithinTheirBoundAndTheRestGoIntoFiles) {
+  HeldAttachmentFiles files(TempRoot() + "bound");
+  ASSERT_TRUE(files.EnsureFolder(files.MailTempFolder()));
+  const std::string bytes(zarnkit::limits::kMaxHeldAttachmentBytes / 2, 'x');
+  const std::size_t count = zarnkit::limits::kMaxHeldAttachmentsBytes / bytes.size() + 3;
+  std::vector<std::string> paths(count);
+  std::size_t held = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto sink = files.CreateNew(files.MailTempFolder(), "zarn" + std::to_string(i) + ".tmp", paths[i]);
+    ASSERT_NE(sink, nullptr);
+    sink->Write(bytes);
+    sink->Close();
+    held += files.HeldBytes(paths[i]) != nullptr;
+    EXPECT_LE(files.held_bytes(), zarnkit::limits::kMaxHeldAttachmentsBytes);
+  }
+  EXPECT_EQ(held, zarnkit::limits::kMaxHeldAttachmentsBytes / bytes.size());
+  for (const std::string& path : paths) files.Remove(path);
+  EXPECT_EQ(files.held_bytes(), 0u);
 }
 
 TEST_F(MailWin32Services, LocalOffsetMatchesTheSystemClocks) {

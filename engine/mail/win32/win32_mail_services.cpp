@@ -2,11 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "common/win32/file_removal.h"
 #include "common/win32/owned_handle.h"
+#include "engine/api/limits.h"
 #include "engine/mail/code_pages.h"
 
 namespace tuvora::mail {
@@ -157,6 +159,74 @@ std::uint32_t Win32TempFileService::UniqueSeed() {
   static std::uint32_t objects = 0;
   return ((static_cast<std::uint32_t>(GetCurrentProcessId()) << 16) ^ static_cast<std::uint32_t>(GetTickCount())) +
          (++objects << 20);
+}
+
+// Keeps an attachment's bytes in its entry, until they pass the bounds: then they go into the
+// attachment's file, made as Win32TempFileService makes it, and so does the rest.
+class HeldAttachmentFiles::HeldSink final : public ByteSink {
+ public:
+  HeldSink(HeldAttachmentFiles& owner, Entry& entry, std::string folder, std::string name)
+      : owner_(owner), entry_(entry), folder_(std::move(folder)), name_(std::move(name)) {}
+  void Write(std::string_view bytes) override {
+    if (!file_ && !Fits(bytes.size())) ToFile();
+    if (file_) {
+      file_->Write(bytes);
+      return;
+    }
+    entry_.bytes.append(bytes);
+    owner_.held_bytes_ += bytes.size();
+  }
+  void Close() override {
+    if (file_) file_->Close();
+  }
+
+ private:
+  bool Fits(std::size_t more) const {
+    return more <= zarnkit::limits::kMaxHeldAttachmentBytes - std::min(entry_.bytes.size(), zarnkit::limits::kMaxHeldAttachmentBytes) &&
+           more <= zarnkit::limits::kMaxHeldAttachmentsBytes - std::min(owner_.held_bytes_, zarnkit::limits::kMaxHeldAttachmentsBytes);
+  }
+  void ToFile() {
+    std::string path;
+    file_ = owner_.files_.CreateNew(folder_, name_, path);
+    if (!file_) throw MailIoError("file creating error " + path);
+    entry_.in_file = true;
+    file_->Write(entry_.bytes);
+    owner_.held_bytes_ -= entry_.bytes.size();
+    std::string().swap(entry_.bytes);
+  }
+
+  HeldAttachmentFiles& owner_;
+  Entry& entry_;
+  std::string folder_, name_;
+  std::unique_ptr<ByteSink> file_;
+};
+
+std::unique_ptr<ByteSink> HeldAttachmentFiles::CreateNew(const std::string& folder, const std::string& name,
+                                                         std::string& full_path) {
+  full_path = WithSeparator(folder) + name;
+  if (entries_.count(full_path) != 0 || files_.Exists(full_path)) return nullptr;
+  Entry& entry = entries_[full_path];
+  return std::make_unique<HeldSink>(*this, entry, folder, name);
+}
+
+bool HeldAttachmentFiles::Exists(const std::string& full_path) {
+  return entries_.count(full_path) != 0 || files_.Exists(full_path);
+}
+
+void HeldAttachmentFiles::Remove(const std::string& full_path) {
+  const auto found = entries_.find(full_path);
+  if (found == entries_.end()) {
+    files_.Remove(full_path);
+    return;
+  }
+  if (found->second.in_file) files_.Remove(full_path);
+  held_bytes_ -= found->second.bytes.size();
+  entries_.erase(found);
+}
+
+const std::string* HeldAttachmentFiles::HeldBytes(const std::string& full_path) const {
+  const auto found = entries_.find(full_path);
+  return found == entries_.end() || found->second.in_file ? nullptr : &found->second.bytes;
 }
 
 int Win32TimeZone::CurrentBiasMinutes() {

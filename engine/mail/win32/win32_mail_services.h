@@ -3,6 +3,7 @@
 // conversion through the tree's one (common/win32/wide_text.h). Paths cross this edge as UTF-8.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "common/win32/wide_text.h"
@@ -33,6 +34,43 @@ class Win32TempFileService final : public TempFileService {
 
  private:
   std::string folder_;
+};
+
+// The attachment files of the engine's mail scans. A decoded attachment is held in memory while
+// it is small (limits::kMaxHeldAttachmentBytes, and kMaxHeldAttachmentsBytes for all that are
+// held at once); past that it goes into its file as Win32TempFileService makes it (CREATE_NEW)
+// and on into it. The scan writes a held attachment into a file of its own only for the
+// attachment's scan, so however many attachments a message has, the temp folder holds a few
+// files, and Wine's lookup of each new name (which reads the folder) stays short.
+// Held names are reserved against the files of the folder and against one another.
+class HeldAttachmentFiles final : public TempFileService {
+ public:
+  // `folder` empty: the system's temp folder.
+  explicit HeldAttachmentFiles(std::string folder = std::string()) : files_(std::move(folder)) {}
+  void SetMailTempFolder(std::string folder) { files_.SetMailTempFolder(std::move(folder)); }
+  std::string MailTempFolder() const override { return files_.MailTempFolder(); }
+  bool EnsureFolder(const std::string& folder) override { return files_.EnsureFolder(folder); }
+  std::unique_ptr<ByteSink> CreateNew(const std::string& folder, const std::string& name,
+                                      std::string& full_path) override;
+  bool Exists(const std::string& full_path) override;
+  void Remove(const std::string& full_path) override;
+  std::uint32_t UniqueSeed() override { return files_.UniqueSeed(); }
+
+  // The bytes of an attachment held in memory; nullptr for one that went into its file.
+  const std::string* HeldBytes(const std::string& full_path) const;
+  // Bytes held in memory now, for all attachments together.
+  std::size_t held_bytes() const { return held_bytes_; }
+
+ private:
+  class HeldSink;
+  struct Entry {
+    std::string bytes;
+    bool in_file = false;
+  };
+
+  Win32TempFileService files_;
+  std::map<std::string, Entry> entries_;
+  std::size_t held_bytes_ = 0;
 };
 
 class Win32TimeZone final : public TimeZoneService {

@@ -6,10 +6,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/api/file_info.h"
+#include "engine/api/limits.h"
 #include "engine/api/win_text.h"
 #include "engine/filetypes/tests/page_area_fixture.h"
 #include "engine/mail/tests/mail_test_util.h"
@@ -40,6 +42,17 @@ std::string PathOf(IFileInfo* object) {
   return internal ? internal->GetPath() : std::string();
 }
 
+std::size_t FilesIn(const std::wstring& folder) {
+  std::size_t files = 0;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  do files += !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  while (FindNextFileW(find, &data));
+  FindClose(find);
+  return files;
+}
+
 // Logs what a client sees: opened containers, extracted and scanned items with their statuses.
 class MailNotifier final : public Counted<IZarnNotifier> {
  public:
@@ -54,8 +67,9 @@ class MailNotifier final : public Counted<IZarnNotifier> {
   }
   Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo*) override { return extract; }
   void STDMETHODCALLTYPE AfterExtract(IFileInfo* object) override {
+    if (!watched_folder.empty()) files_at_extract.push_back(FilesIn(watched_folder));
     extracted_paths.push_back(PathOf(object));
-    const std::vector<std::uint8_t> bytes = test::ReadBytes(AnsiToWide(PathOf(object)));
+    const std::vector<std::uint8_t> bytes = test::ReadSharedBytes(AnsiToWide(PathOf(object)));
     extracted_bytes.emplace_back(bytes.begin(), bytes.end());
     EXPECT_EQ(object->GetContainerFlags(), container_flags::kTakenFromContainer) << object->GetName();
   }
@@ -65,6 +79,9 @@ class MailNotifier final : public Counted<IZarnNotifier> {
   void STDMETHODCALLTYPE AfterDisinfect(IFileInfo*) override {}
 
   Log log;
+  // Set: the files this folder holds at each AfterExtract.
+  std::wstring watched_folder;
+  std::vector<std::size_t> files_at_extract;
   std::vector<std::string> extracted_paths;
   std::vector<std::string> extracted_bytes;  // what each item's file held when it was handed over
   Bool8 extract = kTrue;
@@ -237,6 +254,50 @@ TEST_F(MailCategoryTest, BodiesShareOneTempFileThatHoldsExactlyEachItemsLines) {
   EXPECT_EQ(notifier->extracted_paths[2], notifier->extracted_paths[0]);
   EXPECT_EQ(notifier->extracted_bytes,
             (std::vector<std::string>{std::string(3000, 'x') + "\r\nsecond line\r\n\r\n", "short\r\n\r\n", "\r\n"}));
+}
+
+// A multipart message of these attachments (base64, named a<i>.bin) after one text part.
+std::string AttachmentsMessage(const std::vector<std::string>& attachments) {
+  std::string rest = "Content-Type: multipart/mixed; boundary=xx\n\n--xx\nContent-Type: text/plain\n\ntext\n";
+  for (std::size_t i = 0; i < attachments.size(); ++i) {
+    rest += "--xx\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n"
+            "Content-Disposition: attachment; filename=\"a" + std::to_string(i) + ".bin\"\n\n" +
+            Base64(attachments[i]) + "\n";
+  }
+  return MboxMessage("many@attachments", "many", rest + "--xx--\n");
+}
+
+TEST_F(MailCategoryTest, AMessageOfManyAttachmentsKeepsAFewFilesInTheTempFolderAndScansEachFromItsOwnBytes) {
+  AddMarkRecord("ZARN-MARK");
+  std::vector<std::string> attachments;
+  for (int i = 0; i < 400; ++i) attachments.push_back("attachment " + std::to_string(i) + std::string(700, 'a' + i % 26));
+  attachments[123] = "ZARN-MARK found in one of them";
+  const std::string path = WriteMail(AttachmentsMessage(attachments));
+  notifier->watched_folder = temp.path();
+  Scan(path);
+  const std::string message = MessageName(path, "many@attachments", "many");
+  ASSERT_EQ(notifier->extracted_bytes.size(), attachments.size() + 1);
+  for (std::size_t i = 0; i < attachments.size(); ++i) EXPECT_EQ(notifier->extracted_bytes[i + 1], attachments[i]) << i;
+  // The reused text-part file and the one attachment being scanned: never the message's all.
+  EXPECT_LE(*std::max_element(notifier->files_at_extract.begin(), notifier->files_at_extract.end()), 2u);
+  EXPECT_EQ(std::count(notifier->log.begin(), notifier->log.end(), message + "/a123.bin = 1"), 1);
+  EXPECT_EQ(notifier->log.back(), path + " = 0");
+  // Each attachment's file was read through the handle the category holds on it.
+  EXPECT_GE(Kernel().held_detections, static_cast<int>(attachments.size()));
+}
+
+TEST_F(MailCategoryTest, AttachmentsTooLargeToHoldGoIntoTheirFilesAndEachFileGoesRightAfterItsScan) {
+  const std::size_t large = limits::kMaxHeldAttachmentBytes + 4096;
+  const std::vector<std::string> attachments = {std::string(large, 'p'), std::string(large, 'q'), "small",
+                                                std::string(large, 'r')};
+  const std::string path = WriteMail(AttachmentsMessage(attachments));
+  notifier->watched_folder = temp.path();
+  Scan(path);
+  ASSERT_EQ(notifier->extracted_bytes.size(), attachments.size() + 1);
+  for (std::size_t i = 0; i < attachments.size(); ++i) EXPECT_EQ(notifier->extracted_bytes[i + 1], attachments[i]) << i;
+  // Beside the text-part file: the three large ones wait in their files, and each goes right
+  // after its scan; the small one is in a file of its own only while it is scanned.
+  EXPECT_EQ(notifier->files_at_extract, (std::vector<std::size_t>{4, 4, 3, 3, 2}));
 }
 
 TEST_F(MailCategoryTest, AMailFileAttachedToAMailIsReadWithItsOwnNames) {

@@ -18,6 +18,8 @@
 #include "engine/api/malware_name.h"
 #include "engine/api/plugin_abi.h"
 #include "engine/filetypes/tests/page_area_fixture.h"
+#include "engine/api/win_text.h"
+#include "engine/pipeline/item_files.h"
 #include "engine/pipeline/ole_file_type.h"
 #include "engine/pipeline/scan_pipeline.h"
 #include "engine/pipeline/tests/pipeline_fakes.h"
@@ -188,6 +190,46 @@ TEST_F(OleCategoryTest, MacroStreamsAreScannedAndTheirVerdictIsTheDocuments) {
     const Ref<IFileInfoInternal> document = Scan(path);
     EXPECT_EQ(document->GetStatus(), row.status);
     EXPECT_EQ(RecordName(document.Get()), row.record);
+  }
+}
+
+TEST_F(OleCategoryTest, ADocumentInAFileTheEngineHoldsAsAMembersIsScannedForItsMacros) {
+  // Whatever the holding handle may do, the category's own opening of the document (read-write,
+  // shared with no one) finds it free.
+  MakeDocument(Doc(L"source.doc"), {{L"Module1", "MACRO-BAD-12 in a member"}});
+  const std::vector<uint8_t> document = test::ReadBytes(Doc(L"source.doc"));
+  const std::string bytes(document.begin(), document.end());
+  struct Row {
+    const char* what;
+    TempFile::Access access;
+  };
+  for (const Row& row : {Row{"held for its attributes, written by name", TempFile::Access::kAttributes},
+                         Row{"held for reading and deleting, written by name", TempFile::Access::kRead},
+                         Row{"held for writing, written through the handle", TempFile::Access::kWrite}}) {
+    SCOPED_TRACE(row.what);
+    TempFile file(test::Narrow(temp.path()), "member.doc", "ZIP", row.access);
+    ASSERT_FALSE(file.path().empty());
+    if (row.access == TempFile::Access::kWrite) {
+      ASSERT_TRUE(WriteAllTo(file.WriteHandle(), bytes));
+    } else {
+      const HANDLE writer = CreateFileW(AnsiToWide(file.path()).c_str(), GENERIC_WRITE,
+                                        row.access == TempFile::Access::kRead ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+      ASSERT_TRUE(WriteAllTo(writer, bytes));
+      CloseHandle(writer);
+      ASSERT_TRUE(file.OpenForReading());
+    }
+    const Ref<IFileInfoInternal> member = Object(AnsiToWide(file.path()));
+    member->SetContainerFlags(container_flags::kTakenFromContainer);
+    {
+      const HeldFileScope held(member.Get(), &file);
+      pipeline->ScanObject(member.Get(), nullptr);
+    }
+    EXPECT_EQ(member->GetStatus(), status::kFoundKind0);
+    EXPECT_EQ(RecordName(member.Get()), "MACRO-BAD-12");
+    file.Remove();
+    EXPECT_EQ(GetFileAttributesW(AnsiToWide(file.path()).c_str()), INVALID_FILE_ATTRIBUTES);
   }
 }
 

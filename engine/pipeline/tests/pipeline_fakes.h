@@ -152,6 +152,7 @@ struct KernelScript {
   std::optional<FileIdentity> typed_identity;
   std::optional<FileIdentity> disinfect_identity;  // as the last disinfection was told
   int detections = 0;
+  int held_detections = 0;  // of those, through the engine's own handle on a file it made
   int disinfections = 0;
   int seeks = 0;
 };
@@ -161,27 +162,43 @@ inline KernelScript& Kernel() {
   return script;
 }
 
+// One scripted detection of the file open on `file` (INVALID_HANDLE_VALUE: none there).
+inline void ScriptedDetection(HANDLE file, uint8_t* type, uint16_t* status, bool record_identity = true) {
+  ++Kernel().detections;
+  FaultIf(Kernel().access_violation_in, KernelFault::kDetect);
+  if (Kernel().throw_in_detect) throw std::runtime_error("kernel fault");
+  *type = Kernel().file_type;
+  const bool open = file != INVALID_HANDLE_VALUE && file != nullptr;
+  if (Kernel().identities) Kernel().typed_identity = open && record_identity ? IdentityOf(file) : std::nullopt;
+  if (Kernel().type_of_content) {
+    std::string bytes;
+    LARGE_INTEGER start{};
+    char chunk[64 * 1024];
+    DWORD got = 0;
+    if (open && SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+      while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+    }
+    *type = Kernel().type_of_content(bytes);
+    Kernel().pages.assign(kPageAreaSize, 0);
+    std::memcpy(Kernel().pages.data(), bytes.data(), std::min<size_t>(bytes.size(), kPageAreaSize));
+  }
+  *status = Kernel().detect_status;
+}
+
 inline PluginCalls ScriptedPlugins(bool with_signature_check = true) {
   PluginCalls calls;
   calls.get_file_type4 = [](const char* path, int32_t, uint8_t* type, uint32_t*, uint8_t*, uint16_t* status) -> int32_t {
-    ++Kernel().detections;
-    FaultIf(Kernel().access_violation_in, KernelFault::kDetect);
-    if (Kernel().throw_in_detect) throw std::runtime_error("kernel fault");
-    *type = Kernel().file_type;
-    if (Kernel().identities) {
-      const HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
-      Kernel().typed_identity = file != INVALID_HANDLE_VALUE ? IdentityOf(file) : std::nullopt;
-      if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    }
-    if (Kernel().type_of_content) {
-      std::ifstream in(path, std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      *type = Kernel().type_of_content(bytes);
-      Kernel().pages.assign(kPageAreaSize, 0);
-      std::memcpy(Kernel().pages.data(), bytes.data(), std::min<size_t>(bytes.size(), kPageAreaSize));
-    }
-    *status = Kernel().detect_status;
+    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ScriptedDetection(file, type, status);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    return *status;
+  };
+  // A file the engine holds is typed through its handle, as our kernel types it.
+  calls.get_file_type_held = [](void* file, const char*, int32_t flags, uint8_t* type, uint32_t*, uint8_t*,
+                                uint16_t* status) -> int32_t {
+    ++Kernel().held_detections;
+    ScriptedDetection(static_cast<HANDLE>(file), type, status, (flags & held_typing::kRecordIdentity) != 0);
     return *status;
   };
   calls.pages_to_api4 = [](uint8_t* area) -> int32_t {

@@ -22,6 +22,7 @@
 #include "common/win32/bcrypt_handles.h"
 #include "common/win32/proc_address.h"
 #include "engine/api/limits.h"
+#include "engine/api/shared_destinations.h"
 #include "engine/api/unzip_abi.h"
 #include "engine/api/win_text.h"
 #include "plugins/unzip/tests/writer_contents.h"
@@ -203,6 +204,44 @@ TEST_F(UnzipPlugin, MembersAndBytesAreThoseBsdtarExtracted) {
     }
   }
   EXPECT_GE(compared, 8);
+}
+
+TEST_F(UnzipPlugin, ADestinationHeldForReadingAndDeletingIsWrittenAndAFullerOneIsReplacedWhole) {
+  const auto shares = p.Get<reader_abi::SharesDestinationsFn>(reader_abi::kSharesDestinations);
+  ASSERT_NE(shares, nullptr);
+  EXPECT_NE(shares(), 0);
+  test::ZipWriter writer;
+  writer.Add({"member.txt", "the member's bytes", true});
+  const std::wstring path = scratch.path() + L"one.zip";
+  test::WriteText(path, writer.Finish());
+  const auto unpack = [&] {
+    std::vector<std::uint8_t> record(unzip::record::kSize, 0);
+    EXPECT_EQ(p.first(Narrow(path).c_str(), record.data()), unzip::code::kOk);
+    std::uint32_t offset;
+    std::memcpy(&offset, record.data() + unzip::record::kHeaderOffset, 4);
+    const std::int32_t code = p.unzip_file(Narrow(path).c_str(), out.c_str(), 0, offset, 0, 0);
+    p.close(record.data());
+    return code;
+  };
+  // Held open for reading and deleting by another handle, as the engine holds a member's file.
+  DeleteFileW(AnsiToWide(out).c_str());
+  {
+    const tuvora::win32::KernelHandle held(CreateFileW(AnsiToWide(out).c_str(), GENERIC_READ | DELETE,
+                                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held.valid());
+    EXPECT_EQ(unpack(), unzip::code::kOk);
+    char bytes[64] = {};
+    DWORD got = 0;
+    ASSERT_TRUE(ReadFile(held.get(), bytes, sizeof bytes, &got, nullptr));
+    EXPECT_EQ(std::string(bytes, got), "the member's bytes");
+  }
+  // A longer file at the name: nothing of it is left after the member.
+  test::WriteText(AnsiToWide(out), std::string(500, 'o'));
+  EXPECT_EQ(unpack(), unzip::code::kOk);
+  const auto replaced = test::ReadBytes(AnsiToWide(out));
+  EXPECT_EQ(std::string(replaced.begin(), replaced.end()), "the member's bytes");
+  DeleteFileW(AnsiToWide(out).c_str());
 }
 
 TEST_F(UnzipPlugin, AWalkPastTheMemberBoundEndsSayingSo) {
