@@ -32,19 +32,6 @@ bool IsBlankOrControl(wchar_t c) { return c <= L' '; }
 
 bool IsPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// Windows opens these names as devices in any folder: the base name before
-// any extension or stream, its trailing blanks cut, compared without case.
-bool IsDosDeviceName(std::wstring_view component) {
-  std::wstring_view base = component.substr(0, component.find_first_of(L".:"));
-  while (!base.empty() && base.back() == L' ') base.remove_suffix(1);
-  const std::wstring upper = UpperAsciiLetters(std::wstring(base));
-  for (std::wstring_view name : kDosDeviceNames) {
-    if (upper == name) return true;
-  }
-  if (upper.size() != 4 || !(upper.starts_with(L"COM") || upper.starts_with(L"LPT"))) return false;
-  const wchar_t number = upper[3];
-  return (number >= L'0' && number <= L'9') || number == 0xB9 || number == 0xB2 || number == 0xB3;
-}
 
 std::wstring Trimmed(const std::wstring& text) {
   size_t first = 0;
@@ -134,6 +121,18 @@ bool IsJudgeablePath(const std::wstring& path, const std::function<bool(wchar_t 
   if (path.size() < 2 || path[1] != L':') return true;
   const wchar_t drive = static_cast<wchar_t>(path[0] & ~0x20);
   return drive >= L'A' && drive <= L'Z' && isFixedDrive(drive);
+}
+
+bool IsDosDeviceName(std::wstring_view component) {
+  std::wstring_view base = component.substr(0, component.find_first_of(L".:"));
+  while (!base.empty() && base.back() == L' ') base.remove_suffix(1);
+  const std::wstring upper = UpperAsciiLetters(std::wstring(base));
+  for (std::wstring_view name : kDosDeviceNames) {
+    if (upper == name) return true;
+  }
+  if (upper.size() != 4 || !(upper.starts_with(L"COM") || upper.starts_with(L"LPT"))) return false;
+  const wchar_t number = upper[3];
+  return (number >= L'0' && number <= L'9') || number == 0xB9 || number == 0xB2 || number == 0xB3;
 }
 
 bool IsNetworkOrDevicePath(const std::wstring& path) {

@@ -75,6 +75,11 @@ bool IsJudgeablePath(const std::wstring& path, const std::function<bool(wchar_t 
 // stream or trailing blanks and dots follow it.
 bool IsNetworkOrDevicePath(const std::wstring& path);
 
+// Whether Windows opens a file name (one path component) as a DOS device in any
+// folder: the names IsNetworkOrDevicePath lists, whatever extension, stream or
+// trailing blanks follow the base name, compared without case.
+bool IsDosDeviceName(std::wstring_view component);
+
 // The path a 32-bit program means by a path in the system folder: path with
 // the folder right under windowsDir (which ends in a backslash) replaced,
 // "System32" by "SysWOW64" and "Sysnative" (the name 32-bit programs give the

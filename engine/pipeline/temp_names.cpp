@@ -1,9 +1,8 @@
 #include "engine/pipeline/temp_names.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
+#include <string>
 
+#include "common/path_text.h"
 #include "engine/api/limits.h"
 
 namespace zarnkit {
@@ -18,13 +17,13 @@ bool IsPlainItemName(std::string_view name) {
   for (unsigned char c : name)
     if (c < 32 || std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos) return false;
   if (name.back() == '.' || name.back() == ' ') return false;
-  // Device names, also with an extension ("CON.txt").
-  std::string stem(name.substr(0, name.find('.')));
-  std::transform(stem.begin(), stem.end(), stem.begin(), [](unsigned char c) { return std::toupper(c); });
-  static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$"};
-  if (std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end()) return false;
-  if (stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '0' && stem[3] <= '9')
-    return false;
+  // Device names, also with an extension ("CON.txt"), as the path rules know them. The bytes
+  // are taken as Latin-1: the ASCII names and the superscript digits of COM and LPT keep
+  // their values (a byte another code page reads otherwise only costs a system temp name).
+  std::wstring wide;
+  for (unsigned char c : name) wide.push_back(static_cast<wchar_t>(c));
+  const std::wstring stem = wide.substr(0, wide.find(L'.'));
+  if (tuvora::IsDosDeviceName(wide) || tuvora::UpperAsciiLetters(stem) == L"CLOCK$") return false;
   return true;
 }
 
