@@ -10,7 +10,7 @@
 #include "app/forms/main_form.h"
 #include "app/forms/shared.h"
 #include "app/win/update_files.h"
-#include "common/win32/program_entry.h"
+#include "common/win32/program/program_entry.h"
 #include "pages/cleaner/form/cleaner_page.h"
 #include "pages/kit/page_kit.h"
 #include "pages/memory/form/memory_page.h"

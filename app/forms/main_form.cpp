@@ -8,10 +8,10 @@
 #include "app/win/registry_settings.h"
 #include "app/win/update_files.h"
 #include "common/language_files.h"
-#include "common/win32/fix_script.h"
-#include "common/win32/local_clock.h"
-#include "common/win32/program_entry.h"
-#include "common/win32/reg_unit.h"
+#include "common/win32/journal/fix_script.h"
+#include "common/win32/program/local_clock.h"
+#include "common/win32/program/program_entry.h"
+#include "common/win32/registry/reg_unit.h"
 
 namespace tuvora::app {
 namespace {

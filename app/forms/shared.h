@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/core/settings_table.h"
-#include "common/win32/folders.h"
-#include "common/win32/undo_journal.h"
+#include "common/win32/journal/undo_journal.h"
+#include "common/win32/program/folders.h"
 #include "pages/kit/page_kit.h"
 #include "ui/boxes/message_boxes.h"
 #include "ui/core/language.h"

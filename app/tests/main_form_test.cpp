@@ -13,8 +13,8 @@
 #include "app/forms/shared.h"
 #include "app/forms/stand_in_pages.h"
 #include "common/tests/test_paths.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 #include "ui/testing/form_driver.h"
 
 namespace tuvora::app {

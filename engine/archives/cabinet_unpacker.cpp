@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "common/win32/file_removal.h"
+#include "common/win32/files/file_removal.h"
 #include "engine/api/engine_paths.h"
 #include "engine/api/file_info.h"
 #include "engine/api/limits.h"

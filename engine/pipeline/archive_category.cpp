@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "common/win32/file_removal.h"
+#include "common/win32/files/file_removal.h"
 #include "engine/api/file_info.h"
 #include "engine/api/limits.h"
 #include "engine/api/win_text.h"

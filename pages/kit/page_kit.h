@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/win32/folders.h"
-#include "common/win32/undo_journal.h"
+#include "common/win32/journal/undo_journal.h"
+#include "common/win32/program/folders.h"
 #include "pages/kit/wizard_contract.h"
 #include "ui/boxes/message_boxes.h"
 #include "ui/core/language.h"

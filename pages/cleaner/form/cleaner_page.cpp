@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "common/win32/fix_script.h"
-#include "common/win32/folders.h"
-#include "common/win32/text_file.h"
-#include "pages/cleaner/clean_rules.h"
 #include "common/limits.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/journal/fix_script.h"
+#include "common/win32/program/folders.h"
+#include "pages/cleaner/clean_rules.h"
 
 namespace tuvora::pages {
 

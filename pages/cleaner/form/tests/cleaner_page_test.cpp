@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "common/tests/test_registry.h"
-#include "common/win32/fix_script.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/text_file.h"
-#include "common/win32/undo_journal.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/journal/fix_script.h"
+#include "common/win32/journal/undo_journal.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 #include "pages/kit/testing/test_kit.h"
 #include "ui/boxes/detail_list.h"
 #include "ui/boxes/message_boxes.h"
