@@ -24,6 +24,7 @@
 #include "engine/pipeline/scan_pipeline.h"
 #include "engine/pipeline/tests/pipeline_fakes.h"
 #include "engine/testing/allocation_probe.h"
+#include "engine/testing/ole_documents.h"
 #include "common/tests/win_test_support.h"
 
 namespace zarnkit {
@@ -31,7 +32,10 @@ namespace {
 
 using testing::FakeBases;
 using testing::FakeSettings;
+using testing::HasMacros;
 using testing::Kernel;
+using testing::MakeDocument;
+using testing::Stream;
 
 constexpr wchar_t kHolderVariable[] = L"ZARNKIT_TEST_HOLD_FILE";
 
@@ -54,54 +58,6 @@ uint8_t TypeOfContent(const std::string& bytes) {
   if (bytes.rfind("\xD0\xCF\x11\xE0", 0) == 0 || bytes.rfind("PLAIN-OLE", 0) == 0) return type_code::kOle;
   if (bytes.rfind("MACRO", 0) == 0) return type_code::kMacro;
   return type_code::kNoCategory;
-}
-
-struct Stream {
-  std::wstring name;
-  std::string bytes;  // empty: a sub-storage of that name
-};
-
-// A document with the given macro streams in Macros\VBA (none: no Macros storage).
-void MakeDocument(const std::wstring& path, const std::vector<Stream>& streams, bool with_macros = true) {
-  IStorage* root = nullptr;
-  ASSERT_EQ(StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root), S_OK);
-  IStream* text = nullptr;
-  ASSERT_EQ(root->CreateStream(L"WordDocument", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &text), S_OK);
-  text->Write("document text", 13, nullptr);
-  text->Release();
-  if (with_macros) {
-    IStorage* macros = nullptr;
-    IStorage* vba = nullptr;
-    ASSERT_EQ(root->CreateStorage(L"Macros", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &macros), S_OK);
-    ASSERT_EQ(macros->CreateStorage(L"VBA", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &vba), S_OK);
-    for (const Stream& s : streams) {
-      if (s.bytes.empty()) {  // a storage, not a stream
-        IStorage* inner = nullptr;
-        ASSERT_EQ(vba->CreateStorage(s.name.c_str(), STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &inner), S_OK);
-        inner->Release();
-        continue;
-      }
-      IStream* stream = nullptr;
-      ASSERT_EQ(vba->CreateStream(s.name.c_str(), STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stream), S_OK);
-      ULONG wrote = 0;
-      stream->Write(s.bytes.data(), static_cast<ULONG>(s.bytes.size()), &wrote);
-      stream->Release();
-    }
-    vba->Release();
-    macros->Release();
-  }
-  root->Release();
-}
-
-// Is there still a Macros storage in the document?
-bool HasMacros(const std::wstring& path) {
-  IStorage* root = nullptr;
-  if (StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root) != S_OK) return false;
-  IStorage* macros = nullptr;
-  const bool found = root->OpenStorage(L"Macros", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &macros) == S_OK;
-  if (macros) macros->Release();
-  root->Release();
-  return found;
 }
 
 class OleCategoryTest : public ::testing::Test {
@@ -430,6 +386,39 @@ TEST_F(OleCategoryTest, MacrosAreRemovedOnlyFromTheFileScannedWhateverTheClientP
     }
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     SetFileAttributesW(other.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST_F(OleCategoryTest, ADocumentScannedLosesItsMacrosThroughItsIdentityWhenNothingSwapsIt) {
+  // The scan's own opening of the storage (read-write) must leave the document as the kernel
+  // recorded it, or every removal would be refused as "not the file named".
+  Kernel().identities = true;
+  for (const DWORD attributes :
+       {DWORD{FILE_ATTRIBUTE_ARCHIVE}, DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN}}) {
+    SCOPED_TRACE(attributes);
+    const std::wstring path = Doc(L"scanned.doc");
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    MakeDocument(path, {{L"Module1", "MACRO-BAD-12 code"}});
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes));
+    const DWORD before = GetFileAttributesW(path.c_str());
+    const Ref<IFileInfoInternal> document = Scan(path);
+    ASSERT_EQ(document->GetStatus(), status::kFoundKind0);
+    Kernel().disinfections = 0;
+    Kernel().disinfect_identity.reset();
+    pipeline->DisinfectObject(document.Get(), nullptr);
+    EXPECT_EQ(document->GetStatus(), status::kClean);
+    EXPECT_FALSE(HasMacros(path));
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), before);
+    // The kernel was asked about the document as it is now, its macros gone.
+    EXPECT_EQ(Kernel().disinfections, 1);
+    EXPECT_EQ(Kernel().last_disinfect_method, disinfect_method::kMacrosRemoved);
+    const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Kernel().disinfect_identity, IdentityOf(file));
+    CloseHandle(file);
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
 }
 
