@@ -259,11 +259,14 @@ void TOLEFileType::ScanMacroStorage(IFileInfoInternal* document, IZarnNotifier* 
     return;
   }
   if (!held.valid()) return;
-  // Opens the document by name again, taken only when it is the file held.
+  // Opens the document by name again, taken only when it is the file held. When the name leads
+  // to another file by then, a disinfection answers as for any file not the one scanned.
+  bool elsewhere = false;
   const auto reopen = [&](DWORD access, DWORD share) {
     tuvora::win32::KernelHandle file(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
     if (file.valid() && !tuvora::SameFile(file.get(), held.get())) {
       file.reset();
+      elsewhere = true;
       SetLastError(ERROR_FILE_NOT_FOUND);
     }
     return file;
@@ -271,6 +274,10 @@ void TOLEFileType::ScanMacroStorage(IFileInfoInternal* document, IZarnNotifier* 
   AttributeKeeper keeper(held.get());
   {
     const tuvora::win32::KernelHandle reader = reopen(GENERIC_READ, kShareAll);
+    if (disinfect && elsewhere) {
+      document->SetStatus(kernel_status::kNotTheFileNamed);
+      return;
+    }
     if (!keeper.read() || !reader.valid() || !IsStorageFile(reader.get())) return;
   }
   try {
@@ -279,7 +286,8 @@ void TOLEFileType::ScanMacroStorage(IFileInfoInternal* document, IZarnNotifier* 
       // Read-write with exclusive sharing: a document another program holds is not opened.
       const tuvora::win32::KernelHandle file = reopen(GENERIC_READ | GENERIC_WRITE, 0);
       if (!file.valid()) {
-        document->SetStatus(OpenFailureStatus(GetLastError()));
+        document->SetStatus(disinfect && elsewhere ? kernel_status::kNotTheFileNamed
+                                                   : OpenFailureStatus(GetLastError()));
         return;
       }
       HandleLockBytes bytes(file.get());

@@ -327,19 +327,28 @@ TEST_F(OleCategoryTest, MacrosAreNeverRemovedThroughALinkToAnotherFile) {
 }
 
 TEST_F(OleCategoryTest, MacrosAreRemovedOnlyFromTheFileScannedWhateverTheClientPutsAtItsName) {
-  // A client swaps the document from its notifier: for another document before the removal
-  // begins (the first Terminated), or for a link to an outside document while the storage is
-  // open (the second, before the first stream). Neither of those files is changed, nor its
-  // attributes set from the scanned document's.
+  // A client swaps the document: for another document before the removal begins (the first
+  // Terminated), for a link to an outside document once the document's handle is checked,
+  // before the document is opened again by its name (when the engine next takes the kernel's
+  // calls), or while the storage is open (the second Terminated, before the first stream).
+  // None of those files is changed, nor its attributes set from the scanned document's, and
+  // the answer is "not the file named": the category's own, or the kernel's after the walk.
   Kernel().identities = true;
   const tuvora::test::ScratchFolder outside(L"OleSwapTarget");
+  enum class At { kTerminated, kKernelCallsTaken };
   struct Row {
     const char* what;
-    int at_call;
+    At at;
+    int call;  // of that kind, counted from the start of the disinfection
     bool link;
+    int kernel_calls;
   };
-  for (const Row& row : {Row{"another document at the first Terminated", 1, false},
-                         Row{"a link to an outside document at the second", 2, true}}) {
+  const Row rows[] = {
+      {"another document at the first Terminated", At::kTerminated, 1, false, 0},
+      {"a link between the handle's check and the opening by name", At::kKernelCallsTaken, 2, true, 0},
+      {"a link to an outside document at the second Terminated", At::kTerminated, 2, true, 1},
+  };
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const std::wstring path = Doc(L"swapped.doc");
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -355,9 +364,10 @@ TEST_F(OleCategoryTest, MacrosAreRemovedOnlyFromTheFileScannedWhateverTheClientP
     const std::vector<uint8_t> other_bytes = test::ReadBytes(other);
     const DWORD other_attributes = GetFileAttributesW(other.c_str());
     std::unique_ptr<tuvora::test::FileLink> link;
-    const Ref<testing::ScriptedNotifier> client = MakeCounted<testing::ScriptedNotifier>();
-    client->on_terminated = [&](int call) {
-      if (call != row.at_call) return;
+    bool swapped = false;
+    const auto swap = [&](At at, int call) {
+      if (at != row.at || call != row.call) return;
+      swapped = true;
       if (row.link) {
         link = std::make_unique<tuvora::test::FileLink>(path, other, false, /*swap=*/true);
       } else {
@@ -369,18 +379,23 @@ TEST_F(OleCategoryTest, MacrosAreRemovedOnlyFromTheFileScannedWhateverTheClientP
         ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
       }
     };
+    const Ref<testing::ScriptedNotifier> client = MakeCounted<testing::ScriptedNotifier>();
+    client->on_terminated = [&](int call) { swap(At::kTerminated, call); };
+    int taken = 0;
+    Kernel().on_calls_taken = [&] { swap(At::kKernelCallsTaken, ++taken); };
     Kernel().disinfections = 0;
     pipeline->DisinfectObject(document.Get(), client.Get());
-    ASSERT_GE(client->terminated_calls, row.at_call);
+    Kernel().on_calls_taken = nullptr;
+    ASSERT_TRUE(swapped);
+    if (row.link && !link->made()) GTEST_SKIP() << "the system makes no links here";
+    EXPECT_EQ(document->GetStatus(), kernel_status::kNotTheFileNamed);
+    EXPECT_EQ(Kernel().disinfections, row.kernel_calls);
     if (row.link) {
-      if (!link->made()) GTEST_SKIP() << "the system makes no links here";
       EXPECT_EQ(test::ReadBytes(other), other_bytes) << "the outside document is as it was";
       EXPECT_EQ(GetFileAttributesW(other.c_str()), other_attributes);
       EXPECT_TRUE(HasMacros(other));
       link.reset();
     } else {
-      EXPECT_EQ(document->GetStatus(), kernel_status::kNotTheFileNamed);
-      EXPECT_EQ(Kernel().disinfections, 0);
       EXPECT_EQ(test::ReadBytes(path), other_bytes) << "the document put there is as it was";
       EXPECT_EQ(GetFileAttributesW(path.c_str()), other_attributes);
     }

@@ -151,6 +151,8 @@ struct KernelScript {
   bool identities = false;
   std::optional<FileIdentity> typed_identity;
   std::optional<FileIdentity> disinfect_identity;  // as the last disinfection was told
+  // Called each time the engine takes the kernel's calls (a client may swap files meanwhile).
+  std::function<void()> on_calls_taken;
   int detections = 0;
   int held_detections = 0;  // of those, through the engine's own handle on a file it made
   int disinfections = 0;
@@ -186,6 +188,7 @@ inline void ScriptedDetection(HANDLE file, uint8_t* type, uint16_t* status, bool
 }
 
 inline PluginCalls ScriptedPlugins(bool with_signature_check = true) {
+  if (Kernel().on_calls_taken) Kernel().on_calls_taken();
   PluginCalls calls;
   calls.get_file_type4 = [](const char* path, int32_t, uint8_t* type, uint32_t*, uint8_t*, uint16_t* status) -> int32_t {
     const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -223,12 +226,18 @@ inline PluginCalls ScriptedPlugins(bool with_signature_check = true) {
       *identity = *Kernel().typed_identity;
       return 0;
     };
-    calls.exec_disinfect_scanned = [](const char*, const SignatureRecord* record, const FileIdentity* scanned,
+    // As our kernel: the file at the name must be the one of the identity scanned.
+    calls.exec_disinfect_scanned = [](const char* path, const SignatureRecord* record, const FileIdentity* scanned,
                                       uint16_t* status) -> int32_t {
       ++Kernel().disinfections;
       Kernel().last_disinfect_method = record->method;
       Kernel().disinfect_identity = *scanned;
-      return *status = Kernel().disinfect_status;
+      const HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+      const std::optional<FileIdentity> at_name =
+          file != INVALID_HANDLE_VALUE ? IdentityOf(file) : std::optional<FileIdentity>();
+      if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+      return *status = at_name == *scanned ? Kernel().disinfect_status : kernel_status::kNotTheFileNamed;
     };
   }
   if (with_signature_check)
