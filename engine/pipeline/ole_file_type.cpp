@@ -282,6 +282,7 @@ void TOLEFileType::ScanMacroStorage(IFileInfoInternal* document, IZarnNotifier* 
   }
   try {
     keeper.ArchiveOnly();
+    bool ask_kernel = false;
     {
       // Read-write with exclusive sharing: a document another program holds is not opened.
       const tuvora::win32::KernelHandle file = reopen(GENERIC_READ | GENERIC_WRITE, 0);
@@ -291,10 +292,17 @@ void TOLEFileType::ScanMacroStorage(IFileInfoInternal* document, IZarnNotifier* 
         return;
       }
       HandleLockBytes bytes(file.get());
-      if (!WalkMacroStreams(document, notifier, mode, bytes)) return;
+      ask_kernel = WalkMacroStreams(document, notifier, mode, bytes);
     }
-    // The storages and their handle are closed: the file as changed (read through the held
-    // handle, its last write stamped) is the one the kernel checks next.
+    // The storages and their handle are closed. A removal is reported only while the name still
+    // leads to the file changed: a client may have put another file there meanwhile.
+    if (disinfect && document->GetStatus() == status::kClean && !reopen(FILE_READ_ATTRIBUTES, kShareAll).valid()) {
+      document->SetStatus(kernel_status::kNotTheFileNamed);
+      return;
+    }
+    if (!ask_kernel) return;
+    // The file as changed (read through the held handle, its last write stamped) is the one the
+    // kernel checks next.
     SignatureRecord record;
     document->GetRecord(&record);
     document->SetStatus(ExecDisinfectMethod(document->GetName(), record, IdentityOf(held.get())));

@@ -331,8 +331,9 @@ TEST_F(OleCategoryTest, MacrosAreRemovedOnlyFromTheFileScannedWhateverTheClientP
   // Terminated), for a link to an outside document once the document's handle is checked,
   // before the document is opened again by its name (when the engine next takes the kernel's
   // calls), or while the storage is open (the second Terminated, before the first stream).
-  // None of those files is changed, nor its attributes set from the scanned document's, and
-  // the answer is "not the file named": the category's own, or the kernel's after the walk.
+  // None of those files is changed, nor its attributes set from the scanned document's, the
+  // kernel is not asked about it, and the answer is "not the file named", whichever the
+  // record's method (12 asks the kernel after the walk, 2 does not).
   Kernel().identities = true;
   const tuvora::test::ScratchFolder outside(L"OleSwapTarget");
   enum class At { kTerminated, kKernelCallsTaken };
@@ -341,21 +342,25 @@ TEST_F(OleCategoryTest, MacrosAreRemovedOnlyFromTheFileScannedWhateverTheClientP
     At at;
     int call;  // of that kind, counted from the start of the disinfection
     bool link;
-    int kernel_calls;
+    const char* macro;
+    int32_t found;
   };
   const Row rows[] = {
-      {"another document at the first Terminated", At::kTerminated, 1, false, 0},
-      {"a link between the handle's check and the opening by name", At::kKernelCallsTaken, 2, true, 0},
-      {"a link to an outside document at the second Terminated", At::kTerminated, 2, true, 1},
+      {"another document at the first Terminated", At::kTerminated, 1, false, "MACRO-BAD-12 code", status::kFoundKind0},
+      {"a link between the handle's check and the opening by name", At::kKernelCallsTaken, 2, true,
+       "MACRO-BAD-12 code", status::kFoundKind0},
+      {"a link to an outside document at the second Terminated", At::kTerminated, 2, true, "MACRO-BAD-12 code",
+       status::kFoundKind0},
+      {"the same, method 2", At::kTerminated, 2, true, "MACRO-BAD-2 code", status::kFoundKind1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const std::wstring path = Doc(L"swapped.doc");
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    MakeDocument(path, {{L"Module1", "MACRO-BAD-12 code"}});
+    MakeDocument(path, {{L"Module1", row.macro}});
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
     const Ref<IFileInfoInternal> document = Scan(path);
-    ASSERT_EQ(document->GetStatus(), status::kFoundKind0);
+    ASSERT_EQ(document->GetStatus(), row.found);
     // The other file: a document with macros of its own, read-only.
     const std::wstring other = outside.path() + L"\\other.doc";
     SetFileAttributesW(other.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -389,7 +394,7 @@ TEST_F(OleCategoryTest, MacrosAreRemovedOnlyFromTheFileScannedWhateverTheClientP
     ASSERT_TRUE(swapped);
     if (row.link && !link->made()) GTEST_SKIP() << "the system makes no links here";
     EXPECT_EQ(document->GetStatus(), kernel_status::kNotTheFileNamed);
-    EXPECT_EQ(Kernel().disinfections, row.kernel_calls);
+    EXPECT_EQ(Kernel().disinfections, 0) << "the kernel was asked about another file";
     if (row.link) {
       EXPECT_EQ(test::ReadBytes(other), other_bytes) << "the outside document is as it was";
       EXPECT_EQ(GetFileAttributesW(other.c_str()), other_attributes);

@@ -226,18 +226,12 @@ inline PluginCalls ScriptedPlugins(bool with_signature_check = true) {
       *identity = *Kernel().typed_identity;
       return 0;
     };
-    // As our kernel: the file at the name must be the one of the identity scanned.
-    calls.exec_disinfect_scanned = [](const char* path, const SignatureRecord* record, const FileIdentity* scanned,
+    calls.exec_disinfect_scanned = [](const char*, const SignatureRecord* record, const FileIdentity* scanned,
                                       uint16_t* status) -> int32_t {
       ++Kernel().disinfections;
       Kernel().last_disinfect_method = record->method;
       Kernel().disinfect_identity = *scanned;
-      const HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
-      const std::optional<FileIdentity> at_name =
-          file != INVALID_HANDLE_VALUE ? IdentityOf(file) : std::optional<FileIdentity>();
-      if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-      return *status = at_name == *scanned ? Kernel().disinfect_status : kernel_status::kNotTheFileNamed;
+      return *status = Kernel().disinfect_status;
     };
   }
   if (with_signature_check)
