@@ -40,6 +40,27 @@ std::string Text(const std::wstring& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// A client that asks for the disinfection of the first verdict it hears of, from its AfterScan
+// (as the startup manager does): what the scan found, what Disinfect answered, the status after.
+struct DisinfectingClient {
+  explicit DisinfectingClient(IZarnkit* engine) {
+    notifier->on_after_scan = [this, engine](IFileInfo* object) {
+      if (disinfecting) return;  // a rescan after the disinfection
+      found = object->GetStatus();
+      if (!status::IsVerdict(found)) return;
+      disinfecting = true;
+      answer = engine->Disinfect(object, notifier.Get());
+      after = object->GetStatus();
+    };
+  }
+  DisinfectingClient(const DisinfectingClient&) = delete;
+  DisinfectingClient& operator=(const DisinfectingClient&) = delete;
+
+  Ref<RecordingNotifier> notifier = MakeCounted<RecordingNotifier>();
+  bool disinfecting = false;
+  std::int32_t found = 0, answer = -1, after = -1;
+};
+
 TEST(Disinfection, ActsOnlyOnTheFileScannedNeverOnOneAClientPutsAtItsNameMeanwhile) {
   const std::string padding(7000, '.');
   const Case cases[] = {
@@ -64,26 +85,17 @@ TEST(Disinfection, ActsOnlyOnTheFileScannedNeverOnOneAClientPutsAtItsNameMeanwhi
       ASSERT_TRUE(SetFileAttributesW(replacement.c_str(), FILE_ATTRIBUTE_HIDDEN));
       const DWORD attributes = GetFileAttributesW(replacement.c_str());
 
-      auto client = MakeCounted<RecordingNotifier>();
-      bool disinfecting = false, swapped = false;
-      std::int32_t found = 0, answer = -1, after = -1;
-      client->on_terminated = [&] {
-        if (!disinfecting || swapped) return;
+      DisinfectingClient client(engine.Get());
+      bool swapped = false;
+      client.notifier->on_terminated = [&] {
+        if (!client.disinfecting || swapped) return;
         swapped = MoveFileExW(replacement.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
       };
-      client->on_after_scan = [&](IFileInfo* object) {
-        if (disinfecting) return;  // a rescan after the disinfection
-        found = object->GetStatus();
-        if (!status::IsVerdict(found)) return;
-        disinfecting = true;
-        answer = engine->Disinfect(object, client.Get());
-        after = object->GetStatus();
-      };
-      ASSERT_EQ(engine->ScanFile(Narrow(path).c_str(), client.Get()), answer::kDone);
-      ASSERT_EQ(found, status::kFoundKind0);
+      ASSERT_EQ(engine->ScanFile(Narrow(path).c_str(), client.notifier.Get()), answer::kDone);
+      ASSERT_EQ(client.found, status::kFoundKind0);
       ASSERT_TRUE(swapped);
-      EXPECT_EQ(answer, answer::kDone);
-      EXPECT_EQ(after, kernel_status::kNotTheFileNamed);
+      EXPECT_EQ(client.answer, answer::kDone);
+      EXPECT_EQ(client.after, kernel_status::kNotTheFileNamed);
       EXPECT_EQ(Text(path), c.clean) << "the client's file is as it put it there";
       EXPECT_EQ(GetFileAttributesW(path.c_str()), attributes);
       EXPECT_TRUE(test::FilesIn(Narrow(quarantine)).empty()) << "nothing quarantined";
@@ -92,10 +104,10 @@ TEST(Disinfection, ActsOnlyOnTheFileScannedNeverOnOneAClientPutsAtItsNameMeanwhi
       EXPECT_EQ(test::ScanStatus(engine.Get(), Narrow(path)), "0");
       SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
       test::WriteText(path, c.infected);
-      disinfecting = false;
+      client.disinfecting = false;
       swapped = true;  // no swap this time
-      ASSERT_EQ(engine->ScanFile(Narrow(path).c_str(), client.Get()), answer::kDone);
-      EXPECT_EQ(after, status::kClean);
+      ASSERT_EQ(engine->ScanFile(Narrow(path).c_str(), client.notifier.Get()), answer::kDone);
+      EXPECT_EQ(client.after, status::kClean);
     }
     copy.Unload();
     SetEnvironmentVariableW(L"ZARNKIT_QUARANTINE_DIR", nullptr);
@@ -138,13 +150,11 @@ TEST(Disinfection, ADocumentLosesItsMacrosOnlyWhenItIsTheFileScanned) {
       const std::vector<std::uint8_t> other_bytes = test::ReadBytes(other);
       const DWORD other_attributes = GetFileAttributesW(other.c_str());
 
-      auto client = MakeCounted<RecordingNotifier>();
-      bool disinfecting = false;
+      DisinfectingClient client(engine.Get());
       int terminated = 0;
       std::unique_ptr<tuvora::test::FileLink> link;
-      std::int32_t found = 0, answer = -1, after = -1;
-      client->on_terminated = [&] {
-        if (!disinfecting || ++terminated != row.swap_at) return;
+      client.notifier->on_terminated = [&] {
+        if (!client.disinfecting || ++terminated != row.swap_at) return;
         if (row.link) {
           link = std::make_unique<tuvora::test::FileLink>(path, other, false, /*swap=*/true);
         } else {
@@ -152,20 +162,12 @@ TEST(Disinfection, ADocumentLosesItsMacrosOnlyWhenItIsTheFileScanned) {
           EXPECT_TRUE(MoveFileExW(other.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
         }
       };
-      client->on_after_scan = [&](IFileInfo* object) {
-        if (disinfecting) return;  // a rescan after the disinfection
-        found = object->GetStatus();
-        if (!status::IsVerdict(found)) return;
-        disinfecting = true;
-        answer = engine->Disinfect(object, client.Get());
-        after = object->GetStatus();
-      };
-      ASSERT_EQ(engine->ScanFile(Narrow(path).c_str(), client.Get()), answer::kDone);
-      ASSERT_EQ(found, status::kFoundKind0);
-      EXPECT_EQ(answer, answer::kDone);
+      ASSERT_EQ(engine->ScanFile(Narrow(path).c_str(), client.notifier.Get()), answer::kDone);
+      ASSERT_EQ(client.found, status::kFoundKind0);
+      EXPECT_EQ(client.answer, answer::kDone);
       ASSERT_GE(terminated, row.swap_at);
       if (row.link && !link->made()) GTEST_SKIP() << "the system makes no links here";
-      EXPECT_EQ(after, row.status);
+      EXPECT_EQ(client.after, row.status);
       if (row.swap_at == 0) {
         EXPECT_FALSE(HasMacros(path)) << "the document scanned lost its macros";
         EXPECT_EQ(GetFileAttributesW(path.c_str()), attributes);
