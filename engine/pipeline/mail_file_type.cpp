@@ -131,6 +131,9 @@ void TMessageFileType::ReadMailFile(MailScan& scan) {
   using namespace tuvora::mail;
   TmIdMessage message(MailServices{&files_, &temp_files_, &time_zone_});
   message.MessageCodeNotify = [this](const void*, int, int& need_cancel) { MailCancelQuery(need_cancel); };
+  message.AttachmentStored = [this, &scan, &message](const TmIdAttachment& part) {
+    return ScanDecodedAttachment(scan, message, part);
+  };
   // Opened once for all its messages.
   std::unique_ptr<ByteSource> stream;
   try {
@@ -185,6 +188,26 @@ void TMessageFileType::ScanMessage(MailScan& scan, const TmIdMessage& message) {
   }
 }
 
+bool TMessageFileType::ScanDecodedAttachment(MailScan& scan, const TmIdMessage& message, const TmIdAttachment& part) {
+  // Held in memory: scanned in its turn after the message.
+  if (temp_files_.HeldBytes(part.StoredPath)) return true;
+  // In its file: scanned now and its file deleted, so the folder never gathers the files of a
+  // message's attachments (each new name Wine looks up reads the folder).
+  try {
+    scan.message_name = MessageScanName(scan.object->GetName(), Separator(), message);
+    const std::string name = tuvora::mail::AttachmentScanName(scan.message_name, Separator(), part, message);
+    const Ref<IFileInfoInternal> item = NewItem(name, Utf8ToAnsi(part.StoredPath));
+    const ReleasedAfterScan release{temp_files_, part.StoredPath};
+    if (current_notifier_) current_notifier_->AfterExtract(item.As<IFileInfo>().Get());
+    ScanItem(item.Get(), nullptr, ItemFileSize(item.Get(), nullptr));
+  } catch (...) {
+    // The reader takes every failure of a part as its own: carry the fault past it.
+    notifier_fault_ = std::current_exception();
+    return false;
+  }
+  return true;
+}
+
 void TMessageFileType::ScanMailLines(ReusedItemFile& file, const std::string& name,
                                      const std::vector<std::string>& lines) {
   const Ref<IFileInfoInternal> item = NewItem(name, file.Path());
@@ -212,16 +235,11 @@ void TMessageFileType::ExtractAndScan(IFileInfoInternal* item, HeldItemFile* fil
 
 void TMessageFileType::ScanMailAttachment(const MailScan& scan, const TmIdMessage& message,
                                           const TmIdAttachment& part) {
+  // One that went into its file was scanned as soon as it was decoded.
+  const std::string* bytes = temp_files_.HeldBytes(part.StoredPath);
+  if (!bytes) return;
   const std::string name = tuvora::mail::AttachmentScanName(scan.message_name, Separator(), part, message);
-  if (const std::string* bytes = temp_files_.HeldBytes(part.StoredPath)) {
-    ScanHeldAttachment(NewItem(name, std::string()).Get(), part.StoredPath, *bytes);
-  } else {
-    // The reader decoded the attachment into its file; it goes right after its scan.
-    const Ref<IFileInfoInternal> item = NewItem(name, Utf8ToAnsi(part.StoredPath));
-    const ReleasedAfterScan release{temp_files_, part.StoredPath};
-    if (current_notifier_) current_notifier_->AfterExtract(item.As<IFileInfo>().Get());
-    ScanItem(item.Get(), nullptr, ItemFileSize(item.Get(), nullptr));
-  }
+  ScanHeldAttachment(NewItem(name, std::string()).Get(), part.StoredPath, *bytes);
 }
 
 void TMessageFileType::ScanHeldAttachment(IFileInfoInternal* item, const std::string& stored_path,

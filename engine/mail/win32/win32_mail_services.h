@@ -40,8 +40,9 @@ class Win32TempFileService final : public TempFileService {
 // it is small (limits::kMaxHeldAttachmentBytes, and kMaxHeldAttachmentsBytes for all that are
 // held at once); past that it goes into its file as Win32TempFileService makes it (CREATE_NEW)
 // and on into it. The scan writes a held attachment into a file of its own only for the
-// attachment's scan, so however many attachments a message has, the temp folder holds a few
-// files, and Wine's lookup of each new name (which reads the folder) stays short.
+// attachment's scan, and scans one in its file as soon as it is decoded, so however many
+// attachments a message has, the temp folder holds a few files, and Wine's lookup of each new
+// name (which reads the folder) stays short.
 // Held names are reserved against the files of the folder and against one another.
 class HeldAttachmentFiles final : public TempFileService {
  public:
