@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -72,7 +73,37 @@ struct TMessageFileType::MailScan {
   std::unique_ptr<ReusedItemFile> bodies, text_parts;
 };
 
-TMessageFileType::TMessageFileType(const CategoryInfo& info, ScanContext& context) : TFileType(info, context) {}
+// The files of the attachments past the held bounds: each made with CREATE_NEW under the
+// reader's name for it and held from its making to its deletion, so the reader writes it, the
+// kernel reads it and it is deleted through the one handle.
+class TMessageFileType::AttachmentFiles final : public tuvora::mail::AttachmentFileStore {
+ public:
+  std::unique_ptr<tuvora::mail::ByteSink> Make(const std::string& full_path) override {
+    const std::string name = StoredFileName(full_path);
+    TempFile file(Utf8ToAnsi(full_path.substr(0, full_path.size() - name.size())), Utf8ToAnsi(name), "zarn",
+                  TempFile::Access::kWrite);
+    if (file.path().empty()) return nullptr;
+    auto sink = tuvora::mail::BlockSinkOver(file.WriteHandle());
+    files_[full_path] = std::move(file);
+    return sink;
+  }
+  void Remove(const std::string& full_path) override { files_.erase(full_path); }
+  // The file made for the attachment stored under `full_path`; nullptr when there is none.
+  TempFile* Find(const std::string& full_path) {
+    const auto found = files_.find(full_path);
+    return found == files_.end() ? nullptr : &found->second;
+  }
+
+ private:
+  std::map<std::string, TempFile> files_;
+};
+
+TMessageFileType::TMessageFileType(const CategoryInfo& info, ScanContext& context)
+    : TFileType(info, context), attachment_files_(std::make_unique<AttachmentFiles>()) {
+  temp_files_.SetFileStore(attachment_files_.get());
+}
+
+TMessageFileType::~TMessageFileType() = default;
 
 const char* TMessageFileType::Separator() { return Context().settings->GetNameSeparator(); }
 
@@ -196,10 +227,11 @@ bool TMessageFileType::ScanDecodedAttachment(MailScan& scan, const TmIdMessage& 
   try {
     scan.message_name = MessageScanName(scan.object->GetName(), Separator(), message);
     const std::string name = tuvora::mail::AttachmentScanName(scan.message_name, Separator(), part, message);
-    const Ref<IFileInfoInternal> item = NewItem(name, Utf8ToAnsi(part.StoredPath));
+    TempFile* file = attachment_files_->Find(part.StoredPath);
+    const Ref<IFileInfoInternal> item = NewItem(name, file ? file->path() : Utf8ToAnsi(part.StoredPath));
     const ReleasedAfterScan release{temp_files_, part.StoredPath};
     if (current_notifier_) current_notifier_->AfterExtract(item.As<IFileInfo>().Get());
-    ScanItem(item.Get(), nullptr, ItemFileSize(item.Get(), nullptr));
+    ScanItem(item.Get(), file, ItemFileSize(item.Get(), file));
   } catch (...) {
     // The reader takes every failure of a part as its own: carry the fault past it.
     notifier_fault_ = std::current_exception();

@@ -10,7 +10,8 @@
 // Every item's file is read through the handle the category holds on it. An
 // attachment past the bounds of what is held (limits::kMaxHeldAttachmentBytes,
 // kMaxHeldAttachmentsBytes) is scanned as soon as the reader has decoded it
-// into its file, before the message's other items, and its file deleted then:
+// into its file (made with CREATE_NEW and held, like every item's, from its
+// making to its deletion), before the message's other items, and deleted then:
 // the temp folder holds a few files however many attachments a message has
 // and whatever their sizes.
 //
@@ -31,6 +32,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -44,11 +46,13 @@ namespace zarnkit {
 class TMessageFileType final : public TFileType {
  public:
   TMessageFileType(const CategoryInfo& info, ScanContext& context);
+  ~TMessageFileType() override;
 
   void STDMETHODCALLTYPE Scan(IFileInfoInternal* object, uint8_t file_type, IZarnNotifier* notifier) override;
 
  private:
   struct MailScan;
+  class AttachmentFiles;
 
   void ReadMailFile(MailScan& scan);
   void ScanMessage(MailScan& scan, const tuvora::mail::TmIdMessage& message);
@@ -79,6 +83,7 @@ class TMessageFileType final : public TFileType {
   // Temp files holding undecoded message text: scanned by their records only.
   std::set<std::string> undecoded_items_;
   tuvora::mail::Win32FileOpener files_;
+  std::unique_ptr<AttachmentFiles> attachment_files_;
   tuvora::mail::HeldAttachmentFiles temp_files_;
   tuvora::mail::Win32TimeZone time_zone_;
 };

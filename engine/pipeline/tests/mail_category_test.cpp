@@ -313,7 +313,10 @@ TEST_F(MailCategoryTest, AttachmentsPastTheHeldBoundsAreScannedAsTheyAreDecodedA
     notifier = MakeCounted<MailNotifier>();
     notifier->watched_folder = temp.path();
     const std::string path = WriteMail(AttachmentsMessage(row.attachments));
+    Kernel().held_detections = 0;
     Scan(path);
+    // The text part and every attachment were read through the handle held on their files.
+    EXPECT_EQ(Kernel().held_detections, static_cast<int>(row.attachments.size() + 1));
     const std::string message = MessageName(path, "many@attachments", "many");
     // Each attachment was handed over once, holding its own bytes.
     std::map<std::string, std::string> extracted;
