@@ -5,7 +5,7 @@
 // attachments ("MAIL" temp file), each text part
 // ("BODY" temp file, named ...part<i>) and each attachment (the reader's
 // decoded bytes: held in memory while small and written into a file of the
-// attachment's own name only for its scan, else the reader's file). The mail
+// attachment's own name only for its scan, else the file it is decoded into). The mail
 // file is marked "Plain Mail" with container flag 8; its items carry flag 4.
 // Every item's file is read through the handle the category holds on it. An
 // attachment past the bounds of what is held (limits::kMaxHeldAttachmentBytes,
