@@ -5,12 +5,14 @@
 // and entries that share one local header are unpacked once, for the first of them.
 //
 // The archive is read as unzip reads it: the end record is found from the end, and bytes put
-// before the archive (a stub, text, another archive) shift every offset the directory gives.
+// before the archive (a stub, text, another archive) shift every offset the directory gives,
+// when a directory record lies at the shifted place (else the offsets stand as they are).
 // What an extractor would hand its user is read or refused with a reason, never passed over:
 // an entry is read as its local header describes it where the directory says less (another
 // method, no size for bytes that hold data), a folder entry that holds bytes is a member, and
-// entries only a local header names (before, between or after the listed ones) are members
-// too. A split archive (name.z01, name.z02, ..., name.zip) is read across its parts.
+// entries only a local header names, anywhere in the file (before, between or after the
+// listed ones, in archives before or after the one whose directory is read), are members too.
+// A split archive (name.z01, name.z02, ..., name.zip) is read across its parts.
 #pragma once
 
 #include <cstdint>

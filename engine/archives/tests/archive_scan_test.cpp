@@ -874,8 +874,9 @@ ContainerScan ScanContainer(ArchiveScanTest& t, const std::string& name, const s
 }
 
 // The ZIPs and ARJ volumes an outside client made: a folder entry holding bytes, bytes before
-// the archive, a directory that says another method or no size, two archives back to back, a
-// split archive and a member continued over volumes. Whatever unzip, 7z, bsdtar or arj x hands
+// the archive (before ZIP64 end records too), a directory that says another method or no size,
+// two archives back to back (the second one's directory where the first one's lies too), a split
+// archive and a member continued over volumes. Whatever unzip, 7z, bsdtar or arj x hands
 // its user from them is scanned as those very bytes, or reported unread.
 TEST_F(ArchiveScanTest, WhatTheReferenceExtractorsHandTheirUserIsReadOrReportedUnread) {
   const auto reference = test::ReferenceExtractions();
@@ -886,7 +887,8 @@ TEST_F(ArchiveScanTest, WhatTheReferenceExtractorsHandTheirUserIsReadOrReportedU
   };
   const Case cases[] = {
       {"folder-data.zip", {}}, {"byte-before.zip", {}}, {"text-before.zip", {}}, {"method.zip", {}},
-      {"size0.zip", {}},       {"hidden.zip", {}},      {"twice.zip", {}},       {"split.zip", {"split.z01"}},
+      {"size0.zip", {}},       {"hidden.zip", {}},      {"twice.zip", {}},       {"same-offset.zip", {}},
+      {"zip64-before.zip", {}}, {"split.zip", {"split.z01"}},
       {"vol.arj", {"vol.a01", "vol.a02"}},
   };
   for (const Case& c : cases) {
