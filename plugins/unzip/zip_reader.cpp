@@ -354,10 +354,12 @@ class DirectoryReader {
       disks_.disks.back() = {true, 0, source_.Size()};
     }
     if (!split_) shift_ = Shift(source_, end_);
+    // A split archive whose directory lies on parts that are not there names no member.
     const auto directory = Place(end_.directory_disk, end_.directory_offset);
-    if (!directory) return Result::kBadArchive;
+    if (!directory) return split_ ? Result::kMissingPart : Result::kBadArchive;
     directory_start_ = *directory;
     const std::uint64_t directory_end = directory_start_ + end_.directory_size;
+    if (!OnPresentParts(end_.directory_disk, directory_end)) return Result::kMissingPart;
     if (directory_end < directory_start_ || directory_end > source_.Size()) return Result::kBadArchive;
     spans_.push_back({directory_start_, directory_end});
     spans_.push_back({std::min(end_.directory_end, end_.position), end_.end});
@@ -689,13 +691,14 @@ bool IsZipFromEnd(reader::Source& source) {
       }))
     return false;
   if (end->entries == 0) return false;
-  std::uint64_t at = end->directory_offset;
-  if (end->disk == 0) {
-    at += Shift(source, *end);
-  } else if (end->directory_disk != end->disk) {
-    return false;  // the directory starts on an earlier part: nothing here to check it by
-  }
-  return reader::ReadLe32(source, at) == kCentralSignature;
+  if (end->disk == 0) return reader::ReadLe32(source, end->directory_offset + Shift(source, *end)) == kCentralSignature;
+  if (end->disk > limits::kMaxZipParts || end->directory_disk > end->disk) return false;
+  if (end->directory_disk == end->disk) return reader::ReadLe32(source, end->directory_offset) == kCentralSignature;
+  // The directory starts on an earlier part (a split archive of many members): what of it lies
+  // on this last part begins it, as no writer splits a record over two parts, and ends where
+  // the end records begin.
+  return end->directory_end <= end->directory_size &&
+         (end->directory_end == 0 || reader::ReadLe32(source, 0) == kCentralSignature);
 }
 
 std::unique_ptr<reader::Source> OpenArchive(reader::FileSystem& files, const std::string& path, Disks& disks) {

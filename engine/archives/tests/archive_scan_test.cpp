@@ -875,9 +875,10 @@ ContainerScan ScanContainer(ArchiveScanTest& t, const std::string& name, const s
 
 // The ZIPs and ARJ volumes an outside client made: a folder entry holding bytes, bytes before
 // the archive (before ZIP64 end records too), a directory that says another method or no size,
-// two archives back to back (the second one's directory where the first one's lies too), a split
-// archive and a member continued over volumes. Whatever unzip, 7z, bsdtar or arj x hands
-// its user from them is scanned as those very bytes, or reported unread.
+// two archives back to back (the second one's directory where the first one's lies too), split
+// archives (one whose directory starts on an earlier part) and a member continued over volumes.
+// Whatever unzip, 7z, bsdtar or arj x hands its user from them is scanned as those very bytes,
+// or reported unread.
 TEST_F(ArchiveScanTest, WhatTheReferenceExtractorsHandTheirUserIsReadOrReportedUnread) {
   const auto reference = test::ReferenceExtractions();
   ASSERT_FALSE(reference.empty()) << "extracted.tsv is missing";
@@ -889,6 +890,7 @@ TEST_F(ArchiveScanTest, WhatTheReferenceExtractorsHandTheirUserIsReadOrReportedU
       {"folder-data.zip", {}}, {"byte-before.zip", {}}, {"text-before.zip", {}}, {"method.zip", {}},
       {"size0.zip", {}},       {"hidden.zip", {}},      {"twice.zip", {}},       {"same-offset.zip", {}},
       {"zip64-before.zip", {}}, {"split.zip", {"split.z01"}},
+      {"many-split.zip", {"many-split.z01", "many-split.z02"}},
       {"vol.arj", {"vol.a01", "vol.a02"}},
   };
   for (const Case& c : cases) {
@@ -923,6 +925,31 @@ TEST_F(ArchiveScanTest, ASplitZipsMemberOnAMissingPartIsReportedFromAPreviousVol
   EXPECT_EQ(scan.notifier->found, std::vector<std::string>{scan.path + "/eicar.com:EICAR-Test-File"});
   EXPECT_EQ(scan.seen.last_status.at("after.txt"), 0);
   EXPECT_EQ(Last(*scan.notifier.Get()), "AfterScan:" + scan.path + ":0");
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+// The last part of a split archive whose directory starts on an earlier part: without that
+// part no member can be named and the archive says so; with it, the members on the parts that
+// are there are read and those on the first part say where they are.
+TEST_F(ArchiveScanTest, ASplitZipWhoseDirectoryStartsOnAPartNotThereSaysSo) {
+  const ContainerScan alone = ScanContainer(*this, "many-split.zip");
+  EXPECT_EQ(alone.notifier->calls, (std::vector<std::string>{"BeforeScan:" + alone.path + ":0",
+                                                             "ContainerOpened:" + alone.path + ":1",
+                                                             "AfterScan:" + alone.path + ":-109"}));
+  const ContainerScan directory = ScanContainer(*this, "many-split.zip", {"many-split.z02"});
+  ASSERT_EQ(directory.seen.last_status.size(), 251u);
+  int missing = 0;
+  for (const auto& [member, status] : directory.seen.last_status) {
+    if (status == status::kMemberInPreviousVolume) {
+      ++missing;
+    } else {
+      EXPECT_EQ(status, member == "eicar.com" ? 1 : 0) << member;
+    }
+  }
+  EXPECT_GT(missing, 200);  // the members of the first part
+  EXPECT_EQ(directory.notifier->found, std::vector<std::string>{directory.path + "/eicar.com:EICAR-Test-File"});
+  EXPECT_EQ(Last(*directory.notifier.Get()), "AfterScan:" + directory.path + ":0");
+  DeleteFileW(copy.Path(L"many-split.z02").c_str());
   EXPECT_TRUE(TempFiles().empty());
 }
 
