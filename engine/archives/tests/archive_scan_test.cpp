@@ -133,8 +133,10 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-// A stand-in reader's code for an entry whose extraction faults (an access violation).
+// A stand-in reader's codes for an entry whose extraction faults (an access violation), and
+// for one whose header faults as it is read.
 constexpr std::int32_t kScriptFault = 999;
+constexpr std::int32_t kScriptHeaderFault = 998;
 
 struct RarLine {
   std::uint32_t flags = 0, attributes = 0x20, host = 2;
@@ -143,10 +145,9 @@ struct RarLine {
   std::int64_t size = -1;  // -1: the content's size
 };
 
-std::string RarScript(std::uint32_t archive_flags, const std::vector<RarLine>& lines) {
-  char head[64];
-  std::snprintf(head, sizeof(head), "RARSCRIPT %x\n", archive_flags);
-  std::string out = std::string("Rar!\x1A\x07\x00", 7) + head;
+// A stand-in reader's script: `head` (the format's mark, its magic word and flags), then a line
+// an entry.
+std::string Script(std::string out, const std::vector<RarLine>& lines) {
   for (const RarLine& l : lines) {
     char fields[96];
     std::snprintf(fields, sizeof(fields), "%x %x %u %lld ", l.flags, l.attributes, l.host,
@@ -155,6 +156,15 @@ std::string RarScript(std::uint32_t archive_flags, const std::vector<RarLine>& l
   }
   return out;
 }
+
+std::string RarScript(std::uint32_t archive_flags, const std::vector<RarLine>& lines) {
+  char head[64];
+  std::snprintf(head, sizeof(head), "RARSCRIPT %x\n", archive_flags);
+  return Script(std::string("Rar!\x1A\x07\x00", 7) + head, lines);
+}
+
+// The same script read through the ARJ reader's calls (the ARJ mark first).
+std::string ArjScript(const std::vector<RarLine>& lines) { return Script(std::string("\x60\xEA") + "ARJSCRIPT 0\n", lines); }
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -169,8 +179,11 @@ class ArchiveScanTest : public ::testing::Test {
  protected:
   // The RAR reader the engine loads as unrar.api.
   virtual const wchar_t* RarReader() const { return L"scripted_unrar.api"; }
+  // The ARJ reader the engine loads as unarj.api.
+  virtual const wchar_t* ArjReader() const { return L"unarj.api"; }
   void SetUp() override {
     copy.Copy(RarReader(), L"unrar.api");
+    copy.Copy(ArjReader(), L"unarj.api");
     CreateDirectoryW(copy.Path(L"tmp").c_str(), nullptr);
     engine = copy.Load();
     ASSERT_TRUE(engine);
@@ -989,6 +1002,32 @@ TEST_F(ArchiveScanTest, AFaultInTheReaderForOneMemberIsThatMembersErrorAndTheWal
   EXPECT_TRUE(TempFiles().empty());
 }
 
+// The stand-in in place of the ARJ reader too.
+class ScriptedArjScanTest : public ArchiveScanTest {
+ protected:
+  const wchar_t* ArjReader() const override { return L"scripted_unrar.api"; }
+};
+
+// A fault while the reader reads a header leaves the reader where no walk can go on from: the
+// members before it stand as read, the container says it was not read to its end, and the
+// request itself ends as usual.
+TEST_F(ScriptedArjScanTest, AFaultWhileTheReaderReadsAHeaderEndsTheWalkAndTheContainerSaysSo) {
+  const std::vector<RarLine> lines = {{0, 0x20, 2, "eicar.com", AntivirusTestFile()},
+                                      {0, 0x20, 2, "faults.txt", "never read", kScriptHeaderFault},
+                                      {0, 0x20, 2, "after.txt", "after"}};
+  for (const auto& [file, bytes] : {std::pair<const wchar_t*, std::string>{L"header-fault.arj", ArjScript(lines)},
+                                    {L"header-fault.rar", RarScript(0, lines)}}) {
+    SCOPED_TRACE(Narrow(file));
+    const std::string path = Write(file, bytes);
+    const auto n = Scan(path);
+    EXPECT_EQ(n->found, std::vector<std::string>{path + "/eicar.com:EICAR-Test-File"});
+    EXPECT_TRUE(n->About(path + "/faults.txt").empty());
+    EXPECT_TRUE(n->About(path + "/after.txt").empty());
+    EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":" + std::to_string(status::kContainerDamaged));
+  }
+  EXPECT_TRUE(TempFiles().empty());
+}
+
 // The shipped RAR reader in place of the stand-in.
 class RealRarScanTest : public ArchiveScanTest {
  protected:
@@ -1094,16 +1133,32 @@ TEST_F(RealRarScanTest, AFolderEntryThatHoldsBytesIsScanned) {
 }
 
 // A volume set is walked across its volumes, as the reader follows them through the volume
-// callback: the members that begin in later volumes are reported too, not only the first.
+// callback: the member that runs from the first volume into the next ones and the one that
+// begins in a later volume are both read as their bytes. No tool here unpacks these volumes
+// (bsdtar reads the first one alone and writes other bytes), so the bytes are held to the
+// sizes and CRC-32s the archive's headers give, as `7z l -slt` lists them.
 TEST_F(RealRarScanTest, AVolumeSetIsWalkedAcrossItsVolumes) {
   const std::string path = test::FixtureFolder("archives") + "rar5_multiarchive.part01.rar";
-  const auto n = Scan(path);
-  for (const char* member : {"bsdcat_test", "bsdtar_test"}) {
-    const auto about = n->About(path + "/home\\antek\\temp\\build\\unrar5\\libarchive\\bin\\" + member);
-    ASSERT_FALSE(about.empty()) << member;
-    EXPECT_EQ(about.back().rfind("AfterScan:", 0), 0u) << member;
+  auto n = MakeCounted<ArchiveNotifier>();
+  std::map<std::string, std::pair<std::size_t, std::uint32_t>> scanned;  // size and CRC-32 by member name
+  n->on_member_scan = [&](IFileInfo* o) {
+    const std::vector<std::uint8_t> bytes = test::ReadSharedBytes(AnsiToWide(test::PathOf(o)));
+    scanned[o->GetName()] = {bytes.size(), static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())))};
+  };
+  EXPECT_EQ(engine->ScanFile(path.c_str(), n.Get()), answer::kDone);
+  const std::string inside = path + "/home\\antek\\temp\\build\\unrar5\\libarchive\\bin\\";
+  struct Listed {
+    const char* member;
+    std::size_t size;
+    std::uint32_t crc;
+  };
+  for (const Listed& m : {Listed{"bsdcat_test", 144608, 0x35277473}, Listed{"bsdtar_test", 365672, 0xE59665F8}}) {
+    SCOPED_TRACE(m.member);
+    EXPECT_EQ(n->About(inside + m.member),
+              (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:0", "BeforeScan:0", "AfterScan:0"}));
+    EXPECT_EQ(scanned[inside + m.member], std::make_pair(m.size, m.crc));
   }
-  EXPECT_EQ(Last(*n.Get()).rfind("AfterScan:" + path + ":", 0), 0u);
+  EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
   EXPECT_TRUE(TempFiles().empty());
 }
 
