@@ -630,7 +630,8 @@ class DirectoryReader {
           if (const auto crc = reader::ReadLe32(source_, end + (signed_form ? 4 : 0))) entry.crc = *crc;
         }
       }
-      if (unreadable == Result::kOk && (end < local->data || end > to)) unreadable = Result::kBadArchive;  // runs into what follows
+      // A member that runs into what follows cannot be read as it lies.
+      if (unreadable == Result::kOk && (end < local->data || end > to)) unreadable = Result::kBadArchive;
       if (unreadable != Result::kOk) {
         // A header the walk came to is a member it cannot read; one found among other bytes
         // may be such bytes.

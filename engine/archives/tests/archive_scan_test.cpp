@@ -164,7 +164,9 @@ std::string RarScript(std::uint32_t archive_flags, const std::vector<RarLine>& l
 }
 
 // The same script read through the ARJ reader's calls (the ARJ mark first).
-std::string ArjScript(const std::vector<RarLine>& lines) { return Script(std::string("\x60\xEA") + "ARJSCRIPT 0\n", lines); }
+std::string ArjScript(const std::vector<RarLine>& lines) {
+  return Script(std::string("\x60\xEA") + "ARJSCRIPT 0\n", lines);
+}
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -1143,7 +1145,8 @@ TEST_F(RealRarScanTest, AVolumeSetIsWalkedAcrossItsVolumes) {
   std::map<std::string, std::pair<std::size_t, std::uint32_t>> scanned;  // size and CRC-32 by member name
   n->on_member_scan = [&](IFileInfo* o) {
     const std::vector<std::uint8_t> bytes = test::ReadSharedBytes(AnsiToWide(test::PathOf(o)));
-    scanned[o->GetName()] = {bytes.size(), static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())))};
+    const auto crc = static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+    scanned[o->GetName()] = {bytes.size(), crc};
   };
   EXPECT_EQ(engine->ScanFile(path.c_str(), n.Get()), answer::kDone);
   const std::string inside = path + "/home\\antek\\temp\\build\\unrar5\\libarchive\\bin\\";
