@@ -1181,6 +1181,22 @@ TEST_F(RealRarScanTest, DecliningAMemberOfASolidArchiveStillScansTheRest) {
   EXPECT_TRUE(TempFiles().empty());
 }
 
+// RAR 2.9's strongest setting packs text with PPMd: those members are read and scanned like
+// any other, not reported as an unsupported method.
+TEST_F(RealRarScanTest, PpmdCompressedMembersAreReadAndScanned) {
+  const std::string path = test::FixtureFolder("archives") + "rar_compress_best.rar";
+  auto n = Scan(path);
+  for (std::string& call : n->calls) std::replace(call.begin(), call.end(), '\\', '/');
+  const std::vector<std::string> scanned = {"BeforeExtract:0", "AfterExtract:0", "BeforeScan:0", "AfterScan:0"};
+  for (const char* member : {"LibarchiveAddingTest.html", "testdir/LibarchiveAddingTest.html", "testdir/test.txt"}) {
+    std::string key = path + "/" + member;
+    std::replace(key.begin(), key.end(), '\\', '/');
+    EXPECT_EQ(n->About(key), scanned) << member;
+  }
+  EXPECT_EQ(Last(*n.Get()).substr(Last(*n.Get()).rfind(':')), ":0");
+  EXPECT_TRUE(TempFiles().empty());
+}
+
 // Every member bsdtar extracted cleanly from a fixture RAR (MANIFEST.tsv; ASCII names, no
 // links) is reported by the walk and ends with its own AfterScan; every RAR ends its report.
 // Where bsdtar names a member otherwise, the name the reader gives is used: bsdtar adds a
