@@ -26,7 +26,7 @@ while read -r archive member _; do
   perf record -q -o "$data" -- "$build/bin/unrar_bench" profile "$archive" "$member" >/dev/null 2>&1 || { rm -f "$data"; continue; }
   echo "our time on $archive:$member, by function:"
   # The first eight functions; sed reads on to the end, so no stage dies of a closed pipe.
-  perf report -i "$data" --stdio --no-children --sort symbol 2>/dev/null | grep -E '^ +[0-9.]+%' |
+  perf report -i "$data" --stdio --no-children --sort symbol 2>/dev/null | { grep -E '^ +[0-9.]+%' || true; } |
     sed -n 's/[[:space:]]*-[[:space:]]*-[[:space:]]*$//; 1,8p'
   rm -f "$data"
 done < <(awk 'NR > 1 && $3 ~ /^[0-9]+$/ && $4 ~ /^[0-9.]+$/ { print $1, $2 }' <<<"$out")

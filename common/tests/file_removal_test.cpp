@@ -211,7 +211,7 @@ TEST_F(FileRemovalTest, AFileWrittenIsRenamedThroughItsHandleAndNeverPlacesWhatA
     if (row.placed == Placement::kPlaced) {
       EXPECT_EQ(Bytes(target), "fetched");
       EXPECT_FALSE(FileExists(part));
-    } else if (!row.swap) {
+    } else {
       EXPECT_EQ(Bytes(target), "old copy");
     }
     // Whatever stands at either name now goes, the outside file never with it.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <fstream>
@@ -86,7 +87,7 @@ inline void RemoveTree(const std::wstring& folder) {
 }
 
 // A fresh folder under the system's temporary folder, removed with the object.
-// The ANSI names of the files (not folders) in a folder (path ending with a backslash).
+// The ANSI names of the files (not folders) in a folder (path ending with a backslash), sorted.
 inline std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA found;
@@ -96,6 +97,7 @@ inline std::vector<std::string> FilesIn(const std::string& folder) {
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
   } while (FindNextFileA(search, &found));
   FindClose(search);
+  std::sort(names.begin(), names.end());
   return names;
 }
 

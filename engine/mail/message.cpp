@@ -359,9 +359,13 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessage::StoreAttachmentPart(TmIdMessage
   if (part_result != 0) {
     services_.temp_files->Remove(name);
     if (part_result != kMailStorePartFailed) return nullptr;
-  } else if (file_name.malformed) {
-    // The file name's encoded word was malformed: the attachment stays, the read says so.
-    part_result = kMailStorePartFailed;
+    return next;
+  }
+  // The file name's encoded word was malformed: the attachment stays, the read says so.
+  if (file_name.malformed) part_result = kMailStorePartFailed;
+  if (AttachmentStored && !AttachmentStored(static_cast<const TmIdAttachment&>(*MessageParts.back()))) {
+    part_result = kMailCancelled;
+    return nullptr;
   }
   return next;
 }

@@ -91,6 +91,10 @@ class TmIdMessage {
 
   // Cancel query (sender, status, need_cancel): answering 1 cancels the read.
   std::function<void(const void* sender, int status, int& need_cancel)> MessageCodeNotify;
+  // Told of each attachment once it is stored among MessageParts (its file closed), before
+  // the next part is read: the caller may scan it and let its file go at once. Answering
+  // false cancels the read.
+  std::function<bool(const TmIdAttachment& attachment)> AttachmentStored;
 
   std::vector<std::string> Body;
   std::string CharSet;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -72,7 +73,37 @@ struct TMessageFileType::MailScan {
   std::unique_ptr<ReusedItemFile> bodies, text_parts;
 };
 
-TMessageFileType::TMessageFileType(const CategoryInfo& info, ScanContext& context) : TFileType(info, context) {}
+// The files of the attachments past the held bounds: each made with CREATE_NEW under the
+// reader's name for it and held from its making to its deletion, so the reader writes it, the
+// kernel reads it and it is deleted through the one handle.
+class TMessageFileType::AttachmentFiles final : public tuvora::mail::AttachmentFileStore {
+ public:
+  std::unique_ptr<tuvora::mail::ByteSink> Make(const std::string& full_path) override {
+    const std::string name = StoredFileName(full_path);
+    TempFile file(Utf8ToAnsi(full_path.substr(0, full_path.size() - name.size())), Utf8ToAnsi(name), "zarn",
+                  TempFile::Access::kWrite);
+    if (file.path().empty()) return nullptr;
+    auto sink = tuvora::mail::BlockSinkOver(file.WriteHandle());
+    files_[full_path] = std::move(file);
+    return sink;
+  }
+  void Remove(const std::string& full_path) override { files_.erase(full_path); }
+  // The file made for the attachment stored under `full_path`; nullptr when there is none.
+  TempFile* Find(const std::string& full_path) {
+    const auto found = files_.find(full_path);
+    return found == files_.end() ? nullptr : &found->second;
+  }
+
+ private:
+  std::map<std::string, TempFile> files_;
+};
+
+TMessageFileType::TMessageFileType(const CategoryInfo& info, ScanContext& context)
+    : TFileType(info, context), attachment_files_(std::make_unique<AttachmentFiles>()) {
+  temp_files_.SetFileStore(attachment_files_.get());
+}
+
+TMessageFileType::~TMessageFileType() = default;
 
 const char* TMessageFileType::Separator() { return Context().settings->GetNameSeparator(); }
 
@@ -131,6 +162,9 @@ void TMessageFileType::ReadMailFile(MailScan& scan) {
   using namespace tuvora::mail;
   TmIdMessage message(MailServices{&files_, &temp_files_, &time_zone_});
   message.MessageCodeNotify = [this](const void*, int, int& need_cancel) { MailCancelQuery(need_cancel); };
+  message.AttachmentStored = [this, &scan, &message](const TmIdAttachment& part) {
+    return ScanDecodedAttachment(scan, message, part);
+  };
   // Opened once for all its messages.
   std::unique_ptr<ByteSource> stream;
   try {
@@ -185,6 +219,27 @@ void TMessageFileType::ScanMessage(MailScan& scan, const TmIdMessage& message) {
   }
 }
 
+bool TMessageFileType::ScanDecodedAttachment(MailScan& scan, const TmIdMessage& message, const TmIdAttachment& part) {
+  // Held in memory: scanned in its turn after the message.
+  if (temp_files_.HeldBytes(part.StoredPath)) return true;
+  // In its file: scanned now and its file deleted, so the folder never gathers the files of a
+  // message's attachments (each new name Wine looks up reads the folder).
+  try {
+    scan.message_name = MessageScanName(scan.object->GetName(), Separator(), message);
+    const std::string name = tuvora::mail::AttachmentScanName(scan.message_name, Separator(), part, message);
+    TempFile* file = attachment_files_->Find(part.StoredPath);
+    const Ref<IFileInfoInternal> item = NewItem(name, file ? file->path() : Utf8ToAnsi(part.StoredPath));
+    const ReleasedAfterScan release{temp_files_, part.StoredPath};
+    if (current_notifier_) current_notifier_->AfterExtract(item.As<IFileInfo>().Get());
+    ScanItem(item.Get(), file, ItemFileSize(item.Get(), file));
+  } catch (...) {
+    // The reader takes every failure of a part as its own: carry the fault past it.
+    notifier_fault_ = std::current_exception();
+    return false;
+  }
+  return true;
+}
+
 void TMessageFileType::ScanMailLines(ReusedItemFile& file, const std::string& name,
                                      const std::vector<std::string>& lines) {
   const Ref<IFileInfoInternal> item = NewItem(name, file.Path());
@@ -212,16 +267,11 @@ void TMessageFileType::ExtractAndScan(IFileInfoInternal* item, HeldItemFile* fil
 
 void TMessageFileType::ScanMailAttachment(const MailScan& scan, const TmIdMessage& message,
                                           const TmIdAttachment& part) {
+  // One that went into its file was scanned as soon as it was decoded.
+  const std::string* bytes = temp_files_.HeldBytes(part.StoredPath);
+  if (!bytes) return;
   const std::string name = tuvora::mail::AttachmentScanName(scan.message_name, Separator(), part, message);
-  if (const std::string* bytes = temp_files_.HeldBytes(part.StoredPath)) {
-    ScanHeldAttachment(NewItem(name, std::string()).Get(), part.StoredPath, *bytes);
-  } else {
-    // The reader decoded the attachment into its file; it goes right after its scan.
-    const Ref<IFileInfoInternal> item = NewItem(name, Utf8ToAnsi(part.StoredPath));
-    const ReleasedAfterScan release{temp_files_, part.StoredPath};
-    if (current_notifier_) current_notifier_->AfterExtract(item.As<IFileInfo>().Get());
-    ScanItem(item.Get(), nullptr, ItemFileSize(item.Get(), nullptr));
-  }
+  ScanHeldAttachment(NewItem(name, std::string()).Get(), part.StoredPath, *bytes);
 }
 
 void TMessageFileType::ScanHeldAttachment(IFileInfoInternal* item, const std::string& stored_path,

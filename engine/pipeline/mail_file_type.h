@@ -5,11 +5,15 @@
 // attachments ("MAIL" temp file), each text part
 // ("BODY" temp file, named ...part<i>) and each attachment (the reader's
 // decoded bytes: held in memory while small and written into a file of the
-// attachment's own name only for its scan, else the reader's file). The mail
+// attachment's own name only for its scan, else the file it is decoded into). The mail
 // file is marked "Plain Mail" with container flag 8; its items carry flag 4.
-// Every item's file is read through the handle the category holds on it, and an
-// attachment's file is deleted right after the attachment's scan: the temp
-// folder holds a few files however many attachments a message has.
+// Every item's file is read through the handle the category holds on it. An
+// attachment past the bounds of what is held (limits::kMaxHeldAttachmentBytes,
+// kMaxHeldAttachmentsBytes) is scanned as soon as the reader has decoded it
+// into its file (made with CREATE_NEW and held, like every item's, from its
+// making to its deletion), before the message's other items, and deleted then:
+// the temp folder holds a few files however many attachments a message has
+// and whatever their sizes.
 //
 // Nothing of a message escapes unscanned: a message that fails to read is
 // passed over to the next message when the mbox offset advances, and its raw
@@ -28,6 +32,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -41,18 +46,25 @@ namespace zarnkit {
 class TMessageFileType final : public TFileType {
  public:
   TMessageFileType(const CategoryInfo& info, ScanContext& context);
+  ~TMessageFileType() override;
 
   void STDMETHODCALLTYPE Scan(IFileInfoInternal* object, uint8_t file_type, IZarnNotifier* notifier) override;
 
  private:
   struct MailScan;
+  class AttachmentFiles;
 
   void ReadMailFile(MailScan& scan);
   void ScanMessage(MailScan& scan, const tuvora::mail::TmIdMessage& message);
   // The body or a text part, written into `file`, asked for with BeforeExtract first.
   void ScanMailLines(ReusedItemFile& file, const std::string& name, const std::vector<std::string>& lines);
+  // An attachment held in memory, after its message is read.
   void ScanMailAttachment(const MailScan& scan, const tuvora::mail::TmIdMessage& message,
                           const tuvora::mail::TmIdAttachment& part);
+  // The reader's word that an attachment is decoded: one in its file is scanned and deleted
+  // now. False (the read is cancelled) when the scan failed; the fault is kept for the caller.
+  bool ScanDecodedAttachment(MailScan& scan, const tuvora::mail::TmIdMessage& message,
+                             const tuvora::mail::TmIdAttachment& part);
   // Reports and scans an attachment held in memory from a file made for its scan alone.
   void ScanHeldAttachment(IFileInfoInternal* item, const std::string& stored_path, const std::string& bytes);
   // The raw bytes [start, end) of the mail file as one item under `name`.
@@ -71,6 +83,7 @@ class TMessageFileType final : public TFileType {
   // Temp files holding undecoded message text: scanned by their records only.
   std::set<std::string> undecoded_items_;
   tuvora::mail::Win32FileOpener files_;
+  std::unique_ptr<AttachmentFiles> attachment_files_;
   tuvora::mail::HeldAttachmentFiles temp_files_;
   tuvora::mail::Win32TimeZone time_zone_;
 };

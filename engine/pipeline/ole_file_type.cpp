@@ -259,11 +259,14 @@ void TOLEFileType::ScanMacroStorage(IFileInfoInternal* document, IZarnNotifier* 
     return;
   }
   if (!held.valid()) return;
-  // Opens the document by name again, taken only when it is the file held.
+  // Opens the document by name again, taken only when it is the file held. When the name leads
+  // to another file by then, a disinfection answers as for any file not the one scanned.
+  bool elsewhere = false;
   const auto reopen = [&](DWORD access, DWORD share) {
     tuvora::win32::KernelHandle file(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
     if (file.valid() && !tuvora::SameFile(file.get(), held.get())) {
       file.reset();
+      elsewhere = true;
       SetLastError(ERROR_FILE_NOT_FOUND);
     }
     return file;
@@ -271,22 +274,35 @@ void TOLEFileType::ScanMacroStorage(IFileInfoInternal* document, IZarnNotifier* 
   AttributeKeeper keeper(held.get());
   {
     const tuvora::win32::KernelHandle reader = reopen(GENERIC_READ, kShareAll);
+    if (disinfect && elsewhere) {
+      document->SetStatus(kernel_status::kNotTheFileNamed);
+      return;
+    }
     if (!keeper.read() || !reader.valid() || !IsStorageFile(reader.get())) return;
   }
   try {
     keeper.ArchiveOnly();
+    bool ask_kernel = false;
     {
       // Read-write with exclusive sharing: a document another program holds is not opened.
       const tuvora::win32::KernelHandle file = reopen(GENERIC_READ | GENERIC_WRITE, 0);
       if (!file.valid()) {
-        document->SetStatus(OpenFailureStatus(GetLastError()));
+        document->SetStatus(disinfect && elsewhere ? kernel_status::kNotTheFileNamed
+                                                   : OpenFailureStatus(GetLastError()));
         return;
       }
       HandleLockBytes bytes(file.get());
-      if (!WalkMacroStreams(document, notifier, mode, bytes)) return;
+      ask_kernel = WalkMacroStreams(document, notifier, mode, bytes);
     }
-    // The storages and their handle are closed: the file as changed (read through the held
-    // handle, its last write stamped) is the one the kernel checks next.
+    // The storages and their handle are closed. A removal is reported only while the name still
+    // leads to the file changed: a client may have put another file there meanwhile.
+    if (disinfect && document->GetStatus() == status::kClean && !reopen(FILE_READ_ATTRIBUTES, kShareAll).valid()) {
+      document->SetStatus(kernel_status::kNotTheFileNamed);
+      return;
+    }
+    if (!ask_kernel) return;
+    // The file as changed (read through the held handle, its last write stamped) is the one the
+    // kernel checks next.
     SignatureRecord record;
     document->GetRecord(&record);
     document->SetStatus(ExecDisinfectMethod(document->GetName(), record, IdentityOf(held.get())));

@@ -8,6 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zarnkit::reader::MemorySource source(tuvora::ByteView(data, size));
   zarnkit::zip::LooksLikeZip(source);
+  zarnkit::zip::IsZipFromEnd(source);
   zarnkit::zip::Directory directory;
   if (zarnkit::zip::ReadDirectory(source, directory) != zarnkit::zip::Result::kOk) return 0;
   for (const auto& entry : directory.entries) {

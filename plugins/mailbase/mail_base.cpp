@@ -85,13 +85,20 @@ class DbxReader final : public BaseReader {
       const std::uint32_t info = infos_[next_++];
       const Result read = ReadInfo(info, m);
       if (read == Result::kOk) return Result::kOk;
-      if (read != Result::kBadBase) return read;
-      // A damaged message-info object is passed over; the others are still there.
-      damaged_ = true;
+      // A damaged message-info object, or one past the end of a base cut short, is passed over;
+      // the others are still there.
+      if (read == Result::kBadBase) {
+        damaged_ = true;
+      } else if (read == Result::kReadError) {
+        cut_ = true;
+      } else {
+        return read;
+      }
     }
-    // Messages of damaged nodes or objects, or past a bound, were passed over: the base says so
-    // at its end.
+    // Messages of damaged nodes or objects, of what the base no longer holds, or past a bound,
+    // were passed over: the base says so at its end.
     if (limited_) return Result::kLimit;
+    if (cut_) return Result::kReadError;
     return damaged_ ? Result::kBadBase : Result::kEnd;
   }
 
@@ -133,6 +140,7 @@ class DbxReader final : public BaseReader {
     if (depth > limits::kMaxDbxTreeDepth) return Limited();
     if (!visited_.insert(node).second) return Damaged();
     std::uint8_t bytes[kNodeHeader];
+    if (PastEnd(node, sizeof(bytes))) return Cut();
     if (!source_.ReadAt(node, bytes, sizeof(bytes))) return Damaged();
     const ByteView head(bytes, sizeof(bytes));
     if (*head.Le32(0) != node) return Damaged();
@@ -143,8 +151,9 @@ class DbxReader final : public BaseReader {
     }
     for (std::uint32_t i = 0; i < entries; ++i) {
       std::uint8_t entry_bytes[kNodeEntry];
-      if (!source_.ReadAt(std::uint64_t{node} + kNodeHeader + i * kNodeEntry, entry_bytes, sizeof(entry_bytes)))
-        return Damaged();
+      const std::uint64_t entry_at = std::uint64_t{node} + kNodeHeader + i * kNodeEntry;
+      if (PastEnd(entry_at, sizeof(entry_bytes))) return Cut();
+      if (!source_.ReadAt(entry_at, entry_bytes, sizeof(entry_bytes))) return Damaged();
       const ByteView entry(entry_bytes, sizeof(entry_bytes));
       const std::uint32_t info = *entry.Le32(0);
       const std::uint32_t child = *entry.Le32(4);
@@ -165,6 +174,7 @@ class DbxReader final : public BaseReader {
   // the data behind the entries). Index 0: message number; index 4: first data block.
   Result ReadInfo(std::uint32_t info, Message& m) {
     std::uint8_t head_bytes[kInfoHeader];
+    if (PastEnd(info, sizeof(head_bytes))) return Result::kReadError;
     if (!source_.ReadAt(info, head_bytes, sizeof(head_bytes))) return Result::kBadBase;
     const ByteView head(head_bytes, sizeof(head_bytes));
     const std::uint32_t body_size = *head.Le32(4);
@@ -173,6 +183,7 @@ class DbxReader final : public BaseReader {
     if (*head.Le32(0) != info || count * 4u > body_size || body_size > limits::kMaxDbxInfoBytes)
       return Result::kBadBase;
     std::vector<std::uint8_t> bytes(body_size);
+    if (PastEnd(std::uint64_t{info} + kInfoHeader, body_size)) return Result::kReadError;
     if (!source_.ReadAt(std::uint64_t{info} + kInfoHeader, bytes.data(), body_size)) return Result::kBadBase;
     const ByteView body(bytes.data(), bytes.size());
     bool have_number = false, have_block = false;
@@ -198,6 +209,7 @@ class DbxReader final : public BaseReader {
     std::uint64_t total = 0;
     std::set<std::uint64_t> seen;
     for (std::uint64_t block = m.where; block != 0;) {
+      if (PastEnd(block, kBlockHeader)) return Result::kReadError;
       const auto head = seen.insert(block).second ? BlockAt(block) : std::nullopt;
       if (!head) return Result::kBadBase;
       total += head->length;
@@ -211,9 +223,17 @@ class DbxReader final : public BaseReader {
     return Result::kOk;
   }
 
+  // Whether `size` bytes at `at` lie past the end of the file: what a base cut short no longer
+  // holds.
+  bool PastEnd(std::uint64_t at, std::uint64_t size) const { return at > source_.Size() || size > source_.Size() - at; }
+
   // A node passed over with what hangs below it: the walk goes on, and the base says so.
   Result Damaged() {
     damaged_ = true;
+    return Result::kOk;
+  }
+  Result Cut() {
+    cut_ = true;
     return Result::kOk;
   }
   Result Limited() {
@@ -226,6 +246,7 @@ class DbxReader final : public BaseReader {
   std::set<std::uint32_t> visited_;
   std::size_t next_ = 0;
   bool damaged_ = false;
+  bool cut_ = false;  // something the base names lies past its end
   bool limited_ = false;
 };
 

@@ -30,6 +30,8 @@ constexpr std::size_t kChunk = 64 * 1024;
 
 struct EndRecord {
   std::uint64_t position = 0;  // of the end record in the file
+  std::uint64_t end = 0;       // where the end record and its comment end
+  std::uint64_t directory_end = 0;  // where the directory's records end: at the ZIP64 end record, if any
   std::uint64_t entries = 0;
   std::uint64_t directory_size = 0;
   std::uint64_t directory_offset = 0;  // on the directory's disk
@@ -49,6 +51,8 @@ std::optional<EndRecord> FindEnd(reader::Source& source) {
     if (bytes.Le32(at) != kEndSignature) continue;
     EndRecord end;
     end.position = size - tail_size + at;
+    end.end = std::min<std::uint64_t>(size, end.position + kEndSize + *bytes.Le16(at + 20));
+    end.directory_end = end.position;
     end.disk = *bytes.Le16(at + 4);
     end.directory_disk = *bytes.Le16(at + 6);
     end.entries = *bytes.Le16(at + 10);
@@ -60,7 +64,9 @@ std::optional<EndRecord> FindEnd(reader::Source& source) {
 }
 
 // The ZIP64 end record named by the locator just before the end record, when there is one.
-// The locator names its disk and its offset there; `at` maps the two into the source.
+// The locator names its disk and its offset there; `at` maps the two into the source. Bytes put
+// before the archive move the record from where the locator says: it is then the one writers
+// put just before the locator.
 template <typename Place>
 bool ApplyZip64End(reader::Source& source, EndRecord& end, Place at) {
   if (end.position < kLocatorSize) return true;
@@ -68,12 +74,16 @@ bool ApplyZip64End(reader::Source& source, EndRecord& end, Place at) {
   if (!source.ReadAt(end.position - kLocatorSize, locator.data(), locator.size())) return true;
   const ByteView l(locator.data(), locator.size());
   if (l.Le32(0) != kZip64LocatorSignature) return true;
-  const auto offset = at(*l.Le32(4), *l.Le(8, 8));
-  if (!offset) return false;
+  std::optional<std::uint64_t> offset = at(*l.Le32(4), *l.Le(8, 8));
+  if (!offset || reader::ReadLe32(source, *offset) != kZip64EndSignature) {
+    if (end.position < kLocatorSize + kZip64EndSize) return false;
+    offset = end.position - kLocatorSize - kZip64EndSize;
+  }
   std::array<std::uint8_t, kZip64EndSize> record{};
   if (!source.ReadAt(*offset, record.data(), record.size())) return false;
   const ByteView r(record.data(), record.size());
   if (r.Le32(0) != kZip64EndSignature) return false;
+  end.directory_end = *offset;
   end.disk = *r.Le32(16);
   end.directory_disk = *r.Le32(20);
   end.entries = *r.Le(32, 8);
@@ -82,15 +92,18 @@ bool ApplyZip64End(reader::Source& source, EndRecord& end, Place at) {
   return true;
 }
 
-// Where the directory lies in the source: at its offset, or, when that holds no directory
-// record, after the bytes put before the archive (a self-extracting stub, text, another
-// archive): the end record follows the directory, so the shift is what lies between.
+// Where the directory lies in the source, as unzip finds it: the directory ends where the end
+// records begin, so what lies between that place and the one the offsets give is the bytes put
+// before the archive (a self-extracting stub, text, another archive). The shifted place is
+// taken when a directory record is there; else the offset as it stands when one is there (an
+// archive followed by other bytes); else the shift (the directory then reads as damaged).
 std::uint64_t Shift(reader::Source& source, const EndRecord& end) {
-  if (end.directory_offset > end.position || end.directory_size > end.position - end.directory_offset ||
-      end.directory_offset + end.directory_size >= end.position)
+  if (end.directory_offset > end.directory_end || end.directory_size > end.directory_end - end.directory_offset)
     return 0;
+  const std::uint64_t shift = end.directory_end - end.directory_offset - end.directory_size;
+  if (shift == 0 || reader::ReadLe32(source, end.directory_offset + shift) == kCentralSignature) return shift;
   if (reader::ReadLe32(source, end.directory_offset) == kCentralSignature) return 0;
-  return end.position - end.directory_offset - end.directory_size;
+  return shift;
 }
 
 // The ZIP64 extra field replaces the 32-bit fields that hold all ones, in this order.
@@ -341,11 +354,15 @@ class DirectoryReader {
       disks_.disks.back() = {true, 0, source_.Size()};
     }
     if (!split_) shift_ = Shift(source_, end_);
+    // A split archive whose directory lies on parts that are not there names no member.
     const auto directory = Place(end_.directory_disk, end_.directory_offset);
-    if (!directory) return Result::kBadArchive;
+    if (!directory) return split_ ? Result::kMissingPart : Result::kBadArchive;
     directory_start_ = *directory;
     const std::uint64_t directory_end = directory_start_ + end_.directory_size;
+    if (!OnPresentParts(end_.directory_disk, directory_end)) return Result::kMissingPart;
     if (directory_end < directory_start_ || directory_end > source_.Size()) return Result::kBadArchive;
+    spans_.push_back({directory_start_, directory_end});
+    spans_.push_back({std::min(end_.directory_end, end_.position), end_.end});
     ReadCentral(directory_end);
     if (directory_.entries.empty() && end_.entries != 0) return Result::kBadArchive;
     ReadLocals();
@@ -510,10 +527,12 @@ class DirectoryReader {
     }
   }
 
-  // Members only a local header names: in the bytes before the first listed member (another
-  // archive put before this one), between listed members and after the last one, up to the
-  // directory. Each stretch is read header by header from its start, as a reader that does not
-  // use the directory reads it; what is not a local header ends the stretch.
+  // Members only a local header names, anywhere in the file: before the first listed member
+  // (another archive put before this one), between listed members, after the last one and
+  // after the directory and end records read (an archive that follows this one). Each stretch
+  // the listed members and those records leave is read header by header from its start, as a
+  // reader that does not use the directory reads it, past the directory and end records of
+  // other archives; what is none of these is passed over up to the next local header.
   void FindUnlisted() {
     std::sort(spans_.begin(), spans_.end());
     std::uint64_t covered = 0;
@@ -521,19 +540,71 @@ class DirectoryReader {
       if (begin > covered) WalkStretch(covered, begin);
       covered = std::max(covered, end);
     }
-    if (directory_start_ > covered) WalkStretch(covered, directory_start_);
+    if (source_.Size() > covered) WalkStretch(covered, source_.Size());
+  }
+
+  // Where the record at `at` that is not a member's ends (a directory record, an end record),
+  // within `to`; nullopt when there is none.
+  std::optional<std::uint64_t> AfterRecord(std::uint64_t at, std::uint64_t to) {
+    const auto signature = reader::ReadLe32(source_, at);
+    std::optional<std::uint64_t> length;
+    if (signature == kCentralSignature) {
+      const auto n = reader::ReadLe16(source_, at + 28), e = reader::ReadLe16(source_, at + 30),
+                 c = reader::ReadLe16(source_, at + 32);
+      if (n && e && c) length = kCentralSize + *n + *e + *c;
+    } else if (signature == kEndSignature) {
+      if (const auto comment = reader::ReadLe16(source_, at + 20)) length = kEndSize + *comment;
+    } else if (signature == kZip64EndSignature) {
+      if (const auto size = reader::ReadLe(source_, at + 4, 8); size && *size <= to) length = 12 + *size;
+    } else if (signature == kZip64LocatorSignature) {
+      length = kLocatorSize;
+    }
+    if (!length || *length > to - at) return std::nullopt;
+    return at + *length;
+  }
+
+  // The next local header signature in [at, to), or `to`.
+  std::uint64_t NextLocalSignature(std::uint64_t at, std::uint64_t to) {
+    std::vector<std::uint8_t> buffer;
+    while (to - at >= 4) {
+      buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, to - at)));
+      if (!source_.ReadAt(at, buffer.data(), buffer.size())) return to;
+      const ByteView bytes(buffer.data(), buffer.size());
+      for (std::size_t i = 0; i + 4 <= buffer.size(); ++i)
+        if (bytes.Le32(i) == kLocalSignature) return at + i;
+      at += buffer.size() - 3;  // a signature may straddle two reads
+    }
+    return to;
   }
 
   void WalkStretch(std::uint64_t at, const std::uint64_t to) {
-    while (to - at >= kLocalSize && directory_.entries.size() < limits::kMaxContainerMembers) {
+    bool chained = true;  // `at` follows a record read (false: a signature found among other bytes)
+    while (at < to && to - at >= 4) {
       const auto signature = reader::ReadLe32(source_, at);
       if (signature == kDescriptorSignature) {
         at = AfterDescriptor(source_, at, to);
         continue;
       }
-      if (signature != kLocalSignature) return;
+      if (signature != kLocalSignature) {
+        if (const auto after = AfterRecord(at, to)) {
+          at = *after;
+          chained = true;
+          continue;
+        }
+        at = NextLocalSignature(at + 1, to);
+        chained = false;
+        continue;
+      }
+      if (directory_.entries.size() >= limits::kMaxContainerMembers) {
+        directory_.truncated = true;
+        return;
+      }
       const auto local = ReadLocal(source_, at, true);
-      if (!local || local->data > to) return;
+      if (!local || local->data > to) {
+        at = NextLocalSignature(at + 1, to);  // not a header after all
+        chained = false;
+        continue;
+      }
       Entry entry;
       entry.listed = false;
       entry.name = local->name;
@@ -546,27 +617,36 @@ class DirectoryReader {
       entry.header_offset = at;
       entry.folder_marked = !entry.name.empty() && entry.name.back() == '/';
       std::uint64_t end = local->data + local->packed;
+      Result unreadable = Result::kOk;
       if (local->Descriptor() && local->packed == 0) {
         // The sizes follow the data: a deflate stream shows where it ends; stored bytes do not.
         const auto measured = entry.method == 8 ? Measure(local->data, to - local->data) : Measured{Result::kBadArchive};
-        if (measured.result != Result::kOk) {
-          Refuse(entry, measured.result, to - local->data);
-          return;
+        unreadable = measured.result;
+        if (unreadable == Result::kOk) {
+          entry.packed_size = measured.packed;
+          entry.unpacked_size = measured.produced;
+          end = local->data + measured.packed;
+          const bool signed_form = reader::ReadLe32(source_, end) == kDescriptorSignature;
+          if (const auto crc = reader::ReadLe32(source_, end + (signed_form ? 4 : 0))) entry.crc = *crc;
         }
-        entry.packed_size = measured.packed;
-        entry.unpacked_size = measured.produced;
-        end = local->data + measured.packed;
-        const bool signed_form = reader::ReadLe32(source_, end) == kDescriptorSignature;
-        if (const auto crc = reader::ReadLe32(source_, end + (signed_form ? 4 : 0))) entry.crc = *crc;
       }
-      if (end < local->data || end > to) {
-        Refuse(entry, Result::kBadArchive, to - local->data);  // runs into what follows
+      // A member that runs into what follows cannot be read as it lies.
+      if (unreadable == Result::kOk && (end < local->data || end > to)) unreadable = Result::kBadArchive;
+      if (unreadable != Result::kOk) {
+        // A header the walk came to is a member it cannot read; one found among other bytes
+        // may be such bytes.
+        if (!chained) {
+          at = NextLocalSignature(at + 1, to);
+          continue;
+        }
+        Refuse(entry, unreadable, to - local->data);
         return;
       }
       MeasureWhereUnsized(entry, local->data);
       if (local->Descriptor()) end = AfterDescriptor(source_, end, to);
       directory_.entries.push_back(std::move(entry));
       at = end;
+      chained = true;
     }
   }
 
@@ -612,13 +692,14 @@ bool IsZipFromEnd(reader::Source& source) {
       }))
     return false;
   if (end->entries == 0) return false;
-  std::uint64_t at = end->directory_offset;
-  if (end->disk == 0) {
-    at += Shift(source, *end);
-  } else if (end->directory_disk != end->disk) {
-    return false;  // the directory starts on an earlier part: nothing here to check it by
-  }
-  return reader::ReadLe32(source, at) == kCentralSignature;
+  if (end->disk == 0) return reader::ReadLe32(source, end->directory_offset + Shift(source, *end)) == kCentralSignature;
+  if (end->disk > limits::kMaxZipParts || end->directory_disk > end->disk) return false;
+  if (end->directory_disk == end->disk) return reader::ReadLe32(source, end->directory_offset) == kCentralSignature;
+  // The directory starts on an earlier part (a split archive of many members): what of it lies
+  // on this last part begins it, as no writer splits a record over two parts, and ends where
+  // the end records begin.
+  return end->directory_end <= end->directory_size &&
+         (end->directory_end == 0 || reader::ReadLe32(source, 0) == kCentralSignature);
 }
 
 std::unique_ptr<reader::Source> OpenArchive(reader::FileSystem& files, const std::string& path, Disks& disks) {

@@ -5,12 +5,15 @@
 // and entries that share one local header are unpacked once, for the first of them.
 //
 // The archive is read as unzip reads it: the end record is found from the end, and bytes put
-// before the archive (a stub, text, another archive) shift every offset the directory gives.
+// before the archive (a stub, text, another archive) shift every offset the directory gives,
+// when a directory record lies at the shifted place (else the offsets stand as they are).
 // What an extractor would hand its user is read or refused with a reason, never passed over:
 // an entry is read as its local header describes it where the directory says less (another
 // method, no size for bytes that hold data), a folder entry that holds bytes is a member, and
-// entries only a local header names (before, between or after the listed ones) are members
-// too. A split archive (name.z01, name.z02, ..., name.zip) is read across its parts.
+// entries only a local header names, anywhere in the file (before, between or after the
+// listed ones, in archives before or after the one whose directory is read), are members too.
+// A split archive (name.z01, name.z02, ..., name.zip) is read across its parts, its directory
+// too when it starts on an earlier part.
 #pragma once
 
 #include <cstdint>
@@ -71,8 +74,9 @@ struct Disks {
 bool LooksLikeZip(reader::Source& source);
 
 // Is this a ZIP archive found from its end only: an end record whose directory is where it
-// says (after the bytes before the archive), with at least one entry? For a file whose first
-// bytes give it no other type.
+// says (after the bytes before the archive), with at least one entry; or the last part of a
+// split archive whose directory starts on an earlier part and ends on this one? For a file
+// whose first bytes give it no other type.
 bool IsZipFromEnd(reader::Source& source);
 
 // The source of the archive at `path`: the file, or for the last part of a split archive the
@@ -82,7 +86,8 @@ std::unique_ptr<reader::Source> OpenArchive(reader::FileSystem& files, const std
 
 // Reads the whole central directory (up to the member bound, or up to a damaged record when
 // records before it were read), then the local headers. `disks`: as OpenArchive gave them;
-// without, the source is the archive's last disk alone.
+// without, the source is the archive's last disk alone. kMissingPart when the directory lies
+// on a part that is not there.
 Result ReadDirectory(reader::Source& source, Directory& directory, const Disks* disks = nullptr);
 
 // Unpacks one entry into sink: stored or deflate, CRC checked, bounded by the expansion bound.

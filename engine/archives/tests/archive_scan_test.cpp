@@ -133,8 +133,10 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-// A stand-in reader's code for an entry whose extraction faults (an access violation).
+// A stand-in reader's codes for an entry whose extraction faults (an access violation), and
+// for one whose header faults as it is read.
 constexpr std::int32_t kScriptFault = 999;
+constexpr std::int32_t kScriptHeaderFault = 998;
 
 struct RarLine {
   std::uint32_t flags = 0, attributes = 0x20, host = 2;
@@ -143,10 +145,9 @@ struct RarLine {
   std::int64_t size = -1;  // -1: the content's size
 };
 
-std::string RarScript(std::uint32_t archive_flags, const std::vector<RarLine>& lines) {
-  char head[64];
-  std::snprintf(head, sizeof(head), "RARSCRIPT %x\n", archive_flags);
-  std::string out = std::string("Rar!\x1A\x07\x00", 7) + head;
+// A stand-in reader's script: `head` (the format's mark, its magic word and flags), then a line
+// an entry.
+std::string Script(std::string out, const std::vector<RarLine>& lines) {
   for (const RarLine& l : lines) {
     char fields[96];
     std::snprintf(fields, sizeof(fields), "%x %x %u %lld ", l.flags, l.attributes, l.host,
@@ -154,6 +155,17 @@ std::string RarScript(std::uint32_t archive_flags, const std::vector<RarLine>& l
     out += fields + Hex(l.name) + " " + Hex(l.content) + " " + std::to_string(l.code) + "\n";
   }
   return out;
+}
+
+std::string RarScript(std::uint32_t archive_flags, const std::vector<RarLine>& lines) {
+  char head[64];
+  std::snprintf(head, sizeof(head), "RARSCRIPT %x\n", archive_flags);
+  return Script(std::string("Rar!\x1A\x07\x00", 7) + head, lines);
+}
+
+// The same script read through the ARJ reader's calls (the ARJ mark first).
+std::string ArjScript(const std::vector<RarLine>& lines) {
+  return Script(std::string("\x60\xEA") + "ARJSCRIPT 0\n", lines);
 }
 
 std::string FileText(const std::string& path) {
@@ -169,8 +181,11 @@ class ArchiveScanTest : public ::testing::Test {
  protected:
   // The RAR reader the engine loads as unrar.api.
   virtual const wchar_t* RarReader() const { return L"scripted_unrar.api"; }
+  // The ARJ reader the engine loads as unarj.api.
+  virtual const wchar_t* ArjReader() const { return L"unarj.api"; }
   void SetUp() override {
     copy.Copy(RarReader(), L"unrar.api");
+    copy.Copy(ArjReader(), L"unarj.api");
     CreateDirectoryW(copy.Path(L"tmp").c_str(), nullptr);
     engine = copy.Load();
     ASSERT_TRUE(engine);
@@ -874,9 +889,11 @@ ContainerScan ScanContainer(ArchiveScanTest& t, const std::string& name, const s
 }
 
 // The ZIPs and ARJ volumes an outside client made: a folder entry holding bytes, bytes before
-// the archive, a directory that says another method or no size, two archives back to back, a
-// split archive and a member continued over volumes. Whatever unzip, 7z, bsdtar or arj x hands
-// its user from them is scanned as those very bytes, or reported unread.
+// the archive (before ZIP64 end records too), a directory that says another method or no size,
+// two archives back to back (the second one's directory where the first one's lies too), split
+// archives (one whose directory starts on an earlier part) and a member continued over volumes.
+// Whatever unzip, 7z, bsdtar or arj x hands its user from them is scanned as those very bytes,
+// or reported unread.
 TEST_F(ArchiveScanTest, WhatTheReferenceExtractorsHandTheirUserIsReadOrReportedUnread) {
   const auto reference = test::ReferenceExtractions();
   ASSERT_FALSE(reference.empty()) << "extracted.tsv is missing";
@@ -886,7 +903,9 @@ TEST_F(ArchiveScanTest, WhatTheReferenceExtractorsHandTheirUserIsReadOrReportedU
   };
   const Case cases[] = {
       {"folder-data.zip", {}}, {"byte-before.zip", {}}, {"text-before.zip", {}}, {"method.zip", {}},
-      {"size0.zip", {}},       {"hidden.zip", {}},      {"twice.zip", {}},       {"split.zip", {"split.z01"}},
+      {"size0.zip", {}},       {"hidden.zip", {}},      {"twice.zip", {}},       {"same-offset.zip", {}},
+      {"zip64-before.zip", {}}, {"split.zip", {"split.z01"}},
+      {"many-split.zip", {"many-split.z01", "many-split.z02"}},
       {"vol.arj", {"vol.a01", "vol.a02"}},
   };
   for (const Case& c : cases) {
@@ -924,6 +943,31 @@ TEST_F(ArchiveScanTest, ASplitZipsMemberOnAMissingPartIsReportedFromAPreviousVol
   EXPECT_TRUE(TempFiles().empty());
 }
 
+// The last part of a split archive whose directory starts on an earlier part: without that
+// part no member can be named and the archive says so; with it, the members on the parts that
+// are there are read and those on the first part say where they are.
+TEST_F(ArchiveScanTest, ASplitZipWhoseDirectoryStartsOnAPartNotThereSaysSo) {
+  const ContainerScan alone = ScanContainer(*this, "many-split.zip");
+  EXPECT_EQ(alone.notifier->calls, (std::vector<std::string>{"BeforeScan:" + alone.path + ":0",
+                                                             "ContainerOpened:" + alone.path + ":1",
+                                                             "AfterScan:" + alone.path + ":-109"}));
+  const ContainerScan directory = ScanContainer(*this, "many-split.zip", {"many-split.z02"});
+  ASSERT_EQ(directory.seen.last_status.size(), 251u);
+  int missing = 0;
+  for (const auto& [member, status] : directory.seen.last_status) {
+    if (status == status::kMemberInPreviousVolume) {
+      ++missing;
+    } else {
+      EXPECT_EQ(status, member == "eicar.com" ? 1 : 0) << member;
+    }
+  }
+  EXPECT_GT(missing, 200);  // the members of the first part
+  EXPECT_EQ(directory.notifier->found, std::vector<std::string>{directory.path + "/eicar.com:EICAR-Test-File"});
+  EXPECT_EQ(Last(*directory.notifier.Get()), "AfterScan:" + directory.path + ":0");
+  DeleteFileW(copy.Path(L"many-split.z02").c_str());
+  EXPECT_TRUE(TempFiles().empty());
+}
+
 // A temp folder named without its final separator still holds the member files: none is
 // written beside it.
 TEST_F(ArchiveScanTest, ATempFolderWithoutItsFinalSeparatorStillHoldsTheMemberFiles) {
@@ -957,6 +1001,32 @@ TEST_F(ArchiveScanTest, AFaultInTheReaderForOneMemberIsThatMembersErrorAndTheWal
             (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:-110", "AfterScan:-110"}));
   EXPECT_EQ(n->found, std::vector<std::string>{path + "/eicar.com:EICAR-Test-File"});
   EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+// The stand-in in place of the ARJ reader too.
+class ScriptedArjScanTest : public ArchiveScanTest {
+ protected:
+  const wchar_t* ArjReader() const override { return L"scripted_unrar.api"; }
+};
+
+// A fault while the reader reads a header leaves the reader where no walk can go on from: the
+// members before it stand as read, the container says it was not read to its end, and the
+// request itself ends as usual.
+TEST_F(ScriptedArjScanTest, AFaultWhileTheReaderReadsAHeaderEndsTheWalkAndTheContainerSaysSo) {
+  const std::vector<RarLine> lines = {{0, 0x20, 2, "eicar.com", AntivirusTestFile()},
+                                      {0, 0x20, 2, "faults.txt", "never read", kScriptHeaderFault},
+                                      {0, 0x20, 2, "after.txt", "after"}};
+  for (const auto& [file, bytes] : {std::pair<const wchar_t*, std::string>{L"header-fault.arj", ArjScript(lines)},
+                                    {L"header-fault.rar", RarScript(0, lines)}}) {
+    SCOPED_TRACE(Narrow(file));
+    const std::string path = Write(file, bytes);
+    const auto n = Scan(path);
+    EXPECT_EQ(n->found, std::vector<std::string>{path + "/eicar.com:EICAR-Test-File"});
+    EXPECT_TRUE(n->About(path + "/faults.txt").empty());
+    EXPECT_TRUE(n->About(path + "/after.txt").empty());
+    EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":" + std::to_string(status::kContainerDamaged));
+  }
   EXPECT_TRUE(TempFiles().empty());
 }
 
@@ -1065,16 +1135,33 @@ TEST_F(RealRarScanTest, AFolderEntryThatHoldsBytesIsScanned) {
 }
 
 // A volume set is walked across its volumes, as the reader follows them through the volume
-// callback: the members that begin in later volumes are reported too, not only the first.
+// callback: the member that runs from the first volume into the next ones and the one that
+// begins in a later volume are both read as their bytes. No tool here unpacks these volumes
+// (bsdtar reads the first one alone and writes other bytes), so the bytes are held to the
+// sizes and CRC-32s the archive's headers give, as `7z l -slt` lists them.
 TEST_F(RealRarScanTest, AVolumeSetIsWalkedAcrossItsVolumes) {
   const std::string path = test::FixtureFolder("archives") + "rar5_multiarchive.part01.rar";
-  const auto n = Scan(path);
-  for (const char* member : {"bsdcat_test", "bsdtar_test"}) {
-    const auto about = n->About(path + "/home\\antek\\temp\\build\\unrar5\\libarchive\\bin\\" + member);
-    ASSERT_FALSE(about.empty()) << member;
-    EXPECT_EQ(about.back().rfind("AfterScan:", 0), 0u) << member;
+  auto n = MakeCounted<ArchiveNotifier>();
+  std::map<std::string, std::pair<std::size_t, std::uint32_t>> scanned;  // size and CRC-32 by member name
+  n->on_member_scan = [&](IFileInfo* o) {
+    const std::vector<std::uint8_t> bytes = test::ReadSharedBytes(AnsiToWide(test::PathOf(o)));
+    const auto crc = static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+    scanned[o->GetName()] = {bytes.size(), crc};
+  };
+  EXPECT_EQ(engine->ScanFile(path.c_str(), n.Get()), answer::kDone);
+  const std::string inside = path + "/home\\antek\\temp\\build\\unrar5\\libarchive\\bin\\";
+  struct Listed {
+    const char* member;
+    std::size_t size;
+    std::uint32_t crc;
+  };
+  for (const Listed& m : {Listed{"bsdcat_test", 144608, 0x35277473}, Listed{"bsdtar_test", 365672, 0xE59665F8}}) {
+    SCOPED_TRACE(m.member);
+    EXPECT_EQ(n->About(inside + m.member),
+              (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:0", "BeforeScan:0", "AfterScan:0"}));
+    EXPECT_EQ(scanned[inside + m.member], std::make_pair(m.size, m.crc));
   }
-  EXPECT_EQ(Last(*n.Get()).rfind("AfterScan:" + path + ":", 0), 0u);
+  EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
   EXPECT_TRUE(TempFiles().empty());
 }
 
@@ -1091,6 +1178,22 @@ TEST_F(RealRarScanTest, DecliningAMemberOfASolidArchiveStillScansTheRest) {
   EXPECT_EQ(n->About(path + "/test3.bin"),
             (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:-21", "AfterScan:-21"}));
   EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":0");
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+// RAR 2.9's strongest setting packs text with PPMd: those members are read and scanned like
+// any other, not reported as an unsupported method.
+TEST_F(RealRarScanTest, PpmdCompressedMembersAreReadAndScanned) {
+  const std::string path = test::FixtureFolder("archives") + "rar_compress_best.rar";
+  auto n = Scan(path);
+  for (std::string& call : n->calls) std::replace(call.begin(), call.end(), '\\', '/');
+  const std::vector<std::string> scanned = {"BeforeExtract:0", "AfterExtract:0", "BeforeScan:0", "AfterScan:0"};
+  for (const char* member : {"LibarchiveAddingTest.html", "testdir/LibarchiveAddingTest.html", "testdir/test.txt"}) {
+    std::string key = path + "/" + member;
+    std::replace(key.begin(), key.end(), '\\', '/');
+    EXPECT_EQ(n->About(key), scanned) << member;
+  }
+  EXPECT_EQ(Last(*n.Get()).substr(Last(*n.Get()).rfind(':')), ":0");
   EXPECT_TRUE(TempFiles().empty());
 }
 

@@ -205,6 +205,7 @@ TEST_F(CabinetScanTest, AMemberDatedAfterFourInTheAfternoonKeepsItsDate) {
   const std::uint32_t date = (2010 - 1980) << 9 | 12 << 5 | 17, time = 20 << 11 | 42 << 5 | 12 / 2;
   ASSERT_EQ(n.seen->dates.count(cab + "/dir1\\file1"), 1u);
   EXPECT_EQ(n.seen->dates[cab + "/dir1\\file1"], date << 16 | time);
+  EXPECT_TRUE(TempEmpty());
 }
 
 TEST_F(CabinetScanTest, AMissingNextCabinetEndsTheMemberWithBadDataAndTheWalkClean) {
@@ -325,7 +326,9 @@ TEST_F(CabinetScanTest, ACabinetCutAnywhereReportsEveryMemberItNamesAndSaysItIsD
 TEST_F(CabinetScanTest, WithoutItsTempFolderEveryMemberIsReportedAsNotWritten) {
   settings->SetTempFolder(Narrow(copy.Path(L"no such folder\\")).c_str());
   const std::string cab = Place(Narrow(ModuleFolder()) + "testdata\\cab\\eicar.cab", "no-temp.cab");
+  const std::vector<std::string> beside = test::FilesIn(Narrow(copy.Path(L"")));
   const auto n = Scan(cab);
+  EXPECT_EQ(test::FilesIn(Narrow(copy.Path(L""))), beside);  // nothing written beside the folder either
   for (const char* member : {"before.txt", "eicar.com"})
     EXPECT_EQ(n->About(cab + "/" + member),
               (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:-114", "AfterScan:-114"}))

@@ -122,11 +122,12 @@ TEST_F(MailBaseScanTest, OutlookExpressFilesThatAreNotMessageBasesAreRefusedUnop
     const auto n = Scan(path);
     EXPECT_EQ(n->calls, (std::vector<std::string>{"BeforeScan:" + path + ":0", "ContainerOpened:" + path + ":0",
                                                   "AfterScan:" + path + ":-21"}));
+    EXPECT_TRUE(TempEmpty());
   }
 }
 
 // Only a base read to its own end is clean: a truncated one is walked as far as it goes and
-// says it is damaged.
+// says it was cut short.
 TEST_F(MailBaseScanTest, EveryGeneratedBaseIsWalkedToItsEndAndLeavesNothingBehind) {
   for (const Kind& k : kKinds) {
     for (const char* form : {"many", "truncated"}) {
@@ -137,7 +138,7 @@ TEST_F(MailBaseScanTest, EveryGeneratedBaseIsWalkedToItsEndAndLeavesNothingBehin
       if (std::string(form) == "many") {
         EXPECT_EQ(n->calls.back(), "AfterScan:" + base + ":0");
       } else {
-        EXPECT_EQ(n->calls.back().rfind("AfterScan:" + base + ":-1", 0), 0u) << n->calls.back();
+        EXPECT_EQ(n->calls.back(), "AfterScan:" + base + ":" + std::to_string(status::kContainerReadError));
       }
       // The base's own members ("<base>/xxxxxxxx.MSG"), not the parts of each message.
       const std::string prefix = "AfterExtract:" + base + "/";
@@ -192,7 +193,9 @@ TEST_F(MailBaseScanTest, WithoutItsTempFolderEveryMessageIsReportedAsNotWritten)
   for (const Kind& k : kKinds) {
     SCOPED_TRACE(k.extension);
     const std::string base = Place(std::string("edge.") + k.extension, std::string("NoTemp.") + k.extension);
+    const std::vector<std::string> beside = test::FilesIn(Narrow(copy.Path(L"")));
     const auto n = Scan(base);
+    EXPECT_EQ(test::FilesIn(Narrow(copy.Path(L""))), beside);  // nothing written beside the folder either
     for (const char* name : {"00000019", "0000001a", "0000001c"})
       EXPECT_EQ(n->About(base + "/" + name + ".MSG"),
                 (std::vector<std::string>{"BeforeExtract:0", "AfterExtract:-114", "AfterScan:-114"}))

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Makes the containers of the container tests that an extractor opens and hands to its user,
-with the independent writers Debian ships: Python's zipfile, Info-ZIP zip (a split archive), arj
-(a member continued over volumes) and gcab (cabinets). Where no writer makes a case, a written
-archive is changed in the one field the case is about, at the offsets the published formats give.
+with the independent writers Debian ships: Python's zipfile, Info-ZIP zip (split archives, ZIP64
+records), arj (a member continued over volumes) and gcab (cabinets). Where no writer makes a
+case, a written archive is changed in the one field the case is about, at the offsets the
+published formats give.
 Every archive holds the anti-virus test file (written here from its standard string, never kept in
 the source tree) as eicar.com, so a test sees that its bytes were read, and a plain after.txt.
 
@@ -14,7 +15,13 @@ the source tree) as eicar.com, so a test sees that its bytes were read, and a pl
   hidden.zip           the directory does not list eicar.com, whose local header is there
   twice.zip            an archive of eicar.com, then an archive of after.txt (only its
                        directory at the end)
-  split.zip            zip -s 64k: split.z01, split.z02 and split.zip (the last part)
+  same-offset.zip      an archive of after.txt, then an archive of eicar.com, both directories
+                       at the same offset: unshifted, the second one's names the first one's
+  zip64-before.zip     a line of text before an archive with ZIP64 end records (zip -fz)
+  split.zip            zip -s 64k: split.z01 and split.zip (the last part)
+  many-split.zip       zip -s 64k of 250 members with long names and eicar.com: the directory
+                       starts on many-split.z02 and ends on many-split.zip, which begins with
+                       a directory record (parts many-split.z01 and many-split.z02)
   vol.arj              arj -v50k: big.bin runs over vol.arj, vol.a01 and vol.a02, the other
                        members follow in vol.a02
   folder-attr.cab      eicar.com's CFFILE attributes set to 0x10
@@ -111,6 +118,11 @@ write("hidden.zip", bytes(hidden[:directory]) + kept + bytes(tail))
 
 write("twice.zip", zipped([("eicar.com", EICAR)]) + zipped([("after.txt", AFTER)]))
 
+first = zipped([("after.txt", AFTER[:len(EICAR)])], zipfile.ZIP_STORED)
+second = zipped([("eicar.com", EICAR)], zipfile.ZIP_STORED)
+assert central_records(first)[1][0][0] == central_records(second)[1][0][0]
+write("same-offset.zip", bytes(first + second))
+
 work = tempfile.mkdtemp()
 try:
     for name, data in (("big.bin", BIG), ("eicar.com", EICAR), ("after.txt", AFTER)):
@@ -118,13 +130,33 @@ try:
             f.write(data)
     quiet = dict(cwd=work, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["zip", "-q", "-s", "64k", "split.zip", "big.bin", "eicar.com", "after.txt"], **quiet)
+    subprocess.run(["zip", "-q", "-fz", "zip64.zip", "eicar.com", "after.txt"], **quiet)
+    with open(os.path.join(work, "zip64.zip"), "rb") as f:
+        zip64 = f.read()
+    assert b"PK\x06\x06" in zip64 and b"PK\x06\x07" in zip64
+    write("zip64-before.zip", b"This archive follows a line of text.\r\n" + zip64)
+    many = os.path.join(work, "many")
+    os.mkdir(many)
+    names = ["m%03d-%s.txt" % (i, "x" * 190) for i in range(250)] + ["eicar.com"]
+    for i, name in enumerate(names):
+        with open(os.path.join(many, name), "wb") as f:
+            f.write(EICAR if name == "eicar.com" else b"member %d\r\n" % i)
+    subprocess.run(["zip", "-q", "-s", "64k", "../many-split.zip"] + names, **dict(quiet, cwd=many))
     subprocess.run(["arj", "a", "-y", "-v50k", "vol.arj", "big.bin", "eicar.com", "after.txt"], **quiet)
     subprocess.run(["gcab", "-c", "-z", "three.cab", "big.bin", "eicar.com", "after.txt"], **quiet)
     for name in sorted(os.listdir(work)):
-        if name.startswith(("split.", "vol.")) or name == "three.cab":
+        if name.startswith(("split.", "many-split.", "vol.")) or name == "three.cab":
             shutil.copyfile(os.path.join(work, name), os.path.join(out, name))
 finally:
     shutil.rmtree(work)
+
+# The case is a directory that starts on an earlier part than the end record's.
+assert sorted(n for n in os.listdir(out) if n.startswith("many-split.")) == [
+    "many-split.z01", "many-split.z02", "many-split.zip"]
+with open(os.path.join(out, "many-split.zip"), "rb") as f:
+    last = f.read()
+disk, directory_disk = struct.unpack_from("<HH", last, last.rfind(b"PK\x05\x06") + 4)
+assert last[:4] == b"PK\x01\x02" and directory_disk < disk == 2
 
 with open(os.path.join(out, "three.cab"), "rb") as f:
     cabinet = f.read()

@@ -1,28 +1,33 @@
-// A stand-in RAR reader for the RAR unpacker's tests: it speaks the RAR reader's calls and
-// records (engine/api/unrar_abi.h) over a text script in place of an archive:
-//   Rar!\x1A\x07\x00RARSCRIPT <archive flags, hex>
+// A stand-in archive reader for the RAR and ARJ unpackers' tests: it speaks the RAR reader's
+// calls and records (engine/api/unrar_abi.h), and the ARJ reader's (engine/api/unarj_abi.h),
+// over a text script in place of an archive:
+//   Rar!\x1A\x07\x00RARSCRIPT <archive flags, hex>      (ARJ: \x60\xEAARJSCRIPT 0)
 //   <entry flags hex> <attributes hex> <host os> <unpacked size> <name, hex> <content, hex> <code>
 // Extracting an entry writes its content (to the destination read in the OEM code page) and
-// answers its code (code 999: raises an access violation instead, as a faulty reader would);
-// an entry continued in the next
+// answers its code (code 999: raises an access violation instead, as a faulty reader would;
+// code 998: raises it while the entry's header is read); a RAR entry continued in the next
 // volume first asks the volume callback for "<archive>.r00" and answers 15 when refused.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/win32/wide_text.h"
+#include "engine/api/unarj_abi.h"
 #include "engine/api/unrar_abi.h"
 
 namespace {
 
 using namespace zarnkit::unrar;
+namespace unarj = zarnkit::unarj;
 
 constexpr std::int32_t kFaultCode = 999;
+constexpr std::int32_t kHeaderFaultCode = 998;
 
 struct ScriptEntry {
   std::uint32_t flags = 0, attributes = 0, host = 0, size = 0;
@@ -32,6 +37,7 @@ struct ScriptEntry {
 
 struct Archive {
   std::string path;
+  std::uint32_t flags = 0;
   std::vector<ScriptEntry> entries;
   std::size_t next = 0;
   bool current = false;
@@ -44,26 +50,15 @@ std::string FromHex(const std::string& hex) {
   return out;
 }
 
-}  // namespace
-
-extern "C" {
-
-void* ScriptOpen(OpenArchiveDataEx* data) {
-  std::ifstream in(data->arc_name, std::ios::binary);
-  // The RAR mark first, so that the engine's type detection sees a RAR archive.
-  char mark[7] = {};
-  if (!in.read(mark, sizeof(mark)) || std::memcmp(mark, "Rar!\x1A\x07\x00", sizeof(mark)) != 0) {
-    data->open_result = code::kBadArchive;
-    return nullptr;
-  }
+// The script at `path`, after the format's mark (so that the engine's type detection sees that
+// format) and its magic word.
+bool ReadScript(const char* path, const std::string& mark, const char* magic_word, Archive& archive) {
+  std::ifstream in(path, std::ios::binary);
+  std::string seen(mark.size(), '\0');
+  if (!in.read(seen.data(), static_cast<std::streamsize>(seen.size())) || seen != mark) return false;
   std::string magic;
-  std::uint32_t archive_flags = 0;
-  if (!(in >> magic >> std::hex >> archive_flags) || magic != "RARSCRIPT") {
-    data->open_result = code::kBadArchive;
-    return nullptr;
-  }
-  auto* archive = new Archive;
-  archive->path = data->arc_name;
+  if (!(in >> magic >> std::hex >> archive.flags) || magic != magic_word) return false;
+  archive.path = path;
   std::string line;
   std::getline(in, line);
   while (std::getline(in, line)) {
@@ -74,10 +69,51 @@ void* ScriptOpen(OpenArchiveDataEx* data) {
       continue;
     e.name = FromHex(name == "-" ? "" : name);
     e.content = FromHex(content == "-" ? "" : content);
-    archive->entries.push_back(e);
+    archive.entries.push_back(e);
+  }
+  return true;
+}
+
+// The entry whose header is read next, or nullptr at the end.
+const ScriptEntry* NextHeader(Archive& archive) {
+  if (archive.next >= archive.entries.size()) return nullptr;
+  const ScriptEntry& e = archive.entries[archive.next];
+  if (e.code == kHeaderFaultCode) RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
+  archive.current = true;
+  return &e;
+}
+
+// Writes the current entry's content to `dest_name` (OEM code page): its code, or `create_error`.
+std::int32_t WriteEntry(const ScriptEntry& e, const char* dest_name, std::int32_t create_error) {
+  if (e.code == kFaultCode) RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
+  if (!dest_name) return create_error;
+  const std::wstring wide = tuvora::win32::Widen(dest_name, CP_OEMCP);
+  if (wide.empty()) return create_error;
+  FILE* out = _wfopen(wide.c_str(), L"wb");
+  if (!out) return create_error;
+  std::fwrite(e.content.data(), 1, e.content.size(), out);
+  std::fclose(out);
+  return e.code;
+}
+
+std::map<std::uint32_t, Archive>& ArjArchives() {
+  static std::map<std::uint32_t, Archive> archives;
+  return archives;
+}
+
+}  // namespace
+
+extern "C" {
+
+void* ScriptOpen(OpenArchiveDataEx* data) {
+  auto* archive = new Archive;
+  if (!ReadScript(data->arc_name, std::string("Rar!\x1A\x07\x00", 7), "RARSCRIPT", *archive)) {
+    delete archive;
+    data->open_result = code::kBadArchive;
+    return nullptr;
   }
   data->open_result = code::kSuccess;
-  data->flags = archive_flags;
+  data->flags = archive->flags;
   return archive;
 }
 
@@ -88,17 +124,16 @@ std::int32_t ScriptClose(void* handle) {
 
 std::int32_t ScriptReadHeader(void* handle, HeaderData* header) {
   auto* archive = static_cast<Archive*>(handle);
-  if (archive->next >= archive->entries.size()) return code::kEndArchive;
-  const ScriptEntry& e = archive->entries[archive->next];
+  const ScriptEntry* e = NextHeader(*archive);
+  if (!e) return code::kEndArchive;
   std::memset(header, 0, sizeof(*header));
   std::snprintf(header->arc_name, sizeof(header->arc_name), "%s", archive->path.c_str());
-  std::snprintf(header->file_name, sizeof(header->file_name), "%s", e.name.c_str());
-  header->flags = e.flags;
-  header->unp_size = e.size;
-  header->host_os = e.host;
+  std::snprintf(header->file_name, sizeof(header->file_name), "%s", e->name.c_str());
+  header->flags = e->flags;
+  header->unp_size = e->size;
+  header->host_os = e->host;
   header->file_time = 0x5A2F6000;
-  header->file_attr = e.attributes;
-  archive->current = true;
+  header->file_attr = e->attributes;
   return code::kSuccess;
 }
 
@@ -108,25 +143,62 @@ std::int32_t ScriptProcessFile(void* handle, std::int32_t operation, char*, char
   const ScriptEntry& e = archive->entries[archive->next++];
   archive->current = false;
   if (operation != operation::kExtract) return code::kSuccess;
-  if (e.code == kFaultCode) RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
-  if (e.flags & entry_flag::kContinuedInNext) {
+  if (e.code != kFaultCode && (e.flags & entry_flag::kContinuedInNext)) {
     char next[260];
     std::snprintf(next, sizeof(next), "%s.r00", archive->path.c_str());
     if (!archive->volume || archive->volume(next, volume_mode::kAsk) <= 0) return code::kOpenError;
   }
-  if (!dest_name) return code::kCreateError;
-  // The destination is in the OEM code page, as the interface has it.
-  const std::wstring wide = tuvora::win32::Widen(dest_name, CP_OEMCP);
-  if (wide.empty()) return code::kCreateError;
-  FILE* out = _wfopen(wide.c_str(), L"wb");
-  if (!out) return code::kCreateError;
-  std::fwrite(e.content.data(), 1, e.content.size(), out);
-  std::fclose(out);
-  return e.code;
+  return WriteEntry(e, dest_name, code::kCreateError);
 }
 
 void ScriptSetChangeVolProc(void* handle, ChangeVolumeProc proc) { static_cast<Archive*>(handle)->volume = proc; }
 
 std::int32_t ScriptGetDllVersion() { return 9; }
+
+// The ARJ reader's calls over the same scripts.
+std::int32_t ScriptArjOpen(const char* archive_path, std::uint32_t* handle) {
+  static std::uint32_t next_handle = 1;
+  Archive archive;
+  if (!archive_path || !handle || !ReadScript(archive_path, "\x60\xEA", "ARJSCRIPT", archive))
+    return unarj::code::kOpenError;
+  *handle = next_handle++;
+  ArjArchives()[*handle] = std::move(archive);
+  return unarj::code::kOk;
+}
+
+std::int32_t ScriptArjClose(std::uint32_t handle) {
+  return ArjArchives().erase(handle) ? unarj::code::kOk : unarj::code::kBadHandle;
+}
+
+std::int32_t ScriptArjReadHeader(std::uint32_t handle, std::uint8_t* record) {
+  const auto found = ArjArchives().find(handle);
+  if (found == ArjArchives().end() || !record) return unarj::code::kBadHandle;
+  Archive& archive = found->second;
+  if (archive.current) ++archive.next;  // not processed: passed over
+  archive.current = false;
+  const ScriptEntry* e = NextHeader(archive);
+  if (!e) return unarj::code::kEndOfArchive;
+  namespace r = unarj::record;
+  std::memset(record, 0, r::kSize);
+  std::snprintf(reinterpret_cast<char*>(record + r::kName), r::kNameSize, "%s", e->name.c_str());
+  const std::uint32_t date_time = 0x5A2F6000;
+  std::memcpy(record + r::kUnpackedSize, &e->size, 4);
+  std::memcpy(record + r::kDateTime, &date_time, 4);
+  std::memcpy(record + r::kAttributes, &e->attributes, 4);
+  record[r::kFlags] = static_cast<std::uint8_t>(e->flags);
+  return unarj::code::kOk;
+}
+
+std::int32_t ScriptArjProcessFile(std::uint32_t handle, std::int32_t operation, const char*, const char* dest_name) {
+  const auto found = ArjArchives().find(handle);
+  if (found == ArjArchives().end() || !found->second.current) return unarj::code::kBadHandle;
+  Archive& archive = found->second;
+  const ScriptEntry& e = archive.entries[archive.next++];
+  archive.current = false;
+  if (operation != unarj::operation::kExtract) return unarj::code::kOk;
+  return WriteEntry(e, dest_name, unarj::code::kWriteError);
+}
+
+void ScriptArjSetChangeVolume(unarj::ChangeVolumeProc) {}
 
 }  // extern "C"

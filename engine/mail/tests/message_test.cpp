@@ -618,6 +618,42 @@ TEST(MailMessage, CancelMidPartLeavesNoFile) {
   EXPECT_TRUE(rig.temp.Files().empty());
 }
 
+// The caller hears of each attachment once its file is complete, before the next part is read;
+// answering false cancels the read there.
+TEST(MailMessage, EachStoredAttachmentIsToldBeforeTheNextPartAndFalseCancelsTheRead) {
+  const std::string data =
+      Multipart("b", "b",
+                {"Content-Type: application/x; name=one.bin\nContent-Transfer-Encoding: base64\n\n" +
+                     Wrap(Base64(SampleBytes(5000)), 76),
+                 "Content-Type: text/plain\n\ntext\n", "Content-Type: application/x; name=two.bin\n\nsecond\n",
+                 "Content-Type: application/x; name=three.bin\n\nthird\n"});
+  struct Row {
+    std::size_t false_at;  // the call answered false; 0: none
+    int result;
+    Lines told;
+    std::size_t parts;
+  };
+  const Row rows[] = {
+      {0, kMailReadLast, {"one.bin 5000 1", "two.bin 8 3", "three.bin 7 4"}, 4},
+      {2, kMailCancelled, {"one.bin 5000 1", "two.bin 8 3"}, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.false_at);
+    MessageRig rig;
+    Lines told;
+    rig.message.AttachmentStored = [&](const TmIdAttachment& attachment) {
+      // Its name, the size of its stored bytes and the parts stored so far.
+      told.push_back(attachment.DisplayFileName + " " + std::to_string(rig.Stored(attachment).size()) + " " +
+                     std::to_string(rig.message.MessageParts.size()));
+      EXPECT_EQ(rig.message.MessageParts.back().get(), &attachment);
+      return told.size() != row.false_at;
+    };
+    EXPECT_EQ(rig.Load(data), row.result);
+    EXPECT_EQ(told, row.told);
+    EXPECT_EQ(rig.message.MessageParts.size(), row.parts);
+  }
+}
+
 TEST(MailMessage, CancelQueryComesOncePer52700Bytes) {
   MessageRig rig;
   int calls = 0;

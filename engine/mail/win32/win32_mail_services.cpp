@@ -49,10 +49,12 @@ class HandleSource final : public PositionedSource {
   std::int64_t file_position_ = 0;  // where the system's file pointer stands; -1 unknown
 };
 
-// Decoded attachments arrive a line at a time: they are written in blocks.
+// Decoded attachments arrive a line at a time: they are written in blocks, through a handle the
+// sink owns and closes, or one its caller keeps.
 class HandleSink final : public ByteSink {
  public:
-  explicit HandleSink(KernelHandle file) : file_(std::move(file)) { pending_.reserve(kBlockBytes); }
+  explicit HandleSink(KernelHandle file) : owned_(std::move(file)), file_(owned_.get()) { pending_.reserve(kBlockBytes); }
+  explicit HandleSink(HANDLE kept) : file_(kept) { pending_.reserve(kBlockBytes); }
   ~HandleSink() override {
     try {
       Flush();
@@ -70,14 +72,15 @@ class HandleSink final : public ByteSink {
   }
   void Close() override {
     Flush();
-    if (!file_.Close()) throw MailIoError("close failed");
+    if (owned_ && !owned_.Close()) throw MailIoError("close failed");
+    file_ = nullptr;
   }
 
  private:
   static constexpr std::size_t kBlockBytes = 64 * 1024;
 
   void Flush() {
-    if (pending_.empty() || !file_) return;
+    if (pending_.empty() || file_ == nullptr) return;
     WriteThrough(pending_);
     pending_.clear();
   }
@@ -85,14 +88,15 @@ class HandleSink final : public ByteSink {
     while (!bytes.empty()) {
       const DWORD want = static_cast<DWORD>(bytes.size() > 0x10000000 ? 0x10000000 : bytes.size());
       DWORD wrote = 0;
-      if (!WriteFile(file_.get(), bytes.data(), want, &wrote, nullptr) || wrote == 0) {
+      if (!WriteFile(file_, bytes.data(), want, &wrote, nullptr) || wrote == 0) {
         throw MailIoError("write failed");
       }
       bytes.remove_prefix(wrote);
     }
   }
 
-  KernelHandle file_;
+  KernelHandle owned_;
+  HANDLE file_ = nullptr;
   std::string pending_;
 };
 
@@ -102,6 +106,8 @@ std::string WithSeparator(std::string folder) {
 }
 
 }  // namespace
+
+std::unique_ptr<ByteSink> BlockSinkOver(void* file) { return std::make_unique<HandleSink>(static_cast<HANDLE>(file)); }
 
 std::unique_ptr<ByteSource> Win32FileOpener::OpenRead(const std::string& path) {
   KernelHandle file(CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -186,8 +192,8 @@ class HeldAttachmentFiles::HeldSink final : public ByteSink {
            more <= zarnkit::limits::kMaxHeldAttachmentsBytes - std::min(owner_.held_bytes_, zarnkit::limits::kMaxHeldAttachmentsBytes);
   }
   void ToFile() {
-    std::string path;
-    file_ = owner_.files_.CreateNew(folder_, name_, path);
+    std::string path = WithSeparator(folder_) + name_;
+    file_ = owner_.store_ ? owner_.store_->Make(path) : owner_.files_.CreateNew(folder_, name_, path);
     if (!file_) throw MailIoError("file creating error " + path);
     entry_.in_file = true;
     file_->Write(entry_.bytes);
@@ -219,7 +225,7 @@ void HeldAttachmentFiles::Remove(const std::string& full_path) {
     files_.Remove(full_path);
     return;
   }
-  if (found->second.in_file) files_.Remove(full_path);
+  if (found->second.in_file) store_ ? store_->Remove(full_path) : files_.Remove(full_path);
   held_bytes_ -= found->second.bytes.size();
   entries_.erase(found);
 }

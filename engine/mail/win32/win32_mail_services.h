@@ -36,18 +36,34 @@ class Win32TempFileService final : public TempFileService {
   std::string folder_;
 };
 
+// A sink that writes in blocks through `file`, a handle its caller keeps open and closes.
+std::unique_ptr<ByteSink> BlockSinkOver(void* file);
+
+// Where the attachments past the held bounds are written: a file made for each with
+// create-new, written through the sink made for it, kept until Remove.
+class AttachmentFileStore {
+ public:
+  virtual ~AttachmentFileStore() = default;
+  // nullptr when no file can be made for the attachment stored under `full_path`.
+  virtual std::unique_ptr<ByteSink> Make(const std::string& full_path) = 0;
+  virtual void Remove(const std::string& full_path) = 0;
+};
+
 // The attachment files of the engine's mail scans. A decoded attachment is held in memory while
 // it is small (limits::kMaxHeldAttachmentBytes, and kMaxHeldAttachmentsBytes for all that are
 // held at once); past that it goes into its file as Win32TempFileService makes it (CREATE_NEW)
-// and on into it. The scan writes a held attachment into a file of its own only for the
-// attachment's scan, so however many attachments a message has, the temp folder holds a few
-// files, and Wine's lookup of each new name (which reads the folder) stays short.
+// and on into it (the store's, when one is set). The scan writes a held attachment into a file
+// of its own only for the attachment's scan, and scans one in its file as soon as it is
+// decoded, so however many attachments a message has, the temp folder holds a few files, and
+// Wine's lookup of each new name (which reads the folder) stays short.
 // Held names are reserved against the files of the folder and against one another.
 class HeldAttachmentFiles final : public TempFileService {
  public:
   // `folder` empty: the system's temp folder.
   explicit HeldAttachmentFiles(std::string folder = std::string()) : files_(std::move(folder)) {}
   void SetMailTempFolder(std::string folder) { files_.SetMailTempFolder(std::move(folder)); }
+  // The store attachments past the bounds go into; none: files made at their paths.
+  void SetFileStore(AttachmentFileStore* store) { store_ = store; }
   std::string MailTempFolder() const override { return files_.MailTempFolder(); }
   bool EnsureFolder(const std::string& folder) override { return files_.EnsureFolder(folder); }
   std::unique_ptr<ByteSink> CreateNew(const std::string& folder, const std::string& name,
@@ -69,6 +85,7 @@ class HeldAttachmentFiles final : public TempFileService {
   };
 
   Win32TempFileService files_;
+  AttachmentFileStore* store_ = nullptr;
   std::map<std::string, Entry> entries_;
   std::size_t held_bytes_ = 0;
 };

@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,7 @@ class MailNotifier final : public Counted<IZarnNotifier> {
   Bool8 STDMETHODCALLTYPE BeforeExtract(IFileInfo*) override { return extract; }
   void STDMETHODCALLTYPE AfterExtract(IFileInfo* object) override {
     if (!watched_folder.empty()) files_at_extract.push_back(FilesIn(watched_folder));
+    extracted_names.push_back(object->GetName());
     extracted_paths.push_back(PathOf(object));
     const std::vector<std::uint8_t> bytes = test::ReadSharedBytes(AnsiToWide(PathOf(object)));
     extracted_bytes.emplace_back(bytes.begin(), bytes.end());
@@ -82,6 +85,7 @@ class MailNotifier final : public Counted<IZarnNotifier> {
   // Set: the files this folder holds at each AfterExtract.
   std::wstring watched_folder;
   std::vector<std::size_t> files_at_extract;
+  std::vector<std::string> extracted_names;
   std::vector<std::string> extracted_paths;
   std::vector<std::string> extracted_bytes;  // what each item's file held when it was handed over
   Bool8 extract = kTrue;
@@ -286,18 +290,53 @@ TEST_F(MailCategoryTest, AMessageOfManyAttachmentsKeepsAFewFilesInTheTempFolderA
   EXPECT_GE(Kernel().held_detections, static_cast<int>(attachments.size()));
 }
 
-TEST_F(MailCategoryTest, AttachmentsTooLargeToHoldGoIntoTheirFilesAndEachFileGoesRightAfterItsScan) {
+TEST_F(MailCategoryTest, AttachmentsPastTheHeldBoundsAreScannedAsTheyAreDecodedAndLeaveAFewFiles) {
+  AddMarkRecord("ZARN-MARK");
   const std::size_t large = limits::kMaxHeldAttachmentBytes + 4096;
-  const std::vector<std::string> attachments = {std::string(large, 'p'), std::string(large, 'q'), "small",
-                                                std::string(large, 'r')};
-  const std::string path = WriteMail(AttachmentsMessage(attachments));
-  notifier->watched_folder = temp.path();
-  Scan(path);
-  ASSERT_EQ(notifier->extracted_bytes.size(), attachments.size() + 1);
-  for (std::size_t i = 0; i < attachments.size(); ++i) EXPECT_EQ(notifier->extracted_bytes[i + 1], attachments[i]) << i;
-  // Beside the text-part file: the three large ones wait in their files, and each goes right
-  // after its scan; the small one is in a file of its own only while it is scanned.
-  EXPECT_EQ(notifier->files_at_extract, (std::vector<std::size_t>{4, 4, 3, 3, 2}));
+  const std::size_t held_full = limits::kMaxHeldAttachmentsBytes / limits::kMaxHeldAttachmentBytes;
+  struct Row {
+    const char* what;
+    std::vector<std::string> attachments;
+  };
+  std::vector<Row> rows;
+  rows.push_back({"each larger than one may be held",
+                  {std::string(large, 'p'), std::string(large, 'q'), "small", "ZARN-MARK" + std::string(large, 'r'),
+                   std::string(large, 's'), std::string(large, 't'), "small too"}});
+  // Held to the bound of all together, then small ones past it, each into its file.
+  Row past{"small ones once all that may be held are", {}};
+  for (std::size_t i = 0; i < held_full; ++i) past.attachments.push_back(std::string(limits::kMaxHeldAttachmentBytes, 'a' + i % 26));
+  for (int i = 0; i < 40; ++i) past.attachments.push_back("past the bound " + std::to_string(i));
+  past.attachments[held_full + 17] = "ZARN-MARK past the bound";
+  rows.push_back(std::move(past));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    notifier = MakeCounted<MailNotifier>();
+    notifier->watched_folder = temp.path();
+    const std::string path = WriteMail(AttachmentsMessage(row.attachments));
+    Kernel().held_detections = 0;
+    Scan(path);
+    // The text part and every attachment were read through the handle held on their files.
+    EXPECT_EQ(Kernel().held_detections, static_cast<int>(row.attachments.size() + 1));
+    const std::string message = MessageName(path, "many@attachments", "many");
+    // Each attachment was handed over once, holding its own bytes.
+    std::map<std::string, std::string> extracted;
+    for (std::size_t i = 0; i < notifier->extracted_names.size(); ++i)
+      extracted.emplace(notifier->extracted_names[i], notifier->extracted_bytes[i]);
+    ASSERT_EQ(notifier->extracted_names.size(), row.attachments.size() + 1);
+    Log marked;
+    for (std::size_t i = 0; i < row.attachments.size(); ++i) {
+      const std::string name = message + "/a" + std::to_string(i) + ".bin";
+      EXPECT_EQ(extracted[name], row.attachments[i]) << name;
+      if (row.attachments[i].starts_with("ZARN-MARK")) marked.push_back(name + " = 1");
+    }
+    Log found;
+    std::copy_if(notifier->log.begin(), notifier->log.end(), std::back_inserter(found),
+                 [](const std::string& line) { return line.ends_with(" = 1"); });
+    EXPECT_EQ(found, marked);
+    // The text-part file and the attachment in hand: never the files of the message's all.
+    EXPECT_LE(*std::max_element(notifier->files_at_extract.begin(), notifier->files_at_extract.end()), 2u);
+    EXPECT_EQ(notifier->log.back(), path + " = 0");
+  }
 }
 
 TEST_F(MailCategoryTest, AMailFileAttachedToAMailIsReadWithItsOwnNames) {

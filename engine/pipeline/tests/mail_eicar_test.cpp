@@ -157,6 +157,9 @@ TEST_F(MailEicarTest, TheTestFileIsFoundInEveryMailFormUnderTheNameOfItsPart) {
       // Base64 without its final fill.
       {"base64-no-fill.eml", "no fill", {"/eicar.com"}, {}},
       {"base64-last-group-alone.eml", "last group alone", {"/eicar.com"}, {}},
+      // Its last two characters give the forwarded message's last byte, the test file's last.
+      {"base64-two-characters-left.eml", "two characters left",
+       {"/forwarded.eml/[From: carl@example.com, Subject: forwarded!, Date: 2003-06-03]"}, {}},
       // Transfer encodings with comments.
       {"encoding-comment.eml", "encoding comment", {"/eicar.com"}, {}},
       {"encoding-comment-single.eml", "single part comment", {"/eicar.com"}, {}},

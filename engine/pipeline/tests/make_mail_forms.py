@@ -87,6 +87,9 @@ def leaves(msg):
         payload = part.get_payload(decode=True) or b""
         found.append(payload)
         found.extend(uu_blocks(payload))
+        # A message sent as an attachment, read as the message it is.
+        if (part.get_filename() or "").endswith(".eml"):
+            found.extend(leaves(email.message_from_bytes(payload, policy=email.policy.compat32)))
     return found
 
 
@@ -337,6 +340,24 @@ assert forms["base64-no-fill.eml"] != body
 last = encoded.rstrip("=\n")
 forms["base64-last-group-alone.eml"] = text(eicar_mail("last group alone")).replace(
     encoded, last[:-3] + "\n" + last[-3:] + "\n")
+
+# Base64 whose last group holds two characters, both '=' of its fill left out: a forwarded
+# message (one byte past its last full group) whose text ends with the test file, so that the
+# test file is whole only when that last byte is decoded.
+def forwarded(subject):
+    return ("From: carl@example.com\nTo: ann@example.com\nSubject: " + subject + "\nDate: " + DATE + "\n\n"
+            ).encode() + EICAR
+
+
+subject = "forwarded"
+while len(forwarded(subject)) % 3 != 1:
+    subject += "!"
+data = forwarded(subject)
+encoded = base64.encodebytes(data).decode()
+assert encoded.endswith("==\n")
+body = text(mixed("two characters left", MIMEText("see the attachment"), attachment(data, "forwarded.eml")))
+forms["base64-two-characters-left.eml"] = body.replace(encoded, encoded[:-3] + "\n")
+assert forms["base64-two-characters-left.eml"] != body
 
 # A transfer encoding followed by an RFC 2045 comment, in a part and in a message's own fields.
 part = attachment(EICAR, "eicar.com")

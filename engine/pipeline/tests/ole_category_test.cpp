@@ -24,6 +24,7 @@
 #include "engine/pipeline/scan_pipeline.h"
 #include "engine/pipeline/tests/pipeline_fakes.h"
 #include "engine/testing/allocation_probe.h"
+#include "engine/testing/ole_documents.h"
 #include "common/tests/win_test_support.h"
 
 namespace zarnkit {
@@ -31,7 +32,10 @@ namespace {
 
 using testing::FakeBases;
 using testing::FakeSettings;
+using testing::HasMacros;
 using testing::Kernel;
+using testing::MakeDocument;
+using testing::Stream;
 
 constexpr wchar_t kHolderVariable[] = L"ZARNKIT_TEST_HOLD_FILE";
 
@@ -54,54 +58,6 @@ uint8_t TypeOfContent(const std::string& bytes) {
   if (bytes.rfind("\xD0\xCF\x11\xE0", 0) == 0 || bytes.rfind("PLAIN-OLE", 0) == 0) return type_code::kOle;
   if (bytes.rfind("MACRO", 0) == 0) return type_code::kMacro;
   return type_code::kNoCategory;
-}
-
-struct Stream {
-  std::wstring name;
-  std::string bytes;  // empty: a sub-storage of that name
-};
-
-// A document with the given macro streams in Macros\VBA (none: no Macros storage).
-void MakeDocument(const std::wstring& path, const std::vector<Stream>& streams, bool with_macros = true) {
-  IStorage* root = nullptr;
-  ASSERT_EQ(StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root), S_OK);
-  IStream* text = nullptr;
-  ASSERT_EQ(root->CreateStream(L"WordDocument", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &text), S_OK);
-  text->Write("document text", 13, nullptr);
-  text->Release();
-  if (with_macros) {
-    IStorage* macros = nullptr;
-    IStorage* vba = nullptr;
-    ASSERT_EQ(root->CreateStorage(L"Macros", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &macros), S_OK);
-    ASSERT_EQ(macros->CreateStorage(L"VBA", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &vba), S_OK);
-    for (const Stream& s : streams) {
-      if (s.bytes.empty()) {  // a storage, not a stream
-        IStorage* inner = nullptr;
-        ASSERT_EQ(vba->CreateStorage(s.name.c_str(), STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &inner), S_OK);
-        inner->Release();
-        continue;
-      }
-      IStream* stream = nullptr;
-      ASSERT_EQ(vba->CreateStream(s.name.c_str(), STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stream), S_OK);
-      ULONG wrote = 0;
-      stream->Write(s.bytes.data(), static_cast<ULONG>(s.bytes.size()), &wrote);
-      stream->Release();
-    }
-    vba->Release();
-    macros->Release();
-  }
-  root->Release();
-}
-
-// Is there still a Macros storage in the document?
-bool HasMacros(const std::wstring& path) {
-  IStorage* root = nullptr;
-  if (StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root) != S_OK) return false;
-  IStorage* macros = nullptr;
-  const bool found = root->OpenStorage(L"Macros", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &macros) == S_OK;
-  if (macros) macros->Release();
-  root->Release();
-  return found;
 }
 
 class OleCategoryTest : public ::testing::Test {
@@ -371,26 +327,40 @@ TEST_F(OleCategoryTest, MacrosAreNeverRemovedThroughALinkToAnotherFile) {
 }
 
 TEST_F(OleCategoryTest, MacrosAreRemovedOnlyFromTheFileScannedWhateverTheClientPutsAtItsName) {
-  // A client swaps the document from its notifier: for another document before the removal
-  // begins (the first Terminated), or for a link to an outside document while the storage is
-  // open (the second, before the first stream). Neither of those files is changed, nor its
-  // attributes set from the scanned document's.
+  // A client swaps the document: for another document before the removal begins (the first
+  // Terminated), for a link to an outside document once the document's handle is checked,
+  // before the document is opened again by its name (when the engine next takes the kernel's
+  // calls), or while the storage is open (the second Terminated, before the first stream).
+  // None of those files is changed, nor its attributes set from the scanned document's, the
+  // kernel is not asked about it, and the answer is "not the file named", whichever the
+  // record's method (12 asks the kernel after the walk, 2 does not).
   Kernel().identities = true;
   const tuvora::test::ScratchFolder outside(L"OleSwapTarget");
+  enum class At { kTerminated, kKernelCallsTaken };
   struct Row {
     const char* what;
-    int at_call;
+    At at;
+    int call;  // of that kind, counted from the start of the disinfection
     bool link;
+    const char* macro;
+    int32_t found;
   };
-  for (const Row& row : {Row{"another document at the first Terminated", 1, false},
-                         Row{"a link to an outside document at the second", 2, true}}) {
+  const Row rows[] = {
+      {"another document at the first Terminated", At::kTerminated, 1, false, "MACRO-BAD-12 code", status::kFoundKind0},
+      {"a link between the handle's check and the opening by name", At::kKernelCallsTaken, 2, true,
+       "MACRO-BAD-12 code", status::kFoundKind0},
+      {"a link to an outside document at the second Terminated", At::kTerminated, 2, true, "MACRO-BAD-12 code",
+       status::kFoundKind0},
+      {"the same, method 2", At::kTerminated, 2, true, "MACRO-BAD-2 code", status::kFoundKind1},
+  };
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const std::wstring path = Doc(L"swapped.doc");
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    MakeDocument(path, {{L"Module1", "MACRO-BAD-12 code"}});
+    MakeDocument(path, {{L"Module1", row.macro}});
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
     const Ref<IFileInfoInternal> document = Scan(path);
-    ASSERT_EQ(document->GetStatus(), status::kFoundKind0);
+    ASSERT_EQ(document->GetStatus(), row.found);
     // The other file: a document with macros of its own, read-only.
     const std::wstring other = outside.path() + L"\\other.doc";
     SetFileAttributesW(other.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -399,9 +369,10 @@ TEST_F(OleCategoryTest, MacrosAreRemovedOnlyFromTheFileScannedWhateverTheClientP
     const std::vector<uint8_t> other_bytes = test::ReadBytes(other);
     const DWORD other_attributes = GetFileAttributesW(other.c_str());
     std::unique_ptr<tuvora::test::FileLink> link;
-    const Ref<testing::ScriptedNotifier> client = MakeCounted<testing::ScriptedNotifier>();
-    client->on_terminated = [&](int call) {
-      if (call != row.at_call) return;
+    bool swapped = false;
+    const auto swap = [&](At at, int call) {
+      if (at != row.at || call != row.call) return;
+      swapped = true;
       if (row.link) {
         link = std::make_unique<tuvora::test::FileLink>(path, other, false, /*swap=*/true);
       } else {
@@ -413,23 +384,61 @@ TEST_F(OleCategoryTest, MacrosAreRemovedOnlyFromTheFileScannedWhateverTheClientP
         ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
       }
     };
+    const Ref<testing::ScriptedNotifier> client = MakeCounted<testing::ScriptedNotifier>();
+    client->on_terminated = [&](int call) { swap(At::kTerminated, call); };
+    int taken = 0;
+    Kernel().on_calls_taken = [&] { swap(At::kKernelCallsTaken, ++taken); };
     Kernel().disinfections = 0;
     pipeline->DisinfectObject(document.Get(), client.Get());
-    ASSERT_GE(client->terminated_calls, row.at_call);
+    Kernel().on_calls_taken = nullptr;
+    ASSERT_TRUE(swapped);
+    if (row.link && !link->made()) GTEST_SKIP() << "the system makes no links here";
+    EXPECT_EQ(document->GetStatus(), kernel_status::kNotTheFileNamed);
+    EXPECT_EQ(Kernel().disinfections, 0) << "the kernel was asked about another file";
     if (row.link) {
-      if (!link->made()) GTEST_SKIP() << "the system makes no links here";
       EXPECT_EQ(test::ReadBytes(other), other_bytes) << "the outside document is as it was";
       EXPECT_EQ(GetFileAttributesW(other.c_str()), other_attributes);
       EXPECT_TRUE(HasMacros(other));
       link.reset();
     } else {
-      EXPECT_EQ(document->GetStatus(), kernel_status::kNotTheFileNamed);
-      EXPECT_EQ(Kernel().disinfections, 0);
       EXPECT_EQ(test::ReadBytes(path), other_bytes) << "the document put there is as it was";
       EXPECT_EQ(GetFileAttributesW(path.c_str()), other_attributes);
     }
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     SetFileAttributesW(other.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST_F(OleCategoryTest, ADocumentScannedLosesItsMacrosThroughItsIdentityWhenNothingSwapsIt) {
+  // The scan's own opening of the storage (read-write) must leave the document as the kernel
+  // recorded it, or every removal would be refused as "not the file named".
+  Kernel().identities = true;
+  for (const DWORD attributes :
+       {DWORD{FILE_ATTRIBUTE_ARCHIVE}, DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN}}) {
+    SCOPED_TRACE(attributes);
+    const std::wstring path = Doc(L"scanned.doc");
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    MakeDocument(path, {{L"Module1", "MACRO-BAD-12 code"}});
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes));
+    const DWORD before = GetFileAttributesW(path.c_str());
+    const Ref<IFileInfoInternal> document = Scan(path);
+    ASSERT_EQ(document->GetStatus(), status::kFoundKind0);
+    Kernel().disinfections = 0;
+    Kernel().disinfect_identity.reset();
+    pipeline->DisinfectObject(document.Get(), nullptr);
+    EXPECT_EQ(document->GetStatus(), status::kClean);
+    EXPECT_FALSE(HasMacros(path));
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), before);
+    // The kernel was asked about the document as it is now, its macros gone.
+    EXPECT_EQ(Kernel().disinfections, 1);
+    EXPECT_EQ(Kernel().last_disinfect_method, disinfect_method::kMacrosRemoved);
+    const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Kernel().disinfect_identity, IdentityOf(file));
+    CloseHandle(file);
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
 }
 

@@ -151,6 +151,8 @@ struct KernelScript {
   bool identities = false;
   std::optional<FileIdentity> typed_identity;
   std::optional<FileIdentity> disinfect_identity;  // as the last disinfection was told
+  // Called each time the engine takes the kernel's calls (a client may swap files meanwhile).
+  std::function<void()> on_calls_taken;
   int detections = 0;
   int held_detections = 0;  // of those, through the engine's own handle on a file it made
   int disinfections = 0;
@@ -186,6 +188,7 @@ inline void ScriptedDetection(HANDLE file, uint8_t* type, uint16_t* status, bool
 }
 
 inline PluginCalls ScriptedPlugins(bool with_signature_check = true) {
+  if (Kernel().on_calls_taken) Kernel().on_calls_taken();
   PluginCalls calls;
   calls.get_file_type4 = [](const char* path, int32_t, uint8_t* type, uint32_t*, uint8_t*, uint16_t* status) -> int32_t {
     const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

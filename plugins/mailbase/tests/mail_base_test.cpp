@@ -98,7 +98,7 @@ TEST(MailBase, ATruncatedBaseGivesTheMessagesBeforeTheCutAndNeverReadsPastIt) {
     SCOPED_TRACE(k.extension);
     const Walked w = Walk(k.format, ReadFile(std::string("truncated.") + k.extension));
     ASSERT_EQ(w.opened, Result::kOk);
-    EXPECT_NE(w.end, Result::kEnd);  // the walk does not end as a whole base's does
+    EXPECT_EQ(w.end, Result::kReadError);  // the walk ends saying the base was cut short
     EXPECT_GT(w.messages.size(), 100u);
     EXPECT_LT(w.messages.size(), 400u);
     std::size_t whole = 0;
