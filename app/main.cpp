@@ -2,16 +2,15 @@
 // creates its forms in their fixed order (the main window first: its creation
 // opens the language file and makes what the other forms read) and runs the
 // message loop until the main window closes. This is where the pages get
-// their context: nothing below reads the main program's globals.
+// their context, over the objects the main window owns.
 #include <windows.h>
 
 #include <memory>
 
 #include "app/forms/main_form.h"
 #include "app/forms/shared.h"
-#include "app/forms/stand_in_pages.h"
 #include "app/win/update_files.h"
-#include "common/win32/program_entry.h"
+#include "common/win32/program/program_entry.h"
 #include "pages/cleaner/form/cleaner_page.h"
 #include "pages/kit/page_kit.h"
 #include "pages/memory/form/memory_page.h"
@@ -41,12 +40,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   application.Initialize(instance);
   application.SetTitle(L"Tuvora");
 
-  kit::WizardState& wizard = SharedWizardState();
   MainForm main;
   main.Create();
-  ui::ConfirmBox confirm(Texts());
-  MainShared& shared = Shared();
-  const kit::PageContext pageContext{Texts(),        *shared.infoBox,   confirm,           wizard,
+  MainShared& shared = main.shared();
+  ui::ConfirmBox confirm(main.texts());
+  const kit::PageContext pageContext{main.texts(),   *shared.infoBox,    confirm,           shared.wizard,
                                      shared.folders, shared.undoJournal, shared.languageId, shared.windowsMajorVersion};
   startup::TForm2b detailWizard(pageContext);
   startup::TForm2a startup(pageContext, detailWizard);
@@ -69,9 +67,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   shared.confirmBox = &confirm;
 
   main.SetWizardPages({&startup, &registry, &cleaner, &tweaks, &memory});
-  main.SetScheduleDialog([&pageContext] {
+  main.SetScheduleDialog([&pageContext, &shared] {
     // The schedule dialog TForm7 is made on demand, over the program's schedule copies.
-    pages::ScheduleDialog schedule(pageContext, Shared().schedule);
+    pages::ScheduleDialog schedule(pageContext, shared.schedule);
     schedule.Create();
     schedule.ShowModal();
   });

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "booster/form/booster_form.h"
-#include "common/win32/program_entry.h"
+#include "common/win32/program/program_entry.h"
 
 using namespace tuvora;
 

@@ -1,7 +1,7 @@
 // What a judge of a file reference asks of the machine: the folders a
 // command line's placeholders name, the system's upper-casing, whether a
 // file or a folder exists and whether a drive is a present fixed disk. The
-// system's answers come from SystemPathProbe (common/win32/folders.h); tests
+// system's answers come from SystemPathProbe (common/win32/program/folders.h); tests
 // give their own. Platform-free: no windows.h.
 #pragma once
 

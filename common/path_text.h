@@ -1,6 +1,6 @@
 // Text utilities for paths and registry-editor files. Platform-free: no
 // windows.h here, so they are tested natively and fuzzed. The Win32 side
-// (common/win32/folders.h) fills a FolderSet from the system and calls these
+// (common/win32/program/folders.h) fills a FolderSet from the system and calls these
 // with the system's own upper-casing.
 #pragma once
 

@@ -1,7 +1,7 @@
 // The registry as the registry checks and the cleaning steps read it: keys
 // opened by root and path, values read with their type and exact bytes,
 // sub-key and value names listed. The system's registry is one reader
-// (common/win32/system_registry.h, over the registry helpers); tests give an
+// (common/win32/registry/system_registry.h, over the registry helpers); tests give an
 // in-memory one (common/testing/memory_registry.h), so what decides on the
 // registry's contents is tested without Windows. Reading only: every change
 // goes through the undo journal and the fix script. Platform-free: no
@@ -93,7 +93,7 @@ class RegistryReader {
   virtual AnsiDecoder ansiDecoder() const = 0;
 
   // The registry helpers' reads by root and path (RegGetKeyNames, RegReadStr,
-  // ... of common/win32/reg_unit.h), each one Open and one read:
+  // ... of common/win32/registry/reg_unit.h), each one Open and one read:
   // the names of a key opened with full access (empty when it does not open);
   std::vector<std::wstring> KeyNames(RegRoot root, const std::wstring& keyPath) const;
   std::vector<std::wstring> ValueNames(RegRoot root, const std::wstring& keyPath) const;

@@ -3,7 +3,7 @@
 // silently and with exit code 0, whenever it is not due.
 #include <windows.h>
 
-#include "common/win32/program_entry.h"
+#include "common/win32/program/program_entry.h"
 #include "scheduler/forms/schedule_window.h"
 #include "scheduler/win/schedule_store.h"
 #include "ui/boxes/message_boxes.h"

@@ -8,10 +8,10 @@
 #include "app/win/registry_settings.h"
 #include "app/win/update_files.h"
 #include "common/language_files.h"
-#include "common/win32/fix_script.h"
-#include "common/win32/local_clock.h"
-#include "common/win32/program_entry.h"
-#include "common/win32/reg_unit.h"
+#include "common/win32/journal/fix_script.h"
+#include "common/win32/program/local_clock.h"
+#include "common/win32/program/program_entry.h"
+#include "common/win32/registry/reg_unit.h"
 
 namespace tuvora::app {
 namespace {
@@ -81,8 +81,12 @@ MainForm::MainForm() : SkinForm(MainArgs(), false) {
   Publish("WndImageMouseMove", &MainForm::WndImageMouseMove);
 }
 
+const ui::Texts& MainForm::texts() const {
+  return shared_.languageIni ? static_cast<const ui::Texts&>(*shared_.languageIni) : english_;
+}
+
 void MainForm::CreateForm() {
-  MainShared& shared = Shared();
+  MainShared& shared = shared_;
   // The window's shape comes from the skin's wide band; the form sits at the work area's centre.
   LoadSkin(L"MainSkin", ui::kSkinBandWide);
   button1A_->SetPicture(ui::Bitmap::FromResource(L"MainNext"));
@@ -94,7 +98,7 @@ void MainForm::CreateForm() {
   shared.windowsMajorVersion = SystemMajorVersion();
   WriteCompatibilityLayer();
   // The start-up settings walk (it also writes the defaults of the settings still missing).
-  SharedWizardState().quitWizard = false;
+  shared.wizard.quitWizard = false;
   RegistrySettings settings(HKEY_CURRENT_USER, kSettingsKey);
   const SettingsClock clock = LocalSettingsClock();
   const StartupSettings start = WalkStartupSettings(settings, clock.today, clock.timeOfDay);
@@ -111,9 +115,9 @@ void MainForm::CreateForm() {
   // Each run starts with an empty undo journal and download list.
   shared.undoJournal.Clear();
   shared.updateList.clear();
-  shared.infoBox = std::make_unique<ui::InfoBox>(Texts());
+  shared.infoBox = std::make_unique<ui::InfoBox>(texts());
   shared.infoBox->Create();
-  SharedWizardState().totals = {};
+  shared.wizard.totals = {};
   blinkCount_ = 0;
   // Downloads that the last update run left waiting are applied before the wizard starts.
   if (start.updatePending) {
@@ -125,10 +129,10 @@ void MainForm::CreateForm() {
   }
 }
 
-void MainForm::WriteCompatibilityLayer() { WriteRunAsAdminLayer(Shared().windowsMajorVersion); }
+void MainForm::WriteCompatibilityLayer() { WriteRunAsAdminLayer(shared_.windowsMajorVersion); }
 
 void MainForm::ApplyTexts() {
-  const ui::Texts& t = Texts();
+  const ui::Texts& t = texts();
   Find<ui::Label>("TopLabel")->SetCaption(t.Read(L"Page0", L"Hint0",
       L"The wizard is the fastest and most productive way of making your pc error-free and more efficient. "
       L"All you need is a few minutes and to follow simple instructions."));
@@ -144,7 +148,7 @@ void MainForm::ApplyTexts() {
 }
 
 void MainForm::ShowForm() {
-  SharedWizardState().totals = {};
+  shared_.wizard.totals = {};
   blinkCount_ = 0;
   timer1_->SetEnabled(true);
 }
@@ -165,19 +169,22 @@ void MainForm::WMNCHitTest(ui::Message& message) {
 }
 
 void MainForm::FormKeyDown(ui::Component&, ui::KeyEvent& key) {
-  HandleWelcomeKey(key.key, pages_, SharedWizardState().quitWizard, *this);
+  HandleWelcomeKey(key.key, pages_, shared_.wizard.quitWizard, *this);
 }
 
 void MainForm::InfoButtonClick() {
-  const MainShared& shared = Shared();
-  AboutForm about(Texts(), shared.homePageUrl, shared.addresses.homePageHost, shared.supportMailUrl,
+  const MainShared& shared = shared_;
+  AboutForm about(texts(), shared.homePageUrl, shared.addresses.homePageHost, shared.supportMailUrl,
                   shared.addresses.supportMailbox);
   about.Create();
   about.ShowModal();
 }
 
 void MainForm::HelpButtonClick() {
-  app::ShowHelp(handle(), L"Help file not found!");
+  if (kit::OpenHelpFile(handle(), shared_.folders.appDir)) return;
+  ui::InfoBox& box = *shared_.infoBox;
+  box.SetMessage(texts().Read(L"Messages", L"HelpNotFound", L"Help file not found!"));
+  box.ShowModal();
 }
 
 void MainForm::CloseForm(ui::CloseAction&) {
@@ -185,7 +192,7 @@ void MainForm::CloseForm(ui::CloseAction&) {
   if (closed_) return;
   closed_ = true;
   timer1_->SetEnabled(false);
-  MainShared& shared = Shared();
+  MainShared& shared = shared_;
   shared.languageIni.reset();
   shared.undoJournal.Clear();
   shared.updateList.clear();
@@ -204,8 +211,8 @@ void MainForm::WndImageMouseMove() {
 bool MainForm::AdvertAllowed() { return RegReadBool(HKEY_CURRENT_USER, kSettingsKey, setting::kShowPrimeWindow); }
 
 void MainForm::ShowAdvert() {
-  const MainShared& shared = Shared();
-  AdvertForm advert(Texts(), shared.languageId, shared.advertUrl, shared.homePageUrl, shared.addresses.homePageHost,
+  const MainShared& shared = shared_;
+  AdvertForm advert(texts(), shared.languageId, shared.advertUrl, shared.homePageUrl, shared.addresses.homePageHost,
                     [](bool show) { RegWriteBool(HKEY_CURRENT_USER, kSettingsKey, setting::kShowPrimeWindow, show); });
   advert.Create();
   advert.ShowModal();
@@ -216,7 +223,7 @@ void MainForm::ShowSchedule() {
 }
 
 void MainForm::ShowResults() {
-  ResultsForm results(Texts(), SharedWizardState().totals, Shared().homePageUrl);
+  ResultsForm results(texts(), shared_.wizard.totals, shared_.homePageUrl);
   results.Create();
   results.ShowModal();
 }

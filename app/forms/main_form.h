@@ -22,6 +22,11 @@ class MainForm final : public ui::SkinForm, private MainWindowHost {
   ui::Timer& blinkTimer() { return *timer1_; }
   std::int32_t blinkCount() const { return blinkCount_; }
 
+  // What the main window owns, for the forms made after it and their context.
+  MainShared& shared() { return shared_; }
+  // The language file while the window has it open, else the English defaults.
+  const ui::Texts& texts() const;
+
  private:
   void CreateForm();
   void ShowForm();
@@ -31,7 +36,7 @@ class MainForm final : public ui::SkinForm, private MainWindowHost {
   void InfoButtonClick();
   void HelpButtonClick();
   void CloseButtonClick() { CloseWithAdvert(*this); }
-  void Button1Click() { RunWizard(pages_, SharedWizardState().quitWizard, *this); }
+  void Button1Click() { RunWizard(pages_, shared_.wizard.quitWizard, *this); }
   void CloseForm(ui::CloseAction& action);
   void Button1MouseMove();
   void WndImageMouseMove();
@@ -48,6 +53,8 @@ class MainForm final : public ui::SkinForm, private MainWindowHost {
   void ShowResults() override;
   void ShowHelp() override { HelpButtonClick(); }
 
+  MainShared shared_;
+  const ui::EnglishTexts english_;
   WizardPages pages_{};
   std::function<void()> showSchedule_;
   ui::Timer* timer1_ = nullptr;

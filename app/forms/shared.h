@@ -1,8 +1,8 @@
 // The objects the main window makes before any page and owns until it closes:
 // the folders, the system's version, the language file, the undo journal, the
-// download list, the one information box, the maker's addresses and the
-// schedule copies. The program's own windows read them; the pages get theirs
-// through their context; only the main window creates and frees them.
+// download list, the one information box, the maker's addresses, the schedule
+// copies and the wizard's state. The program's own windows are handed what
+// they read; the pages get theirs through their context.
 #pragma once
 
 #include <memory>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/core/settings_table.h"
-#include "common/win32/folders.h"
-#include "common/win32/undo_journal.h"
+#include "common/win32/journal/undo_journal.h"
+#include "common/win32/program/folders.h"
 #include "pages/kit/page_kit.h"
 #include "ui/boxes/message_boxes.h"
 #include "ui/core/language.h"
@@ -33,23 +33,14 @@ struct MainShared {
   std::wstring supportMailUrl;  // SupportMailUrl
   std::wstring advertUrl;
   ScheduleCopies schedule;  // ScheduleEnabled ... ScheduleDays
+  // The wizard totals and quit flag: the main window resets them, the pages
+  // add to them through their context and the results window reads them.
+  kit::WizardState wizard;
 };
-
-MainShared& Shared();
-
-// The language file when open, else the English defaults.
-const ui::Texts& Texts();
-
-// The wizard's state of the running program: the pages get it through their
-// context; the main window resets it and the results window reads it.
-kit::WizardState& SharedWizardState();
 
 // The page kit's builders and shell call, used by the program's own windows too.
 using kit::AddClickablePicture;
 using kit::AddTextLabel;
 using kit::OpenLink;
-
-// The help file, or the one information box with Messages/HelpNotFound.
-void ShowHelp(HWND owner, const wchar_t* notFoundEnglish);
 
 }  // namespace tuvora::app

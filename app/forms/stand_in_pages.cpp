@@ -4,7 +4,7 @@
 
 namespace tuvora::app {
 
-StandInPage::StandInPage(Args args, bool& quitWizard, std::function<bool()> confirmQuit)
+StandInPage::StandInPage(Args args, const ui::Texts& texts, bool& quitWizard, std::function<bool()> confirmQuit)
     : SkinForm([&] {
         ui::FormArgs f;
         f.class_name = args.className;
@@ -18,6 +18,7 @@ StandInPage::StandInPage(Args args, bool& quitWizard, std::function<bool()> conf
         return f;
       }()),
       args_(args),
+      texts_(texts),
       quitWizard_(quitWizard),
       confirmQuit_(std::move(confirmQuit)) {
   AddSkin();
@@ -43,8 +44,8 @@ StandInPage::StandInPage(Args args, bool& quitWizard, std::function<bool()> conf
 void StandInPage::CreateForm() {
   LoadSkin(L"Form1");
   Find<ui::Picture>("CloseButton")->SetPicture(ui::Bitmap::FromResource(L"CloseGlyph"));
-  button(1).label->SetCaption(Texts().Read(L"Buttons", L"Back", L"Back"));
-  button(2).label->SetCaption(Texts().Read(L"Buttons", L"Next", L"Next"));
+  button(1).label->SetCaption(texts_.Read(L"Buttons", L"Back", L"Back"));
+  button(2).label->SetCaption(texts_.Read(L"Buttons", L"Next", L"Next"));
   if (!args_.canGoBack) {
     button(1).a->Hide();
     button(1).label->Hide();

@@ -22,7 +22,7 @@ class StandInPage final : public ui::SkinForm, public WizardPage {
     bool canGoBack = true;     // the startup manager has no Back (and no step result)
     bool asksBeforeQuit = true;  // the memory boost page's Close leaves it like Next
   };
-  StandInPage(Args args, bool& quitWizard, std::function<bool()> confirmQuit);
+  StandInPage(Args args, const ui::Texts& texts, bool& quitWizard, std::function<bool()> confirmQuit);
 
   // The program's stand-ins close themselves when shown; tests drive them instead.
   void SetClosesItself(bool closes) { closesItself_ = closes; }
@@ -42,6 +42,7 @@ class StandInPage final : public ui::SkinForm, public WizardPage {
   void WndImageMouseMove() { ResetButtons(); }
 
   Args args_;
+  const ui::Texts& texts_;
   bool& quitWizard_;
   std::function<bool()> confirmQuit_;
   bool closesItself_ = true;

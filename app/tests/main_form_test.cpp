@@ -13,8 +13,8 @@
 #include "app/forms/shared.h"
 #include "app/forms/stand_in_pages.h"
 #include "common/tests/test_paths.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 #include "ui/testing/form_driver.h"
 
 namespace tuvora::app {
@@ -45,7 +45,6 @@ class MainWindow : public ::testing::Test {
     journal_.clear();
     confirm_.reset();
     main_.reset();
-    Shared().confirmBox = nullptr;
     SetProgramFolder(L"");
     SetCurrentDirectoryW(oldDir_);
     ClearSettings();
@@ -55,26 +54,27 @@ class MainWindow : public ::testing::Test {
   MainForm& Start(bool pagesCloseThemselves = false) {
     main_ = std::make_unique<MainForm>();
     main_->Create();
-    auto confirmQuit = [] {
-      ui::ConfirmBox& box = *Shared().confirmBox;
-      box.SetMessage(Texts().Read(L"Messages", L"CloseProgram", L"Are you sure to skip other steps ?"));
+    MainShared& shared = main_->shared();
+    auto confirmQuit = [this, &shared] {
+      ui::ConfirmBox& box = *shared.confirmBox;
+      box.SetMessage(main_->texts().Read(L"Messages", L"CloseProgram", L"Are you sure to skip other steps ?"));
       box.ShowModal();
       return box.Answer() == ui::ConfirmBox::kYes;
     };
-    bool& quit = SharedWizardState().quitWizard;
+    bool& quit = shared.wizard.quitWizard;
     const StandInPage::Args args[] = {{L"TForm2a", L"Startup Manager", false, true},
                                       {L"TForm3a", L"Fix PC problems", true, true},
                                       {L"TForm4a", L"Clean your PC", true, true},
                                       {L"TForm5", L"Windows tweaks", true, true},
                                       {L"TForm6", L"Boost Windows", true, false}};
     for (const auto& a : args) {
-      pages_.push_back(std::make_unique<StandInPage>(a, quit, confirmQuit));
+      pages_.push_back(std::make_unique<StandInPage>(a, main_->texts(), quit, confirmQuit));
       pages_.back()->SetClosesItself(pagesCloseThemselves);
       pages_.back()->Create();
     }
-    confirm_ = std::make_unique<ui::ConfirmBox>(Texts());
+    confirm_ = std::make_unique<ui::ConfirmBox>(main_->texts());
     confirm_->Create();
-    Shared().confirmBox = confirm_.get();
+    shared.confirmBox = confirm_.get();
     main_->SetWizardPages({pages_[0].get(), pages_[1].get(), pages_[2].get(), pages_[3].get(), pages_[4].get()});
     main_->SetScheduleDialog([this] { journal_.push_back(L"schedule"); });
     main_->Show();
@@ -153,7 +153,7 @@ TEST_F(MainWindow, ConfirmedCloseOnTheRegistryFixerEndsWithTheAdvertWithoutSched
   ClickNext();
   ASSERT_TRUE(driver_.PumpUntil([&] { return driver_.AllModalsMet() && !FormDriver::IsShowing(main); }));
   EXPECT_EQ(journal_, (Journal{L"Startup Manager", L"Fix PC problems", L"Confirmation", L"Brivane Prime"}));
-  EXPECT_TRUE(SharedWizardState().quitWizard);
+  EXPECT_TRUE(main.shared().wizard.quitWizard);
 }
 
 TEST_F(MainWindow, EscOnTheWelcomePageEndsWithoutTheAdvertButTheCloseGlyphShowsIt) {
@@ -217,13 +217,13 @@ TEST_F(MainWindow, LanguageThreeReadsFrenchAndNineKeepsItsNumberWithEnglish) {
   EXPECT_EQ(main.Find<ui::Label>("TopLabel")->caption(), french.Read(L"Page0", L"Hint0", L""));
   EXPECT_EQ(main.Find<ui::Label>("Label3")->caption(), L"N'accumulez pas les fichiers temporaires !");
   EXPECT_EQ(main.Find<ui::Label>("Button1Label")->caption(), L"Suivant");
-  EXPECT_EQ(Shared().languageId, 3);
+  EXPECT_EQ(main.shared().languageId, 3);
 
   TearDown();
   SetUp();
   WriteSetting(L"Language", 9);
   MainForm& english = Start();
-  EXPECT_EQ(Shared().languageId, 9);
+  EXPECT_EQ(english.shared().languageId, 9);
   EXPECT_EQ(english.Find<ui::Label>("Label3")->caption(), L"Do not accumulate temporary files!");
   EXPECT_EQ(english.Find<ui::Label>("Button1Label")->caption(), L"Next");
 }
@@ -294,15 +294,15 @@ TEST_F(MainWindow, TheInfoGlyphShowsAboutAndClosingDeletesTheFixScript) {
   EXPECT_EQ(journal_, (Journal{L"Version 3.7"}));
   EXPECT_TRUE(FormDriver::IsShowing(main));
 
-  const std::wstring fixFile = Shared().folders.undoDir + L"\\Tuvora.reg";
+  const std::wstring fixFile = main.shared().folders.undoDir + L"\\Tuvora.reg";
   test::WriteAll(fixFile, "REGEDIT4\r\n\r\n");
   ASSERT_NE(GetFileAttributesW(fixFile.c_str()), INVALID_FILE_ATTRIBUTES);
   driver_.PressKey(main, VK_ESCAPE);
   driver_.Pump();
   EXPECT_FALSE(FormDriver::IsShowing(main));
   EXPECT_EQ(GetFileAttributesW(fixFile.c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(Shared().infoBox, nullptr) << "the shared objects go with the main window";
-  EXPECT_EQ(Shared().languageIni, nullptr);
+  EXPECT_EQ(main.shared().infoBox, nullptr) << "the shared objects go with the main window";
+  EXPECT_EQ(main.shared().languageIni, nullptr);
 }
 
 TEST_F(MainWindow, TheTopBandLeftOfTheGlyphsDragsTheWindow) {
@@ -352,8 +352,8 @@ TEST_F(MainWindow, StartUpWritesTheDefaultsTheLayerValueAndAppliesWaitingDownloa
   test::WriteAll(dir_ + L"Update\\zarn-default.AVB", "junk from a hostile server");
   test::WriteAll(dir_ + L"Base\\zarn-default.AVB", signedBase);
   test::WriteAll(dir_ + L"Update\\stray.bin", "other");
-  Start();
-  EXPECT_EQ(Shared().folders.appDir, dir_);
+  MainForm& main = Start();
+  EXPECT_EQ(main.shared().folders.appDir, dir_);
   EXPECT_EQ(test::ReadAll(dir_ + L"Base\\daily.avb"), signedBase);
   EXPECT_EQ(test::ReadAll(dir_ + L"Base\\zarn-default.AVB"), signedBase) << "the engine would refuse the junk";
   EXPECT_EQ(GetFileAttributesW((dir_ + L"Update\\zarn-default.AVB").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -366,7 +366,7 @@ TEST_F(MainWindow, StartUpWritesTheDefaultsTheLayerValueAndAppliesWaitingDownloa
   wchar_t exe[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
   const wchar_t* layers = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
-  ASSERT_GT(Shared().windowsMajorVersion, 5) << "Wine answers 6.1";
+  ASSERT_GT(main.shared().windowsMajorVersion, 5) << "Wine answers 6.1";
   EXPECT_EQ(RegReadStr(HKEY_CURRENT_USER, layers, exe), L"RUNASADMIN ELEVATECREATEPROCESS");
   RegDeleteValue(HKEY_CURRENT_USER, layers, exe);
 }

@@ -7,7 +7,7 @@
 
 #include "app/core/settings_table.h"
 #include "app/win/registry_settings.h"
-#include "common/win32/local_clock.h"
+#include "common/win32/program/local_clock.h"
 
 namespace tuvora::app {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/limits.h"
-#include "common/win32/reg_unit.h"
+#include "common/win32/registry/reg_unit.h"
 
 namespace tuvora::app {
 

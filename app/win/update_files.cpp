@@ -10,8 +10,8 @@
 
 #include "common/limits.h"
 #include "common/win32/bcrypt_handles.h"
-#include "common/win32/file_placement.h"
-#include "common/win32/file_removal.h"
+#include "common/win32/files/file_placement.h"
+#include "common/win32/files/file_removal.h"
 #include "common/win32/owned_handle.h"
 #include "engine/api/builtin_verifier.h"
 

@@ -4,7 +4,7 @@
 // was built with (WinVerifyTrust alone accepts any self-signed signature on
 // some systems); a base must carry a signature of the engine's own key.
 // Files are read, written and deleted without following links
-// (common/win32/file_placement.h, file_removal.h).
+// (common/win32/files/file_placement.h, file_removal.h).
 #pragma once
 
 #include <array>

@@ -20,7 +20,7 @@
 #include "common/booster_window.h"
 #include "common/memory_flush.h"
 #include "common/memory_math.h"
-#include "common/win32/memory_system.h"
+#include "common/win32/memory/memory_system.h"
 
 namespace {
 

@@ -27,11 +27,11 @@
 #include "bench/common/bench_clock.h"
 #include "bench/common/bench_files.h"
 #include "common/path_text.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/regedit.h"
-#include "common/win32/text_file.h"
-#include "common/win32/undo_journal.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/journal/undo_journal.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
+#include "common/win32/registry/regedit.h"
 #include "pages/cleaner/steps/cleaning_steps.h"
 
 using namespace tuvora;

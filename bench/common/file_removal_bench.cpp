@@ -14,7 +14,7 @@
 
 #include "bench/common/bench_clock.h"
 #include "bench/common/bench_files.h"
-#include "common/win32/file_removal.h"
+#include "common/win32/files/file_removal.h"
 
 namespace {
 

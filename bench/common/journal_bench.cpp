@@ -10,9 +10,9 @@
 #include "bench/common/bench_clock.h"
 #include "common/limits.h"
 #include "common/reg_script.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/text_file.h"
-#include "common/win32/undo_journal.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/journal/undo_journal.h"
+#include "common/win32/registry/reg_unit.h"
 
 int main() {
   using namespace tuvora;

@@ -4,7 +4,7 @@
 
 #include <cwchar>
 
-#include "common/win32/reg_unit.h"
+#include "common/win32/registry/reg_unit.h"
 
 namespace tuvora::bench {
 namespace {

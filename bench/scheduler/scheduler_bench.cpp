@@ -21,7 +21,7 @@
 
 #include "bench/common/bench_clock.h"
 #include "bench/registry/registry_fixture.h"
-#include "common/win32/folders.h"
+#include "common/win32/program/folders.h"
 #include "pages/registry/checks/check_session.h"
 #include "scheduler/forms/schedule_window.h"
 #include "scheduler/win/schedule_store.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "bench/common/bench_clock.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 #include "pages/startup/logic/detail_list.h"
 #include "pages/startup/logic/startup_list.h"
 #include "pages/startup/win32/startup_page.h"

@@ -4,10 +4,10 @@
 
 #include "booster/win32/booster_system.h"
 #include "common/language_files.h"
-#include "common/win32/folders.h"
-#include "common/win32/memory_system.h"
+#include "common/win32/memory/memory_system.h"
 #include "common/win32/owned_handle.h"
-#include "common/win32/reg_unit.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 
 namespace tuvora::booster {
 

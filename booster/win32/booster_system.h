@@ -1,7 +1,7 @@
 // The booster's Win32 edges: the processor load through the native
 // system-information query and the processes' priority classes; the memory
 // status and the flush's blocks are the ones the memory boost page shares
-// (common/win32/memory_system.h).
+// (common/win32/memory/memory_system.h).
 #pragma once
 
 #include <windows.h>

@@ -1,16 +1,16 @@
 // Deleting and putting in place found files in a scratch folder: plain files
 // go or are replaced whole, links and what they lead to stay.
-#include "common/win32/file_removal.h"
+#include "common/win32/files/file_removal.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "common/tests/test_registry.h"
-#include "common/win32/file_placement.h"
-#include "common/win32/found_file.h"
+#include "common/win32/files/file_placement.h"
+#include "common/win32/files/found_file.h"
+#include "common/win32/files/text_file.h"
 #include "common/win32/owned_handle.h"
-#include "common/win32/text_file.h"
 
 namespace tuvora {
 namespace {

@@ -1,13 +1,13 @@
 // The fix script's file and its import by the real registry editor.
-#include "common/win32/fix_script.h"
+#include "common/win32/journal/fix_script.h"
 
 #include <gtest/gtest.h>
 
 #include "common/tests/test_registry.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/regedit.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
+#include "common/win32/registry/regedit.h"
 
 namespace tuvora {
 namespace {

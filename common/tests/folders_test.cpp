@@ -1,12 +1,12 @@
 // Folder set-up in the test prefix and the path utilities over it.
-#include "common/win32/folders.h"
+#include "common/win32/program/folders.h"
 
 #include <shlobj.h>
 #include <gtest/gtest.h>
 
 #include "common/tests/test_registry.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/registry/reg_unit.h"
 
 namespace tuvora {
 namespace {

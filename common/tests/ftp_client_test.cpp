@@ -1,5 +1,5 @@
 // The FTP client against a real server on 127.0.0.1 (pyftpdlib, started by ctest).
-#include "common/win32/ftp_client.h"
+#include "common/win32/network/ftp_client.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // The memory status and the committed blocks of the real machine.
-#include "common/win32/memory_system.h"
+#include "common/win32/memory/memory_system.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // a cancel like every other wait, also while the resolver has not answered.
 // A lookup that answers only when the test lets it stands for a slow or
 // unreachable name server; no test measures how long anything took.
-#include "common/win32/name_lookup.h"
+#include "common/win32/network/name_lookup.h"
 
 #include <windows.h>
 
@@ -11,7 +11,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "common/win32/ftp_client.h"
+#include "common/win32/network/ftp_client.h"
 #include "common/win32/owned_handle.h"
 
 namespace tuvora::ftp {

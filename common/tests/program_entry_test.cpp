@@ -1,4 +1,4 @@
-#include "common/win32/program_entry.h"
+#include "common/win32/program/program_entry.h"
 
 #include <gtest/gtest.h>
 

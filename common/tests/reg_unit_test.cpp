@@ -1,6 +1,6 @@
 // The registry helpers against the real registry of the test prefix, each
 // test under its own scratch key.
-#include "common/win32/reg_unit.h"
+#include "common/win32/registry/reg_unit.h"
 
 #include <aclapi.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "common/tests/test_registry.h"
-#include "common/win32/folders.h"
+#include "common/win32/program/folders.h"
 
 namespace tuvora {
 namespace {

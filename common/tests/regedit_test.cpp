@@ -1,12 +1,12 @@
 // Running the real registry editor of the test prefix, and the lock the
 // main program and the scheduler share.
-#include "common/win32/regedit.h"
+#include "common/win32/registry/regedit.h"
 
 #include <gtest/gtest.h>
 
 #include "common/tests/test_registry.h"
-#include "common/win32/folders.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/program/folders.h"
 
 namespace tuvora {
 namespace {

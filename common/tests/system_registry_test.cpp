@@ -1,13 +1,13 @@
 // The system's registry through the reader interface: the contract that the
 // in-memory registry keeps too, and the reads that only the system has
 // (the 32-bit view).
-#include "common/win32/system_registry.h"
+#include "common/win32/registry/system_registry.h"
 
 #include <gtest/gtest.h>
 
 #include "common/tests/registry_reader_contract.h"
 #include "common/tests/test_registry.h"
-#include "common/win32/reg_unit.h"
+#include "common/win32/registry/reg_unit.h"
 
 namespace tuvora {
 namespace {

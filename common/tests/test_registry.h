@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/win32/folders.h"
+#include "common/win32/program/folders.h"
 
 namespace tuvora::test {
 

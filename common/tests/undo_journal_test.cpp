@@ -1,6 +1,6 @@
 // The undo journal against the real registry and the real registry editor
 // of the test prefix.
-#include "common/win32/undo_journal.h"
+#include "common/win32/journal/undo_journal.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 
 #include "common/limits.h"
 #include "common/tests/test_registry.h"
-#include "common/win32/fix_script.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/regedit.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/journal/fix_script.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
+#include "common/win32/registry/regedit.h"
 
 namespace tuvora {
 namespace {

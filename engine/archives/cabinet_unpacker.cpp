@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "common/win32/file_removal.h"
+#include "common/win32/files/file_removal.h"
 #include "engine/api/engine_paths.h"
 #include "engine/api/file_info.h"
 #include "engine/api/limits.h"
@@ -18,8 +18,7 @@
 namespace zarnkit {
 namespace {
 
-using entry::Reader;
-using namespace reader_calls;  // Bound, ReaderLoaded, CloseQuietly
+using namespace reader_calls;  // ReaderLoaded, CloseQuietly
 namespace flag = unmscab::open_flag;
 
 // Blocks handed to FDI live from the library's load to its unload; the ones FDI never gave
@@ -128,8 +127,8 @@ TUnMSCab::~TUnMSCab() {
 }
 
 std::int32_t TUnMSCab::Open() {
-  if (!ReaderLoaded(Reader::kUnMsCab)) return status::kReaderNotLoaded;
-  const auto create = Bound<unmscab::FdiCreateFn>(Reader::kUnMsCab, "FDICreate");
+  if (!ReaderLoaded(ArchiveReader::kCab)) return status::kReaderNotLoaded;
+  const auto create = entry::cab_reader.create;
   if (!create) return status::kReaderNotLoaded;
   try {
     context_ = CallPlugIn(create, &CabAlloc, &CabFree, &CabOpen, &CabRead, &CabWrite, &CabClose, &CabSeek,
@@ -146,7 +145,7 @@ std::int32_t TUnMSCab::Extract(IUnpackerNotify* notify) {
   const std::size_t split = archive_path_.find_last_of("\\/");
   const std::string name = split == std::string::npos ? archive_path_ : archive_path_.substr(split + 1);
   const std::string folder = split == std::string::npos ? std::string() : archive_path_.substr(0, split + 1);
-  const auto copy = Bound<unmscab::FdiCopyFn>(Reader::kUnMsCab, "FDICopy");
+  const auto copy = entry::cab_reader.copy;
   if (!copy) return status::kReaderNotLoaded;
   notify_ = notify;
   aborted_ = false;
@@ -307,7 +306,7 @@ INT_PTR TUnMSCab::OnNextCabinet(const FDINOTIFICATION& record) {
 }
 
 void TUnMSCab::Close() {
-  if (context_) CloseQuietly(Bound<unmscab::FdiDestroyFn>(Reader::kUnMsCab, "FDIDestroy"), context_);
+  if (context_) CloseQuietly(entry::cab_reader.destroy, context_);
   context_ = nullptr;
   TCommonUnpacker::Close();
 }

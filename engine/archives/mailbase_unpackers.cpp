@@ -19,7 +19,7 @@
 namespace zarnkit {
 namespace {
 
-using namespace reader_calls;  // Bound, ReaderLoaded, CloseQuietly
+using namespace reader_calls;  // ReaderLoaded, CloseQuietly
 
 // A field of the reader's header record; kNone lies outside the record and reads as 0.
 template <typename Header>
@@ -61,13 +61,13 @@ using mailbase::BatHeader;
 using mailbase::OeHeader;
 
 const TMailBaseUnpacker<BatHeader>::Traits kBat{
-    "TheBAT Message Base", entry::Reader::kTheBat, ArchiveReader::kTheBat, true, false,
+    "TheBAT Message Base", ArchiveReader::kTheBat, entry::the_bat_reader, true, false,
     mailbase::bat::kNumber, mailbase::bat::kSize, mailbase::bat::kAttributes, mailbase::bat::kDateTime};
 const TMailBaseUnpacker<OeHeader>::Traits kOe{
-    "Outlook Express Message Base", entry::Reader::kOutlookExpress, ArchiveReader::kOe, false, true,
+    "Outlook Express Message Base", ArchiveReader::kOe, entry::oe_reader, false, true,
     mailbase::oe::kNumber, mailbase::oe::kSize, TMailBaseUnpacker<OeHeader>::kNone, TMailBaseUnpacker<OeHeader>::kNone};
 const TMailBaseUnpacker<OeHeader>::Traits kOe4{
-    "Outlook Express v4 Message Base", entry::Reader::kOutlookExpress4, ArchiveReader::kOe4, true, false,
+    "Outlook Express v4 Message Base", ArchiveReader::kOe4, entry::oe4_reader, true, false,
     mailbase::oe4::kNumber, mailbase::oe4::kSize, TMailBaseUnpacker<OeHeader>::kNone,
     TMailBaseUnpacker<OeHeader>::kNone};
 
@@ -83,8 +83,7 @@ template <typename Header>
 std::int32_t TMailBaseUnpacker<Header>::Open() {
   if (!ReaderLoaded(traits_.reader)) return status::kReaderNotLoaded;
   if (Refused()) return status::kSkipped;
-  using Calls = mailbase::Calls<Header>;
-  const auto open = Bound<typename Calls::OpenBaseFn>(traits_.reader, "OpenBase");
+  const auto open = traits_.calls.open_base;
   if (!open) return status::kReaderNotLoaded;
   try {
     open_ = CallPlugIn(open, archive_path_.c_str(), &handle_) == mailbase::code::kOk;
@@ -177,10 +176,9 @@ class TMailBaseUnpacker<Header>::MessageWalk final : public MemberWalk {
 template <typename Header>
 std::int32_t TMailBaseUnpacker<Header>::Extract(IUnpackerNotify* notify) {
   if (!open_) return status::kContainerDamaged;
-  using Calls = mailbase::Calls<Header>;
-  const auto next_header = Bound<typename Calls::ReadNextMessageHeaderFn>(traits_.reader, "ReadNextMessageHeader");
-  const auto read = Bound<typename Calls::ReadNextMessageFn>(traits_.reader, "ReadNextMessage");
-  const auto skip = Bound<typename Calls::SkipNextMessageFn>(traits_.reader, "SkipNextMessage");
+  const auto next_header = traits_.calls.read_next_message_header;
+  const auto read = traits_.calls.read_next_message;
+  const auto skip = traits_.calls.skip_next_message;
   if (!next_header || !read || (traits_.skip_call && !skip)) return status::kReaderNotLoaded;
   MessageWalk walk(*this, next_header, read, skip);
   return Walk(notify, walk);
@@ -188,8 +186,7 @@ std::int32_t TMailBaseUnpacker<Header>::Extract(IUnpackerNotify* notify) {
 
 template <typename Header>
 void TMailBaseUnpacker<Header>::Close() {
-  using Calls = mailbase::Calls<Header>;
-  if (open_) CloseQuietly(Bound<typename Calls::CloseBaseFn>(traits_.reader, "CloseBase"), handle_);
+  if (open_) CloseQuietly(traits_.calls.close_base, handle_);
   handle_ = 0;
   TCommonUnpacker::Close();
 }

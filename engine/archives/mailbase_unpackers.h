@@ -18,8 +18,8 @@ class TMailBaseUnpacker : public TReaderUnpacker {
  public:
   struct Traits {
     const char* format_name;
-    entry::Reader reader;
-    ArchiveReader codes;
+    ArchiveReader reader;
+    const entry::MailBaseReader<Header>& calls;  // its entry points
     bool skip_call;    // SkipNextMessage is called for a skipped message
     bool extra_byte;   // the buffer and the file hold one byte more than the message
     std::size_t number_at, size_at, attributes_at, date_time_at;  // kNone: 0
@@ -27,7 +27,7 @@ class TMailBaseUnpacker : public TReaderUnpacker {
   static constexpr std::size_t kNone = ~std::size_t{0};
 
   TMailBaseUnpacker(const std::string& archive_path, const std::string& display_name, const Traits& traits)
-      : TReaderUnpacker(archive_path, display_name, traits.format_name, traits.codes), traits_(traits) {}
+      : TReaderUnpacker(archive_path, display_name, traits.format_name, traits.reader), traits_(traits) {}
   std::int32_t STDMETHODCALLTYPE Open() override;
   std::int32_t STDMETHODCALLTYPE Extract(IUnpackerNotify* notify) override;
   void STDMETHODCALLTYPE Close() override;

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <optional>
 
-namespace zarnkit {
+#include "engine/modules/archive_readers.h"
 
-enum class ArchiveReader { kZip, kRar, kArj, kCab, kTheBat, kOe, kOe4 };
+namespace zarnkit {
 
 // A reader's result code as a ScanStatus; codes a map does not list give its last entry
 // (-120), except each reader's bound code, which gives status::kContainerLimit.

@@ -19,10 +19,9 @@
 namespace zarnkit {
 namespace {
 
-using entry::Reader;
 using tuvora::ByteView;
 
-using namespace reader_calls;  // Bound, ReaderLoaded, CloseQuietly
+using namespace reader_calls;  // ReaderLoaded, CloseQuietly
 
 // Sets a next-volume flag false for one walk and gives it back its value however the walk ends.
 class VolumeFlagScope {
@@ -40,8 +39,7 @@ class VolumeFlagScope {
 bool VolumeExists(const char* name) { return name && FileExists(name); }
 
 // Whether the reader shares the destinations it writes (its own export says so).
-MemberWriter ReaderWriting(Reader reader) {
-  const auto shares = Bound<reader_abi::SharesDestinationsFn>(reader, reader_abi::kSharesDestinations);
+MemberWriter ReaderWriting(reader_abi::SharesDestinationsFn shares) {
   try {
     if (shares && CallPlugIn(shares) != 0) return MemberWriter::kReaderSharing;
   } catch (...) {
@@ -168,9 +166,9 @@ TUnZIP::~TUnZIP() {
 }
 
 std::int32_t TUnZIP::Open() {
-  if (!ReaderLoaded(Reader::kUnZip)) return status::kReaderNotLoaded;
+  if (!ReaderLoaded(ArchiveReader::kZip)) return status::kReaderNotLoaded;
   entry_.fill(0);
-  const auto is_zip = Bound<unzip::IsZipFn>(Reader::kUnZip, "isZip");
+  const auto is_zip = entry::zip_reader.is_zip;
   try {
     open_ = is_zip && CallPlugIn(is_zip, archive_path_.c_str()) != 0;
   } catch (...) {
@@ -237,18 +235,17 @@ class ZipWalk final : public MemberWalk {
 
 std::int32_t TUnZIP::Extract(IUnpackerNotify* notify) {
   if (!open_) return status::kContainerDamaged;
-  const ZipWalk::Calls calls{Bound<unzip::GetFirstInZipFn>(Reader::kUnZip, "GetFirstInZip"),
-                             Bound<unzip::GetNextInZipFn>(Reader::kUnZip, "GetNextInZip"),
-                             Bound<unzip::UnzipFileFn>(Reader::kUnZip, "unzipfile")};
+  const entry::ZipReader& zip = entry::zip_reader;
+  const ZipWalk::Calls calls{zip.get_first_in_zip, zip.get_next_in_zip, zip.unzip_file};
   if (!calls.first || !calls.next || !calls.unzip_file) return status::kReaderNotLoaded;
   ZipWalk walk(*this, archive_path_, entry_.data(), calls);
   return Walk(notify, walk);
 }
 
-MemberWriter TUnZIP::MemberWriting() { return ReaderWriting(Reader::kUnZip); }
+MemberWriter TUnZIP::MemberWriting() { return ReaderWriting(entry::zip_reader.shares_destinations); }
 
 void TUnZIP::Close() {
-  if (open_) CloseQuietly(Bound<unzip::CloseZipFileFn>(Reader::kUnZip, "CloseZipFile"), entry_.data());
+  if (open_) CloseQuietly(entry::zip_reader.close_zip_file, entry_.data());
   TCommonUnpacker::Close();
 }
 
@@ -259,9 +256,9 @@ TUnRAR::~TUnRAR() {
 }
 
 std::int32_t TUnRAR::Open() {
-  if (!ReaderLoaded(Reader::kUnRar)) return status::kReaderNotLoaded;
-  const auto open = Bound<unrar::RarOpenArchiveExFn>(Reader::kUnRar, "RAROpenArchiveEx");
-  const auto set_volume = Bound<unrar::RarSetChangeVolProcFn>(Reader::kUnRar, "RARSetChangeVolProc");
+  if (!ReaderLoaded(ArchiveReader::kRar)) return status::kReaderNotLoaded;
+  const auto open = entry::rar_reader.open_archive_ex;
+  const auto set_volume = entry::rar_reader.set_change_vol_proc;
   if (!open || !set_volume) return status::kReaderNotLoaded;
   std::vector<char> name(archive_path_.begin(), archive_path_.end());
   name.push_back('\0');
@@ -277,7 +274,7 @@ std::int32_t TUnRAR::Open() {
   open_ = data.open_result == unrar::code::kSuccess && handle_ != nullptr;
   if (!open_) {
     // A reader that answers a handle with an error still gets it back.
-    if (handle_) CloseQuietly(Bound<unrar::RarCloseArchiveFn>(Reader::kUnRar, "RARCloseArchive"), handle_);
+    if (handle_) CloseQuietly(entry::rar_reader.close_archive, handle_);
     handle_ = nullptr;
     return status::kContainerDamaged;
   }
@@ -351,17 +348,17 @@ class RarWalk final : public MemberWalk {
 std::int32_t TUnRAR::Extract(IUnpackerNotify* notify) {
   const VolumeFlagScope volume(RarNextVolumeFlag());
   if (!open_) return status::kContainerDamaged;
-  const auto read_header = Bound<unrar::RarReadHeaderFn>(Reader::kUnRar, "RARReadHeader");
-  const auto process = Bound<unrar::RarProcessFileFn>(Reader::kUnRar, "RARProcessFile");
+  const auto read_header = entry::rar_reader.read_header;
+  const auto process = entry::rar_reader.process_file;
   if (!read_header || !process) return status::kReaderNotLoaded;
   RarWalk walk(*this, handle_, read_header, process);
   return Walk(notify, walk);
 }
 
-MemberWriter TUnRAR::MemberWriting() { return ReaderWriting(Reader::kUnRar); }
+MemberWriter TUnRAR::MemberWriting() { return ReaderWriting(entry::rar_reader.shares_destinations); }
 
 void TUnRAR::Close() {
-  if (open_ && handle_) CloseQuietly(Bound<unrar::RarCloseArchiveFn>(Reader::kUnRar, "RARCloseArchive"), handle_);
+  if (open_ && handle_) CloseQuietly(entry::rar_reader.close_archive, handle_);
   handle_ = nullptr;
   TCommonUnpacker::Close();
 }
@@ -373,9 +370,9 @@ TUnARJ::~TUnARJ() {
 }
 
 std::int32_t TUnARJ::Open() {
-  if (!ReaderLoaded(Reader::kUnArj)) return status::kReaderNotLoaded;
-  const auto open = Bound<unarj::ArjOpenArchiveFn>(Reader::kUnArj, "ARJOpenArchive");
-  const auto set_volume = Bound<unarj::ArjSetChangeVolumeFn>(Reader::kUnArj, "ARJSetChangeVolume");
+  if (!ReaderLoaded(ArchiveReader::kArj)) return status::kReaderNotLoaded;
+  const auto open = entry::arj_reader.open_archive;
+  const auto set_volume = entry::arj_reader.set_change_volume;
   if (!open || !set_volume) return status::kReaderNotLoaded;
   try {
     open_ = CallPlugIn(open, archive_path_.c_str(), &handle_) == unarj::code::kOk;
@@ -441,17 +438,17 @@ class ArjWalk final : public MemberWalk {
 std::int32_t TUnARJ::Extract(IUnpackerNotify* notify) {
   const VolumeFlagScope volume(ArjNextVolumeFlag());
   if (!open_) return status::kContainerDamaged;
-  const auto read_header = Bound<unarj::ArjReadHeaderFn>(Reader::kUnArj, "ARJReadHeader");
-  const auto process = Bound<unarj::ArjProcessFileFn>(Reader::kUnArj, "ARJProcessFile");
+  const auto read_header = entry::arj_reader.read_header;
+  const auto process = entry::arj_reader.process_file;
   if (!read_header || !process) return status::kReaderNotLoaded;
   ArjWalk walk(*this, handle_, read_header, process);
   return Walk(notify, walk);
 }
 
-MemberWriter TUnARJ::MemberWriting() { return ReaderWriting(Reader::kUnArj); }
+MemberWriter TUnARJ::MemberWriting() { return ReaderWriting(entry::arj_reader.shares_destinations); }
 
 void TUnARJ::Close() {
-  if (open_) CloseQuietly(Bound<unarj::ArjCloseArchiveFn>(Reader::kUnArj, "ARJCloseArchive"), handle_);
+  if (open_) CloseQuietly(entry::arj_reader.close_archive, handle_);
   handle_ = 0;
   TCommonUnpacker::Close();
 }

@@ -1,6 +1,6 @@
 #include "engine/modules/entry_points.h"
 
-#include <cstring>
+#include <array>
 
 #include "engine/api/seh_guard.h"
 #include "engine/api/zarnkit_records.h"
@@ -10,45 +10,32 @@ namespace zarnkit::entry {
 Kernel kernel;
 SignatureCheck signature_check;
 ProcessList process_list;
+ZipReader zip_reader;
+RarReader rar_reader;
+ArjReader arj_reader;
+CabReader cab_reader;
+MailBaseReader<mailbase::BatHeader> the_bat_reader;
+MailBaseReader<mailbase::OeHeader> oe_reader;
+MailBaseReader<mailbase::OeHeader> oe4_reader;
 
 namespace {
 
 bool g_check_available = false;
-std::array<std::int32_t, kReaderCount> g_reader_state = [] {
-  std::array<std::int32_t, kReaderCount> states{};
+std::array<std::int32_t, kArchiveReaderCount> g_reader_state = [] {
+  std::array<std::int32_t, kArchiveReaderCount> states{};
   states.fill(module_state::kMissing);
   return states;
 }();
 
-struct NamedProc {
-  const char* name = nullptr;
-  RawProc proc = nullptr;
-};
-std::array<std::array<NamedProc, kMaxReaderEntryPoints>, kReaderCount> g_reader_entries{};
-
-std::size_t Index(Reader reader) { return static_cast<std::size_t>(reader); }
+std::size_t Index(ArchiveReader reader) { return static_cast<std::size_t>(reader); }
 
 }  // namespace
 
 bool CheckAvailable() { return g_check_available; }
 void SetCheckAvailable(bool available) { g_check_available = available; }
 
-std::int32_t ReaderState(Reader reader) { return g_reader_state[Index(reader)]; }
-void SetReaderState(Reader reader, std::int32_t state) { g_reader_state[Index(reader)] = state; }
-
-RawProc ReaderEntry(Reader reader, const char* name) {
-  if (name == nullptr) return nullptr;
-  for (const NamedProc& entry : g_reader_entries[Index(reader)]) {
-    if (entry.name != nullptr && std::strcmp(entry.name, name) == 0) return entry.proc;
-  }
-  return nullptr;
-}
-
-void SetReaderEntry(Reader reader, std::size_t slot, const char* name, RawProc proc) {
-  if (slot < kMaxReaderEntryPoints) g_reader_entries[Index(reader)][slot] = {name, proc};
-}
-
-void ClearReaderEntries(Reader reader) { g_reader_entries[Index(reader)] = {}; }
+std::int32_t ReaderState(ArchiveReader reader) { return g_reader_state[Index(reader)]; }
+void SetReaderState(ArchiveReader reader, std::int32_t state) { g_reader_state[Index(reader)] = state; }
 
 bool CheckSignature(const std::string& ansi_path) {
   if (!g_check_available || signature_check.load_sign == nullptr) return false;

@@ -110,45 +110,15 @@ void RegisterThisProcess(std::int32_t state) { TellProcessList(state, entry::pro
 void UnregisterThisProcess(std::int32_t state) { TellProcessList(state, entry::process_list.unregister_process); }
 
 // ---- container readers ----
-template <entry::Reader reader, const char* const* names, std::size_t count>
-void BindReader(HMODULE library) {
-  static_assert(count <= entry::kMaxReaderEntryPoints);
-  entry::ClearReaderEntries(reader);
-  if (!library) return;
-  for (std::size_t i = 0; i < count; ++i) {
-    entry::SetReaderEntry(reader, i, names[i], tuvora::ProcAddress<entry::RawProc>(library, names[i]));
-  }
+// Binds each slot to the export named at its place in names.
+template <std::size_t count, typename... Functions>
+void BindAll(HMODULE library, const char* const (&names)[count], Functions&... slots) {
+  static_assert(sizeof...(Functions) == count, "one export name for each slot");
+  std::size_t at = 0;
+  (Bind(library, slots, names[at++]), ...);
 }
 
-template <entry::Reader reader>
-void PublishReaderState(std::int32_t state) {
-  entry::SetReaderState(reader, state);
-}
-
-template <entry::Reader reader>
-void WithdrawReaderState(std::int32_t) {
-  entry::SetReaderState(reader, module_state::kMissing);
-}
-
-std::string UnZipVersion(const std::wstring&) {
-  const auto version = reinterpret_cast<std::uint16_t (*)()>(ReaderEntry(entry::Reader::kUnZip, "GetUnzipDllVersion"));
-  if (!version) return {};
-  const std::uint16_t v = CallPlugIn(version);
-  char text[16];
-  std::snprintf(text, sizeof(text), "%u.%u", v >> 8, v & 0xFF);
-  return text;
-}
-
-std::string UnRarVersion(const std::wstring&) {
-  const auto version = reinterpret_cast<int (*)()>(ReaderEntry(entry::Reader::kUnRar, "RARGetDllVersion"));
-  if (!version) return {};
-  char text[32];
-  std::snprintf(text, sizeof(text), "%d.0.1", CallPlugIn(version));
-  return text;
-}
-
-std::string PlugInFileVersion(const std::wstring& path) { return FileVersionText(path); }
-
+// The exports of each reader, in the order its binder below names their slots.
 constexpr const char* kUnZipNames[] = {"GetUnzipDllVersion", "GetFirstInZip", "GetNextInZip",
                                        "CloseZipFile", "isZip", "GetSupportedMethods",
                                        "unzipfile", "Unzipfiletomemory", "UnzipTestIntegrity",
@@ -162,32 +132,92 @@ constexpr const char* kUnArjNames[] = {"ARJOpenArchive", "ARJCloseArchive", "ARJ
 constexpr const char* kUnMsCabNames[] = {"FDICreate", "FDIIsCabinet", "FDICopy", "FDIDestroy"};
 constexpr const char* kMailBaseNames[] = {"OpenBase", "CloseBase", "ReadNextMessageHeader", "ReadNextMessage",
                                           "SkipNextMessage"};
-// Outlook Express 5 bases have no SkipNextMessage.
-constexpr std::size_t kOeNameCount = 4;
+
+void BindUnZip(HMODULE library) {
+  auto& r = entry::zip_reader;
+  BindAll(library, kUnZipNames, r.get_unzip_dll_version, r.get_first_in_zip, r.get_next_in_zip, r.close_zip_file,
+          r.is_zip, r.get_supported_methods, r.unzip_file, r.unzip_file_to_memory, r.unzip_test_integrity,
+          r.shares_destinations);
+}
+
+void BindUnRar(HMODULE library) {
+  auto& r = entry::rar_reader;
+  BindAll(library, kUnRarNames, r.get_dll_version, r.open_archive, r.open_archive_ex, r.close_archive, r.read_header,
+          r.process_file, r.set_callback, r.set_password, r.set_change_vol_proc, r.set_process_data_proc,
+          r.shares_destinations);
+}
+
+void BindUnArj(HMODULE library) {
+  auto& r = entry::arj_reader;
+  BindAll(library, kUnArjNames, r.open_archive, r.close_archive, r.read_header, r.process_file, r.set_change_volume,
+          r.set_progress, r.shares_destinations);
+}
+
+void BindUnMsCab(HMODULE library) {
+  auto& r = entry::cab_reader;
+  BindAll(library, kUnMsCabNames, r.create, r.is_cabinet, r.copy, r.destroy);
+}
+
+// Outlook Express 5 bases have no SkipNextMessage: that slot stays empty for them.
+template <typename Header>
+void BindMailBase(HMODULE library, entry::MailBaseReader<Header>& r, bool skips) {
+  BindAll(library, kMailBaseNames, r.open_base, r.close_base, r.read_next_message_header, r.read_next_message,
+          r.skip_next_message);
+  if (!skips) r.skip_next_message = nullptr;
+}
+
+void BindTheBat(HMODULE library) { BindMailBase(library, entry::the_bat_reader, true); }
+void BindOutlookExpress(HMODULE library) { BindMailBase(library, entry::oe_reader, false); }
+void BindOutlookExpress4(HMODULE library) { BindMailBase(library, entry::oe4_reader, true); }
+
+template <ArchiveReader reader>
+void PublishReaderState(std::int32_t state) {
+  entry::SetReaderState(reader, state);
+}
+
+template <ArchiveReader reader>
+void WithdrawReaderState(std::int32_t) {
+  entry::SetReaderState(reader, module_state::kMissing);
+}
+
+std::string UnZipVersion(const std::wstring&) {
+  const auto version = entry::zip_reader.get_unzip_dll_version;
+  if (!version) return {};
+  const std::uint16_t v = CallPlugIn(version);
+  char text[16];
+  std::snprintf(text, sizeof(text), "%u.%u", v >> 8, v & 0xFF);
+  return text;
+}
+
+std::string UnRarVersion(const std::wstring&) {
+  const auto version = entry::rar_reader.get_dll_version;
+  if (!version) return {};
+  char text[32];
+  std::snprintf(text, sizeof(text), "%d.0.1", CallPlugIn(version));
+  return text;
+}
+
+std::string PlugInFileVersion(const std::wstring& path) { return FileVersionText(path); }
 
 const ModuleTraits kModules[] = {
     {"Kernel", L"kernel40.dll", false, &BindKernel, &KernelVersion, nullptr, nullptr},
     {"Signature Check", L"asc4.dll", true, &BindSignatureCheck, &SignatureCheckVersion, nullptr, nullptr},
     {"ProcessList", L"pl.dll", false, &BindProcessList, &PlugInFileVersion, &RegisterThisProcess,
      &UnregisterThisProcess},
-    {"UnZIP", L"unzip.api", false, &BindReader<entry::Reader::kUnZip, kUnZipNames, std::size(kUnZipNames)>,
-     &UnZipVersion, &PublishReaderState<entry::Reader::kUnZip>, &WithdrawReaderState<entry::Reader::kUnZip>},
-    {"UnRAR", L"unrar.api", false, &BindReader<entry::Reader::kUnRar, kUnRarNames, std::size(kUnRarNames)>,
-     &UnRarVersion, &PublishReaderState<entry::Reader::kUnRar>, &WithdrawReaderState<entry::Reader::kUnRar>},
-    {"UnARJ", L"unarj.api", false, &BindReader<entry::Reader::kUnArj, kUnArjNames, std::size(kUnArjNames)>,
-     &PlugInFileVersion, &PublishReaderState<entry::Reader::kUnArj>, &WithdrawReaderState<entry::Reader::kUnArj>},
-    {"UnMSCAB", L"unmscab.api", false,
-     &BindReader<entry::Reader::kUnMsCab, kUnMsCabNames, std::size(kUnMsCabNames)>, &PlugInFileVersion,
-     &PublishReaderState<entry::Reader::kUnMsCab>, &WithdrawReaderState<entry::Reader::kUnMsCab>},
-    {"TheBAT", L"thebat.api", false,
-     &BindReader<entry::Reader::kTheBat, kMailBaseNames, std::size(kMailBaseNames)>, &PlugInFileVersion,
-     &PublishReaderState<entry::Reader::kTheBat>, &WithdrawReaderState<entry::Reader::kTheBat>},
-    {"Outlook Express", L"oe.api", false,
-     &BindReader<entry::Reader::kOutlookExpress, kMailBaseNames, kOeNameCount>, &PlugInFileVersion,
-     &PublishReaderState<entry::Reader::kOutlookExpress>, &WithdrawReaderState<entry::Reader::kOutlookExpress>},
-    {"Outlook Express v4", L"oe4.api", false,
-     &BindReader<entry::Reader::kOutlookExpress4, kMailBaseNames, std::size(kMailBaseNames)>, &PlugInFileVersion,
-     &PublishReaderState<entry::Reader::kOutlookExpress4>, &WithdrawReaderState<entry::Reader::kOutlookExpress4>},
+    {"UnZIP", L"unzip.api", false, &BindUnZip, &UnZipVersion, &PublishReaderState<ArchiveReader::kZip>,
+     &WithdrawReaderState<ArchiveReader::kZip>},
+    {"UnRAR", L"unrar.api", false, &BindUnRar, &UnRarVersion, &PublishReaderState<ArchiveReader::kRar>,
+     &WithdrawReaderState<ArchiveReader::kRar>},
+    {"UnARJ", L"unarj.api", false, &BindUnArj, &PlugInFileVersion, &PublishReaderState<ArchiveReader::kArj>,
+     &WithdrawReaderState<ArchiveReader::kArj>},
+    {"UnMSCAB", L"unmscab.api", false, &BindUnMsCab, &PlugInFileVersion, &PublishReaderState<ArchiveReader::kCab>,
+     &WithdrawReaderState<ArchiveReader::kCab>},
+    {"TheBAT", L"thebat.api", false, &BindTheBat, &PlugInFileVersion, &PublishReaderState<ArchiveReader::kTheBat>,
+     &WithdrawReaderState<ArchiveReader::kTheBat>},
+    {"Outlook Express", L"oe.api", false, &BindOutlookExpress, &PlugInFileVersion,
+     &PublishReaderState<ArchiveReader::kOe>, &WithdrawReaderState<ArchiveReader::kOe>},
+    {"Outlook Express v4", L"oe4.api", false, &BindOutlookExpress4, &PlugInFileVersion,
+     &PublishReaderState<ArchiveReader::kOe4>, &WithdrawReaderState<ArchiveReader::kOe4>},
 };
 
 constexpr std::size_t kRequiredModules = 2;  // the kernel and the signature check

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "common/win32/file_removal.h"
+#include "common/win32/files/file_removal.h"
 #include "engine/api/file_info.h"
 #include "engine/api/limits.h"
 #include "engine/api/win_text.h"
@@ -30,23 +30,33 @@ void RemoveMemberFile(const std::string& path) {
   tuvora::DeleteFoundFile(wide);
 }
 
-// Which switch a type code needs, for the codes that have an unpacker.
-enum class Switch { kNone, kArchives, kMail };
+// The containers this category opens, a row each: the type code the kernel gives their files,
+// whether ScanMail lets them be opened (the mail bases) or ScanArchives (the archives and
+// cabinets, whose members' sizes are checked too), and the unpacker of their reader.
+template <typename Unpacker>
+Ref<IUnpacker> MakeUnpacker(const std::string& path, const std::string& display_name) {
+  return Ref<IUnpacker>(MakeCounted<Unpacker>(path, display_name));
+}
 
-Switch SwitchFor(std::uint8_t type_code) {
-  switch (type_code) {
-    case type_code::kRar:
-    case type_code::kZip:
-    case type_code::kArj:
-    case type_code::kCab:
-      return Switch::kArchives;
-    case type_code::kTheBatBase:
-    case type_code::kOeBase:
-    case type_code::kOe4Base:
-      return Switch::kMail;
-    default:
-      return Switch::kNone;
+struct Container {
+  std::uint8_t type_code;
+  bool mail;
+  Ref<IUnpacker> (*make)(const std::string& path, const std::string& display_name);
+};
+
+constexpr Container kContainers[] = {
+    {type_code::kRar, false, &MakeUnpacker<TUnRAR>},       {type_code::kZip, false, &MakeUnpacker<TUnZIP>},
+    {type_code::kArj, false, &MakeUnpacker<TUnARJ>},       {type_code::kCab, false, &MakeUnpacker<TUnMSCab>},
+    {type_code::kTheBatBase, true, &MakeUnpacker<TUnBAT>}, {type_code::kOeBase, true, &MakeUnpacker<TUnOE>},
+    {type_code::kOe4Base, true, &MakeUnpacker<TUnOE4>},
+};
+
+// The row of a type code; nullptr for one no reader opens.
+const Container* ContainerFor(std::uint8_t type_code) {
+  for (const Container& container : kContainers) {
+    if (container.type_code == type_code) return &container;
   }
+  return nullptr;
 }
 
 // The access a member's file is held with, for the way the unpacker writes it.
@@ -74,16 +84,8 @@ void TArchiveFileType::Frame::DropPending() {
 }
 
 Ref<IUnpacker> CreateArchiveUnpacker(std::uint8_t type_code, const std::string& path, const std::string& display_name) {
-  switch (type_code) {
-    case type_code::kRar: return Ref<IUnpacker>(MakeCounted<TUnRAR>(path, display_name));
-    case type_code::kZip: return Ref<IUnpacker>(MakeCounted<TUnZIP>(path, display_name));
-    case type_code::kArj: return Ref<IUnpacker>(MakeCounted<TUnARJ>(path, display_name));
-    case type_code::kCab: return Ref<IUnpacker>(MakeCounted<TUnMSCab>(path, display_name));
-    case type_code::kTheBatBase: return Ref<IUnpacker>(MakeCounted<TUnBAT>(path, display_name));
-    case type_code::kOeBase: return Ref<IUnpacker>(MakeCounted<TUnOE>(path, display_name));
-    case type_code::kOe4Base: return Ref<IUnpacker>(MakeCounted<TUnOE4>(path, display_name));
-    default: return {};
-  }
+  const Container* container = ContainerFor(type_code);
+  return container ? container->make(path, display_name) : Ref<IUnpacker>();
 }
 
 TArchiveFileType::TArchiveFileType(const CategoryInfo& info, ScanContext& context, UnpackerFactory factory)
@@ -101,10 +103,9 @@ HRESULT STDMETHODCALLTYPE TArchiveFileType::QueryInterface(REFIID iid, void** ou
 void STDMETHODCALLTYPE TArchiveFileType::Scan(IFileInfoInternal* object, uint8_t type_code, IZarnNotifier* notifier) {
   TFileType::Scan(object, type_code, notifier);
   if (object->GetStatus() != status::kClean) return;  // the container's own verdict: not opened
-  const Switch needed = SwitchFor(type_code);
-  if (needed == Switch::kNone) return;
-  const bool on = IsTrue(needed == Switch::kMail ? context_.settings->GetScanMail()
-                                                 : context_.settings->GetScanArchives());
+  const Container* container = ContainerFor(type_code);
+  if (!container) return;
+  const bool on = IsTrue(container->mail ? context_.settings->GetScanMail() : context_.settings->GetScanArchives());
   if (!on) {
     object->SetStatus(status::kContainerOff);
     return;
@@ -121,7 +122,7 @@ void STDMETHODCALLTYPE TArchiveFileType::Scan(IFileInfoInternal* object, uint8_t
   object->SetContainerFlags(object->GetContainerFlags() | container_flags::kOpenedAsContainer);
   if (notifier) notifier->ContainerOpened(PublicView(object).Get());
   std::int32_t result = unpacker->Open();
-  if (result == status::kClean) result = Walk(unpacker.Get(), notifier, needed == Switch::kArchives);
+  if (result == status::kClean) result = Walk(unpacker.Get(), notifier, !container->mail);
   object->SetStatus(result);
 }
 

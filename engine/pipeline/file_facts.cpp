@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "common/win32/file_removal.h"
-#include "common/win32/found_file.h"
+#include "common/win32/files/file_removal.h"
+#include "common/win32/files/found_file.h"
 #include "common/win32/owned_handle.h"
 #include "engine/api/win_text.h"
 #include "engine/archives/unpackers.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "common/win32/found_file.h"
+#include "common/win32/files/found_file.h"
 #include "common/win32/owned_handle.h"
 #include "engine/api/win_text.h"
 #include "engine/pipeline/file_facts.h"

@@ -7,12 +7,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/win32/found_file.h"
+#include "common/win32/files/found_file.h"
 #include "common/win32/owned_handle.h"
 #include "engine/api/file_identity.h"
 #include "engine/api/file_info.h"
-#include "engine/api/plugin_abi.h"
 #include "engine/api/limits.h"
+#include "engine/api/plugin_abi.h"
 #include "engine/api/win_text.h"
 #include "engine/pipeline/file_facts.h"
 #include "engine/pipeline/item_files.h"

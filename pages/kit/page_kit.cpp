@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "common/win32/text_file.h"
+#include "common/win32/files/text_file.h"
 #include "ui/boxes/detail_list.h"
 #include "ui/core/bitmap.h"
 

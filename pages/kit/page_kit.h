@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/win32/folders.h"
-#include "common/win32/undo_journal.h"
+#include "common/win32/journal/undo_journal.h"
+#include "common/win32/program/folders.h"
 #include "pages/kit/wizard_contract.h"
 #include "ui/boxes/message_boxes.h"
 #include "ui/core/language.h"
@@ -27,9 +27,9 @@ struct PageContext {
   ui::InfoBox& infoBox;
   ui::ConfirmBox& confirmBox;
   WizardState& wizard;
-  // The program's folders, set up by the main window (and again by the disk
-  // cleaner each time it is shown).
-  ProgramFolders& folders;
+  // The program's folders as the main window set them up (the disk cleaner
+  // works out its own copy again each time it is shown).
+  const ProgramFolders& folders;
   // The program's one undo journal: a page starts it, fills it and saves it
   // within one change set.
   RegUndoJournal& undoJournal;

@@ -1,8 +1,8 @@
 #include "pages/kit/standalone_kit.h"
 
 #include "common/language_files.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 #include "ui/core/application.h"
 
 namespace tuvora::kit {

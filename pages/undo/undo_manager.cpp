@@ -4,10 +4,10 @@
 
 #include "common/limits.h"
 #include "common/path_text.h"
-#include "common/win32/file_removal.h"
+#include "common/win32/files/file_removal.h"
+#include "common/win32/files/text_file.h"
 #include "common/win32/owned_handle.h"
-#include "common/win32/regedit.h"
-#include "common/win32/text_file.h"
+#include "common/win32/registry/regedit.h"
 #include "pages/undo/undo_list.h"
 
 namespace tuvora::undo {

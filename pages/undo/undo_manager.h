@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/win32/folders.h"
+#include "common/win32/program/folders.h"
 
 namespace tuvora::undo {
 

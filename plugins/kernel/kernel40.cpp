@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "common/win32/files/file_removal.h"
+#include "common/win32/files/found_file.h"
+#include "common/win32/owned_handle.h"
 #include "engine/api/file_identity.h"
 #include "engine/api/malware_name.h"
 #include "engine/api/plugin_abi.h"
-#include "common/win32/file_removal.h"
-#include "common/win32/found_file.h"
-#include "common/win32/owned_handle.h"
 #include "engine/api/win_text.h"
 #include "plugins/kernel/detect.h"
 #include "plugins/kernel/quarantine.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/path_text.h"
-#include "common/win32/file_placement.h"
-#include "common/win32/file_removal.h"
-#include "common/win32/found_file.h"
+#include "common/win32/files/file_placement.h"
+#include "common/win32/files/file_removal.h"
+#include "common/win32/files/found_file.h"
 #include "common/win32/owned_handle.h"
 #include "engine/api/limits.h"
 #include "engine/api/plugin_abi.h"

@@ -2,9 +2,9 @@
 
 #include "common/language_files.h"
 #include "common/limits.h"
-#include "common/win32/fix_script.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
+#include "common/win32/journal/fix_script.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 #include "pages/registry/checks/checks.h"
 #include "pages/registry/checks/system_files.h"
 #include "scheduler/win/schedule_store.h"

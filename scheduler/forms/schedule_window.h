@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/win32/folders.h"
-#include "common/win32/undo_journal.h"
+#include "common/win32/journal/undo_journal.h"
+#include "common/win32/program/folders.h"
 #include "pages/cleaner/steps/cleaning_steps.h"
 #include "pages/registry/checks/check_session.h"
 #include "pages/registry/checks/checks.h"

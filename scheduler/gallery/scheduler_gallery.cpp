@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 #include "pages/kit/standalone_kit.h"
 #include "pages/schedule/form/schedule_dialog.h"
 #include "scheduler/forms/schedule_window.h"

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "common/win32/owned_handle.h"
-#include "common/win32/reg_unit.h"
-#include "scheduler/forms/schedule_window.h"
 #include "common/tests/test_registry.h"
+#include "common/win32/owned_handle.h"
+#include "common/win32/registry/reg_unit.h"
+#include "scheduler/forms/schedule_window.h"
 #include "scheduler/win/schedule_store.h"
 
 namespace tuvora::schedule {

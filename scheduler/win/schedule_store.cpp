@@ -1,8 +1,8 @@
 #include "scheduler/win/schedule_store.h"
 
 #include "common/limits.h"
-#include "common/win32/local_clock.h"
-#include "common/win32/reg_unit.h"
+#include "common/win32/program/local_clock.h"
+#include "common/win32/registry/reg_unit.h"
 
 namespace tuvora::schedule {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "common/win32/file_removal.h"
+#include "common/win32/files/file_removal.h"
 #include "common/win32/owned_handle.h"
 #include "engine/api/limits.h"
 #include "engine/mail/code_pages.h"

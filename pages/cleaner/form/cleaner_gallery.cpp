@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "common/win32/folders.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/program/folders.h"
 #include "pages/cleaner/form/cleaner_page.h"
 #include "pages/kit/standalone_kit.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "common/win32/fix_script.h"
-#include "common/win32/folders.h"
-#include "common/win32/text_file.h"
-#include "pages/cleaner/clean_rules.h"
 #include "common/limits.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/journal/fix_script.h"
+#include "common/win32/program/folders.h"
+#include "pages/cleaner/clean_rules.h"
 
 namespace tuvora::pages {
 
@@ -67,16 +67,20 @@ CleanerSteps PageCleanerSteps(CleanMode mode, const std::wstring& cacheFolder, c
   return steps;
 }
 
-CleanerPage::CleanerPage(const kit::PageContext& context, std::function<void()> showUndoManager, StepsFor steps)
+CleanerPage::CleanerPage(const kit::PageContext& context, std::function<void()> showUndoManager, StepsFor steps,
+                         FoldersFor findFolders)
     : WizardPageForm(context, kit::WizardPageArgs(L"TForm4a", L"Clean your PC", kInfoRegular), kText,
                      L"Help file not found !"),
       showUndoManager_(std::move(showUndoManager)),
-      steps_(std::move(steps)) {
+      steps_(std::move(steps)),
+      findFolders_(std::move(findFolders)),
+      folders_(context.folders) {
   if (!steps_) {
     steps_ = [this](CleanMode mode) {
-      return PageCleanerSteps(mode, context_.folders.internetCacheDir, cleaner::ReadFixedUserSid());
+      return PageCleanerSteps(mode, folders_.internetCacheDir, cleaner::ReadFixedUserSid());
     };
   }
+  if (!findFolders_) findFolders_ = InitPaths;
   ui::PanelArgs panel;
   panel.name = "AviPanel";
   panel.bounds = {130, 160, 252, 102};
@@ -129,7 +133,7 @@ void CleanerPage::CreateForm() {
 
 void CleanerPage::ShowForm() {
   // The folders are set up again each time the page is shown.
-  context_.folders = InitPaths();
+  folders_ = findFolders_();
   ResetCounts();
   Find<ui::Label>("InfoLabel")->SetCaption(L"");
   Find<ui::Label>("HintLabel")->SetCaption(PleaseScan());
@@ -137,7 +141,7 @@ void CleanerPage::ShowForm() {
   stepResult_ = kit::kStepShown;
   cleanerBusy_ = false;
   scanDone_ = false;
-  const std::wstring animation = context_.folders.appDir + kAnimationFile;
+  const std::wstring animation = folders_.appDir + kAnimationFile;
   aviAvailable_ = FileExists(animation);
   if (aviAvailable_ && player_->Open(animation)) player_->Play();
   StartBlink(kScanButton);
@@ -178,7 +182,7 @@ void CleanerPage::RunSteps(CleanMode mode) {
   using Kind = CleanerStep::Kind;
   const CleanerSteps steps = steps_(mode);
   run_ = std::make_unique<cleaner::CleanRun>(static_cast<cleaner::CleanerHost&>(*this), mode,
-                                             cleaner::CleanVariant::Page, context_.folders, context_.undoJournal);
+                                             cleaner::CleanVariant::Page, folders_, context_.undoJournal);
   lastPump_ = GetTickCount64();
   ui::Label* hint = Find<ui::Label>("HintLabel");
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -279,8 +283,8 @@ void CleanerPage::Button4Click() {
     return;
   }
   ResetCounts();
-  DeleteFixFile(context_.folders.undoDir);
-  context_.undoJournal.Start(context_.folders);
+  DeleteFixFile(folders_.undoDir);
+  context_.undoJournal.Start(folders_);
   BeginRun(kCleanButton, {kBackButton, kUndoButton, kScanButton, kNextButton});
   RunSteps(CleanMode::Delete);
   context_.undoJournal.Clear();
@@ -322,7 +326,7 @@ void CleanerPage::Button4Click() {
 
 void CleanerPage::Button2Click() {
   if (cleanerBusy_) return;
-  DeleteFixFile(context_.folders.undoDir);
+  DeleteFixFile(folders_.undoDir);
   if (showUndoManager_) showUndoManager_();
 }
 

@@ -44,11 +44,18 @@ CleanerSteps PageCleanerSteps(cleaner::CleanMode mode, const std::wstring& cache
 class CleanerPage final : public kit::WizardPageForm, private cleaner::CleanerHost {
  public:
   using StepsFor = std::function<CleanerSteps(cleaner::CleanMode)>;
+  using FoldersFor = std::function<ProgramFolders()>;
   // showUndoManager opens the undo manager modally. steps gives each run its
   // steps; by default PageCleanerSteps over the internet cache folder and the
-  // FixedUserSid setting (tests give scratch keys instead).
-  CleanerPage(const kit::PageContext& context, std::function<void()> showUndoManager, StepsFor steps = {});
+  // FixedUserSid setting (tests give scratch keys instead). findFolders works
+  // the program's folders out again each time the page is shown: InitPaths
+  // unless told (tests point the undo folder elsewhere).
+  CleanerPage(const kit::PageContext& context, std::function<void()> showUndoManager, StepsFor steps = {},
+              FoldersFor findFolders = {});
   ~CleanerPage() override;
+
+  // The folders the page works in: the context's until it is first shown.
+  const ProgramFolders& folders() const { return folders_; }
 
   bool busy() const { return cleanerBusy_; }
   bool scanDone() const { return scanDone_; }
@@ -96,6 +103,8 @@ class CleanerPage final : public kit::WizardPageForm, private cleaner::CleanerHo
 
   std::function<void()> showUndoManager_;
   StepsFor steps_;
+  FoldersFor findFolders_;
+  ProgramFolders folders_;
   std::unique_ptr<cleaner::CleanRun> run_;
   std::unique_ptr<ui::AviPlayer> player_;
   ui::Timer* aviTimer_ = nullptr;

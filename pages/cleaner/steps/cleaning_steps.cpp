@@ -8,11 +8,11 @@
 #include "common/language_files.h"
 #include "common/limits.h"
 #include "common/path_text.h"
-#include "common/win32/file_removal.h"
+#include "common/win32/files/file_removal.h"
+#include "common/win32/files/text_file.h"
 #include "common/win32/owned_handle.h"
-#include "common/win32/regedit.h"
-#include "common/win32/system_registry.h"
-#include "common/win32/text_file.h"
+#include "common/win32/registry/regedit.h"
+#include "common/win32/registry/system_registry.h"
 #include "pages/cleaner/clean_rules.h"
 
 namespace tuvora::cleaner {

@@ -31,12 +31,12 @@
 #include <string>
 #include <vector>
 
-#include "common/reg_script.h"
-#include "common/win32/fix_script.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/undo_journal.h"
 #include "common/limits.h"
+#include "common/reg_script.h"
+#include "common/win32/journal/fix_script.h"
+#include "common/win32/journal/undo_journal.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 #include "pages/cleaner/steps/cleaner_host.h"
 #include "pages/cleaner/steps/registry_walks.h"
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "common/tests/test_registry.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/regedit.h"
-#include "common/win32/text_file.h"
-#include "common/win32/undo_journal.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/journal/undo_journal.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
+#include "common/win32/registry/regedit.h"
 #include "pages/cleaner/clean_rules.h"
 #include "pages/cleaner/tests/test_host.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "common/win32/memory_system.h"
+#include "common/win32/memory/memory_system.h"
 #include "pages/kit/standalone_kit.h"
 #include "pages/memory/form/memory_page.h"
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "common/booster_window.h"
-#include "common/win32/folders.h"
-#include "common/win32/memory_system.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/memory/memory_system.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 #include "pages/memory/logic/memory_page_rules.h"
 #include "ui/core/bitmap.h"
 

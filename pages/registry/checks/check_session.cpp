@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "common/limits.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/system_registry.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
+#include "common/win32/registry/system_registry.h"
 #include "pages/registry/checks/checks.h"
 #include "pages/registry/checks/system_files.h"
 

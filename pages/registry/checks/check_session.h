@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "common/win32/fix_script.h"
-#include "common/win32/undo_journal.h"
+#include "common/limits.h"
+#include "common/win32/journal/fix_script.h"
+#include "common/win32/journal/undo_journal.h"
 #include "pages/registry/checks/check_context.h"
 #include "pages/registry/checks/file_index.h"
-#include "common/limits.h"
 
 namespace tuvora::registry {
 

@@ -1,8 +1,8 @@
 #include "pages/registry/checks/system_files.h"
 
-#include "common/win32/folders.h"
-#include "common/win32/owned_handle.h"
 #include "common/limits.h"
+#include "common/win32/owned_handle.h"
+#include "common/win32/program/folders.h"
 
 namespace tuvora::registry {
 

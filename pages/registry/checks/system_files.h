@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/win32/folders.h"
+#include "common/win32/program/folders.h"
 #include "pages/registry/checks/check_context.h"
 #include "pages/registry/checks/file_index.h"
 

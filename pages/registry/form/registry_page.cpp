@@ -1,7 +1,7 @@
 #include "pages/registry/form/registry_page.h"
 
 #include "common/limits.h"
-#include "common/win32/fix_script.h"
+#include "common/win32/journal/fix_script.h"
 #include "ui/core/application.h"
 #include "ui/core/bitmap.h"
 

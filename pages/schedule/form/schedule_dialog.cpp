@@ -3,12 +3,12 @@
 #include <shellapi.h>
 
 #include "common/language_files.h"
-#include "common/win32/file_removal.h"
-#include "common/win32/folders.h"
+#include "common/win32/files/file_removal.h"
+#include "common/win32/files/text_file.h"
 #include "common/win32/owned_handle.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/regedit.h"
-#include "common/win32/text_file.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
+#include "common/win32/registry/regedit.h"
 #include "ui/core/application.h"
 
 namespace tuvora::pages {

@@ -9,8 +9,8 @@
 
 #include "common/language_files.h"
 #include "common/tests/test_registry.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 #include "pages/kit/testing/test_kit.h"
 #include "pages/schedule/form/schedule_dialog.h"
 #include "ui/testing/form_driver.h"

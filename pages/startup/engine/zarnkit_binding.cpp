@@ -1,8 +1,8 @@
 #include "pages/startup/engine/zarnkit_binding.h"
 
 #include "common/path_text.h"
-#include "common/win32/folders.h"
 #include "common/win32/proc_address.h"
+#include "common/win32/program/folders.h"
 
 namespace tuvora::startup {
 

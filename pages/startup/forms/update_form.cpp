@@ -6,7 +6,7 @@
 #include "common/host_name.h"
 #include "common/language_files.h"
 #include "common/limits.h"
-#include "common/win32/reg_unit.h"
+#include "common/win32/registry/reg_unit.h"
 #include "pages/startup/forms/form_parts.h"
 #include "pages/startup/forms/startup_forms.h"
 #include "ui/core/application.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/win32/folders.h"
-#include "common/win32/undo_journal.h"
+#include "common/win32/journal/undo_journal.h"
+#include "common/win32/program/folders.h"
 #include "pages/startup/tests/startup_fixtures.h"
 #include "pages/startup/win32/startup_page.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/text_file.h"
 #include "common/limits.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 #include "pages/startup/tests/fake_page_host.h"
 #include "pages/startup/tests/startup_fixtures.h"
 #include "pages/startup/tests/test_engine/test_engine_probe.h"

@@ -6,8 +6,8 @@
 #include <shobjidl.h>
 
 #include "common/tests/test_registry.h"
-#include "common/win32/folders.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/program/folders.h"
 #include "pages/startup/logic/startup_list.h"
 
 namespace tuvora::startup::test {

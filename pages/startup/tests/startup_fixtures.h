@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 
 namespace tuvora::startup::test {
 

@@ -3,8 +3,8 @@
 // the detail wizard, whose Back and Next wrap around.
 #include <gtest/gtest.h>
 
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 #include "pages/startup/forms/startup_forms.h"
 #include "pages/startup/tests/startup_fixtures.h"
 #include "ui/core/application.h"

@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "common/win32/folders.h"
+#include "common/win32/files/text_file.h"
 #include "common/win32/owned_handle.h"
 #include "common/win32/proc_address.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/text_file.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 #include "engine/api/counted.h"
 #include "engine/api/plugin_abi.h"
 #include "pages/startup/tests/fake_page_host.h"

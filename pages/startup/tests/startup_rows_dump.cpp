@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/win32/program_entry.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/program/program_entry.h"
 #include "pages/startup/win32/startup_sources.h"
 
 int wmain(int argc, wchar_t** argv) {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/path_text.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 #include "pages/startup/logic/startup_list.h"
 #include "pages/startup/tests/startup_fixtures.h"
 #include "pages/startup/win32/startup_sources.h"

@@ -8,8 +8,8 @@
 
 #include "common/limits.h"
 #include "common/path_text.h"
-#include "common/win32/file_placement.h"
-#include "common/win32/file_removal.h"
+#include "common/win32/files/file_placement.h"
+#include "common/win32/files/file_removal.h"
 #include "common/win32/owned_handle.h"
 #include "common/win32/wide_text.h"
 #include "engine/api/builtin_verifier.h"

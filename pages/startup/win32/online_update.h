@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "common/limits.h"
-#include "common/win32/ftp_client.h"
+#include "common/win32/network/ftp_client.h"
 #include "pages/startup/logic/update_manifest.h"
 
 namespace tuvora::startup {

@@ -1,7 +1,7 @@
 #include "pages/startup/win32/startup_page.h"
 
-#include "common/win32/text_file.h"
 #include "common/limits.h"
+#include "common/win32/files/text_file.h"
 #include "pages/startup/win32/startup_removal.h"
 #include "pages/startup/win32/startup_sources.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/win32/folders.h"
+#include "common/win32/program/folders.h"
 #include "engine/api/zarnkit.h"
 #include "pages/startup/engine/zarnkit_binding.h"
 #include "pages/startup/logic/detail_list.h"

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "common/win32/file_removal.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/file_removal.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/registry/reg_unit.h"
 
 namespace tuvora::startup {
 

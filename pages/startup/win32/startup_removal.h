@@ -13,9 +13,9 @@
 
 #include <string>
 
-#include "common/win32/fix_script.h"
-#include "common/win32/folders.h"
-#include "common/win32/undo_journal.h"
+#include "common/win32/journal/fix_script.h"
+#include "common/win32/journal/undo_journal.h"
+#include "common/win32/program/folders.h"
 #include "pages/startup/logic/removal_plan.h"
 #include "pages/startup/win32/startup_sources.h"
 

@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "common/win32/folders.h"
-#include "common/win32/owned_handle.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/text_file.h"
 #include "common/limits.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/owned_handle.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 
 namespace tuvora::startup {
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "common/win32/folders.h"
+#include "common/win32/program/folders.h"
 #include "pages/startup/logic/judge.h"
 #include "pages/startup/logic/startup_list.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/limits.h"
-#include "common/win32/reg_unit.h"
+#include "common/win32/registry/reg_unit.h"
 #include "ui/core/bitmap.h"
 
 namespace tuvora::pages {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/win32/fix_script.h"
+#include "common/win32/journal/fix_script.h"
 #include "pages/kit/wizard_page_form.h"
 #include "pages/tweaks/tweak_rules.h"
 

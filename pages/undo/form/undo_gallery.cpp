@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/win32/text_file.h"
+#include "common/win32/files/text_file.h"
 #include "pages/kit/standalone_kit.h"
 #include "pages/undo/form/undo_page.h"
 

@@ -4,10 +4,10 @@
 #include <stdexcept>
 
 #include "common/tests/test_registry.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/regedit.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
+#include "common/win32/registry/regedit.h"
 #include "pages/undo/undo_list.h"
 #include "pages/undo/undo_manager.h"
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "common/tests/test_registry.h"
-#include "common/win32/fix_script.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/text_file.h"
-#include "common/win32/undo_journal.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/journal/fix_script.h"
+#include "common/win32/journal/undo_journal.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 #include "pages/kit/testing/test_kit.h"
 #include "ui/boxes/detail_list.h"
 #include "ui/boxes/message_boxes.h"
@@ -61,7 +61,11 @@ class CleanerPageTest : public testing::Test {
     ASSERT_TRUE(CreateDirectoryW((cache_ + L"\\Content.IE5").c_str(), nullptr));
     WriteBytes(cache_ + L"\\desktop.ini", 10);  // the shell's own: never counted
     key_.SetDword(L"\\Full\\Deep", L"Count", 1);  // a tree with a value: never empty
-    page_ = std::make_unique<CleanerPage>(kit_.context(), [this] { ++undoShown_; }, [this](CleanMode mode) { return Steps(mode); });
+    // The program's folders as the main window set them up; the page works them out again when
+    // shown, its undo files then going to the scratch folder.
+    kit_.folders() = PageFolders();
+    page_ = std::make_unique<CleanerPage>(kit_.context(), [this] { ++undoShown_; }, [this](CleanMode mode) { return Steps(mode); },
+                                          [this] { return PageFolders(); });
     page_->Create();
   }
   void TearDown() override { page_.reset(); }
@@ -72,7 +76,7 @@ class CleanerPageTest : public testing::Test {
     stepsAsked_.push_back(mode);
     aviTimerInRun_ = page_->aviTimer().Enabled();
     const std::wstring key = scratchKey();
-    const CleanerStep cache = CacheFolderStep(kit_.folders().internetCacheDir);
+    const CleanerStep cache = CacheFolderStep(page_->folders().internetCacheDir);
     const CleanerStep empty = EmptyKeysStep({RegRoot::CurrentUser, key, key});
     const CleanerStep stale = StaleValuesStep(L"[scratch]", RegRoot::CurrentUser, key);
     if (valuesFirst_) return {stale, empty, cache};
@@ -105,11 +109,13 @@ class CleanerPageTest : public testing::Test {
     return lines;
   }
 
-  // Shows the page as the wizard does; its undo files then go to the scratch folder.
-  void ShowPage() {
-    page_->Show();
-    kit_.folders().undoDir = undo_.path();
+  ProgramFolders PageFolders() const {
+    ProgramFolders folders = InitPaths();
+    folders.undoDir = undoDir_;
+    return folders;
   }
+  // Shows the page as the wizard does.
+  void ShowPage() { page_->Show(); }
   void Click(int button) { driver_.Click(*page_->button(button).label); }
   // A click that waits in the queue: the next pump, inside a run, sees it.
   void PostClick(int button) {
@@ -149,6 +155,7 @@ class CleanerPageTest : public testing::Test {
   const std::wstring cache_ = cacheRoot_.path() + L"\\Temporary Internet Files";
   test::StringValueOverride cacheSetting_{kShellFolders, L"Cache", cache_};
   ScratchFolder undo_{L"CleanerPageUndo"};
+  std::wstring undoDir_ = undo_.path();
   ScratchKey key_{L"CleanerPage"};
   FormDriver driver_{std::chrono::seconds(30)};
   kit::testing::TestKit kit_;
@@ -256,7 +263,7 @@ TEST_P(CleanerPageCleanTest, CleanRemovesWhatItFindsAfterItsUndoFileAndTheTotals
   ShowPage();
   Scan();
   // An old fix script never survives a clean; a new one is written only for empty keys.
-  WriteBytes(FixFilePath(kit_.folders().undoDir), 3);
+  WriteBytes(FixFilePath(page_->folders().undoDir), 3);
   HANDLE held = INVALID_HANDLE_VALUE;
   if (row.holdFirstFile) {
     held = CreateFileW(filePath(0).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -293,7 +300,7 @@ TEST_P(CleanerPageCleanTest, CleanRemovesWhatItFindsAfterItsUndoFileAndTheTotals
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, hollowKey(i)));
     EXPECT_THAT(ui::Utf8(undo), HasSubstr(ui::Utf8(L"\\Hollow" + std::to_wstring(i) + L"\\Inner]")));
   }
-  EXPECT_EQ(FileExists(FixFilePath(kit_.folders().undoDir)), row.clutter.emptyKeys > 0);
+  EXPECT_EQ(FileExists(FixFilePath(page_->folders().undoDir)), row.clutter.emptyKeys > 0);
   EXPECT_THAT(stepsAsked_, ElementsAreArray({CleanMode::Count, CleanMode::Delete}));
 
   EXPECT_FALSE(page_->scanDone());
@@ -310,7 +317,7 @@ TEST_P(CleanerPageCleanTest, CleanRemovesWhatItFindsAfterItsUndoFileAndTheTotals
   // Undo deletes the fix script and opens the undo manager.
   Click(kUndo);
   EXPECT_EQ(undoShown_, 1);
-  EXPECT_FALSE(FileExists(FixFilePath(kit_.folders().undoDir)));
+  EXPECT_FALSE(FileExists(FixFilePath(page_->folders().undoDir)));
 
   // Next leaves the page; showing it again starts afresh but keeps the totals.
   Click(kNext);
@@ -342,9 +349,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CleanerPageTest, WhenTheUndoFileCannotBeSavedTheRegistryStaysAsItWasAndThePageSaysSo) {
   Add({{500}, 1, 1});
+  undoDir_ = undo_.path() + L"\\no\\such\\folder";
   ShowPage();
   Scan();
-  kit_.folders().undoDir = undo_.path() + L"\\no\\such\\folder";
   Answer(kWipe, kYes);
   ExpectInfo(L"The undo file could not be saved: nothing was removed from the registry.");
   Click(kClean);
@@ -409,7 +416,7 @@ TEST_F(CleanerPageTest, ACancelledCleanStillSavesItsUndoFileAndRemovesOnlyWhatIt
   EXPECT_TRUE(FileExists(filePath(0)));
   ASSERT_EQ(UndoFiles().size(), 1u);
   EXPECT_THAT(ui::Utf8(UndoText()), HasSubstr("\"Stale0\"="));
-  EXPECT_FALSE(FileExists(FixFilePath(kit_.folders().undoDir)));
+  EXPECT_FALSE(FileExists(FixFilePath(page_->folders().undoDir)));
   EXPECT_EQ(caption("InfoLabel"), L"Summary: 1 items cleaned (0 Kb)");
   EXPECT_FALSE(page_->scanDone());
 }
@@ -505,7 +512,7 @@ TEST_F(CleanerPageTest, ScanBlinksThreeTimesAndCleanLightsOnlyAfterAScan) {
 
 TEST_F(CleanerPageTest, F1WithoutAHelpFileSaysSo) {
   ShowPage();
-  ASSERT_FALSE(FileExists(kit_.folders().appDir + L"Tuvora.chm"));
+  ASSERT_FALSE(FileExists(page_->folders().appDir + L"Tuvora.chm"));
   ExpectInfo(L"Help file not found !");
   driver_.PressKey(*page_, VK_F1);
   ASSERT_TRUE(ModalsMet());
@@ -546,7 +553,7 @@ TEST_F(CleanerPageTest, WithoutTheAnimationFileThePageWorksAndTheLoopStaysOff) {
   SetProgramFolder(appDir.path());
   ShowPage();
   SetProgramFolder(L"");
-  ASSERT_FALSE(FileExists(kit_.folders().appDir + L"Tuvora.avi"));
+  ASSERT_FALSE(FileExists(page_->folders().appDir + L"Tuvora.avi"));
   EXPECT_FALSE(page_->aviAvailable());
   Add({{10}, 0, 0});
   Scan();

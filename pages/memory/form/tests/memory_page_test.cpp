@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "common/booster_window.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 #include "pages/kit/testing/test_kit.h"
 #include "ui/boxes/message_boxes.h"
 #include "ui/testing/form_driver.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/path_text.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
 #include "pages/registry/checks/tests/check_rows.h"
 
 namespace tuvora::registry::test {

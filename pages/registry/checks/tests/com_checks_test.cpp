@@ -1,7 +1,7 @@
 // Groups 3 and 4 over fixtures in the prefix.
 #include <gtest/gtest.h>
 
-#include "common/win32/reg_unit.h"
+#include "common/win32/registry/reg_unit.h"
 #include "pages/registry/checks/checks.h"
 #include "pages/registry/checks/tests/check_fixture.h"
 

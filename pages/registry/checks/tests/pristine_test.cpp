@@ -4,7 +4,7 @@
 #include <set>
 
 #include "common/tests/test_registry.h"
-#include "common/win32/folders.h"
+#include "common/win32/program/folders.h"
 #include "pages/registry/checks/check_session.h"
 
 namespace tuvora::registry {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "common/tests/test_registry.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/regedit.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
+#include "common/win32/registry/regedit.h"
 #include "pages/kit/testing/test_kit.h"
 #include "pages/registry/checks/checks.h"
 #include "pages/registry/checks/tests/check_fixture.h"

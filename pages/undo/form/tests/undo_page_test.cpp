@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "common/tests/test_registry.h"
-#include "common/win32/folders.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/regedit.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/program/folders.h"
+#include "common/win32/registry/reg_unit.h"
+#include "common/win32/registry/regedit.h"
 #include "pages/kit/testing/test_kit.h"
 #include "pages/undo/form/undo_page.h"
 #include "ui/boxes/message_boxes.h"

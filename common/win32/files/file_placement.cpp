@@ -1,4 +1,4 @@
-#include "common/win32/file_placement.h"
+#include "common/win32/files/file_placement.h"
 
 #include <windows.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/path_text.h"
-#include "common/win32/file_removal.h"
-#include "common/win32/found_file.h"
+#include "common/win32/files/file_removal.h"
+#include "common/win32/files/found_file.h"
 #include "common/win32/proc_address.h"
 
 namespace tuvora {

@@ -14,7 +14,8 @@
 
 #include "common/path_probe.h"
 #include "common/path_text.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/executable_folder.h"
+#include "common/win32/files/text_file.h"
 
 namespace tuvora {
 
@@ -32,11 +33,6 @@ struct ProgramFolders {
   std::wstring internetCacheDir;    // CSIDL_INTERNET_CACHE
   std::wstring undoDir;             // appDataDir + "Brivane Labs\Tuvora\Undo", no final backslash
 };
-
-// The folder of the running executable, with a final backslash; empty when
-// the system cannot name it. The programs start each other from there and
-// name it in their Run values.
-std::wstring ExecutableFolder();
 
 // The program folder, with a final backslash: the folder of the running
 // program's own executable (ExecutableFolder), whatever its working directory

@@ -1,9 +1,9 @@
-#include "common/win32/ftp_client.h"
+#include "common/win32/network/ftp_client.h"
 
 #include <windows.h>
 
-#include "common/win32/file_placement.h"
-#include "common/win32/file_removal.h"
+#include "common/win32/files/file_placement.h"
+#include "common/win32/files/file_removal.h"
 
 namespace tuvora::ftp {
 

@@ -1,7 +1,7 @@
-#include "common/win32/regedit.h"
+#include "common/win32/registry/regedit.h"
 
 #include "common/limits.h"
-#include "common/win32/file_removal.h"
+#include "common/win32/files/file_removal.h"
 
 namespace tuvora {
 

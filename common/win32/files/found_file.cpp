@@ -1,4 +1,4 @@
-#include "common/win32/found_file.h"
+#include "common/win32/files/found_file.h"
 
 #include <winternl.h>
 

@@ -1,10 +1,10 @@
-#include "common/win32/folders.h"
+#include "common/win32/program/folders.h"
 
 #include <shlobj.h>
 
 #include "common/limits.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/registry/reg_unit.h"
 
 namespace tuvora {
 
@@ -42,20 +42,6 @@ std::wstring ShellFolder(int csidl) {
 std::wstring RegistryFolder(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
   const std::wstring value = RegReadStr(root, keyPath, name);
   return IsLocalAbsolutePath(value) ? WithFinalBackslash(value) : std::wstring();
-}
-
-std::wstring ExecutableFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return std::wstring();
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  return UpToLastBackslash(path);
 }
 
 std::wstring ProgramFolder() {

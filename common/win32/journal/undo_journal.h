@@ -20,7 +20,7 @@
 #include <string>
 
 #include "common/reg_script.h"
-#include "common/win32/folders.h"
+#include "common/win32/program/folders.h"
 
 namespace tuvora {
 

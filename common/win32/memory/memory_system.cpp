@@ -1,4 +1,4 @@
-#include "common/win32/memory_system.h"
+#include "common/win32/memory/memory_system.h"
 
 namespace tuvora::memory {
 

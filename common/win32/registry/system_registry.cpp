@@ -1,9 +1,9 @@
-#include "common/win32/system_registry.h"
+#include "common/win32/registry/system_registry.h"
 
 #include "common/limits.h"
+#include "common/win32/files/text_file.h"
 #include "common/win32/owned_handle.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/text_file.h"
+#include "common/win32/registry/reg_unit.h"
 
 namespace tuvora {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "common/ftp_reply.h"
 #include "common/limits.h"
-#include "common/win32/name_lookup.h"
+#include "common/win32/network/name_lookup.h"
 #include "common/win32/owned_handle.h"
 #include "common/win32/socket_handle.h"
 

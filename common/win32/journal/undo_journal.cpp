@@ -1,12 +1,12 @@
-#include "common/win32/undo_journal.h"
+#include "common/win32/journal/undo_journal.h"
 
 #include <windows.h>
 
 #include "common/limits.h"
-#include "common/win32/file_removal.h"
-#include "common/win32/reg_unit.h"
-#include "common/win32/regedit.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/file_removal.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/registry/reg_unit.h"
+#include "common/win32/registry/regedit.h"
 
 namespace tuvora {
 

@@ -1,8 +1,8 @@
-#include "common/win32/file_removal.h"
+#include "common/win32/files/file_removal.h"
 
 #include <windows.h>
 
-#include "common/win32/found_file.h"
+#include "common/win32/files/found_file.h"
 #include "common/win32/owned_handle.h"
 
 namespace tuvora {

@@ -1,12 +1,12 @@
-#include "common/win32/fix_script.h"
+#include "common/win32/journal/fix_script.h"
 
 #include <windows.h>
 
 #include "common/limits.h"
 #include "common/path_text.h"
-#include "common/win32/file_removal.h"
-#include "common/win32/regedit.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/file_removal.h"
+#include "common/win32/files/text_file.h"
+#include "common/win32/registry/regedit.h"
 
 namespace tuvora {
 

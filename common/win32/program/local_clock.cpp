@@ -1,4 +1,4 @@
-#include "common/win32/local_clock.h"
+#include "common/win32/program/local_clock.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "common/win32/name_lookup.h"
+#include "common/win32/network/name_lookup.h"
 
 #include <windows.h>
 #include <ws2tcpip.h>

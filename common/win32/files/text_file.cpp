@@ -1,8 +1,8 @@
-#include "common/win32/text_file.h"
+#include "common/win32/files/text_file.h"
 
 #include "common/reg_script.h"
+#include "common/win32/files/file_removal.h"
 #include "common/win32/owned_handle.h"
-#include "common/win32/file_removal.h"
 #include "common/win32/wide_text.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "common/win32/program_entry.h"
+#include "common/win32/program/program_entry.h"
 
 #include "common/win32/proc_address.h"
-#include "common/win32/reg_unit.h"
+#include "common/win32/registry/reg_unit.h"
 
 namespace tuvora {
 

@@ -1,8 +1,8 @@
-#include "common/win32/reg_unit.h"
+#include "common/win32/registry/reg_unit.h"
 
 #include "common/limits.h"
-#include "common/win32/folders.h"
-#include "common/win32/text_file.h"
+#include "common/win32/files/executable_folder.h"
+#include "common/win32/files/text_file.h"
 
 #include <cstring>
 
