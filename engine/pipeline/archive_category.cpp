@@ -64,6 +64,7 @@ TempFile::Access MemberFileAccess(IUnpacker* unpacker) {
   auto* common = dynamic_cast<TCommonUnpacker*>(unpacker);
   switch (common ? common->MemberWriting() : MemberWriter::kReaderByName) {
     case MemberWriter::kReaderSharing: return TempFile::Access::kRead;
+    case MemberWriter::kReaderThroughHeld:
     case MemberWriter::kUnpacker: return TempFile::Access::kWrite;
     default: return TempFile::Access::kAttributes;
   }

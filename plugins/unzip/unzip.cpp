@@ -9,6 +9,7 @@
 
 #include "engine/api/limits.h"
 #include "engine/api/unzip_abi.h"
+#include "plugins/reader_io/held_destinations.h"
 #include "plugins/reader_io/record_fields.h"
 #include "plugins/reader_io/win32_file_io.h"
 #include "plugins/unzip/zip_reader.h"
@@ -136,8 +137,10 @@ extern "C" {
 
 std::uint16_t GetUnzipDllVersion() { return 0x0100; }
 
-// Every destination goes through reader::FileSink, which shares it (engine/api/shared_destinations.h).
+// Every destination goes through reader::FileSink, which shares it, or through the engine's
+// handle on it (engine/api/shared_destinations.h).
 std::int32_t ZarnSharesDestinations() { return 1; }
+std::int32_t ZarnHeldDestinations(reader_abi::HeldDestinationFn held) { return reader::TakeHeldDestinations(held); }
 
 std::uint8_t isZip(const char* archive_path) {
   reader::FileSource source(archive_path);
@@ -177,7 +180,7 @@ std::int32_t unzipfile(const char* archive_path, const char* destination, std::u
   Walk fresh;
   const Found found = FindEntry(archive_path, header_offset, fresh);
   if (!found.entry || !found.source) return unzip::code::kBadArchive;
-  reader::FileSink sink(destination);
+  reader::FileSink sink = reader::DestinationSink(destination);
   if (!sink.valid()) return unzip::code::kWriteError;
   return Code(zip::Unpack(*found.source, *found.entry, sink));
 }

@@ -21,6 +21,7 @@
 #include "engine/api/limits.h"
 #include "engine/api/win_text.h"
 #include "common/tests/test_registry.h"
+#include "common/win32/proc_address.h"
 #include "engine/archives/tests/member_notifier.h"
 #include "engine/archives/tests/rar_writer.h"
 #include "engine/archives/tests/reference_extractions.h"
@@ -157,15 +158,16 @@ std::string Script(std::string out, const std::vector<RarLine>& lines) {
   return out;
 }
 
-std::string RarScript(std::uint32_t archive_flags, const std::vector<RarLine>& lines) {
+// `held`: the stand-in asks for the engine's held destinations while the script is open.
+std::string RarScript(std::uint32_t archive_flags, const std::vector<RarLine>& lines, bool held = false) {
   char head[64];
-  std::snprintf(head, sizeof(head), "RARSCRIPT %x\n", archive_flags);
+  std::snprintf(head, sizeof(head), "RARSCRIPT %x%s\n", archive_flags, held ? " held" : "");
   return Script(std::string("Rar!\x1A\x07\x00", 7) + head, lines);
 }
 
 // The same script read through the ARJ reader's calls (the ARJ mark first).
-std::string ArjScript(const std::vector<RarLine>& lines) {
-  return Script(std::string("\x60\xEA") + "ARJSCRIPT 0\n", lines);
+std::string ArjScript(const std::vector<RarLine>& lines, bool held = false) {
+  return Script(std::string("\x60\xEA") + (held ? "ARJSCRIPT 0 held\n" : "ARJSCRIPT 0\n"), lines);
 }
 
 std::string FileText(const std::string& path) {
@@ -1026,6 +1028,38 @@ TEST_F(ScriptedArjScanTest, AFaultWhileTheReaderReadsAHeaderEndsTheWalkAndTheCon
     EXPECT_TRUE(n->About(path + "/faults.txt").empty());
     EXPECT_TRUE(n->About(path + "/after.txt").empty());
     EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":" + std::to_string(status::kContainerDamaged));
+  }
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+// A reader that asks for held destinations is handed, for each member it writes, the handle
+// the engine holds on the very file it made for that member (empty, at the destination's name),
+// and nothing for any other name; what it wrote through that handle is what is scanned.
+TEST_F(ScriptedArjScanTest, AReaderThatAsksForHeldDestinationsWritesEachMemberThroughTheFileMadeForIt) {
+  const std::vector<RarLine> lines = {{0, 0x20, 2, "eicar.com", AntivirusTestFile()},
+                                      {0, 0x20, 2, "notes.txt", "plain words"}};
+  using Offers = void (*)(std::int32_t*, std::int32_t*);
+  struct Row {
+    const wchar_t* file;
+    std::string bytes;
+    const wchar_t* reader;  // the module the stand-in was loaded as
+  };
+  const Row rows[] = {{L"held.rar", RarScript(0, lines, true), L"unrar.api"},
+                      {L"held.arj", ArjScript(lines, true), L"unarj.api"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Narrow(row.file));
+    const std::string path = Write(row.file, row.bytes);
+    const auto n = Scan(path);
+    EXPECT_EQ(n->found, std::vector<std::string>{path + "/eicar.com:EICAR-Test-File"});
+    EXPECT_EQ(n->About(path + "/notes.txt").back(), "AfterScan:0");
+    const HMODULE reader = GetModuleHandleW(row.reader);
+    ASSERT_NE(reader, nullptr);
+    const auto offers = tuvora::ProcAddress<Offers>(reader, "ScriptHeldOffers");
+    ASSERT_NE(offers, nullptr);
+    std::int32_t offered = -1, other_refused = -1;
+    offers(&offered, &other_refused);
+    EXPECT_EQ(offered, 2);
+    EXPECT_EQ(other_refused, 2);
   }
   EXPECT_TRUE(TempFiles().empty());
 }
