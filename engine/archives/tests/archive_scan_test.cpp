@@ -991,6 +991,42 @@ TEST_F(ArchiveScanTest, ATempFolderWithoutItsFinalSeparatorStillHoldsTheMemberFi
   EXPECT_TRUE(TempFiles().empty());
 }
 
+// The temp folder is held open only while a walk makes its member files (nested walks
+// inside members included), never past the scan, and a temp folder changed between scans
+// is the one used.
+TEST_F(ArchiveScanTest, TheTempFolderIsHeldOnlyWhileAWalkMakesItsMemberFiles) {
+  // Opened without sharing, a folder opens only when nothing else holds it.
+  const auto held = [](const std::wstring& folder) {
+    const tuvora::win32::KernelHandle alone(CreateFileW(folder.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return !alone.valid();
+  };
+  ZipWriter inner;
+  inner.Add({"inner.txt", "inner words"});
+  ZipWriter outer;
+  outer.Add({"inner.zip", inner.Finish()});
+  outer.Add({"after.txt", "after words"});
+  const std::string path = Write(L"held.zip", outer.Finish());
+  ASSERT_TRUE(CreateDirectoryW(copy.Path(L"tmp2").c_str(), nullptr));
+  for (const wchar_t* folder : {L"tmp", L"tmp2"}) {
+    SCOPED_TRACE(Narrow(folder));
+    settings->SetTempFolder(Narrow(copy.Path(folder) + L"\\").c_str());
+    auto n = MakeCounted<ArchiveNotifier>();
+    std::vector<std::string> paths;
+    std::vector<bool> held_during;
+    n->on_member_scan = [&](IFileInfo* o) {
+      paths.push_back(test::PathOf(o));
+      held_during.push_back(held(copy.Path(folder)));
+    };
+    EXPECT_EQ(engine->ScanFile(path.c_str(), n.Get()), answer::kDone);
+    ASSERT_EQ(paths.size(), 3u);
+    for (const std::string& p : paths) EXPECT_EQ(p.rfind(Narrow(copy.Path(folder) + L"\\"), 0), 0u) << p;
+    EXPECT_EQ(held_during, std::vector<bool>(3, true)) << "held while its member files are made";
+    EXPECT_FALSE(held(copy.Path(folder)));
+    EXPECT_FALSE(held(copy.Path(L"tmp")));
+  }
+}
+
 // A fault inside the reader for one member (here the RAR stand-in's access violation) costs
 // that member, not the request: it is reported with -110 and the walk goes on.
 TEST_F(ArchiveScanTest, AFaultInTheReaderForOneMemberIsThatMembersErrorAndTheWalkGoesOn) {
