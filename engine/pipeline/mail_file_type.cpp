@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/win32/files/file_io.h"
 #include "engine/api/engine_paths.h"
 #include "engine/api/file_info.h"
 #include "engine/api/limits.h"
@@ -283,7 +284,7 @@ void TMessageFileType::ScanHeldAttachment(IFileInfoInternal* item, const std::st
   const ReleasedAfterScan release{temp_files_, stored_path};
   item->SetPath(file.path().c_str());
   const Ref<IFileInfo> view = PublicView(item);
-  if (file.path().empty() || !WriteAllTo(file.WriteHandle(), bytes)) {
+  if (file.path().empty() || !tuvora::WriteAll(file.WriteHandle(), bytes)) {
     item->SetStatus(kTempFileFailed);
     if (current_notifier_) {
       current_notifier_->AfterExtract(view.Get());

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/win32/files/file_io.h"
 #include "common/win32/files/file_removal.h"
 #include "common/win32/owned_handle.h"
 #include "engine/api/limits.h"
@@ -34,15 +35,14 @@ class HandleSource final : public PositionedSource {
       if (!SetFilePointerEx(file_.get(), to, nullptr, FILE_BEGIN)) throw MailIoError("seek failed");
       file_position_ = position_;
     }
-    DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(count > 0x10000000 ? 0x10000000 : count);
-    if (!ReadFile(file_.get(), out, want, &got, nullptr)) {
+    const std::optional<std::size_t> got = tuvora::ReadUpTo(file_.get(), out, count);
+    if (!got) {
       file_position_ = -1;
       throw MailIoError("read failed");
     }
-    position_ += got;
+    position_ += static_cast<std::int64_t>(*got);
     file_position_ = position_;
-    return got;
+    return *got;
   }
  private:
   KernelHandle file_;
@@ -85,14 +85,7 @@ class HandleSink final : public ByteSink {
     pending_.clear();
   }
   void WriteThrough(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const DWORD want = static_cast<DWORD>(bytes.size() > 0x10000000 ? 0x10000000 : bytes.size());
-      DWORD wrote = 0;
-      if (!WriteFile(file_, bytes.data(), want, &wrote, nullptr) || wrote == 0) {
-        throw MailIoError("write failed");
-      }
-      bytes.remove_prefix(wrote);
-    }
+    if (!tuvora::WriteAll(file_, bytes)) throw MailIoError("write failed");
   }
 
   KernelHandle owned_;
