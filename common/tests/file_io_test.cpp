@@ -1,5 +1,6 @@
-// The one read and write loop over a file's handle, on files of a scratch folder: reads
-// that meet the end, writes refused, copies.
+// The one read and write loop over a file's handle and the file source over it, on files of
+// a scratch folder: reads that meet the end, writes refused, copies, and a source read out
+// of order, while its file grows and after it shrinks.
 #include "common/win32/files/file_io.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,70 @@ TEST_F(FileIoTest, TheSizeIsGivenOnlyWithinItsBound) {
   const KernelHandle handle = Open(file(), GENERIC_READ);
   EXPECT_EQ(SizeWithin(handle.get(), 10), std::optional<std::size_t>(10));
   EXPECT_EQ(SizeWithin(handle.get(), 9), std::nullopt);
+}
+
+TEST_F(FileIoTest, ASourceReadsAnyOffsetInAnyOrderWithinItsSize) {
+  FileSource source(file(), FILE_SHARE_READ);
+  ASSERT_TRUE(source.valid());
+  ASSERT_EQ(source.Size(), 10u);
+  struct Row {
+    std::uint64_t offset;
+    std::size_t size;
+    bool read;
+    const char* bytes;
+  } rows[] = {
+      // The same offset again after a read: the file pointer has moved on since.
+      {0, 4, true, "0123"}, {0, 4, true, "0123"}, {4, 2, true, "45"},  {0, 2, true, "01"},
+      {8, 2, true, "89"},   {9, 2, false, ""},    {3, 3, true, "345"}, {10, 0, true, ""},
+      {11, 0, false, ""},   {6, 4, true, "6789"}, {1, 1, true, "1"},   {UINT64_MAX, 1, false, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.offset) + " +" + std::to_string(row.size));
+    std::vector<std::uint8_t> out(row.size + 1, 'x');
+    ASSERT_EQ(source.ReadAt(row.offset, out.data(), row.size), row.read);
+    if (row.read) {
+      EXPECT_EQ(Text(out, row.size), row.bytes);
+    }
+  }
+  std::vector<std::uint8_t> out(8, 'x');
+  EXPECT_EQ(source.ReadSome(7, out.data(), 8), std::optional<std::size_t>(3));
+  EXPECT_EQ(Text(out, 3), "789");
+  EXPECT_EQ(source.ReadSome(10, out.data(), 8), std::optional<std::size_t>(0));
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_EQ(source.ReadSome(2, out.data(), 2), std::optional<std::size_t>(2));
+    EXPECT_EQ(Text(out, 2), "23");
+  }
+  EXPECT_FALSE(FileSource(root_.path() + L"\\missing.bin", FILE_SHARE_READ).valid());
+  EXPECT_FALSE(FileSource(root_.path(), FILE_SHARE_READ).valid()) << "a folder";
+}
+
+TEST_F(FileIoTest, ASourceSharedWithWritersReadsWhatItsFileHoldsNow) {
+  FileSource source(file(), FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_TRUE(source.valid());
+  std::vector<std::uint8_t> out(8, 'x');
+  ASSERT_TRUE(source.ReadAt(0, out.data(), 8));
+  {
+    const KernelHandle writer = Open(file(), GENERIC_WRITE);
+    ASSERT_TRUE(SeekTo(writer.get(), 10));
+    ASSERT_TRUE(WriteAll(writer.get(), std::string_view("AB")));
+  }
+  // Grown: an exact read stays within the size it had, a read that takes what comes reads on.
+  EXPECT_EQ(source.Size(), 10u);
+  EXPECT_FALSE(source.ReadAt(8, out.data(), 4));
+  EXPECT_EQ(source.ReadSome(8, out.data(), 8), std::optional<std::size_t>(4));
+  EXPECT_EQ(Text(out, 4), "89AB");
+  {
+    const KernelHandle writer = Open(file(), GENERIC_WRITE);
+    ASSERT_TRUE(SeekTo(writer.get(), 5));
+    ASSERT_TRUE(SetEndOfFile(writer.get()));
+  }
+  // Shrunk: what is left, and an exact read of more fails.
+  EXPECT_EQ(source.ReadSome(3, out.data(), 8), std::optional<std::size_t>(2));
+  EXPECT_EQ(Text(out, 2), "34");
+  EXPECT_FALSE(source.ReadAt(3, out.data(), 4));
+  // Where the failed read left the file pointer is not taken for where it began.
+  EXPECT_TRUE(source.ReadAt(3, out.data(), 2));
+  EXPECT_EQ(Text(out, 2), "34");
 }
 
 }  // namespace

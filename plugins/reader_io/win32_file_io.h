@@ -16,29 +16,9 @@ namespace zarnkit::reader {
 
 inline std::wstring WidePath(const char* ansi) { return ansi ? tuvora::win32::AnsiToWide(ansi) : std::wstring(); }
 
-class FileSource final : public Source {
- public:
-  explicit FileSource(const char* path) : FileSource(WidePath(path)) {}
-  explicit FileSource(const std::wstring& path)
-      : file_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                          nullptr)) {
-    LARGE_INTEGER size{};
-    if (file_.valid() && GetFileSizeEx(file_.get(), &size)) {
-      size_ = static_cast<std::uint64_t>(size.QuadPart);
-    } else {
-      file_.reset();
-    }
-  }
-  bool valid() const { return file_.valid(); }
-  std::uint64_t Size() const override { return size_; }
-  bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
-    return offset <= size_ && size <= size_ - offset && tuvora::ReadAllAt(file_.get(), offset, out, size);
-  }
-
- private:
-  tuvora::win32::KernelHandle file_;
-  std::uint64_t size_ = 0;
-};
+// An archive is read while others may read it too, never while one writes it.
+using tuvora::FileSource;
+inline constexpr DWORD kArchiveSharing = FILE_SHARE_READ;
 
 class FileSink final : public Sink {
  public:
@@ -67,7 +47,7 @@ class Win32FileSystem final : public FileSystem {
  public:
   explicit Win32FileSystem(UINT code_page) : code_page_(code_page) {}
   std::unique_ptr<Source> Open(const std::string& path) override {
-    auto source = std::make_unique<FileSource>(tuvora::win32::Widen(path, code_page_));
+    auto source = std::make_unique<FileSource>(tuvora::win32::Widen(path, code_page_), kArchiveSharing);
     if (!source->valid()) return nullptr;
     return source;
   }

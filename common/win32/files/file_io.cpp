@@ -76,4 +76,45 @@ std::optional<std::size_t> SizeWithin(HANDLE file, std::size_t maxBytes) {
   return static_cast<std::size_t>(size.QuadPart);
 }
 
+FileSource::FileSource(const std::wstring& path, DWORD share)
+    : file_(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+  LARGE_INTEGER size{};
+  if (file_.valid() && GetFileSizeEx(file_.get(), &size)) {
+    size_ = static_cast<std::uint64_t>(size.QuadPart);
+  } else {
+    file_.reset();
+  }
+}
+
+bool FileSource::MoveTo(std::uint64_t offset) {
+  if (pointer_ == offset) return true;
+  pointer_.reset();
+  if (!SeekTo(file_.get(), offset)) return false;
+  pointer_ = offset;
+  return true;
+}
+
+bool FileSource::ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+  if (offset > size_ || size > size_ - offset || !MoveTo(offset)) return false;
+  const bool read = ReadAll(file_.get(), out, size);
+  if (read) {
+    pointer_ = offset + size;
+  } else {
+    pointer_.reset();
+  }
+  return read;
+}
+
+std::optional<std::size_t> FileSource::ReadSome(std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+  if (offset >= size_) return 0;
+  if (!MoveTo(offset)) return std::nullopt;
+  const std::optional<std::size_t> got = ReadUpTo(file_.get(), out, size);
+  if (got) {
+    pointer_ = offset + *got;
+  } else {
+    pointer_.reset();
+  }
+  return got;
+}
+
 }  // namespace tuvora

@@ -1,7 +1,8 @@
 // Reading and writing through an open file's handle: the one loop of system calls every
 // file the suite and its engine reads or writes goes through (a call moves at most 1 GiB,
-// below its 32-bit count). Reads go through the file pointer, never an OVERLAPPED
-// position: under Wine each OVERLAPPED read costs one more request to its server.
+// below its 32-bit count), and the source the parsers read a file through. Reads go
+// through the file pointer, never an OVERLAPPED position: under Wine each OVERLAPPED read
+// costs one more request to its server.
 #pragma once
 
 #include <windows.h>
@@ -9,7 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "common/source_sink.h"
+#include "common/win32/owned_handle.h"
 
 namespace tuvora {
 
@@ -36,5 +41,29 @@ std::optional<std::uint64_t> CopyUpTo(HANDLE from, HANDLE to, std::uint64_t coun
 
 // The open file's size when it is at most maxBytes; nothing when it is larger or cannot be asked.
 std::optional<std::size_t> SizeWithin(HANDLE file, std::size_t maxBytes);
+
+// A file read through the handle it was opened with, as large as it was then. The file
+// pointer is kept where the last read left it, so reading on from there asks the system
+// for no move.
+class FileSource final : public Source {
+ public:
+  // The file at path, opened for reading with the sharing given; not valid() when it cannot
+  // be opened or its size cannot be asked.
+  FileSource(const std::wstring& path, DWORD share);
+  bool valid() const { return file_.valid(); }
+  std::uint64_t Size() const override { return size_; }
+  // False also for a range past the size.
+  bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) override;
+  // None at or past the size; what the file gives there otherwise, also past the size when
+  // it has grown.
+  std::optional<std::size_t> ReadSome(std::uint64_t offset, std::uint8_t* out, std::size_t size) override;
+
+ private:
+  bool MoveTo(std::uint64_t offset);
+
+  win32::KernelHandle file_;
+  std::uint64_t size_ = 0;
+  std::optional<std::uint64_t> pointer_ = 0;  // where the file pointer stands; nothing: not known
+};
 
 }  // namespace tuvora
