@@ -140,7 +140,7 @@ std::uint16_t GetUnzipDllVersion() { return 0x0100; }
 std::int32_t ZarnSharesDestinations() { return 1; }
 
 std::uint8_t isZip(const char* archive_path) {
-  reader::FileSource source(archive_path);
+  reader::FileSource source(reader::WidePath(archive_path), reader::kArchiveSharing);
   return source.valid() && zip::LooksLikeZip(source) ? 1 : 0;
 }
 
