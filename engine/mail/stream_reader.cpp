@@ -110,6 +110,12 @@ long long TdataBuffer::FillBuffer() {
     const std::optional<std::size_t> got =
         Source->ReadSome(static_cast<std::uint64_t>(position), reinterpret_cast<std::uint8_t*>(block.data()), block.size());
     if (!got) throw MailIoError("read failed");
+    if (*got == 0) {
+      // The file ends before the size it had when it was opened (cut meanwhile): its data ends here.
+      Position = SourceSize();
+      result = -1;
+      break;
+    }
     block.resize(*got);
     Position += static_cast<std::int64_t>(*got);
     // The mbox probe looks at the first bytes of the block just read.
