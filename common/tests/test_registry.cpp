@@ -122,8 +122,10 @@ bool RunUnixShell(const std::string& command) {
                       &process)) {
     return false;
   }
-  if (process.hThread) CloseHandle(process.hThread);
-  if (process.hProcess) CloseHandle(process.hProcess);
+  // Nothing in process is ours to close: Wine 8 gives a Unix program no
+  // handles and leaves hThread as its own stack held it, which can be a live
+  // handle of this program (once its folder of named objects, after which no
+  // named mutex could be made).
   for (int waited = 0; waited < 1000 && GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES; ++waited) {
     Sleep(10);
   }

@@ -1,6 +1,6 @@
 #include "engine/api/locked_file.h"
 
-#include <algorithm>
+#include "common/win32/files/file_io.h"
 
 namespace zarnkit {
 
@@ -11,21 +11,10 @@ ReadLockedFile::ReadLockedFile(const std::wstring& path)
 
 std::optional<std::vector<std::uint8_t>> ReadLockedFile::ReadAll(std::size_t limit) const {
   if (!handle_.valid()) return std::nullopt;
-  LARGE_INTEGER size{};
-  LARGE_INTEGER start{};
-  if (!GetFileSizeEx(handle_.get(), &size) || size.QuadPart < 0 ||
-      static_cast<std::uint64_t>(size.QuadPart) > limit ||
-      !SetFilePointerEx(handle_.get(), start, nullptr, FILE_BEGIN)) {
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-    if (!ReadFile(handle_.get(), bytes.data() + done, want, &got, nullptr) || got == 0) return std::nullopt;
-    done += got;
-  }
+  const std::optional<std::size_t> size = tuvora::SizeWithin(handle_.get(), limit);
+  if (!size) return std::nullopt;
+  std::vector<std::uint8_t> bytes(*size);
+  if (!tuvora::ReadAllAt(handle_.get(), 0, bytes.data(), bytes.size())) return std::nullopt;
   return bytes;
 }
 

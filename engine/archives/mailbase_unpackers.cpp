@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/byte_view.h"
+#include "common/win32/files/file_io.h"
 #include "common/win32/owned_handle.h"
 #include "engine/api/engine_paths.h"
 #include "engine/api/file_info.h"
@@ -47,14 +48,7 @@ bool WriteMemberFile(IFileInfoInternal& member, const std::uint8_t* bytes, std::
     if (!made.valid()) return false;
     file = made.get();
   }
-  while (size > 0) {
-    DWORD put = 0;
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    if (!WriteFile(file, bytes, want, &put, nullptr) || put == 0) return false;
-    bytes += put;
-    size -= put;
-  }
-  return true;
+  return tuvora::WriteAll(file, bytes, size);
 }
 
 using mailbase::BatHeader;

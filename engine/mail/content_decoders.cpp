@@ -51,7 +51,7 @@ int HexDigit(char c) {
   return (c | 0x20) - 'a' + 10;
 }
 
-void DecodeLine(std::string_view line, const DecodeTable& table, char zero_char, ByteSink& output,
+void DecodeLine(std::string_view line, const DecodeTable& table, char zero_char, Sink& output,
                 std::string& out) {
   if (line.empty()) return;
   auto value = [&table](char c) -> std::uint32_t {
@@ -77,7 +77,7 @@ void DecodeLine(std::string_view line, const DecodeTable& table, char zero_char,
     if (c4 == kGroupFill) continue;
     *write++ = static_cast<char>(v & 0xFF);
   }
-  output.Write(std::string_view(out.data(), static_cast<std::size_t>(write - out.data())));
+  Put(output, std::string_view(out.data(), static_cast<std::size_t>(write - out.data())));
 }
 
 }  // namespace
@@ -175,21 +175,24 @@ void Base64BodyLines::Decode(std::string_view characters, std::string& out) {
   groups_.Feed(characters, out);
 }
 
-void DecodeBase64Stream(ByteSource& input, ByteSink& output) {
+void DecodeBase64Stream(Source& input, Sink& output) {
   Base64Groups groups;
   std::string block(kBase64InputBlock, '\0');
   std::string out;
   out.reserve(kBase64OutputBlock + 2);
-  for (;;) {
-    const std::size_t got = input.Read(block.data(), block.size());
-    if (got == 0) break;
+  for (std::uint64_t at = 0;;) {
+    const std::optional<std::size_t> got =
+        input.ReadSome(at, reinterpret_cast<std::uint8_t*>(block.data()), block.size());
+    if (!got) throw MailIoError("read failed");
+    if (*got == 0) break;
+    at += *got;
     out.clear();
-    groups.Feed(std::string_view(block.data(), got), out);
-    output.Write(out);
+    groups.Feed(std::string_view(block.data(), *got), out);
+    Put(output, out);
   }
   out.clear();
   groups.Finish(out);
-  output.Write(out);
+  Put(output, out);
 }
 
 std::string DecodeBase64Text(std::string_view text) {
@@ -206,12 +209,12 @@ void AppendBase64Text(std::string_view text, std::string& out) {
   groups.Finish(out);
 }
 
-void DecodeQuotedPrintable(std::string_view text, ByteSink& output) {
+void DecodeQuotedPrintable(std::string_view text, Sink& output) {
   DecodeScratch scratch;
   DecodeQuotedPrintable(text, output, scratch);
 }
 
-void DecodeQuotedPrintable(std::string_view text, ByteSink& output, DecodeScratch& scratch) {
+void DecodeQuotedPrintable(std::string_view text, Sink& output, DecodeScratch& scratch) {
   // Trailing blanks go, the line break of that run stays.
   std::size_t end = text.size();
   while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' || text[end - 1] == '\n')) --end;
@@ -252,24 +255,24 @@ void DecodeQuotedPrintable(std::string_view text, ByteSink& output, DecodeScratc
       out.push_back(static_cast<char>(value));
     }
   }
-  output.Write(out);
+  Put(output, out);
 }
 
-void DecodeUULine(std::string_view line, ByteSink& output) {
+void DecodeUULine(std::string_view line, Sink& output) {
   DecodeScratch scratch;
   DecodeUULine(line, output, scratch);
 }
 
-void DecodeXXLine(std::string_view line, ByteSink& output) {
+void DecodeXXLine(std::string_view line, Sink& output) {
   DecodeScratch scratch;
   DecodeXXLine(line, output, scratch);
 }
 
-void DecodeUULine(std::string_view line, ByteSink& output, DecodeScratch& scratch) {
+void DecodeUULine(std::string_view line, Sink& output, DecodeScratch& scratch) {
   DecodeLine(line, kUUTable, '`', output, scratch.bytes);
 }
 
-void DecodeXXLine(std::string_view line, ByteSink& output, DecodeScratch& scratch) {
+void DecodeXXLine(std::string_view line, Sink& output, DecodeScratch& scratch) {
   DecodeLine(line, kXXTable, '+', output, scratch.bytes);
 }
 

@@ -18,8 +18,8 @@ namespace tuvora::mail {
 inline constexpr std::size_t kBase64InputBlock = 9216;
 inline constexpr std::size_t kBase64OutputBlock = 6912;
 
-// Reads `input` to its end in blocks and writes the decoded bytes to `output`.
-void DecodeBase64Stream(ByteSource& input, ByteSink& output);
+// Reads `input` from its start to its end in blocks and writes the decoded bytes to `output`.
+void DecodeBase64Stream(Source& input, Sink& output);
 // The same over bytes in memory.
 std::string DecodeBase64Text(std::string_view text);
 // The same, appended to `out`.
@@ -71,12 +71,12 @@ struct DecodeScratch {
   std::string bytes;
 };
 
-void DecodeQuotedPrintable(std::string_view text, ByteSink& output);
-void DecodeUULine(std::string_view line, ByteSink& output);
-void DecodeXXLine(std::string_view line, ByteSink& output);
+void DecodeQuotedPrintable(std::string_view text, Sink& output);
+void DecodeUULine(std::string_view line, Sink& output);
+void DecodeXXLine(std::string_view line, Sink& output);
 // The same with the caller's working storage.
-void DecodeQuotedPrintable(std::string_view text, ByteSink& output, DecodeScratch& scratch);
-void DecodeUULine(std::string_view line, ByteSink& output, DecodeScratch& scratch);
-void DecodeXXLine(std::string_view line, ByteSink& output, DecodeScratch& scratch);
+void DecodeQuotedPrintable(std::string_view text, Sink& output, DecodeScratch& scratch);
+void DecodeUULine(std::string_view line, Sink& output, DecodeScratch& scratch);
+void DecodeXXLine(std::string_view line, Sink& output, DecodeScratch& scratch);
 
 }  // namespace tuvora::mail

@@ -40,10 +40,13 @@ bool IsHeaderLine(std::string_view line) {
 }
 
 // Keeps what fits in the message's text budget.
-class BudgetSink final : public ByteSink {
+class BudgetSink final : public Sink {
  public:
   explicit BudgetSink(std::function<std::size_t(std::size_t)> take) : take_(std::move(take)) {}
-  void Write(std::string_view bytes) override { bytes_.append(bytes.substr(0, take_(bytes.size()))); }
+  bool Write(const std::uint8_t* data, std::size_t size) override {
+    bytes_.append(reinterpret_cast<const char*>(data), std::min(take_(size), size));
+    return true;
+  }
   const std::string& Bytes() const { return bytes_; }
 
  private:
@@ -107,7 +110,7 @@ void TmIdMessage::ResetMessage() {
 }
 
 int TmIdMessage::LoadMessageFile(const std::string& path, std::int64_t start_offset) {
-  std::unique_ptr<ByteSource> stream;
+  std::unique_ptr<Source> stream;
   try {
     if (services_.files != nullptr) stream = services_.files->OpenRead(path);
   } catch (...) {
@@ -117,15 +120,16 @@ int TmIdMessage::LoadMessageFile(const std::string& path, std::int64_t start_off
   return LoadMessageStream(*stream, start_offset);
 }
 
-int TmIdMessage::LoadMessageStream(ByteSource& stream, std::int64_t start_offset) {
+int TmIdMessage::LoadMessageStream(Source& stream, std::int64_t start_offset) {
   int result;
   try {
     ResetMessage();
     if (start_offset > 0) {
-      stream.Seek(start_offset);
+      Reader.Position = start_offset;
       NextMessageOffset = start_offset;
       Reader.MessageStart = start_offset;
     } else {
+      Reader.Position = 0;
       NextMessageOffset = -1;
       Reader.MessageStart = -1;
     }
@@ -329,12 +333,12 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessage::StoreTextPart(TmIdMessageDecode
 std::unique_ptr<TmIdMessageDecoder> TmIdMessage::StoreAttachmentPart(TmIdMessageDecoder& decoder, int& part_result,
                                                                      bool& message_end) {
   const DecodedWords file_name = DecodeHeaderWords(decoder.PartFileName);
-  std::unique_ptr<ByteSink> file;
+  std::unique_ptr<Sink> file;
   const std::string name = MakeTempFileName(file_name.text, file);  // a failure here ends the read: 256
   std::unique_ptr<TmIdMessageDecoder> next;
   try {
     next = decoder.DecodePart(*file, message_end);
-    file->Close();
+    if (!file->Close()) throw MailIoError("close failed");
   } catch (const PartCancelled&) {
     part_result = kMailCancelled;
   } catch (...) {
@@ -392,7 +396,7 @@ bool TmIdMessage::TakeTextBudget(std::size_t bytes) {
   return false;
 }
 
-std::string TmIdMessage::MakeTempFileName(std::string_view name_hint, std::unique_ptr<ByteSink>& file) {
+std::string TmIdMessage::MakeTempFileName(std::string_view name_hint, std::unique_ptr<Sink>& file) {
   if (services_.temp_files == nullptr) throw MailIoError("no temp-file service");
   const std::string folder = services_.temp_files->MailTempFolder();
   if (!services_.temp_files->EnsureFolder(folder)) throw MailIoError("file creating error " + folder);

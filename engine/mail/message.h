@@ -143,11 +143,11 @@ class TmIdMessage {
   bool TakeTextBudget(std::size_t bytes);
 
   int LoadMessageFile(const std::string& path, std::int64_t start_offset);
-  int LoadMessageStream(ByteSource& stream, std::int64_t start_offset);
+  int LoadMessageStream(Source& stream, std::int64_t start_offset);
   void ResetMessage();
   // Creates a new empty file in the mail temp folder; its full name.
   // `name_hint` (an attachment name) is sanitised before it becomes part of it.
-  std::string MakeTempFileName(std::string_view name_hint, std::unique_ptr<ByteSink>& file);
+  std::string MakeTempFileName(std::string_view name_hint, std::unique_ptr<Sink>& file);
 
  private:
   // After a failed read: reads the failed message through, so that the next

@@ -264,7 +264,7 @@ void TmIdMessageDecoder::CountForCancel(std::size_t bytes) {
   if (need_cancel == 1) throw PartCancelled();
 }
 
-void TmIdMessageDecoder::DecodeUUOrXXLine(std::string_view line, ByteSink& output) {
+void TmIdMessageDecoder::DecodeUUOrXXLine(std::string_view line, Sink& output) {
   if (BodyEncoding == kEncodingUU) DecodeUULine(line, output, scratch_);
   if (BodyEncoding == kEncodingXX) DecodeXXLine(line, output, scratch_);
 }
@@ -276,7 +276,7 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderUUE::HandOver(std::string_
   return AtBoundaryLine(message_, line, boundary_line);
 }
 
-std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderUUE::DecodePart(ByteSink& output, bool& message_end) {
+std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderUUE::DecodePart(Sink& output, bool& message_end) {
   message_end = false;
   // A boundary line ends a block left without its end line: the parts after it are read as parts.
   const auto at_boundary = [this](std::string_view line) {
@@ -381,7 +381,7 @@ void TmIdMessageDecoderMIME::ClassifyPart(std::string_view content_type, std::st
   }
 }
 
-std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink& output, bool& message_end) {
+std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(Sink& output, bool& message_end) {
   const std::string own = PartHeaderValue("Content-Transfer-Encoding");
   BodyEncoding = BodyEncodingOf(TransferEncodingToken(own).empty() ? std::string_view(message_.ContentTransferEncoding)
                                                                    : std::string_view(own));
@@ -395,7 +395,7 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
     if (BodyEncoding != kEncodingBase64) return;
     decoded.clear();
     base64.Finish(decoded);
-    output.Write(decoded);
+    Put(output, decoded);
   };
   bool line_start = true;           // `line` begins a line (else it goes on with the one before)
   for (;;) {
@@ -441,8 +441,8 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
         }
         std::string_view text = line;
         if (!text.empty() && text[0] == '.') text.remove_prefix(1);
-        output.Write(text);
-        output.Write("\r\n");
+        Put(output, text);
+        Put(output, "\r\n");
         break;
       }
       case kEncodingQuotedPrintable:
@@ -464,7 +464,7 @@ std::unique_ptr<TmIdMessageDecoder> TmIdMessageDecoderMIME::DecodePart(ByteSink&
       case kEncodingBase64:
         decoded.clear();
         base64.Feed(line, complete, decoded);
-        output.Write(decoded);
+        Put(output, decoded);
         break;
       default:
         break;

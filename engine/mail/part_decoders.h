@@ -106,7 +106,7 @@ class TmIdMessageDecoder {
 
   // Decodes the part into `output`; the decoder of the next part or nullptr.
   // `message_end` is set when the data ended inside the part.
-  virtual std::unique_ptr<TmIdMessageDecoder> DecodePart(ByteSink& output, bool& message_end) = 0;
+  virtual std::unique_ptr<TmIdMessageDecoder> DecodePart(Sink& output, bool& message_end) = 0;
   virtual void ReadPartHeader() {}
 
   // Value of `name` in PartHeaders, ignoring case; "" when absent.
@@ -116,7 +116,7 @@ class TmIdMessageDecoder {
   // Counts read bytes and asks the message's cancel handler every
   // kCancelQueryBytes; throws PartCancelled when it answers 1.
   void CountForCancel(std::size_t bytes);
-  void DecodeUUOrXXLine(std::string_view line, ByteSink& output);
+  void DecodeUUOrXXLine(std::string_view line, Sink& output);
   TmIdMessage& message_;
   DecodeScratch scratch_;  // the line decoders' storage, kept from line to line
 
@@ -136,7 +136,7 @@ class TmIdMessageDecoderMIME final : public TmIdMessageDecoder {
   // with the part, so none is read again.
   bool Continued = false;
 
-  std::unique_ptr<TmIdMessageDecoder> DecodePart(ByteSink& output, bool& message_end) override;
+  std::unique_ptr<TmIdMessageDecoder> DecodePart(Sink& output, bool& message_end) override;
   void ReadPartHeader() override;
   void ClassifyPart(std::string_view content_type, std::string_view disposition);
 
@@ -151,7 +151,7 @@ class TmIdMessageDecoderUUE final : public TmIdMessageDecoder {
   // A block met inside a MIME text part: the decoder of the rest of that
   // part, handed over after the block's end line.
   std::unique_ptr<TmIdMessageDecoderMIME> Resume;
-  std::unique_ptr<TmIdMessageDecoder> DecodePart(ByteSink& output, bool& message_end) override;
+  std::unique_ptr<TmIdMessageDecoder> DecodePart(Sink& output, bool& message_end) override;
 
  private:
   // The decoder that takes over at a boundary line met inside the block.

@@ -4,36 +4,44 @@ namespace tuvora::mail {
 
 namespace {
 
-class StreamFileSource final : public PositionedSource {
+class StreamFileSource final : public Source {
  public:
   explicit StreamFileSource(std::ifstream file) : file_(std::move(file)) {
     file_.seekg(0, std::ios::end);
-    size_ = static_cast<std::int64_t>(file_.tellg());
+    const std::streamoff end = file_.tellg();
+    size_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
     file_.seekg(0, std::ios::beg);
   }
-  std::size_t Read(char* out, std::size_t count) override {
-    if (position_ >= size_) return 0;
-    if (position_ != stream_position_) {
+  std::uint64_t Size() const override { return size_; }
+  bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
+    if (offset > size_ || size > size_ - offset) return false;
+    return size == 0 || ReadSome(offset, out, size) == size;
+  }
+  std::optional<std::size_t> ReadSome(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
+    if (offset >= size_) return 0;
+    if (offset != stream_position_) {
       file_.clear();
-      file_.seekg(position_);
+      file_.seekg(static_cast<std::streamoff>(offset));
     }
-    file_.read(out, static_cast<std::streamsize>(count));
+    file_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(size));
     const auto got = static_cast<std::size_t>(file_.gcount());
-    position_ += static_cast<std::int64_t>(got);
-    stream_position_ = file_ ? position_ : -1;
-    if (got == 0 && !file_.eof()) throw MailIoError("file read failed");
+    stream_position_ = file_ ? std::optional<std::uint64_t>(offset + got) : std::nullopt;
+    if (got == 0 && !file_.eof()) return std::nullopt;
     return got;
   }
+
  private:
   std::ifstream file_;
-  std::int64_t stream_position_ = 0;  // where file_ stands; -1 after a short read
+  std::uint64_t size_ = 0;
+  std::optional<std::uint64_t> stream_position_ = 0;  // where file_ stands; nothing after a short read
 };
 
-class SharedStringSink final : public ByteSink {
+class SharedStringSink final : public Sink {
  public:
   SharedStringSink(std::shared_ptr<std::string> bytes, bool discard) : bytes_(std::move(bytes)), discard_(discard) {}
-  void Write(std::string_view bytes) override {
-    if (!discard_) bytes_->append(bytes);
+  bool Write(const std::uint8_t* data, std::size_t size) override {
+    if (!discard_) bytes_->append(reinterpret_cast<const char*>(data), size);
+    return true;
   }
 
  private:
@@ -43,14 +51,14 @@ class SharedStringSink final : public ByteSink {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> StreamFileOpener::OpenRead(const std::string& path) {
+std::unique_ptr<Source> StreamFileOpener::OpenRead(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return nullptr;
   return std::make_unique<StreamFileSource>(std::move(file));
 }
 
-std::unique_ptr<ByteSink> MemoryTempFileService::CreateNew(const std::string& folder, const std::string& name,
-                                                           std::string& full_path) {
+std::unique_ptr<Sink> MemoryTempFileService::CreateNew(const std::string& folder, const std::string& name,
+                                                       std::string& full_path) {
   full_path = folder;
   if (!full_path.empty() && full_path.back() != '\\' && full_path.back() != '/') full_path += '\\';
   full_path += name;

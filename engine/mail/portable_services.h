@@ -15,7 +15,7 @@ namespace tuvora::mail {
 // A read-only file through std::ifstream.
 class StreamFileOpener final : public FileOpener {
  public:
-  std::unique_ptr<ByteSource> OpenRead(const std::string& path) override;
+  std::unique_ptr<Source> OpenRead(const std::string& path) override;
 };
 
 // Attachment "files" kept in memory under their full names.
@@ -24,8 +24,8 @@ class MemoryTempFileService final : public TempFileService {
   explicit MemoryTempFileService(std::string folder = "mem:\\temp\\") : folder_(std::move(folder)) {}
   std::string MailTempFolder() const override { return folder_; }
   bool EnsureFolder(const std::string& folder) override { return !fail_folders && !folder.empty(); }
-  std::unique_ptr<ByteSink> CreateNew(const std::string& folder, const std::string& name,
-                                      std::string& full_path) override;
+  std::unique_ptr<Sink> CreateNew(const std::string& folder, const std::string& name,
+                                  std::string& full_path) override;
   bool Exists(const std::string& full_path) override { return files_.count(full_path) != 0; }
   void Remove(const std::string& full_path) override { files_.erase(full_path); }
   std::uint32_t UniqueSeed() override { return 0; }

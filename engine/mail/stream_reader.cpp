@@ -1,6 +1,7 @@
 #include "engine/mail/stream_reader.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/api/limits.h"
 #include "engine/mail/text_util.h"
@@ -95,18 +96,28 @@ void TdataBuffer::LearnLineEnds(std::size_t max) {
 }
 
 long long TdataBuffer::FillBuffer() {
-  if (MessageStart > 0 && Source != nullptr && Source->Position() < MessageStart) return -1;
+  if (MessageStart > 0 && Source != nullptr && Position < MessageStart) return -1;
   long long result = -1;
   do {
-    if (Source == nullptr || Source->Position() >= Source->Size()) {
+    if (Source == nullptr || Position >= SourceSize()) {
       result = -1;
       break;
     }
-    const std::int64_t position = Source->Position();
+    const std::int64_t position = Position;
     const bool probe = (position == MessageStart || (MessageStart == -1 && position == 0)) &&
-                       Source->Size() > static_cast<std::int64_t>(kMboxProbe.size());
+                       SourceSize() > static_cast<std::int64_t>(kMboxProbe.size());
     std::string block(kReadBlockBytes, '\0');
-    block.resize(Source->Read(block.data(), block.size()));
+    const std::optional<std::size_t> got =
+        Source->ReadSome(static_cast<std::uint64_t>(position), reinterpret_cast<std::uint8_t*>(block.data()), block.size());
+    if (!got) throw MailIoError("read failed");
+    if (*got == 0) {
+      // The file ends before the size it had when it was opened (cut meanwhile): its data ends here.
+      Position = SourceSize();
+      result = -1;
+      break;
+    }
+    block.resize(*got);
+    Position += static_cast<std::int64_t>(*got);
     // The mbox probe looks at the first bytes of the block just read.
     if (probe && block.size() >= kMboxProbe.size() &&
         UpperCase(std::string_view(block).substr(0, kMboxProbe.size())) == kMboxProbe) {
@@ -135,7 +146,7 @@ long long TdataBuffer::FillBuffer() {
           Buffer.DropBack(static_cast<std::size_t>(-keep));
           block.clear();
         }
-        Source->Seek(Source->Size());
+        Position = SourceSize();
         carry_.clear();
       } else {
         // The last bytes before this block's end, some of them carried over
@@ -204,7 +215,7 @@ bool TdataBuffer::ReadLinePiece(std::string& piece, std::size_t max, std::string
 
 bool TdataBuffer::AtEnd() const {
   if (Source == nullptr) return false;
-  return Buffer.Empty() && Source->Position() >= Source->Size();
+  return Buffer.Empty() && Position >= SourceSize();
 }
 
 }  // namespace tuvora::mail

@@ -54,7 +54,9 @@ std::size_t BytePos(std::string_view what, std::string_view range);
 class TdataBuffer {
  public:
   TIdBuffer Buffer;
-  ByteSource* Source = nullptr;  // not owned
+  tuvora::Source* Source = nullptr;  // not owned
+  // Where the next block is read from; a position past the end reads nothing.
+  std::int64_t Position = 0;
   // -1: no mbox message start known; else the offset of the message being
   // read, replaced by the offset of the next one once its separator is found.
   std::int64_t MessageStart = -1;
@@ -77,6 +79,7 @@ class TdataBuffer {
   void Reset();
 
  private:
+  std::int64_t SourceSize() const { return static_cast<std::int64_t>(Source->Size()); }
   // Learns from the message's first line break whether its lines end in CR alone, looking at
   // most `max` bytes ahead of the line in hand (undecided while no line break lies so near).
   void LearnLineEnds(std::size_t max);

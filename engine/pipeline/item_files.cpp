@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/win32/files/file_io.h"
 #include "common/win32/files/found_file.h"
 #include "common/win32/owned_handle.h"
 #include "engine/api/win_text.h"
@@ -13,23 +14,10 @@
 namespace zarnkit {
 namespace {
 
+using tuvora::WriteAll;
 using tuvora::win32::KernelHandle;
 
 constexpr std::size_t kChunkBytes = 256 * 1024;
-
-}  // namespace
-
-bool WriteAllTo(HANDLE file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    DWORD wrote = 0;
-    if (!WriteFile(file, bytes.data(), want, &wrote, nullptr) || wrote == 0) return false;
-    bytes.remove_prefix(wrote);
-  }
-  return true;
-}
-
-namespace {
 
 bool Truncated(HANDLE file) { return SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 && SetEndOfFile(file); }
 
@@ -43,16 +31,16 @@ bool WriteLines(HANDLE file, const std::vector<std::string>& lines) {
   chunk.reserve(total);
   for (const std::string& line : lines) {
     if (chunk.size() + line.size() + 2 > kChunkBytes) {
-      if (!WriteAllTo(file, chunk)) return false;
+      if (!WriteAll(file, chunk)) return false;
       chunk.clear();
     }
     if (line.size() + 2 > kChunkBytes) {
-      if (!WriteAllTo(file, line) || !WriteAllTo(file, "\r\n")) return false;
+      if (!WriteAll(file, line) || !WriteAll(file, "\r\n")) return false;
       continue;
     }
     chunk.append(line).append("\r\n");
   }
-  return WriteAllTo(file, chunk);
+  return WriteAll(file, chunk);
 }
 
 }  // namespace
@@ -60,21 +48,9 @@ bool WriteLines(HANDLE file, const std::vector<std::string>& lines) {
 std::int64_t CopyFileRange(const std::string& source, std::uint64_t offset, std::uint64_t count, HANDLE to) {
   const KernelHandle from(CreateFileW(AnsiToWide(source).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!from || !to) return -1;
-  LARGE_INTEGER at;
-  at.QuadPart = static_cast<LONGLONG>(offset);
-  if (!SetFilePointerEx(from.get(), at, nullptr, FILE_BEGIN)) return -1;
-  std::string buffer(static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, count)), '\0');
-  std::uint64_t copied = 0;
-  while (copied < count) {
-    const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(buffer.size(), count - copied));
-    DWORD got = 0;
-    if (!ReadFile(from.get(), buffer.data(), want, &got, nullptr)) return -1;
-    if (got == 0) break;
-    if (!WriteAllTo(to, std::string_view(buffer.data(), got))) return -1;
-    copied += got;
-  }
-  return static_cast<std::int64_t>(copied);
+  if (!from || !to || !tuvora::SeekTo(from.get(), offset)) return -1;
+  const std::optional<std::uint64_t> copied = tuvora::CopyUpTo(from.get(), to, count);
+  return copied ? static_cast<std::int64_t>(*copied) : -1;
 }
 
 ReusedItemFile::ReusedItemFile(std::string temp_folder, std::string prefix)

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "common/win32/owned_handle.h"
@@ -14,8 +13,6 @@
 
 namespace zarnkit {
 
-// Writes `bytes` at the file position of `file`; false when not all of them are written.
-bool WriteAllTo(HANDLE file, std::string_view bytes);
 // Copies up to `count` bytes of `source` from `offset` to the file position of `to`; the
 // number of bytes copied, or -1 when a file fails.
 std::int64_t CopyFileRange(const std::string& source, std::uint64_t offset, std::uint64_t count, HANDLE to);

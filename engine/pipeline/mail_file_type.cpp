@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/win32/files/file_io.h"
 #include "engine/api/engine_paths.h"
 #include "engine/api/file_info.h"
 #include "engine/api/limits.h"
@@ -78,7 +79,7 @@ struct TMessageFileType::MailScan {
 // kernel reads it and it is deleted through the one handle.
 class TMessageFileType::AttachmentFiles final : public tuvora::mail::AttachmentFileStore {
  public:
-  std::unique_ptr<tuvora::mail::ByteSink> Make(const std::string& full_path) override {
+  std::unique_ptr<tuvora::Sink> Make(const std::string& full_path) override {
     const std::string name = StoredFileName(full_path);
     TempFile file(Utf8ToAnsi(full_path.substr(0, full_path.size() - name.size())), Utf8ToAnsi(name), "zarn",
                   TempFile::Access::kWrite);
@@ -166,7 +167,7 @@ void TMessageFileType::ReadMailFile(MailScan& scan) {
     return ScanDecodedAttachment(scan, message, part);
   };
   // Opened once for all its messages.
-  std::unique_ptr<ByteSource> stream;
+  std::unique_ptr<tuvora::Source> stream;
   try {
     stream = files_.OpenRead(scan.path_utf8);
   } catch (...) {
@@ -283,7 +284,7 @@ void TMessageFileType::ScanHeldAttachment(IFileInfoInternal* item, const std::st
   const ReleasedAfterScan release{temp_files_, stored_path};
   item->SetPath(file.path().c_str());
   const Ref<IFileInfo> view = PublicView(item);
-  if (file.path().empty() || !WriteAllTo(file.WriteHandle(), bytes)) {
+  if (file.path().empty() || !tuvora::WriteAll(file.WriteHandle(), bytes)) {
     item->SetStatus(kTempFileFailed);
     if (current_notifier_) {
       current_notifier_->AfterExtract(view.Get());

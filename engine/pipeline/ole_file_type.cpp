@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/win32/files/file_io.h"
 #include "common/win32/files/found_file.h"
 #include "common/win32/owned_handle.h"
 #include "engine/api/file_identity.h"
@@ -355,7 +356,7 @@ bool TOLEFileType::WalkMacroStreams(IFileInfoInternal* document, IZarnNotifier* 
       return false;
     }
     // A stream that cannot be written out ends the walk; the document keeps status 0.
-    if (temp.path().empty() || !WriteAllTo(temp.WriteHandle(), ReadStream(stream.Get()))) return false;
+    if (temp.path().empty() || !tuvora::WriteAll(temp.WriteHandle(), ReadStream(stream.Get()))) return false;
     stream.Reset();
     if (!Context().scan_object) throw std::logic_error("the OLE category has no dispatcher");
     {

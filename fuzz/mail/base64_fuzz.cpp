@@ -2,6 +2,7 @@
 // characters, and the result does not depend on where the input is cut into
 // blocks (the stream decoder and one pass over the whole text agree).
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/mail/content_decoders.h"
@@ -11,16 +12,19 @@ using namespace tuvora::mail;
 
 namespace {
 // Hands out at most `step` bytes per read.
-class TrickleSource final : public ByteSource {
+class TrickleSource final : public tuvora::Source {
  public:
   TrickleSource(std::string_view bytes, std::size_t step) : inner_(bytes), step_(step) {}
-  std::size_t Read(char* out, std::size_t count) override { return inner_.Read(out, count < step_ ? count : step_); }
-  void Seek(std::int64_t position) override { inner_.Seek(position); }
-  std::int64_t Position() const override { return inner_.Position(); }
-  std::int64_t Size() const override { return inner_.Size(); }
+  std::uint64_t Size() const override { return inner_.Size(); }
+  bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
+    return inner_.ReadAt(offset, out, size);
+  }
+  std::optional<std::size_t> ReadSome(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
+    return inner_.ReadSome(offset, out, size < step_ ? size : step_);
+  }
 
  private:
-  MemorySource inner_;
+  tuvora::MemorySource inner_;
   std::size_t step_;
 };
 }  // namespace
@@ -35,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   MAIL_FUZZ_CHECK(whole.size() <= alphabet * 3 / 4);
   TrickleSource trickle(text, 1 + data[0] % 17);
-  MemorySink sink;
+  tuvora::MemorySink sink;
   DecodeBase64Stream(trickle, sink);
-  MAIL_FUZZ_CHECK(sink.Bytes() == whole);
+  MAIL_FUZZ_CHECK(std::string(sink.bytes.begin(), sink.bytes.end()) == whole);
   return 0;
 }

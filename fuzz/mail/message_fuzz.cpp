@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     message.MessageCodeNotify = [&queries](const void*, int, int& needCancel) {
       if (++queries == 3) needCancel = 1;
     };
-    MemorySource source(bytes);
+    tuvora::MemorySource source(bytes);
     std::int64_t offset = 0;
     for (int round = 0; round < 64; ++round) {
       const int result = message.LoadMessageStream(source, offset);

@@ -9,8 +9,8 @@ using namespace tuvora::mail;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  MemorySink sink;
+  tuvora::MemorySink sink;
   DecodeQuotedPrintable(text, sink);
-  MAIL_FUZZ_CHECK(sink.Bytes().size() <= text.size());
+  MAIL_FUZZ_CHECK(sink.bytes.size() <= text.size());
   return 0;
 }

@@ -10,9 +10,9 @@ using namespace tuvora::mail;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string line(reinterpret_cast<const char*>(data), size);
-  MemorySink uu, xx;
+  tuvora::MemorySink uu, xx;
   DecodeUULine(line, uu);
   DecodeXXLine(line, xx);
-  MAIL_FUZZ_CHECK(uu.Bytes().size() <= 255 && xx.Bytes().size() <= 255);
+  MAIL_FUZZ_CHECK(uu.bytes.size() <= 255 && xx.bytes.size() <= 255);
   return 0;
 }

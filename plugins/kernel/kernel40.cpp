@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/win32/files/file_io.h"
 #include "common/win32/files/file_removal.h"
 #include "common/win32/files/found_file.h"
 #include "common/win32/owned_handle.h"
@@ -29,7 +30,7 @@
 #include "engine/api/win_text.h"
 #include "plugins/kernel/detect.h"
 #include "plugins/kernel/quarantine.h"
-#include "plugins/reader_io/win32_file_io.h"
+#include "plugins/reader_io/reader_io.h"
 #include "plugins/unzip/zip_reader.h"
 
 namespace zarnkit::kernel {
@@ -52,21 +53,6 @@ struct TypedFile {
 // The file last passed to _GetFileType4 (single-threaded by the engine's contract).
 std::optional<TypedFile> g_current;
 
-// Reads up to size bytes at offset; answers the count read (short at the end of the file).
-std::optional<std::size_t> ReadAt(HANDLE file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
-  LARGE_INTEGER position;
-  position.QuadPart = static_cast<LONGLONG>(offset);
-  if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN)) return std::nullopt;
-  std::size_t done = 0;
-  while (done < size) {
-    DWORD got = 0;
-    if (!ReadFile(file, buffer + done, static_cast<DWORD>(size - done), &got, nullptr)) return std::nullopt;
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
-}
-
 // The open file as the ZIP reader reads it; what the head already holds is not read again.
 class HandleSource final : public reader::Source {
  public:
@@ -78,7 +64,7 @@ class HandleSource final : public reader::Source {
       if (size) std::memcpy(out, head_.data() + offset, size);
       return true;
     }
-    return reader::ReadFileAt(file_, size_, offset, out, size);
+    return offset <= size_ && size <= size_ - offset && tuvora::ReadAllAt(file_, offset, out, size);
   }
 
  private:
@@ -111,7 +97,7 @@ std::optional<TypedFile> TypeOpenFile(HANDLE file, const std::wstring& path, std
   typed.size = static_cast<std::uint64_t>(size.QuadPart);
   std::vector<std::uint8_t> head(
       static_cast<std::size_t>(std::min<std::uint64_t>(typed.size, limits::kDetectHeadSize)));
-  const auto head_read = ReadAt(file, 0, head.data(), head.size());
+  const auto head_read = tuvora::ReadUpToAt(file, 0, head.data(), head.size());
   if (!head_read) {
     status = kernel_status::kReadError;
     return std::nullopt;
@@ -134,7 +120,7 @@ std::optional<TypedFile> TypeOpenFile(HANDLE file, const std::wstring& path, std
     const std::uint64_t length = std::min<std::uint64_t>(kPageSize, typed.size - *origin);
     if (*origin + length <= head.size()) {
       std::memcpy(out, head.data() + *origin, static_cast<std::size_t>(length));
-    } else if (!ReadAt(file, *origin, out, kPageSize)) {
+    } else if (!tuvora::ReadUpToAt(file, *origin, out, kPageSize)) {
       status = kernel_status::kReadError;
       return std::nullopt;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/path_text.h"
+#include "common/win32/files/file_io.h"
 #include "common/win32/files/file_placement.h"
 #include "common/win32/files/file_removal.h"
 #include "common/win32/files/found_file.h"
@@ -52,10 +53,8 @@ std::vector<std::uint8_t> RecordBytes(const std::wstring& original, const std::s
   return bytes;
 }
 
-bool WriteAll(HANDLE file, const std::vector<std::uint8_t>& bytes) {
-  DWORD written = 0;
-  return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size() && FlushFileBuffers(file);
+bool WriteFlushed(HANDLE file, const std::vector<std::uint8_t>& bytes) {
+  return tuvora::WriteAll(file, bytes.data(), bytes.size()) && FlushFileBuffers(file);
 }
 
 // Copies the open file's bytes into a new file at `target` (made in a checked folder), then
@@ -63,13 +62,8 @@ bool WriteAll(HANDLE file, const std::vector<std::uint8_t>& bytes) {
 bool CopyThenDelete(HANDLE file, const std::wstring& target) {
   tuvora::win32::KernelHandle copy;
   if (tuvora::CreateFreshFile(target, copy) != tuvora::Placement::kPlaced) return false;
-  LARGE_INTEGER start{};
-  bool ok = SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != FALSE;
-  std::vector<std::uint8_t> buffer(64 * 1024);
-  for (DWORD got = 0; ok && ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0;) {
-    DWORD put = 0;
-    ok = WriteFile(copy.get(), buffer.data(), got, &put, nullptr) && put == got;
-  }
+  // A read that fails is no end of the file: the copy would be cut short.
+  const bool ok = tuvora::SeekTo(file, 0) && tuvora::CopyUpTo(file, copy.get(), UINT64_MAX).has_value();
   if (ok && FlushFileBuffers(copy.get()) && tuvora::MarkDeleted(file)) return true;
   tuvora::MarkDeleted(copy.get());  // our own new copy, through its handle
   return false;
@@ -136,7 +130,7 @@ std::uint16_t QuarantineFile(HANDLE file, const std::wstring& path, const std::s
     }
     if (claimed != tuvora::Placement::kPlaced) return kernel_status::kQuarantineFailed;
     // The record first, so that a moved file is never without its way back.
-    if (WriteAll(claim.get(), RecordBytes(std::wstring(full, full_length), detection_name, time_text)) &&
+    if (WriteFlushed(claim.get(), RecordBytes(std::wstring(full, full_length), detection_name, time_text)) &&
         MoveHeldFile(file, body)) {
       return kernel_status::kOk;
     }

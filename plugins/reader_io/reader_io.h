@@ -1,11 +1,11 @@
-// What the archive readers read from and write to, kept abstract so their format code is
-// platform-free: the plug-ins give them files (win32_file_io.h), the tests and fuzz targets
-// memory.
+// What the archive readers work over: the source and sink they share with the mail reader
+// (common/source_sink.h: over files in the plug-ins, win32_file_io.h, over memory in the tests
+// and fuzz targets), files opened by name for an archive's volumes, several sources read as
+// one, and the expansion bound every reader applies.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,16 +13,15 @@
 #include <vector>
 
 #include "common/byte_view.h"
+#include "common/source_sink.h"
 
 namespace zarnkit::reader {
 
-class Source {
- public:
-  virtual ~Source() = default;
-  virtual std::uint64_t Size() const = 0;
-  // Reads exactly size bytes at offset; false when they are not all there.
-  virtual bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) = 0;
-};
+using tuvora::MemorySink;
+using tuvora::MemorySource;
+using tuvora::NullSink;
+using tuvora::Sink;
+using tuvora::Source;
 
 // A little-endian value of 1 to 8 bytes at offset, read through the bounds-checked view;
 // nothing when its bytes are not all there.
@@ -35,36 +34,6 @@ inline std::optional<std::uint16_t> ReadLe16(Source& source, std::uint64_t offse
   const auto value = ReadLe(source, offset, 2);
   return value ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(*value)) : std::nullopt;
 }
-
-class Sink {
- public:
-  virtual ~Sink() = default;
-  virtual bool Write(const std::uint8_t* data, std::size_t size) = 0;
-};
-
-class MemorySource final : public Source {
- public:
-  explicit MemorySource(tuvora::ByteView bytes) : bytes_(bytes) {}
-  std::uint64_t Size() const override { return bytes_.size(); }
-  bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
-    const auto part = bytes_.Slice(offset, size);
-    if (!part) return false;
-    if (size) std::memcpy(out, part->data(), size);
-    return true;
-  }
-
- private:
-  tuvora::ByteView bytes_;
-};
-
-class MemorySink final : public Sink {
- public:
-  bool Write(const std::uint8_t* data, std::size_t size) override {
-    bytes.insert(bytes.end(), data, data + size);
-    return true;
-  }
-  std::vector<std::uint8_t> bytes;
-};
 
 // Opens files by name, for a reader whose archive spans several files (its volumes).
 class FileSystem {
@@ -118,16 +87,6 @@ class WindowedSource final : public Source {
   std::size_t window_size_;
   std::vector<std::uint8_t> window_;
   std::uint64_t start_ = 0;
-};
-
-// Discards what it is given (skipping a member that must still be decoded, fuzzing).
-class NullSink final : public Sink {
- public:
-  bool Write(const std::uint8_t*, std::size_t size) override {
-    written += size;
-    return true;
-  }
-  std::uint64_t written = 0;
 };
 
 // The expansion bounds every reader applies while it writes one member.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/win32/files/file_io.h"
 #include "common/win32/owned_handle.h"
 #include "common/win32/wide_text.h"
 #include "plugins/reader_io/reader_io.h"
@@ -15,48 +16,9 @@ namespace zarnkit::reader {
 
 inline std::wstring WidePath(const char* ansi) { return ansi ? tuvora::win32::AnsiToWide(ansi) : std::wstring(); }
 
-// Reads exactly size bytes at offset of a file of file_size bytes (in pieces below the 32-bit
-// count); false for a range past the end or a short read. Through the file pointer, not an
-// OVERLAPPED position: under Wine each OVERLAPPED read costs one more request to its server.
-inline bool ReadFileAt(HANDLE file, std::uint64_t file_size, std::uint64_t offset, std::uint8_t* out,
-                       std::size_t size) {
-  if (offset > file_size || size > file_size - offset) return false;
-  LARGE_INTEGER at;
-  at.QuadPart = static_cast<LONGLONG>(offset);
-  if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return false;
-  while (size > 0) {
-    const DWORD want = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
-    DWORD got = 0;
-    if (!ReadFile(file, out, want, &got, nullptr) || got == 0) return false;
-    out += got;
-    size -= got;
-  }
-  return true;
-}
-
-class FileSource final : public Source {
- public:
-  explicit FileSource(const char* path) : FileSource(WidePath(path)) {}
-  explicit FileSource(const std::wstring& path)
-      : file_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                          nullptr)) {
-    LARGE_INTEGER size{};
-    if (file_.valid() && GetFileSizeEx(file_.get(), &size)) {
-      size_ = static_cast<std::uint64_t>(size.QuadPart);
-    } else {
-      file_.reset();
-    }
-  }
-  bool valid() const { return file_.valid(); }
-  std::uint64_t Size() const override { return size_; }
-  bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
-    return ReadFileAt(file_.get(), size_, offset, out, size);
-  }
-
- private:
-  tuvora::win32::KernelHandle file_;
-  std::uint64_t size_ = 0;
-};
+// An archive is read while others may read it too, never while one writes it.
+using tuvora::FileSource;
+inline constexpr DWORD kArchiveSharing = FILE_SHARE_READ;
 
 class FileSink final : public Sink {
  public:
@@ -78,14 +40,7 @@ class FileSink final : public Sink {
   explicit FileSink(HANDLE held) : held_(held) {}
   bool valid() const { return held_ || file_.valid(); }
   bool Write(const std::uint8_t* data, std::size_t size) override {
-    while (size > 0) {
-      const DWORD want = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
-      DWORD put = 0;
-      if (!WriteFile(held_ ? held_ : file_.get(), data, want, &put, nullptr) || put == 0) return false;
-      data += put;
-      size -= put;
-    }
-    return true;
+    return tuvora::WriteAll(held_ ? held_ : file_.get(), data, size);
   }
 
  private:
@@ -98,7 +53,7 @@ class Win32FileSystem final : public FileSystem {
  public:
   explicit Win32FileSystem(UINT code_page) : code_page_(code_page) {}
   std::unique_ptr<Source> Open(const std::string& path) override {
-    auto source = std::make_unique<FileSource>(tuvora::win32::Widen(path, code_page_));
+    auto source = std::make_unique<FileSource>(tuvora::win32::Widen(path, code_page_), kArchiveSharing);
     if (!source->valid()) return nullptr;
     return source;
   }

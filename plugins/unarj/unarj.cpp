@@ -85,7 +85,7 @@ std::int32_t EnterNextVolume(Archive& archive) {
     archive.volume_refused = true;
     return unarj::code::kOpenError;
   }
-  auto next = std::make_unique<reader::FileSource>(volume.c_str());
+  auto next = std::make_unique<reader::FileSource>(reader::WidePath(volume.c_str()), reader::kArchiveSharing);
   if (!next->valid()) {
     archive.volume_refused = true;
     return unarj::code::kOpenError;
@@ -147,7 +147,7 @@ extern "C" {
 std::int32_t ARJOpenArchive(const char* archive_path, std::uint32_t* handle) {
   if (!archive_path || !handle) return unarj::code::kOpenError;
   if (Archives().size() >= limits::kMaxOpenArchives) return unarj::code::kNoMemory;
-  auto source = std::make_unique<reader::FileSource>(archive_path);
+  auto source = std::make_unique<reader::FileSource>(reader::WidePath(archive_path), reader::kArchiveSharing);
   if (!source->valid()) return unarj::code::kOpenError;
   std::uint64_t first = 0;
   std::uint8_t flags = 0;

@@ -146,7 +146,7 @@ std::int32_t ZarnSharesDestinations() { return 1; }
 std::int32_t ZarnHeldDestinations(reader_abi::HeldDestinationFn held) { return reader::TakeHeldDestinations(held); }
 
 std::uint8_t isZip(const char* archive_path) {
-  reader::FileSource source(archive_path);
+  reader::FileSource source(reader::WidePath(archive_path), reader::kArchiveSharing);
   return source.valid() && zip::LooksLikeZip(source) ? 1 : 0;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/path_text.h"
+#include "common/win32/files/file_io.h"
 #include "common/win32/files/file_removal.h"
 #include "common/win32/files/found_file.h"
 #include "common/win32/proc_address.h"
@@ -78,16 +79,6 @@ Occupant OccupantOf(const std::wstring& path) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Occupant::kNothing : Occupant::kUnknown;
   }
   return HandleIsAt(entry.get(), path, /*folder=*/false) ? Occupant::kPlainFile : Occupant::kOther;
-}
-
-bool WriteAll(HANDLE file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
-    bytes.remove_prefix(written);
-  }
-  return true;
 }
 
 }  // namespace
@@ -217,20 +208,10 @@ std::optional<std::string> ReadFoundFile(const std::wstring& path, std::size_t m
   win32::KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file || !HandleIsAt(file.get(), path, /*folder=*/false)) return std::nullopt;
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
-      static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
-    return std::nullopt;
-  }
-  std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const std::size_t left = bytes.size() - done;
-    const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
-    DWORD read = 0;
-    if (!ReadFile(file.get(), bytes.data() + done, chunk, &read, nullptr) || read == 0) return std::nullopt;
-    done += read;
-  }
+  const std::optional<std::size_t> size = SizeWithin(file.get(), maxBytes);
+  if (!size) return std::nullopt;
+  std::string bytes(*size, '\0');
+  if (!ReadAll(file.get(), bytes.data(), bytes.size())) return std::nullopt;
   return bytes;
 }
 

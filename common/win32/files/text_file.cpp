@@ -1,11 +1,10 @@
 #include "common/win32/files/text_file.h"
 
 #include "common/reg_script.h"
+#include "common/win32/files/file_io.h"
 #include "common/win32/files/file_removal.h"
 #include "common/win32/owned_handle.h"
 #include "common/win32/wide_text.h"
-
-#include <algorithm>
 
 namespace tuvora {
 
@@ -13,21 +12,13 @@ std::optional<std::string> ReadFileBytes(const std::wstring& path, size_t maxByt
   win32::KernelHandle file(
       CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return std::nullopt;
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
-      static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
-    return std::nullopt;
-  }
-  std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD read = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-    if (!ReadFile(file.get(), bytes.data() + done, chunk, &read, nullptr)) return std::nullopt;
-    if (read == 0) break;
-    done += read;
-  }
-  bytes.resize(done);
+  const std::optional<size_t> size = SizeWithin(file.get(), maxBytes);
+  if (!size) return std::nullopt;
+  std::string bytes(*size, '\0');
+  // A file cut shorter since its size was asked gives what it still holds.
+  const std::optional<size_t> read = ReadUpTo(file.get(), bytes.data(), bytes.size());
+  if (!read) return std::nullopt;
+  bytes.resize(*read);
   return bytes;
 }
 
@@ -38,16 +29,11 @@ DWORD WriteFileBytes(const std::wstring& path, std::string_view bytes, WriteMode
                                          mode == WriteMode::CreateNew ? CREATE_NEW : CREATE_ALWAYS,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return GetLastError();
-    size_t done = 0;
-    while (done < bytes.size() && error == ERROR_SUCCESS) {
-      DWORD written = 0;
-      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-      if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr) || written == 0) {
-        error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-      }
-      done += written;
+    if (!WriteAll(file.get(), bytes)) {
+      error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+    } else if (!FlushFileBuffers(file.get())) {
+      error = GetLastError();
     }
-    if (error == ERROR_SUCCESS && !FlushFileBuffers(file.get())) error = GetLastError();
   }
   if (error != ERROR_SUCCESS) DeleteFoundFile(path);
   return error;

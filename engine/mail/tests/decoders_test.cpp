@@ -9,19 +9,19 @@ namespace {
 std::string Qp(const std::string& line) {
   MemorySink sink;
   DecodeQuotedPrintable(line, sink);
-  return sink.Bytes();
+  return std::string(sink.bytes.begin(), sink.bytes.end());
 }
 
 std::string Uu(const std::string& line) {
   MemorySink sink;
   DecodeUULine(line, sink);
-  return sink.Bytes();
+  return std::string(sink.bytes.begin(), sink.bytes.end());
 }
 
 std::string Xx(const std::string& line) {
   MemorySink sink;
   DecodeXXLine(line, sink);
-  return sink.Bytes();
+  return std::string(sink.bytes.begin(), sink.bytes.end());
 }
 
 TEST(MailContentDecoders, Base64StreamDecodesShortTailsAndSkipsStrayBytes) {

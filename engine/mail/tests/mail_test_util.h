@@ -38,7 +38,7 @@ namespace tuvora::mail::testing {
 class MemoryFileOpener final : public FileOpener {
  public:
   std::map<std::string, std::string> files;
-  std::unique_ptr<ByteSource> OpenRead(const std::string& path) override {
+  std::unique_ptr<Source> OpenRead(const std::string& path) override {
     const auto it = files.find(path);
     if (it == files.end()) return nullptr;
     return std::make_unique<MemorySource>(it->second);

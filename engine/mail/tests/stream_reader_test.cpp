@@ -22,6 +22,30 @@ TEST(MailStreamReader, EmptySourceGivesEmptyTextAndIsAtEnd) {
   EXPECT_EQ(reader.ReadLine("\n"), "");
 }
 
+// A file cut short while it is read (its size taken at the open) ends where its bytes end:
+// the lines it still holds are read, and the reader never waits for the rest.
+TEST(MailStreamReader, AFileThatEndsBeforeItsSizeEndsWhereItsBytesEnd) {
+  class ShrunkSource final : public Source {
+   public:
+    std::uint64_t Size() const override { return 1 << 20; }
+    bool ReadAt(std::uint64_t, std::uint8_t*, std::size_t) override { return false; }
+    std::optional<std::size_t> ReadSome(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
+      const std::string_view left = offset < bytes.size() ? bytes.substr(offset) : std::string_view();
+      const std::size_t n = std::min(size, left.size());
+      std::copy_n(left.data(), n, out);
+      return n;
+    }
+
+    std::string_view bytes = "Subject: cut\n\nfirst line\nlast";
+  };
+  ShrunkSource source;
+  TdataBuffer reader;
+  reader.Source = &source;
+  Lines lines;
+  while (!reader.AtEnd() && lines.size() < 10) lines.push_back(reader.ReadLine("\n"));
+  EXPECT_EQ(lines, (Lines{"Subject: cut", "", "first line", "last"}));
+}
+
 TEST(MailStreamReader, SplitsLinesAndCutsOneCarriageReturn) {
   struct Row {
     std::string bytes;

@@ -28,7 +28,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   ASSERT_TRUE(files.EnsureFolder(path.substr(0, slash)));
   auto sink = files.CreateNew(path.substr(0, slash), path.substr(slash + 1), full);
   ASSERT_NE(sink, nullptr);
-  sink->Write(bytes);
+  Put(*sink, bytes);
   sink->Close();
 }
 
@@ -64,7 +64,7 @@ TEST_F(MailWin32Services, CreatesFoldersAndRefusesToOverwriteAFile) {
   std::string path;
   auto first = files.CreateNew(files.MailTempFolder(), "zarnTEST.tmp", path);
   ASSERT_NE(first, nullptr);
-  first->Write("one");
+  Put(*first, "one");
   first->Close();
   std::string again;
   EXPECT_EQ(files.CreateNew(files.MailTempFolder(), "zarnTEST.tmp", again), nullptr);  // create-new
@@ -93,7 +93,7 @@ TEST_F(MailWin32Services, ReadsAMessageFileAndManagesItsAttachmentFilesOnDisk) {
   auto file = reader.OpenRead(stored);
   ASSERT_NE(file, nullptr);
   std::string bytes(100, '\0');
-  bytes.resize(file->Read(bytes.data(), bytes.size()));
+  bytes.resize(file->ReadSome(0, reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()).value_or(0));
   EXPECT_EQ(bytes, testing::SampleBytes(60));
   file.reset();
 
@@ -113,8 +113,8 @@ TEST_F(MailWin32Services, SmallAttachmentsAreHeldInMemoryAndLargeOnesGoIntoTheir
   std::string small_path, large_path, taken;
   auto small = files.CreateNew(files.MailTempFolder(), "zarn00000001.tmp", small_path);
   ASSERT_NE(small, nullptr);
-  small->Write("a few ");
-  small->Write("bytes");
+  Put(*small, "a few ");
+  Put(*small, "bytes");
   small->Close();
   EXPECT_FALSE(on_disk(small_path)) << "no file for a small attachment";
   ASSERT_NE(files.HeldBytes(small_path), nullptr);
@@ -126,14 +126,14 @@ TEST_F(MailWin32Services, SmallAttachmentsAreHeldInMemoryAndLargeOnesGoIntoTheir
   auto large = files.CreateNew(files.MailTempFolder(), "zarn00000002.tmp", large_path);
   ASSERT_NE(large, nullptr);
   for (std::size_t written = 0; written <= zarnkit::limits::kMaxHeldAttachmentBytes; written += chunk.size())
-    large->Write(chunk);
+    Put(*large, chunk);
   large->Close();
   large.reset();
   EXPECT_EQ(files.HeldBytes(large_path), nullptr);
   ASSERT_TRUE(on_disk(large_path));
   Win32FileOpener opener;
   EXPECT_EQ(opener.OpenRead(large_path)->Size(),
-            static_cast<std::int64_t>((zarnkit::limits::kMaxHeldAttachmentBytes / chunk.size() + 1) * chunk.size()));
+            static_cast<std::uint64_t>((zarnkit::limits::kMaxHeldAttachmentBytes / chunk.size() + 1) * chunk.size()));
   EXPECT_EQ(files.held_bytes(), 11u) << "only the small one is held";
 
   // A name a file of the folder already has is not taken either.
@@ -157,7 +157,7 @@ TEST_F(MailWin32Services, AttachmentsHeldTogetherStayWithinTheirBoundAndTheRestG
   for (std::size_t i = 0; i < count; ++i) {
     auto sink = files.CreateNew(files.MailTempFolder(), "zarn" + std::to_string(i) + ".tmp", paths[i]);
     ASSERT_NE(sink, nullptr);
-    sink->Write(bytes);
+    Put(*sink, bytes);
     sink->Close();
     held += files.HeldBytes(paths[i]) != nullptr;
     EXPECT_LE(files.held_bytes(), zarnkit::limits::kMaxHeldAttachmentsBytes);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/win32/files/file_io.h"
 #include "common/win32/files/file_removal.h"
 #include "common/win32/owned_handle.h"
 #include "engine/api/limits.h"
@@ -17,82 +18,35 @@ namespace {
 
 using tuvora::win32::KernelHandle;
 
-class HandleSource final : public PositionedSource {
- public:
-  explicit HandleSource(KernelHandle file) : file_(std::move(file)) {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file_.get(), &size)) throw MailIoError("file size unknown");
-    size_ = size.QuadPart;
-  }
-  std::size_t Read(char* out, std::size_t count) override {
-    if (position_ >= size_) return 0;
-    // The file pointer moves only when the reader seeked (each call to the system costs).
-    if (position_ != file_position_) {
-      LARGE_INTEGER to;
-      to.QuadPart = position_;
-      file_position_ = -1;
-      if (!SetFilePointerEx(file_.get(), to, nullptr, FILE_BEGIN)) throw MailIoError("seek failed");
-      file_position_ = position_;
-    }
-    DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(count > 0x10000000 ? 0x10000000 : count);
-    if (!ReadFile(file_.get(), out, want, &got, nullptr)) {
-      file_position_ = -1;
-      throw MailIoError("read failed");
-    }
-    position_ += got;
-    file_position_ = position_;
-    return got;
-  }
- private:
-  KernelHandle file_;
-  std::int64_t file_position_ = 0;  // where the system's file pointer stands; -1 unknown
-};
-
 // Decoded attachments arrive a line at a time: they are written in blocks, through a handle the
 // sink owns and closes, or one its caller keeps.
-class HandleSink final : public ByteSink {
+class HandleSink final : public Sink {
  public:
   explicit HandleSink(KernelHandle file) : owned_(std::move(file)), file_(owned_.get()) { pending_.reserve(kBlockBytes); }
   explicit HandleSink(HANDLE kept) : file_(kept) { pending_.reserve(kBlockBytes); }
-  ~HandleSink() override {
-    try {
-      Flush();
-    } catch (...) {
-      // A sink dropped without Close belongs to a part that failed: its file is deleted.
-    }
+  // A sink dropped without Close belongs to a part that failed, whose file is deleted: a
+  // failure here is no matter.
+  ~HandleSink() override { Flush(); }
+  bool Write(const std::uint8_t* data, std::size_t size) override {
+    if (pending_.size() + size > kBlockBytes && !Flush()) return false;
+    if (size >= kBlockBytes) return tuvora::WriteAll(file_, data, size);
+    pending_.append(reinterpret_cast<const char*>(data), size);
+    return true;
   }
-  void Write(std::string_view bytes) override {
-    if (pending_.size() + bytes.size() > kBlockBytes) Flush();
-    if (bytes.size() >= kBlockBytes) {
-      WriteThrough(bytes);
-      return;
-    }
-    pending_.append(bytes);
-  }
-  void Close() override {
-    Flush();
-    if (owned_ && !owned_.Close()) throw MailIoError("close failed");
+  bool Close() override {
+    if (!Flush() || (owned_ && !owned_.Close())) return false;
     file_ = nullptr;
+    return true;
   }
 
  private:
   static constexpr std::size_t kBlockBytes = 64 * 1024;
 
-  void Flush() {
-    if (pending_.empty() || file_ == nullptr) return;
-    WriteThrough(pending_);
+  bool Flush() {
+    if (pending_.empty() || file_ == nullptr) return true;
+    if (!tuvora::WriteAll(file_, pending_)) return false;
     pending_.clear();
-  }
-  void WriteThrough(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const DWORD want = static_cast<DWORD>(bytes.size() > 0x10000000 ? 0x10000000 : bytes.size());
-      DWORD wrote = 0;
-      if (!WriteFile(file_, bytes.data(), want, &wrote, nullptr) || wrote == 0) {
-        throw MailIoError("write failed");
-      }
-      bytes.remove_prefix(wrote);
-    }
+    return true;
   }
 
   KernelHandle owned_;
@@ -107,13 +61,12 @@ std::string WithSeparator(std::string folder) {
 
 }  // namespace
 
-std::unique_ptr<ByteSink> BlockSinkOver(void* file) { return std::make_unique<HandleSink>(static_cast<HANDLE>(file)); }
+std::unique_ptr<Sink> BlockSinkOver(void* file) { return std::make_unique<HandleSink>(static_cast<HANDLE>(file)); }
 
-std::unique_ptr<ByteSource> Win32FileOpener::OpenRead(const std::string& path) {
-  KernelHandle file(CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return nullptr;
-  return std::make_unique<HandleSource>(std::move(file));
+std::unique_ptr<Source> Win32FileOpener::OpenRead(const std::string& path) {
+  auto file = std::make_unique<FileSource>(Utf8ToWide(path), FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (!file->valid()) return nullptr;
+  return file;
 }
 
 Win32TempFileService::Win32TempFileService(std::string folder) {
@@ -144,8 +97,8 @@ bool Win32TempFileService::EnsureFolder(const std::string& folder) {
   return after != INVALID_FILE_ATTRIBUTES && (after & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-std::unique_ptr<ByteSink> Win32TempFileService::CreateNew(const std::string& folder, const std::string& name,
-                                                          std::string& full_path) {
+std::unique_ptr<Sink> Win32TempFileService::CreateNew(const std::string& folder, const std::string& name,
+                                                      std::string& full_path) {
   full_path = WithSeparator(folder) + name;
   KernelHandle file(CreateFileW(Utf8ToWide(full_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -169,46 +122,44 @@ std::uint32_t Win32TempFileService::UniqueSeed() {
 
 // Keeps an attachment's bytes in its entry, until they pass the bounds: then they go into the
 // attachment's file, made as Win32TempFileService makes it, and so does the rest.
-class HeldAttachmentFiles::HeldSink final : public ByteSink {
+class HeldAttachmentFiles::HeldSink final : public Sink {
  public:
   HeldSink(HeldAttachmentFiles& owner, Entry& entry, std::string folder, std::string name)
       : owner_(owner), entry_(entry), folder_(std::move(folder)), name_(std::move(name)) {}
-  void Write(std::string_view bytes) override {
-    if (!file_ && !Fits(bytes.size())) ToFile();
-    if (file_) {
-      file_->Write(bytes);
-      return;
-    }
-    entry_.bytes.append(bytes);
-    owner_.held_bytes_ += bytes.size();
+  bool Write(const std::uint8_t* data, std::size_t size) override {
+    if (!file_ && !Fits(size) && !ToFile()) return false;
+    if (file_) return file_->Write(data, size);
+    entry_.bytes.append(reinterpret_cast<const char*>(data), size);
+    owner_.held_bytes_ += size;
+    return true;
   }
-  void Close() override {
-    if (file_) file_->Close();
-  }
+  bool Close() override { return !file_ || file_->Close(); }
 
  private:
   bool Fits(std::size_t more) const {
     return more <= zarnkit::limits::kMaxHeldAttachmentBytes - std::min(entry_.bytes.size(), zarnkit::limits::kMaxHeldAttachmentBytes) &&
            more <= zarnkit::limits::kMaxHeldAttachmentsBytes - std::min(owner_.held_bytes_, zarnkit::limits::kMaxHeldAttachmentsBytes);
   }
-  void ToFile() {
+  // False when no file can be made, or what was held cannot be written into it.
+  bool ToFile() {
     std::string path = WithSeparator(folder_) + name_;
     file_ = owner_.store_ ? owner_.store_->Make(path) : owner_.files_.CreateNew(folder_, name_, path);
-    if (!file_) throw MailIoError("file creating error " + path);
+    if (!file_) return false;
     entry_.in_file = true;
-    file_->Write(entry_.bytes);
+    if (!file_->Write(reinterpret_cast<const std::uint8_t*>(entry_.bytes.data()), entry_.bytes.size())) return false;
     owner_.held_bytes_ -= entry_.bytes.size();
     std::string().swap(entry_.bytes);
+    return true;
   }
 
   HeldAttachmentFiles& owner_;
   Entry& entry_;
   std::string folder_, name_;
-  std::unique_ptr<ByteSink> file_;
+  std::unique_ptr<Sink> file_;
 };
 
-std::unique_ptr<ByteSink> HeldAttachmentFiles::CreateNew(const std::string& folder, const std::string& name,
-                                                         std::string& full_path) {
+std::unique_ptr<Sink> HeldAttachmentFiles::CreateNew(const std::string& folder, const std::string& name,
+                                                     std::string& full_path) {
   full_path = WithSeparator(folder) + name;
   if (entries_.count(full_path) != 0 || files_.Exists(full_path)) return nullptr;
   Entry& entry = entries_[full_path];

@@ -1,6 +1,8 @@
 // Win32 services of the mail reader: message files and attachment files over
-// CreateFileW (attachments with CREATE_NEW), the local time zone, and charset
-// conversion through the tree's one (common/win32/wide_text.h). Paths cross this edge as UTF-8.
+// CreateFileW (attachments with CREATE_NEW), read and written through the one
+// file source and write loop (common/win32/files/file_io.h), the local time
+// zone, and charset conversion through the tree's one (common/win32/wide_text.h).
+// Paths cross this edge as UTF-8.
 #pragma once
 
 #include <map>
@@ -16,7 +18,7 @@ using win32::WideToUtf8;
 
 class Win32FileOpener final : public FileOpener {
  public:
-  std::unique_ptr<ByteSource> OpenRead(const std::string& path) override;
+  std::unique_ptr<Source> OpenRead(const std::string& path) override;
 };
 
 class Win32TempFileService final : public TempFileService {
@@ -26,8 +28,8 @@ class Win32TempFileService final : public TempFileService {
   void SetMailTempFolder(std::string folder);
   std::string MailTempFolder() const override { return folder_; }
   bool EnsureFolder(const std::string& folder) override;
-  std::unique_ptr<ByteSink> CreateNew(const std::string& folder, const std::string& name,
-                                      std::string& full_path) override;
+  std::unique_ptr<Sink> CreateNew(const std::string& folder, const std::string& name,
+                                  std::string& full_path) override;
   bool Exists(const std::string& full_path) override;
   void Remove(const std::string& full_path) override;
   std::uint32_t UniqueSeed() override;
@@ -37,7 +39,7 @@ class Win32TempFileService final : public TempFileService {
 };
 
 // A sink that writes in blocks through `file`, a handle its caller keeps open and closes.
-std::unique_ptr<ByteSink> BlockSinkOver(void* file);
+std::unique_ptr<Sink> BlockSinkOver(void* file);
 
 // Where the attachments past the held bounds are written: a file made for each with
 // create-new, written through the sink made for it, kept until Remove.
@@ -45,7 +47,7 @@ class AttachmentFileStore {
  public:
   virtual ~AttachmentFileStore() = default;
   // nullptr when no file can be made for the attachment stored under `full_path`.
-  virtual std::unique_ptr<ByteSink> Make(const std::string& full_path) = 0;
+  virtual std::unique_ptr<Sink> Make(const std::string& full_path) = 0;
   virtual void Remove(const std::string& full_path) = 0;
 };
 
@@ -66,8 +68,8 @@ class HeldAttachmentFiles final : public TempFileService {
   void SetFileStore(AttachmentFileStore* store) { store_ = store; }
   std::string MailTempFolder() const override { return files_.MailTempFolder(); }
   bool EnsureFolder(const std::string& folder) override { return files_.EnsureFolder(folder); }
-  std::unique_ptr<ByteSink> CreateNew(const std::string& folder, const std::string& name,
-                                      std::string& full_path) override;
+  std::unique_ptr<Sink> CreateNew(const std::string& folder, const std::string& name,
+                                  std::string& full_path) override;
   bool Exists(const std::string& full_path) override;
   void Remove(const std::string& full_path) override;
   std::uint32_t UniqueSeed() override { return files_.UniqueSeed(); }

@@ -13,6 +13,7 @@
 
 #include "common/tests/test_registry.h"
 #include "common/tests/wait_for_parent.h"
+#include "common/win32/files/file_io.h"
 #include "engine/api/file_info.h"
 #include "engine/api/limits.h"
 #include "engine/api/malware_name.h"
@@ -166,13 +167,13 @@ TEST_F(OleCategoryTest, ADocumentInAFileTheEngineHoldsAsAMembersIsScannedForItsM
     TempFile file(test::Narrow(temp.path()), "member.doc", "ZIP", row.access);
     ASSERT_FALSE(file.path().empty());
     if (row.access == TempFile::Access::kWrite) {
-      ASSERT_TRUE(WriteAllTo(file.WriteHandle(), bytes));
+      ASSERT_TRUE(tuvora::WriteAll(file.WriteHandle(), bytes));
     } else {
       const HANDLE writer = CreateFileW(AnsiToWide(file.path()).c_str(), GENERIC_WRITE,
                                         row.access == TempFile::Access::kRead ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-      ASSERT_TRUE(WriteAllTo(writer, bytes));
+      ASSERT_TRUE(tuvora::WriteAll(writer, bytes));
       CloseHandle(writer);
       ASSERT_TRUE(file.OpenForReading());
     }
