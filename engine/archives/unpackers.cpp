@@ -41,13 +41,14 @@ bool VolumeExists(const char* name) { return name && FileExists(name); }
 
 // The member file offered to the reader for the extraction call under way: the destination
 // exactly as the call names it, and the handle the archive category holds on that file for
-// writing (none outside a call, or for a file held otherwise).
+// writing (none outside a call, or for a file held otherwise). One per thread: a reader asks
+// on the thread that made the extraction call, and another thread's walk offers its own file.
 struct Offer {
   const char* destination = nullptr;
   HANDLE file = nullptr;
 };
 Offer& CurrentOffer() {
-  static Offer offer;
+  thread_local Offer offer;
   return offer;
 }
 
