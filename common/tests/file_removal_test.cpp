@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/tests/test_registry.h"
 #include "common/win32/files/file_placement.h"
@@ -171,6 +173,55 @@ TEST_F(FileRemovalTest, ALinkWhereTheFileGoesOrItsFolderIsALinkIsLeftWithWhatItL
   EXPECT_EQ(Bytes(outside() + L"\\precious.txt"), "keep me");
   EXPECT_EQ(EntriesIn(outside()), 1) << "nothing written there";
   EXPECT_EQ(Bytes(inside() + L"\\notes.TXT"), "keep me") << "the link itself stays";
+}
+
+// A new file made relative to a held folder: made empty in that folder, written and read
+// through its handle; a name already taken (a file in any letter case, a folder, a link) or
+// one that is not a plain name makes nothing and writes nothing anywhere.
+TEST_F(FileRemovalTest, ANewFileInAHeldFolderIsMadeOnlyWhereNothingStandsAtItsName) {
+  Write(inside() + L"\\taken.txt", "already here");
+  ASSERT_TRUE(CreateDirectoryW((inside() + L"\\sub").c_str(), nullptr));
+  const FileLink link(inside() + L"\\link.txt", outside() + L"\\precious.txt");
+  const win32::KernelHandle folder(CreateFileW(inside().c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  ASSERT_TRUE(folder.valid());
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  {
+    const win32::KernelHandle made = CreateNewFileIn(folder.get(), L"new.txt", GENERIC_READ | GENERIC_WRITE, kShareAll);
+    ASSERT_TRUE(made.valid());
+    LARGE_INTEGER size{};
+    EXPECT_TRUE(GetFileSizeEx(made.get(), &size));
+    EXPECT_EQ(size.QuadPart, 0);
+    DWORD put = 0;
+    EXPECT_TRUE(WriteFile(made.get(), "fresh", 5, &put, nullptr));
+    EXPECT_TRUE(HandleIsAt(made.get(), inside() + L"\\new.txt", /*folder=*/false));
+  }
+  EXPECT_EQ(Bytes(inside() + L"\\new.txt"), "fresh");
+  struct Row {
+    const wchar_t* name;
+    DWORD error;  // the last error
+  };
+  std::vector<Row> rows = {{L"taken.txt", ERROR_FILE_EXISTS},
+                           {L"TAKEN.TXT", ERROR_FILE_EXISTS},
+                           {L"sub", ERROR_FILE_EXISTS},
+                           {L"..\\outside\\precious.txt", ERROR_INVALID_PARAMETER},
+                           {L"sub/x.txt", ERROR_INVALID_PARAMETER},
+                           {L"new.txt:stream", ERROR_INVALID_PARAMETER},
+                           {L"..", ERROR_INVALID_PARAMETER},
+                           {L".", ERROR_INVALID_PARAMETER},
+                           {L"", ERROR_INVALID_PARAMETER}};
+  if (link.made()) rows.push_back({L"link.txt", ERROR_FILE_EXISTS});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name, row.name + wcslen(row.name)));
+    SetLastError(0);
+    EXPECT_FALSE(CreateNewFileIn(folder.get(), row.name, GENERIC_WRITE, kShareAll).valid());
+    EXPECT_EQ(GetLastError(), row.error);
+  }
+  EXPECT_EQ(Bytes(inside() + L"\\taken.txt"), "already here");
+  EXPECT_EQ(Bytes(outside() + L"\\precious.txt"), "keep me");
+  EXPECT_EQ(EntriesIn(inside()), link.made() ? 4 : 3);
+  EXPECT_EQ(EntriesIn(outside()), 1);
 }
 
 TEST_F(FileRemovalTest, AFileWrittenIsRenamedThroughItsHandleAndNeverPlacesWhatALinkAtItsNameLeadsTo) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -38,9 +39,47 @@ class VolumeFlagScope {
 
 bool VolumeExists(const char* name) { return name && FileExists(name); }
 
-// Whether the reader shares the destinations it writes (its own export says so).
-MemberWriter ReaderWriting(reader_abi::SharesDestinationsFn shares) {
+// The member file offered to the reader for the extraction call under way: the destination
+// exactly as the call names it, and the handle the archive category holds on that file for
+// writing (none outside a call, or for a file held otherwise). One per thread: a reader asks
+// on the thread that made the extraction call, and another thread's walk offers its own file.
+struct Offer {
+  const char* destination = nullptr;
+  HANDLE file = nullptr;
+};
+Offer& CurrentOffer() {
+  thread_local Offer offer;
+  return offer;
+}
+
+// What a reader that asks for held destinations is handed (shared_destinations.h).
+void* OfferedDestination(const char* destination) {
+  const Offer& offer = CurrentOffer();
+  if (!destination || !offer.destination || !offer.file || std::strcmp(destination, offer.destination) != 0)
+    return nullptr;
+  return offer.file;
+}
+
+// Offers the member's held file, named `destination`, for one extraction call.
+class DestinationOffer {
+ public:
+  DestinationOffer(const char* destination, IFileInfoInternal& member) : saved_(CurrentOffer()) {
+    HeldItemFile* held = HeldFileOf(&member);
+    CurrentOffer() = {destination, held ? held->WriteHandle() : nullptr};
+  }
+  ~DestinationOffer() { CurrentOffer() = saved_; }
+  DestinationOffer(const DestinationOffer&) = delete;
+  DestinationOffer& operator=(const DestinationOffer&) = delete;
+
+ private:
+  Offer saved_;
+};
+
+// How the reader writes its destinations, as its own exports say: through the held file when
+// it takes the engine's offers, else by name, sharing them or not.
+MemberWriter ReaderWriting(reader_abi::HeldDestinationsFn held, reader_abi::SharesDestinationsFn shares) {
   try {
+    if (held && CallPlugIn(held, &OfferedDestination) != 0) return MemberWriter::kReaderThroughHeld;
     if (shares && CallPlugIn(shares) != 0) return MemberWriter::kReaderSharing;
   } catch (...) {
   }
@@ -210,6 +249,7 @@ class ZipWalk final : public MemberWalk {
   }
   void Skip(IFileInfoInternal&) override {}
   void Extract(IFileInfoInternal& member) override {
+    const DestinationOffer offer(member.GetPath(), member);
     member.SetStatus(unpacker_.TranslateError(CallPlugIn(calls_.unzip_file, archive_path_.c_str(), member.GetPath(),
                                                          attributes_, header_offset_, std::intptr_t{0},
                                                          std::intptr_t{0})));
@@ -242,7 +282,9 @@ std::int32_t TUnZIP::Extract(IUnpackerNotify* notify) {
   return Walk(notify, walk);
 }
 
-MemberWriter TUnZIP::MemberWriting() { return ReaderWriting(entry::zip_reader.shares_destinations); }
+MemberWriter TUnZIP::MemberWriting() {
+  return ReaderWriting(entry::zip_reader.held_destinations, entry::zip_reader.shares_destinations);
+}
 
 void TUnZIP::Close() {
   if (open_) CloseQuietly(entry::zip_reader.close_zip_file, entry_.data());
@@ -316,6 +358,7 @@ class RarWalk final : public MemberWalk {
   void Skip(IFileInfoInternal&) override { code_ = Process(unrar::operation::kSkip, nullptr); }
   void Extract(IFileInfoInternal& member) override {
     if (std::string destination = AnsiToOemName(member.GetPath()); OemKeepsName(member.GetPath())) {
+      const DestinationOffer offer(destination.c_str(), member);
       code_ = Process(unrar::operation::kExtract, destination.data());
     } else {
       // A temp folder the OEM code page cannot spell: the reader would write another file.
@@ -355,7 +398,9 @@ std::int32_t TUnRAR::Extract(IUnpackerNotify* notify) {
   return Walk(notify, walk);
 }
 
-MemberWriter TUnRAR::MemberWriting() { return ReaderWriting(entry::rar_reader.shares_destinations); }
+MemberWriter TUnRAR::MemberWriting() {
+  return ReaderWriting(entry::rar_reader.held_destinations, entry::rar_reader.shares_destinations);
+}
 
 void TUnRAR::Close() {
   if (open_ && handle_) CloseQuietly(entry::rar_reader.close_archive, handle_);
@@ -415,6 +460,7 @@ class ArjWalk final : public MemberWalk {
   }
   void Skip(IFileInfoInternal&) override { Process(unarj::operation::kSkip, nullptr); }
   void Extract(IFileInfoInternal& member) override {
+    const DestinationOffer offer(member.GetPath(), member);
     code_ = Process(unarj::operation::kExtract, member.GetPath());
     member.SetStatus(unpacker_.TranslateError(code_));
   }
@@ -445,7 +491,9 @@ std::int32_t TUnARJ::Extract(IUnpackerNotify* notify) {
   return Walk(notify, walk);
 }
 
-MemberWriter TUnARJ::MemberWriting() { return ReaderWriting(entry::arj_reader.shares_destinations); }
+MemberWriter TUnARJ::MemberWriting() {
+  return ReaderWriting(entry::arj_reader.held_destinations, entry::arj_reader.shares_destinations);
+}
 
 void TUnARJ::Close() {
   if (open_) CloseQuietly(entry::arj_reader.close_archive, handle_);

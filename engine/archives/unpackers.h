@@ -49,9 +49,10 @@ class MemberWalk {
 // Who writes the members' files, and so how the archive category holds each file it makes
 // (engine/pipeline's TempFile::Access).
 enum class MemberWriter {
-  kReaderByName,   // the reader, opening it by name with a sharing of its own choice
-  kReaderSharing,  // the reader, by name, sharing it for reading, writing and deleting
-  kUnpacker,       // the unpacker itself, through the member's held file (TFileInfo::held_file)
+  kReaderByName,       // the reader, opening it by name with a sharing of its own choice
+  kReaderSharing,      // the reader, by name, sharing it for reading, writing and deleting
+  kReaderThroughHeld,  // the reader, through the member's held file, offered for each call
+  kUnpacker,           // the unpacker itself, through the member's held file (TFileInfo::held_file)
 };
 
 class TCommonUnpacker : public Counted<IUnpacker> {

@@ -49,7 +49,8 @@ struct ProcessList {
 // An export the engine binds and never calls: its slot only says whether it is there.
 using NeverCalledFn = void (*)();
 
-// The container readers'. ZarnSharesDestinations is our readers' own (shared_destinations.h).
+// The container readers'. ZarnSharesDestinations and ZarnHeldDestinations are our readers' own
+// (shared_destinations.h).
 struct ZipReader {
   unzip::GetUnzipDllVersionFn get_unzip_dll_version = nullptr;
   unzip::GetFirstInZipFn get_first_in_zip = nullptr;
@@ -61,6 +62,7 @@ struct ZipReader {
   NeverCalledFn unzip_file_to_memory = nullptr;
   NeverCalledFn unzip_test_integrity = nullptr;
   reader_abi::SharesDestinationsFn shares_destinations = nullptr;
+  reader_abi::HeldDestinationsFn held_destinations = nullptr;
 };
 
 struct RarReader {
@@ -75,6 +77,7 @@ struct RarReader {
   unrar::RarSetChangeVolProcFn set_change_vol_proc = nullptr;
   unrar::RarSetProcessDataProcFn set_process_data_proc = nullptr;
   reader_abi::SharesDestinationsFn shares_destinations = nullptr;
+  reader_abi::HeldDestinationsFn held_destinations = nullptr;
 };
 
 struct ArjReader {
@@ -85,6 +88,7 @@ struct ArjReader {
   unarj::ArjSetChangeVolumeFn set_change_volume = nullptr;
   NeverCalledFn set_progress = nullptr;
   reader_abi::SharesDestinationsFn shares_destinations = nullptr;
+  reader_abi::HeldDestinationsFn held_destinations = nullptr;
 };
 
 struct CabReader {

@@ -122,13 +122,14 @@ void BindAll(HMODULE library, const char* const (&names)[count], Functions&... s
 constexpr const char* kUnZipNames[] = {"GetUnzipDllVersion", "GetFirstInZip", "GetNextInZip",
                                        "CloseZipFile", "isZip", "GetSupportedMethods",
                                        "unzipfile", "Unzipfiletomemory", "UnzipTestIntegrity",
-                                       reader_abi::kSharesDestinations};
+                                       reader_abi::kSharesDestinations, reader_abi::kHeldDestinations};
 constexpr const char* kUnRarNames[] = {"RARGetDllVersion", "RAROpenArchive", "RAROpenArchiveEx", "RARCloseArchive",
                                        "RARReadHeader", "RARProcessFile", "RARSetCallback", "RARSetPassword",
-                                       "RARSetChangeVolProc", "RARSetProcessDataProc", reader_abi::kSharesDestinations};
+                                       "RARSetChangeVolProc", "RARSetProcessDataProc", reader_abi::kSharesDestinations,
+                                       reader_abi::kHeldDestinations};
 constexpr const char* kUnArjNames[] = {"ARJOpenArchive", "ARJCloseArchive", "ARJReadHeader",
                                        "ARJProcessFile", "ARJSetChangeVolume", "ARJSetProgress",
-                                       reader_abi::kSharesDestinations};
+                                       reader_abi::kSharesDestinations, reader_abi::kHeldDestinations};
 constexpr const char* kUnMsCabNames[] = {"FDICreate", "FDIIsCabinet", "FDICopy", "FDIDestroy"};
 constexpr const char* kMailBaseNames[] = {"OpenBase", "CloseBase", "ReadNextMessageHeader", "ReadNextMessage",
                                           "SkipNextMessage"};
@@ -137,20 +138,20 @@ void BindUnZip(HMODULE library) {
   auto& r = entry::zip_reader;
   BindAll(library, kUnZipNames, r.get_unzip_dll_version, r.get_first_in_zip, r.get_next_in_zip, r.close_zip_file,
           r.is_zip, r.get_supported_methods, r.unzip_file, r.unzip_file_to_memory, r.unzip_test_integrity,
-          r.shares_destinations);
+          r.shares_destinations, r.held_destinations);
 }
 
 void BindUnRar(HMODULE library) {
   auto& r = entry::rar_reader;
   BindAll(library, kUnRarNames, r.get_dll_version, r.open_archive, r.open_archive_ex, r.close_archive, r.read_header,
           r.process_file, r.set_callback, r.set_password, r.set_change_vol_proc, r.set_process_data_proc,
-          r.shares_destinations);
+          r.shares_destinations, r.held_destinations);
 }
 
 void BindUnArj(HMODULE library) {
   auto& r = entry::arj_reader;
   BindAll(library, kUnArjNames, r.open_archive, r.close_archive, r.read_header, r.process_file, r.set_change_volume,
-          r.set_progress, r.shares_destinations);
+          r.set_progress, r.shares_destinations, r.held_destinations);
 }
 
 void BindUnMsCab(HMODULE library) {

@@ -64,6 +64,7 @@ TempFile::Access MemberFileAccess(IUnpacker* unpacker) {
   auto* common = dynamic_cast<TCommonUnpacker*>(unpacker);
   switch (common ? common->MemberWriting() : MemberWriter::kReaderByName) {
     case MemberWriter::kReaderSharing: return TempFile::Access::kRead;
+    case MemberWriter::kReaderThroughHeld:
     case MemberWriter::kUnpacker: return TempFile::Access::kWrite;
     default: return TempFile::Access::kAttributes;
   }
@@ -137,6 +138,7 @@ std::int32_t TArchiveFileType::Walk(IUnpacker* unpacker, IZarnNotifier* notifier
     Frame frame = std::move(frames_.back());
     frames_.pop_back();
     frame.DropPending();
+    if (frames_.empty()) temp_folder_.Close();
     --context_.tree.depth;
     current_notifier_ = saved;
     return frame.at_bound;
@@ -189,8 +191,9 @@ std::int32_t STDMETHODCALLTYPE TArchiveFileType::ExtractQuery(IUnpacker* unpacke
   // abort leaves nothing behind; a file made for a member never handed back goes with the
   // next one or the walk.
   frame.DropPending();
-  frame.pending = std::make_unique<TempFile>(context_.settings->GetTempFolder(), name, unpacker->GetFormatName(),
-                                             MemberFileAccess(unpacker));
+  const std::string temp_folder = context_.settings->GetTempFolder();
+  frame.pending = std::make_unique<TempFile>(temp_folder, name, unpacker->GetFormatName(), MemberFileAccess(unpacker),
+                                             temp_folder_.For(temp_folder));
   member->SetPath(frame.pending->path().c_str());
   // An unpacker that writes the member itself writes it through the handle held on it.
   if (!frame.pending->path().empty()) {

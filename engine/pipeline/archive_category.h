@@ -67,6 +67,8 @@ class TArchiveFileType final : public TFileType, public IUnpackerNotify {
   UnpackerFactory factory_;
   Ref<IZarnNotifier> current_notifier_;
   std::vector<Frame> frames_;
+  // Held from the first member file made in an outermost walk to that walk's end.
+  HeldTempFolder temp_folder_;
 };
 
 }  // namespace zarnkit

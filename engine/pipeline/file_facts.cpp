@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "common/win32/files/file_placement.h"
 #include "common/win32/files/file_removal.h"
 #include "common/win32/files/found_file.h"
 #include "common/win32/owned_handle.h"
@@ -75,7 +76,7 @@ DWORD AccessFor(TempFile::Access access) {
 }  // namespace
 
 TempFile::TempFile(const std::string& temp_folder, const std::string& name, const std::string& prefix,
-                   Access access) {
+                   Access access, HANDLE in_folder) {
   const DWORD rights = AccessFor(access);
   // Always inside the folder: one given without its final separator still holds the files
   // (run together, "C:\tmpz" and "x.com" would name "C:\tmpzx.com" beside it); without a
@@ -87,8 +88,11 @@ TempFile::TempFile(const std::string& temp_folder, const std::string& name, cons
     // Made at once with CREATE_NEW, so that nothing already there (a file, a planted link) is
     // ever written through or deleted by the caller.
     const std::string path = folder + item;
-    file_.reset(CreateFileW(AnsiToWide(path).c_str(), rights, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
+    if (in_folder)
+      file_ = tuvora::CreateNewFileIn(in_folder, AnsiToWide(item), rights, kShareAll);
+    else
+      file_.reset(CreateFileW(AnsiToWide(path).c_str(), rights, kShareAll, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file_.valid()) path_ = path;
   }
   if (!file_.valid()) {
@@ -150,6 +154,23 @@ void TempFile::Remove() {
   file_.reset();
   path_.clear();
   readable_ = writable_ = deletable_ = false;
+}
+
+HANDLE HeldTempFolder::For(const std::string& temp_folder) {
+  if (tried_ && temp_folder == folder_) return handle_.get();
+  folder_ = temp_folder;
+  tried_ = true;
+  handle_.reset();
+  if (!temp_folder.empty())
+    handle_.reset(CreateFileW(AnsiToWide(temp_folder).c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                              kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return handle_.valid() ? handle_.get() : nullptr;
+}
+
+void HeldTempFolder::Close() {
+  handle_.reset();
+  folder_.clear();
+  tried_ = false;
 }
 
 std::string TempFile::Release() {

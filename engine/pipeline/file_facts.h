@@ -46,13 +46,16 @@ std::string MakeTempPath(const std::string& temp_folder, const std::string& name
 // sharing (most readers of an archive, a program's plain fopen, a storage opened for writing):
 // LetReadersOpen keeps attributes access only, and the file is then deleted through a handle
 // opened again from it.
+//
+// `in_folder`, when given, is a handle on the folder `temp_folder` names (HeldTempFolder): a
+// usable item name is then made relative to it.
 class TempFile final : public HeldItemFile {
  public:
   enum class Access { kAttributes, kRead, kWrite };
 
   TempFile() = default;
   TempFile(const std::string& temp_folder, const std::string& name, const std::string& prefix,
-           Access access = Access::kAttributes);
+           Access access = Access::kAttributes, HANDLE in_folder = nullptr);
   ~TempFile() { Remove(); }
   TempFile(TempFile&& other) noexcept { *this = std::move(other); }
   TempFile& operator=(TempFile&& other) noexcept;
@@ -83,6 +86,24 @@ class TempFile final : public HeldItemFile {
   bool readable_ = false;
   bool writable_ = false;
   bool deletable_ = false;  // the handle itself may delete the file
+};
+
+// The temporary folder held open while many files are made in it (a container's members):
+// each is made relative to the handle, and Wine then looks up only its name, not every folder
+// of the temporary folder's path again (about a tenth of what a small member costs). The
+// folder is opened as its path leads (as a file made by path would be reached) and shares
+// everything, so it can be renamed or deleted meanwhile like any folder.
+class HeldTempFolder {
+ public:
+  // The handle on the folder `temp_folder` names, opened at the first call and again when the
+  // folder asked for changes; nullptr when it cannot be opened (files are then made by path).
+  HANDLE For(const std::string& temp_folder);
+  void Close();
+
+ private:
+  std::string folder_;
+  tuvora::win32::KernelHandle handle_;
+  bool tried_ = false;
 };
 
 }  // namespace zarnkit

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "engine/api/limits.h"
 
@@ -37,6 +38,21 @@ bool ConcatenatedSource::ReadAt(std::uint64_t offset, std::uint8_t* out, std::si
     size -= n;
     ++part;
   }
+  return true;
+}
+
+bool WindowedSource::ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+  if (size > window_size_ / 2) return source_.ReadAt(offset, out, size);
+  if (offset < start_ || offset - start_ > window_.size() || size > window_.size() - (offset - start_)) {
+    if (offset > Size() || size > Size() - offset) return false;
+    window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(window_size_, Size() - offset)));
+    if (!source_.ReadAt(offset, window_.data(), window_.size())) {
+      window_.clear();
+      return false;
+    }
+    start_ = offset;
+  }
+  if (size) std::memcpy(out, window_.data() + (offset - start_), size);
   return true;
 }
 

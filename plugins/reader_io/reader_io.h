@@ -73,6 +73,22 @@ class ConcatenatedSource final : public Source {
   std::uint64_t size_ = 0;
 };
 
+// Small reads through one window of a source: the headers (and, for small members, the data)
+// of many members lie close together, and one read serves many of them. A read larger than
+// half the window goes to the source itself.
+class WindowedSource final : public Source {
+ public:
+  WindowedSource(Source& source, std::size_t window) : source_(source), window_size_(window) {}
+  std::uint64_t Size() const override { return source_.Size(); }
+  bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) override;
+
+ private:
+  Source& source_;
+  std::size_t window_size_;
+  std::vector<std::uint8_t> window_;
+  std::uint64_t start_ = 0;
+};
+
 // The expansion bounds every reader applies while it writes one member.
 struct ExpansionBound {
   std::uint64_t packed = 0;    // bytes of packed data the member declares

@@ -35,11 +35,17 @@ class FileSink final : public Sink {
     if (file_.valid() && (!GetFileSizeEx(file_.get(), &size) || (size.QuadPart != 0 && !SetEndOfFile(file_.get()))))
       file_.reset();
   }
-  bool valid() const { return file_.valid(); }
-  bool Write(const std::uint8_t* data, std::size_t size) override { return tuvora::WriteAll(file_.get(), data, size); }
+  // Writes through `held`, the handle the engine holds on the destination, empty and at its
+  // start (engine/api/shared_destinations.h); the handle stays the engine's.
+  explicit FileSink(HANDLE held) : held_(held) {}
+  bool valid() const { return held_ || file_.valid(); }
+  bool Write(const std::uint8_t* data, std::size_t size) override {
+    return tuvora::WriteAll(held_ ? held_ : file_.get(), data, size);
+  }
 
  private:
   tuvora::win32::KernelHandle file_;
+  HANDLE held_ = nullptr;
 };
 
 // Files named in one code page (the RAR reader's UTF-8).

@@ -11,6 +11,7 @@
 
 #include "engine/api/limits.h"
 #include "engine/api/unarj_abi.h"
+#include "plugins/reader_io/held_destinations.h"
 #include "plugins/reader_io/record_fields.h"
 #include "plugins/reader_io/win32_file_io.h"
 #include "plugins/unarj/arj_reader.h"
@@ -198,7 +199,7 @@ std::int32_t ARJProcessFile(std::uint32_t handle, std::int32_t operation, const 
     return unarj::code::kOk;
   }
   if (!dest_name || !*dest_name) return unarj::code::kWriteError;
-  reader::FileSink sink(dest_name);
+  reader::FileSink sink = reader::DestinationSink(dest_name);
   if (!sink.valid()) return unarj::code::kWriteError;
   if (const auto r = arj::Unpack(*archive->source, archive->current, sink); r != arj::Result::kOk) {
     FollowContinuations(*archive, archive->current, nullptr);
@@ -209,7 +210,9 @@ std::int32_t ARJProcessFile(std::uint32_t handle, std::int32_t operation, const 
 
 void ARJSetChangeVolume(unarj::ChangeVolumeProc proc) { g_change_volume = proc; }
 
-// Every destination goes through reader::FileSink, which shares it (engine/api/shared_destinations.h).
+// Every destination goes through reader::FileSink, which shares it, or through the engine's
+// handle on it (engine/api/shared_destinations.h).
 std::int32_t ZarnSharesDestinations() { return 1; }
+std::int32_t ZarnHeldDestinations(reader_abi::HeldDestinationFn held) { return reader::TakeHeldDestinations(held); }
 
 }  // extern "C"

@@ -11,6 +11,7 @@
 
 #include "common/win32/wide_text.h"
 #include "engine/api/unrar_abi.h"
+#include "plugins/reader_io/held_destinations.h"
 #include "plugins/reader_io/win32_file_io.h"
 #include "plugins/unrar/rar_archive.h"
 
@@ -115,7 +116,7 @@ int ProcessFile(Reader& reader, std::int32_t operation, char* dest_path, char* d
     if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
     path += own;
   }
-  zarnkit::reader::FileSink sink(path);
+  zarnkit::reader::FileSink sink = zarnkit::reader::DestinationSink(dest_name, path);
   if (!sink.valid()) {
     reader.archive.ProcessFile(ua::operation::kSkip, nullptr);
     return ua::code::kCreateError;
@@ -163,8 +164,12 @@ extern "C" {
 
 std::int32_t RARGetDllVersion() { return kInterfaceVersion; }
 
-// Every destination goes through reader::FileSink, which shares it (engine/api/shared_destinations.h).
+// Every destination goes through reader::FileSink, which shares it, or through the engine's
+// handle on it (engine/api/shared_destinations.h).
 std::int32_t ZarnSharesDestinations() { return 1; }
+std::int32_t ZarnHeldDestinations(zarnkit::reader_abi::HeldDestinationFn held) {
+  return zarnkit::reader::TakeHeldDestinations(held);
+}
 
 void* RAROpenArchive(OpenArchiveData* data) {
   if (!data) return nullptr;

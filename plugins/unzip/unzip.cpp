@@ -9,6 +9,7 @@
 
 #include "engine/api/limits.h"
 #include "engine/api/unzip_abi.h"
+#include "plugins/reader_io/held_destinations.h"
 #include "plugins/reader_io/record_fields.h"
 #include "plugins/reader_io/win32_file_io.h"
 #include "plugins/unzip/zip_reader.h"
@@ -25,6 +26,7 @@ constexpr std::uint32_t kMark = 0x505A4B5A;
 struct Walk {
   std::string path;
   std::unique_ptr<reader::Source> source;  // open for the walk's extractions (a split archive's parts too)
+  std::unique_ptr<reader::WindowedSource> window;  // over source: what small members are read from
   zip::Disks disks;
   zip::Directory directory;
   std::size_t current = 0;  // the entry the record last described
@@ -100,7 +102,9 @@ bool OpenWalk(const std::string& path, Walk& walk) {
   reader::Win32FileSystem files(CP_ACP);
   walk.path = path;
   walk.source = zip::OpenArchive(files, path, walk.disks);
-  return walk.source != nullptr;
+  if (!walk.source) return false;
+  walk.window = std::make_unique<reader::WindowedSource>(*walk.source, zip::kMemberWindow);
+  return true;
 }
 
 // The entry unzipfile means, and the open archive to read it from: the entry the record of a
@@ -108,14 +112,14 @@ bool OpenWalk(const std::string& path, Walk& walk) {
 // header offset (low 32 bits); without a walk, the archive is opened and read anew (`fresh`).
 struct Found {
   const zip::Entry* entry = nullptr;
-  reader::Source* source = nullptr;
+  Walk* walk = nullptr;
 };
 
 Found FindEntry(const std::string& path, std::uint32_t offset, Walk& fresh) {
   for (auto& [id, walk] : Walks()) {
     if (walk.path != path || walk.current >= walk.directory.entries.size()) continue;
     const zip::Entry& current = walk.directory.entries[walk.current];
-    if (HeaderOffsetField(current.header_offset) == offset) return {&current, walk.source.get()};
+    if (HeaderOffsetField(current.header_offset) == offset) return {&current, &walk};
   }
   Walk* walk = nullptr;
   for (auto& [id, open] : Walks())
@@ -126,7 +130,7 @@ Found FindEntry(const std::string& path, std::uint32_t offset, Walk& fresh) {
     walk = &fresh;
   }
   for (const zip::Entry& entry : walk->directory.entries)
-    if (HeaderOffsetField(entry.header_offset) == offset) return {&entry, walk->source.get()};
+    if (HeaderOffsetField(entry.header_offset) == offset) return {&entry, walk};
   return {};
 }
 
@@ -136,8 +140,10 @@ extern "C" {
 
 std::uint16_t GetUnzipDllVersion() { return 0x0100; }
 
-// Every destination goes through reader::FileSink, which shares it (engine/api/shared_destinations.h).
+// Every destination goes through reader::FileSink, which shares it, or through the engine's
+// handle on it (engine/api/shared_destinations.h).
 std::int32_t ZarnSharesDestinations() { return 1; }
+std::int32_t ZarnHeldDestinations(reader_abi::HeldDestinationFn held) { return reader::TakeHeldDestinations(held); }
 
 std::uint8_t isZip(const char* archive_path) {
   reader::FileSource source(reader::WidePath(archive_path), reader::kArchiveSharing);
@@ -176,10 +182,11 @@ std::int32_t unzipfile(const char* archive_path, const char* destination, std::u
   if (!archive_path || !destination || !*destination) return unzip::code::kWriteError;
   Walk fresh;
   const Found found = FindEntry(archive_path, header_offset, fresh);
-  if (!found.entry || !found.source) return unzip::code::kBadArchive;
-  reader::FileSink sink(destination);
+  if (!found.entry || !found.walk) return unzip::code::kBadArchive;
+  reader::FileSink sink = reader::DestinationSink(destination);
   if (!sink.valid()) return unzip::code::kWriteError;
-  return Code(zip::Unpack(*found.source, *found.entry, sink));
+  Walk& walk = *found.walk;
+  return Code(zip::Unpack(zip::MemberSource(*found.entry, *walk.source, *walk.window), *found.entry, sink));
 }
 
 }  // extern "C"

@@ -302,39 +302,12 @@ std::uint64_t AfterDescriptor(reader::Source& source, std::uint64_t at, std::uin
   return at + forms[0];
 }
 
-// Small reads through one window of the source: the local headers of many small members lie
-// close together, and one read serves many of them.
-class WindowedSource final : public reader::Source {
- public:
-  explicit WindowedSource(reader::Source& source) : source_(source) {}
-  std::uint64_t Size() const override { return source_.Size(); }
-  bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
-    if (size > kWindow / 2) return source_.ReadAt(offset, out, size);
-    if (offset < start_ || offset - start_ > window_.size() || size > window_.size() - (offset - start_)) {
-      if (offset > Size() || size > Size() - offset) return false;
-      window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, Size() - offset)));
-      if (!source_.ReadAt(offset, window_.data(), window_.size())) {
-        window_.clear();
-        return false;
-      }
-      start_ = offset;
-    }
-    if (size) std::memcpy(out, window_.data() + (offset - start_), size);
-    return true;
-  }
-
- private:
-  static constexpr std::size_t kWindow = 8 * 1024;  // small: a directory out of file order reads a window a header
-  reader::Source& source_;
-  std::vector<std::uint8_t> window_;
-  std::uint64_t start_ = 0;
-};
-
 // Reads a ZIP's headers into a Directory: the central directory, then every local header.
 class DirectoryReader {
  public:
+  // The window is small: local headers out of the directory's order read a window each.
   DirectoryReader(reader::Source& source, Directory& directory)
-      : source_(source), headers_(source), directory_(directory) {}
+      : source_(source), headers_(source, 8 * 1024), directory_(directory) {}
 
   Result Read(const Disks* given) {
     directory_ = {};
@@ -403,7 +376,7 @@ class DirectoryReader {
     // too, so no member the directory lists goes unseen.
     const ByteView h(fixed.data(), fixed.size());
     for (std::uint64_t i = 0;; ++i) {
-      const bool record = at + kCentralSize <= directory_end && source_.ReadAt(at, fixed.data(), fixed.size()) &&
+      const bool record = at + kCentralSize <= directory_end && headers_.ReadAt(at, fixed.data(), fixed.size()) &&
                           h.Le32(0) == kCentralSignature;
       if (i >= end_.entries && !record) break;
       if (directory_.entries.size() >= limits::kMaxContainerMembers) {
@@ -430,7 +403,7 @@ class DirectoryReader {
       entry.external_attributes = *h.Le32(38);
       const std::size_t name_size = *h.Le16(28), extra_size = *h.Le16(30), comment_size = *h.Le16(32);
       variable.resize(name_size + extra_size);
-      if (!source_.ReadAt(at + kCentralSize, variable.data(), variable.size())) {
+      if (!headers_.ReadAt(at + kCentralSize, variable.data(), variable.size())) {
         directory_.damaged = true;
         break;
       }
@@ -659,7 +632,7 @@ class DirectoryReader {
   }
 
   reader::Source& source_;
-  WindowedSource headers_;  // the same source, for the many small reads of local headers
+  reader::WindowedSource headers_;  // the same source, for the many small reads of headers and records
   Directory& directory_;
   EndRecord end_;
   Disks disks_;

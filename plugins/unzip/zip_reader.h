@@ -93,4 +93,14 @@ Result ReadDirectory(reader::Source& source, Directory& directory, const Disks* 
 // Unpacks one entry into sink: stored or deflate, CRC checked, bounded by the expansion bound.
 Result Unpack(reader::Source& source, const Entry& entry, reader::Sink& sink);
 
+// Members of at most kWindowedMember packed bytes are unpacked through a window of
+// kMemberWindow bytes of the archive, which holds the headers and data of several of them: a
+// small member then costs no read of its own.
+constexpr std::uint64_t kWindowedMember = 16 * 1024;
+constexpr std::size_t kMemberWindow = 64 * 1024;
+// What Unpack reads `entry` from: `window` (over `archive`) for a small member, else `archive`.
+inline reader::Source& MemberSource(const Entry& entry, reader::Source& archive, reader::WindowedSource& window) {
+  return entry.packed_size <= kWindowedMember ? static_cast<reader::Source&>(window) : archive;
+}
+
 }  // namespace zarnkit::zip

@@ -19,8 +19,9 @@ namespace {
 // Names tried for the new file beside a target before giving up (others may
 // be left by a program that was ended halfway).
 constexpr int kScratchNames = 16;
-// The longest name a rename is asked for (a file name is at most 255 characters).
-constexpr std::size_t kMaxRenameNameBytes = 255 * sizeof(wchar_t);
+// The longest name a rename or a new file in a folder is asked for (a file name is at most 255
+// characters).
+constexpr std::size_t kMaxNameBytes = 255 * sizeof(wchar_t);
 
 // NtSetInformationFile and what its rename needs, looked up in ntdll at run time.
 struct IoStatus {
@@ -34,6 +35,29 @@ using NtSetInformationFileCall = LONG(WINAPI*)(HANDLE file, IoStatus* status, vo
                                                int informationClass);
 using NtStatusToErrorCall = ULONG(WINAPI*)(LONG status);
 constexpr int kFileRenameInformation = 10;
+
+// NtCreateFile and its object name, for a file made relative to a folder handle.
+struct CountedName {
+  USHORT length;
+  USHORT maximum_length;
+  wchar_t* buffer;
+};
+struct ObjectAttributes {
+  ULONG length;
+  HANDLE root_directory;
+  CountedName* object_name;
+  ULONG attributes;
+  void* security_descriptor;
+  void* security_quality_of_service;
+};
+using NtCreateFileCall = LONG(WINAPI*)(HANDLE* file, ACCESS_MASK access, ObjectAttributes* attributes,
+                                       IoStatus* status, LARGE_INTEGER* allocation, ULONG file_attributes, ULONG share,
+                                       ULONG disposition, ULONG options, void* extended, ULONG extended_length);
+constexpr ULONG kObjCaseInsensitive = 0x40;
+constexpr ULONG kFileCreate = 2;  // fails when the name is taken
+constexpr ULONG kFileNonDirectoryFile = 0x40;
+constexpr ULONG kFileSynchronousIoNonAlert = 0x20;
+constexpr LONG kStatusObjectNameCollision = static_cast<LONG>(0xC0000035);
 
 // What stands at path: nothing, a plain file at exactly that path, or
 // something else (a link, a folder, a file reached through a folder link);
@@ -85,7 +109,7 @@ Placement CreateFreshFile(const std::wstring& path, win32::KernelHandle& file) {
 Placement RenameHeldFile(HANDLE file, const std::wstring& to, bool replace) {
   const std::wstring folderPath = UpToLastBackslash(to);
   const std::wstring name = to.substr(folderPath.size());
-  if (name.empty() || name.size() * sizeof(wchar_t) > kMaxRenameNameBytes) return Placement::kFailed;
+  if (name.empty() || name.size() * sizeof(wchar_t) > kMaxNameBytes) return Placement::kFailed;
   // The folder is held from its check to the rename: the file goes into it, whatever its path names by then.
   const win32::KernelHandle folder(CreateFileW(folderPath.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -121,10 +145,38 @@ Placement RenameHeldFile(HANDLE file, const std::wstring& to, bool replace) {
   IoStatus io{};
   const LONG status = setInformation(file, &io, buffer.data(), static_cast<ULONG>(buffer.size()), kFileRenameInformation);
   if (status < 0) {
-    SetLastError(toWin32Error(status));  // the caller's reason (ERROR_NOT_SAME_DEVICE and the like)
+    // CreateFileW's CREATE_NEW says ERROR_FILE_EXISTS where the status maps to ERROR_ALREADY_EXISTS.
+    SetLastError(status == kStatusObjectNameCollision ? ERROR_FILE_EXISTS : toWin32Error(status));  // the caller's reason (ERROR_NOT_SAME_DEVICE and the like)
     return Placement::kFailed;
   }
   return HandleIsAt(file, to, /*folder=*/false) ? Placement::kPlaced : Placement::kRefused;
+}
+
+win32::KernelHandle CreateNewFileIn(HANDLE folder, const std::wstring& name, DWORD access, DWORD share) {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const auto create = ProcAddress<NtCreateFileCall>(ntdll, "NtCreateFile");
+  const auto toWin32Error = ProcAddress<NtStatusToErrorCall>(ntdll, "RtlNtStatusToDosError");
+  const bool plain_name = !name.empty() && name.size() * sizeof(wchar_t) <= kMaxNameBytes &&
+                          name.find_first_of(L"\\/:") == std::wstring::npos && name != L"." && name != L"..";
+  if (!create || !toWin32Error || !folder || !plain_name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return {};
+  }
+  std::wstring buffer = name;
+  CountedName counted{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                      static_cast<USHORT>(name.size() * sizeof(wchar_t)), buffer.data()};
+  ObjectAttributes attributes{sizeof(ObjectAttributes), folder, &counted, kObjCaseInsensitive, nullptr, nullptr};
+  IoStatus io{};
+  HANDLE file = nullptr;
+  const LONG status = create(&file, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &io, nullptr,
+                             FILE_ATTRIBUTE_NORMAL, share, kFileCreate,
+                             kFileNonDirectoryFile | kFileSynchronousIoNonAlert, nullptr, 0);
+  if (status < 0) {
+    // CreateFileW's CREATE_NEW says ERROR_FILE_EXISTS where the status maps to ERROR_ALREADY_EXISTS.
+    SetLastError(status == kStatusObjectNameCollision ? ERROR_FILE_EXISTS : toWin32Error(status));
+    return {};
+  }
+  return win32::KernelHandle(file);
 }
 
 Placement PlaceFile(const std::wstring& path, std::string_view bytes) {

@@ -51,6 +51,15 @@ Placement CreateFreshFile(const std::wstring& path, win32::KernelHandle& file);
 // system's reason as the last error (ERROR_NOT_SAME_DEVICE for another volume).
 Placement RenameHeldFile(HANDLE file, const std::wstring& to, bool replace);
 
+// A new file named `name` in the folder `folder` is open on, made as CreateFileW's CREATE_NEW
+// makes it (nothing already there, a link included, is ever opened), with the given access
+// (SYNCHRONIZE and FILE_READ_ATTRIBUTES added) and sharing, for synchronous I/O. The name is
+// taken relative to that handle, so the folder's own path is not looked up again (under Wine
+// each lookup walks every folder above it); a name with a separator or a colon, "." and ".."
+// are refused.
+// The last error is ERROR_FILE_EXISTS when something stands at the name.
+win32::KernelHandle CreateNewFileIn(HANDLE folder, const std::wstring& name, DWORD access, DWORD share);
+
 // Puts bytes in place as the file at path, as told above.
 Placement PlaceFile(const std::wstring& path, std::string_view bytes);
 

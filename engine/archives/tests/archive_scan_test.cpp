@@ -21,6 +21,7 @@
 #include "engine/api/limits.h"
 #include "engine/api/win_text.h"
 #include "common/tests/test_registry.h"
+#include "common/win32/proc_address.h"
 #include "engine/archives/tests/member_notifier.h"
 #include "engine/archives/tests/rar_writer.h"
 #include "engine/archives/tests/reference_extractions.h"
@@ -157,15 +158,16 @@ std::string Script(std::string out, const std::vector<RarLine>& lines) {
   return out;
 }
 
-std::string RarScript(std::uint32_t archive_flags, const std::vector<RarLine>& lines) {
+// `held`: the stand-in asks for the engine's held destinations while the script is open.
+std::string RarScript(std::uint32_t archive_flags, const std::vector<RarLine>& lines, bool held = false) {
   char head[64];
-  std::snprintf(head, sizeof(head), "RARSCRIPT %x\n", archive_flags);
+  std::snprintf(head, sizeof(head), "RARSCRIPT %x%s\n", archive_flags, held ? " held" : "");
   return Script(std::string("Rar!\x1A\x07\x00", 7) + head, lines);
 }
 
 // The same script read through the ARJ reader's calls (the ARJ mark first).
-std::string ArjScript(const std::vector<RarLine>& lines) {
-  return Script(std::string("\x60\xEA") + "ARJSCRIPT 0\n", lines);
+std::string ArjScript(const std::vector<RarLine>& lines, bool held = false) {
+  return Script(std::string("\x60\xEA") + (held ? "ARJSCRIPT 0 held\n" : "ARJSCRIPT 0\n"), lines);
 }
 
 std::string FileText(const std::string& path) {
@@ -989,6 +991,42 @@ TEST_F(ArchiveScanTest, ATempFolderWithoutItsFinalSeparatorStillHoldsTheMemberFi
   EXPECT_TRUE(TempFiles().empty());
 }
 
+// The temp folder is held open only while a walk makes its member files (nested walks
+// inside members included), never past the scan, and a temp folder changed between scans
+// is the one used.
+TEST_F(ArchiveScanTest, TheTempFolderIsHeldOnlyWhileAWalkMakesItsMemberFiles) {
+  // Opened without sharing, a folder opens only when nothing else holds it.
+  const auto held = [](const std::wstring& folder) {
+    const tuvora::win32::KernelHandle alone(CreateFileW(folder.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return !alone.valid();
+  };
+  ZipWriter inner;
+  inner.Add({"inner.txt", "inner words"});
+  ZipWriter outer;
+  outer.Add({"inner.zip", inner.Finish()});
+  outer.Add({"after.txt", "after words"});
+  const std::string path = Write(L"held.zip", outer.Finish());
+  ASSERT_TRUE(CreateDirectoryW(copy.Path(L"tmp2").c_str(), nullptr));
+  for (const wchar_t* folder : {L"tmp", L"tmp2"}) {
+    SCOPED_TRACE(Narrow(folder));
+    settings->SetTempFolder(Narrow(copy.Path(folder) + L"\\").c_str());
+    auto n = MakeCounted<ArchiveNotifier>();
+    std::vector<std::string> paths;
+    std::vector<bool> held_during;
+    n->on_member_scan = [&](IFileInfo* o) {
+      paths.push_back(test::PathOf(o));
+      held_during.push_back(held(copy.Path(folder)));
+    };
+    EXPECT_EQ(engine->ScanFile(path.c_str(), n.Get()), answer::kDone);
+    ASSERT_EQ(paths.size(), 3u);
+    for (const std::string& p : paths) EXPECT_EQ(p.rfind(Narrow(copy.Path(folder) + L"\\"), 0), 0u) << p;
+    EXPECT_EQ(held_during, std::vector<bool>(3, true)) << "held while its member files are made";
+    EXPECT_FALSE(held(copy.Path(folder)));
+    EXPECT_FALSE(held(copy.Path(L"tmp")));
+  }
+}
+
 // A fault inside the reader for one member (here the RAR stand-in's access violation) costs
 // that member, not the request: it is reported with -110 and the walk goes on.
 TEST_F(ArchiveScanTest, AFaultInTheReaderForOneMemberIsThatMembersErrorAndTheWalkGoesOn) {
@@ -1026,6 +1064,38 @@ TEST_F(ScriptedArjScanTest, AFaultWhileTheReaderReadsAHeaderEndsTheWalkAndTheCon
     EXPECT_TRUE(n->About(path + "/faults.txt").empty());
     EXPECT_TRUE(n->About(path + "/after.txt").empty());
     EXPECT_EQ(Last(*n.Get()), "AfterScan:" + path + ":" + std::to_string(status::kContainerDamaged));
+  }
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+// A reader that asks for held destinations is handed, for each member it writes, the handle
+// the engine holds on the very file it made for that member (empty, at the destination's name),
+// and nothing for any other name; what it wrote through that handle is what is scanned.
+TEST_F(ScriptedArjScanTest, AReaderThatAsksForHeldDestinationsWritesEachMemberThroughTheFileMadeForIt) {
+  const std::vector<RarLine> lines = {{0, 0x20, 2, "eicar.com", AntivirusTestFile()},
+                                      {0, 0x20, 2, "notes.txt", "plain words"}};
+  using Offers = void (*)(std::int32_t*, std::int32_t*);
+  struct Row {
+    const wchar_t* file;
+    std::string bytes;
+    const wchar_t* reader;  // the module the stand-in was loaded as
+  };
+  const Row rows[] = {{L"held.rar", RarScript(0, lines, true), L"unrar.api"},
+                      {L"held.arj", ArjScript(lines, true), L"unarj.api"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Narrow(row.file));
+    const std::string path = Write(row.file, row.bytes);
+    const auto n = Scan(path);
+    EXPECT_EQ(n->found, std::vector<std::string>{path + "/eicar.com:EICAR-Test-File"});
+    EXPECT_EQ(n->About(path + "/notes.txt").back(), "AfterScan:0");
+    const HMODULE reader = GetModuleHandleW(row.reader);
+    ASSERT_NE(reader, nullptr);
+    const auto offers = tuvora::ProcAddress<Offers>(reader, "ScriptHeldOffers");
+    ASSERT_NE(offers, nullptr);
+    std::int32_t offered = -1, other_refused = -1;
+    offers(&offered, &other_refused);
+    EXPECT_EQ(offered, 2);
+    EXPECT_EQ(other_refused, 2);
   }
   EXPECT_TRUE(TempFiles().empty());
 }

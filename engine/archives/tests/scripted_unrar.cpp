@@ -7,6 +7,10 @@
 // answers its code (code 999: raises an access violation instead, as a faulty reader would;
 // code 998: raises it while the entry's header is read); a RAR entry continued in the next
 // volume first asks the volume callback for "<archive>.r00" and answers 15 when refused.
+// A script whose first line ends in "held" asks for the engine's held destinations
+// (engine/api/shared_destinations.h) while it is open: its entries are written through the
+// handle offered for their destination, and ScriptHeldOffers counts the offers that were the
+// very file named, empty, and refused for any other name.
 #include <windows.h>
 
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "common/win32/wide_text.h"
+#include "engine/api/shared_destinations.h"
 #include "engine/api/unarj_abi.h"
 #include "engine/api/unrar_abi.h"
 
@@ -41,8 +46,16 @@ struct Archive {
   std::vector<ScriptEntry> entries;
   std::size_t next = 0;
   bool current = false;
+  bool held = false;  // asks for held destinations
   ChangeVolumeProc volume = nullptr;
 };
+
+zarnkit::reader_abi::HeldDestinationFn g_held = nullptr;
+int g_open_asking_held = 0;  // open scripts that ask for held destinations
+struct HeldOffers {
+  std::int32_t offered = 0;  // the very file named, empty: written through it
+  std::int32_t other_refused = 0;  // another name was offered nothing
+} g_offers;
 
 std::string FromHex(const std::string& hex) {
   std::string out;
@@ -61,6 +74,8 @@ bool ReadScript(const char* path, const std::string& mark, const char* magic_wor
   archive.path = path;
   std::string line;
   std::getline(in, line);
+  archive.held = line.find("held") != std::string::npos;
+  if (archive.held) ++g_open_asking_held;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
     ScriptEntry e;
@@ -83,12 +98,41 @@ const ScriptEntry* NextHeader(Archive& archive) {
   return &e;
 }
 
+// Whether two handles are open on one file.
+bool SameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION x{}, y{};
+  return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
+         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+}
+
+// Writes the entry through the handle the engine offers for `dest_name`, counting the offer
+// when it is the very file named and empty and another name gets none; false when nothing
+// was offered.
+bool WriteThroughOffer(const ScriptEntry& e, const char* dest_name, const std::wstring& wide) {
+  const HANDLE file = g_held ? static_cast<HANDLE>(g_held(dest_name)) : nullptr;
+  if (!file) return false;
+  const HANDLE named = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  LARGE_INTEGER size{};
+  const bool named_file = named != INVALID_HANDLE_VALUE && SameFile(file, named);
+  if (named != INVALID_HANDLE_VALUE) CloseHandle(named);
+  if (named_file && GetFileSizeEx(file, &size) && size.QuadPart == 0) ++g_offers.offered;
+  if (!g_held((std::string(dest_name) + ".other").c_str())) ++g_offers.other_refused;
+  DWORD put = 0;
+  WriteFile(file, e.content.data(), static_cast<DWORD>(e.content.size()), &put, nullptr);
+  return true;
+}
+
 // Writes the current entry's content to `dest_name` (OEM code page): its code, or `create_error`.
-std::int32_t WriteEntry(const ScriptEntry& e, const char* dest_name, std::int32_t create_error) {
+std::int32_t WriteEntry(const Archive& archive, const ScriptEntry& e, const char* dest_name,
+                        std::int32_t create_error) {
   if (e.code == kFaultCode) RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
   if (!dest_name) return create_error;
   const std::wstring wide = tuvora::win32::Widen(dest_name, CP_OEMCP);
   if (wide.empty()) return create_error;
+  if (archive.held && WriteThroughOffer(e, dest_name, wide)) return e.code;
   FILE* out = _wfopen(wide.c_str(), L"wb");
   if (!out) return create_error;
   std::fwrite(e.content.data(), 1, e.content.size(), out);
@@ -118,6 +162,7 @@ void* ScriptOpen(OpenArchiveDataEx* data) {
 }
 
 std::int32_t ScriptClose(void* handle) {
+  if (static_cast<Archive*>(handle)->held) --g_open_asking_held;
   delete static_cast<Archive*>(handle);
   return code::kSuccess;
 }
@@ -148,7 +193,7 @@ std::int32_t ScriptProcessFile(void* handle, std::int32_t operation, char*, char
     std::snprintf(next, sizeof(next), "%s.r00", archive->path.c_str());
     if (!archive->volume || archive->volume(next, volume_mode::kAsk) <= 0) return code::kOpenError;
   }
-  return WriteEntry(e, dest_name, code::kCreateError);
+  return WriteEntry(*archive, e, dest_name, code::kCreateError);
 }
 
 void ScriptSetChangeVolProc(void* handle, ChangeVolumeProc proc) { static_cast<Archive*>(handle)->volume = proc; }
@@ -167,7 +212,11 @@ std::int32_t ScriptArjOpen(const char* archive_path, std::uint32_t* handle) {
 }
 
 std::int32_t ScriptArjClose(std::uint32_t handle) {
-  return ArjArchives().erase(handle) ? unarj::code::kOk : unarj::code::kBadHandle;
+  const auto found = ArjArchives().find(handle);
+  if (found == ArjArchives().end()) return unarj::code::kBadHandle;
+  if (found->second.held) --g_open_asking_held;
+  ArjArchives().erase(found);
+  return unarj::code::kOk;
 }
 
 std::int32_t ScriptArjReadHeader(std::uint32_t handle, std::uint8_t* record) {
@@ -196,9 +245,22 @@ std::int32_t ScriptArjProcessFile(std::uint32_t handle, std::int32_t operation, 
   const ScriptEntry& e = archive.entries[archive.next++];
   archive.current = false;
   if (operation != unarj::operation::kExtract) return unarj::code::kOk;
-  return WriteEntry(e, dest_name, unarj::code::kWriteError);
+  return WriteEntry(archive, e, dest_name, unarj::code::kWriteError);
 }
 
 void ScriptArjSetChangeVolume(unarj::ChangeVolumeProc) {}
+
+// Both readers' addition: the function is kept, and taken up while a script asks for it.
+std::int32_t ScriptHeldDestinations(zarnkit::reader_abi::HeldDestinationFn held) {
+  g_held = held;
+  return g_open_asking_held > 0 ? 1 : 0;
+}
+
+// The counts of the offers taken since the last call, which clears them.
+void ScriptHeldOffers(std::int32_t* offered, std::int32_t* other_refused) {
+  *offered = g_offers.offered;
+  *other_refused = g_offers.other_refused;
+  g_offers = {};
+}
 
 }  // extern "C"

@@ -10,7 +10,9 @@
 
 #include "common/tests/win_test_support.h"
 #include "common/win32/proc_address.h"
+#include "engine/api/shared_destinations.h"
 #include "engine/api/unarj_abi.h"
+#include "plugins/reader_io/tests/held_offer.h"
 
 namespace zarnkit {
 namespace {
@@ -122,6 +124,22 @@ TEST_F(UnarjPlugin, AMemberSplitOverVolumesIsWrittenWholeWhenTheNextVolumeMayOpe
   ASSERT_EQ(tail.size(), 2u);
   EXPECT_EQ(tail[0].flags & unarj::record::kFlagFromPrevious, unarj::record::kFlagFromPrevious);
   EXPECT_TRUE(tail[1].data == Original(L"zeros.bin"));
+}
+
+TEST_F(UnarjPlugin, AMemberGoesThroughTheHandleTheEngineOffersForItsDestinationName) {
+  const std::string archive = Narrow(data + L"method1.arj");
+  test::ExpectWrittenThroughTheOffer(
+      p.Get<reader_abi::HeldDestinationsFn>(reader_abi::kHeldDestinations), scratch.path(),
+      [&](const std::string& destination) {
+        std::uint32_t handle = 0;
+        EXPECT_EQ(p.open(archive.c_str(), &handle), unarj::code::kOk);
+        std::vector<std::uint8_t> record(unarj::record::kSize);
+        EXPECT_EQ(p.read(handle, record.data()), unarj::code::kOk);
+        const std::int32_t code = p.process(handle, unarj::operation::kExtract, nullptr, destination.c_str());
+        EXPECT_EQ(p.close(handle), unarj::code::kOk);
+        return code;
+      },
+      unarj::code::kOk);
 }
 
 }  // namespace

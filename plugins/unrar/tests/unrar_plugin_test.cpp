@@ -12,7 +12,9 @@
 
 #include "common/win32/proc_address.h"
 #include "common/win32/wide_text.h"
+#include "engine/api/shared_destinations.h"
 #include "engine/api/unrar_abi.h"
+#include "plugins/reader_io/tests/held_offer.h"
 #include "plugins/unrar/tests/fixture_files.h"
 #include "plugins/unrar/tests/rar4_builder.h"
 #include "plugins/unrar/tests/sha256.h"
@@ -269,6 +271,38 @@ TEST(UnrarPlugin, EmptyMemberWithAnOemNameArrivesAsStored) {
   EXPECT_EQ(walk.members[0].code, code::kSuccess);
   EXPECT_TRUE(walk.members[0].bytes.empty());
   EXPECT_EQ(walk.end_code, code::kEndArchive);
+}
+
+TEST(UnrarPlugin, AMemberGoesThroughTheHandleTheEngineOffersForItsDestinationName) {
+  ASSERT_NE(Plugin().module, nullptr);
+  std::string archive = WinPath(t::FixtureDir() + "rar.rar");
+  const test::ScratchFolder scratch{L"unrar-plugin"};
+  test::ExpectWrittenThroughTheOffer(
+      tuvora::ProcAddress<reader_abi::HeldDestinationsFn>(Plugin().module, reader_abi::kHeldDestinations),
+      scratch.path(),
+      [&](const std::string& destination) {
+        const Api& api = Plugin();
+        OpenArchiveDataEx data{};
+        data.arc_name = archive.data();
+        data.open_mode = open_mode::kExtract;
+        void* handle = api.open(&data);
+        EXPECT_NE(handle, nullptr);
+        if (!handle) return -1;
+        std::vector<char> name(destination.begin(), destination.end());
+        name.push_back('\0');
+        // The first member that holds bytes (the archive has a folder and a link too).
+        std::int32_t code = -1;
+        HeaderData header{};
+        while (code == -1 && api.read_header(handle, &header) == code::kSuccess) {
+          if (header.unp_size > 0 && !(header.flags & entry_flag::kDirectory))
+            code = api.process(handle, operation::kExtract, nullptr, name.data());
+          else
+            api.process(handle, operation::kSkip, nullptr, nullptr);
+        }
+        EXPECT_EQ(api.close(handle), code::kSuccess);
+        return code;
+      },
+      code::kSuccess);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "engine/api/shared_destinations.h"
 #include "engine/api/unzip_abi.h"
 #include "engine/api/win_text.h"
+#include "plugins/reader_io/tests/held_offer.h"
 #include "plugins/unzip/tests/writer_contents.h"
 #include "plugins/unzip/tests/zip_writer.h"
 
@@ -242,6 +243,27 @@ TEST_F(UnzipPlugin, ADestinationHeldForReadingAndDeletingIsWrittenAndAFullerOneI
   const auto replaced = test::ReadBytes(AnsiToWide(out));
   EXPECT_EQ(std::string(replaced.begin(), replaced.end()), "the member's bytes");
   DeleteFileW(AnsiToWide(out).c_str());
+}
+
+TEST_F(UnzipPlugin, AMemberGoesThroughTheHandleTheEngineOffersForItsDestinationName) {
+  const std::string archive = FixturesFolder() + "zip_comment_stored_1.zip";
+  test::ExpectWrittenThroughTheOffer(
+      p.Get<reader_abi::HeldDestinationsFn>(reader_abi::kHeldDestinations), scratch.path(),
+      [&](const std::string& destination) {
+        std::vector<std::uint8_t> record(unzip::record::kSize, 0);
+        const auto name = [&] {
+          return std::string(reinterpret_cast<const char*>(record.data() + unzip::record::kName));
+        };
+        std::int32_t walked = p.first(archive.c_str(), record.data());
+        while (walked == unzip::code::kOk && name() != "build.sh") walked = p.next(record.data());
+        EXPECT_EQ(walked, unzip::code::kOk);
+        std::uint32_t offset;
+        std::memcpy(&offset, record.data() + unzip::record::kHeaderOffset, 4);
+        const std::int32_t code = p.unzip_file(archive.c_str(), destination.c_str(), 0, offset, 0, 0);
+        p.close(record.data());
+        return code;
+      },
+      unzip::code::kOk);
 }
 
 TEST_F(UnzipPlugin, AWalkPastTheMemberBoundEndsSayingSo) {

@@ -355,6 +355,52 @@ TEST(ZipReader, EveryRecordOfTheDirectoryIsReadWhateverTheEndRecordCounts) {
   }
 }
 
+// A source that counts the reads that reach it.
+class CountingSource final : public reader::Source {
+ public:
+  explicit CountingSource(reader::Source& source) : source_(source) {}
+  std::uint64_t Size() const override { return source_.Size(); }
+  bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
+    ++reads;
+    return source_.ReadAt(offset, out, size);
+  }
+  std::size_t reads = 0;
+
+ private:
+  reader::Source& source_;
+};
+
+// The directory's records are read through a window of the archive, not one read (or two)
+// each; the small members are unpacked through a window of their own, which serves several
+// with one read, and come back as they were given. Fewer reads of the archive than members.
+TEST(ZipReader, TheDirectoryAndTheSmallMembersAreReadAWindowAtATime) {
+  const auto archives = test::WriterArchives();
+  ASSERT_FALSE(archives.empty()) << test::WriterZipFolder();
+  for (const auto& archive : archives) {
+    SCOPED_TRACE(archive.name);
+    const auto bytes = ReadWhole(test::WriterZipFolder() + archive.name);
+    reader::MemorySource memory(tuvora::ByteView(bytes.data(), bytes.size()));
+    CountingSource source(memory);
+    Directory directory;
+    ASSERT_EQ(ReadDirectory(source, directory), Result::kOk);
+    EXPECT_LT(source.reads, directory.entries.size());
+    source.reads = 0;
+    reader::WindowedSource window(source, kMemberWindow);
+    std::size_t small = 0;
+    for (const Entry& entry : directory.entries) {
+      if (entry.packed_size > kWindowedMember) continue;
+      ++small;
+      const auto given = test::GivenBytes(entry.name);
+      ASSERT_TRUE(given) << entry.name;
+      ComparingSink sink(*given);
+      EXPECT_EQ(Unpack(MemberSource(entry, source, window), entry, sink), Result::kOk) << entry.name;
+      EXPECT_TRUE(sink.Same()) << entry.name;
+    }
+    EXPECT_GT(small, 10u);
+    EXPECT_LT(source.reads, small / 2);
+  }
+}
+
 TEST(ZipReader, TheMemberBoundCutsTheDirectoryAndSaysSo) {
   ZipWriter writer(true);  // ZIP64 counts entries past 16 bits
   const std::uint32_t count = limits::kMaxContainerMembers + 3;
