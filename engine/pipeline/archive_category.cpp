@@ -191,8 +191,9 @@ std::int32_t STDMETHODCALLTYPE TArchiveFileType::ExtractQuery(IUnpacker* unpacke
   // abort leaves nothing behind; a file made for a member never handed back goes with the
   // next one or the walk.
   frame.DropPending();
+  if (!frame.member_access) frame.member_access = MemberFileAccess(unpacker);
   const std::string temp_folder = context_.settings->GetTempFolder();
-  frame.pending = std::make_unique<TempFile>(temp_folder, name, unpacker->GetFormatName(), MemberFileAccess(unpacker),
+  frame.pending = std::make_unique<TempFile>(temp_folder, name, unpacker->GetFormatName(), *frame.member_access,
                                              temp_folder_.For(temp_folder));
   member->SetPath(frame.pending->path().c_str());
   // An unpacker that writes the member itself writes it through the handle held on it.

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ class TArchiveFileType final : public TFileType, public IUnpackerNotify {
     // Written by a reader, so its size is checked against the entry; a mail base writes its
     // members itself from a buffer of their declared size (Outlook Express: one byte more).
     bool check_size = true;
+    // How the walk's member files are held, for the way its unpacker writes them: asked of the
+    // unpacker (and so of its reader) at the walk's first member file, not at every one.
+    std::optional<TempFile::Access> member_access;
     // The member file made but not yet handed back, and its member (which points to it).
     std::unique_ptr<TempFile> pending;
     Ref<IFileInfoInternal> pending_member;
