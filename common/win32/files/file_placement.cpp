@@ -59,6 +59,29 @@ constexpr ULONG kFileNonDirectoryFile = 0x40;
 constexpr ULONG kFileSynchronousIoNonAlert = 0x20;
 constexpr LONG kStatusObjectNameCollision = static_cast<LONG>(0xC0000035);
 
+// The native calls above, looked up once (nullptr: this ntdll lacks one).
+struct NtFileCalls {
+  NtCreateFileCall create = nullptr;
+  NtSetInformationFileCall set_information = nullptr;
+  NtStatusToErrorCall to_win32_error = nullptr;
+};
+const NtFileCalls& Nt() {
+  static const NtFileCalls calls = [] {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return NtFileCalls{ProcAddress<NtCreateFileCall>(ntdll, "NtCreateFile"),
+                       ProcAddress<NtSetInformationFileCall>(ntdll, "NtSetInformationFile"),
+                       ProcAddress<NtStatusToErrorCall>(ntdll, "RtlNtStatusToDosError")};
+  }();
+  return calls;
+}
+
+// A failed native call's status as the last error, as CreateFileW would say it: ERROR_FILE_EXISTS
+// for a name taken (CREATE_NEW's answer, where the status maps to ERROR_ALREADY_EXISTS), else the
+// system's reason (ERROR_NOT_SAME_DEVICE and the like).
+void SetLastErrorOf(LONG status) {
+  SetLastError(status == kStatusObjectNameCollision ? ERROR_FILE_EXISTS : Nt().to_win32_error(status));
+}
+
 // What stands at path: nothing, a plain file at exactly that path, or
 // something else (a link, a folder, a file reached through a folder link);
 // nothing known when it cannot be asked.
@@ -130,10 +153,8 @@ Placement RenameHeldFile(HANDLE file, const std::wstring& to, bool replace) {
   // Under Wine the rename goes by the name the file was opened with: whatever was put at that name
   // since (a link) would be moved in the file's stead, and a plain file at `to` replaced by it.
   if (!StillAtItsName(file)) return Placement::kRefused;
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  const auto setInformation = ProcAddress<NtSetInformationFileCall>(ntdll, "NtSetInformationFile");
-  const auto toWin32Error = ProcAddress<NtStatusToErrorCall>(ntdll, "RtlNtStatusToDosError");
-  if (!setInformation || !toWin32Error) return Placement::kFailed;
+  const NtFileCalls& nt = Nt();
+  if (!nt.set_information || !nt.to_win32_error) return Placement::kFailed;
   // The name relative to the held folder (the native call takes it so; the Win32 one makes it a full path).
   // A rename replaces the name itself: even a link put at `to` meanwhile is replaced, never written through.
   std::vector<std::uint8_t> buffer(offsetof(FILE_RENAME_INFO, FileName) + name.size() * sizeof(wchar_t));
@@ -143,22 +164,20 @@ Placement RenameHeldFile(HANDLE file, const std::wstring& to, bool replace) {
   rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
   std::memcpy(rename->FileName, name.data(), name.size() * sizeof(wchar_t));
   IoStatus io{};
-  const LONG status = setInformation(file, &io, buffer.data(), static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+  const LONG status =
+      nt.set_information(file, &io, buffer.data(), static_cast<ULONG>(buffer.size()), kFileRenameInformation);
   if (status < 0) {
-    // CreateFileW's CREATE_NEW says ERROR_FILE_EXISTS where the status maps to ERROR_ALREADY_EXISTS.
-    SetLastError(status == kStatusObjectNameCollision ? ERROR_FILE_EXISTS : toWin32Error(status));  // the caller's reason (ERROR_NOT_SAME_DEVICE and the like)
+    SetLastErrorOf(status);
     return Placement::kFailed;
   }
   return HandleIsAt(file, to, /*folder=*/false) ? Placement::kPlaced : Placement::kRefused;
 }
 
 win32::KernelHandle CreateNewFileIn(HANDLE folder, const std::wstring& name, DWORD access, DWORD share) {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  const auto create = ProcAddress<NtCreateFileCall>(ntdll, "NtCreateFile");
-  const auto toWin32Error = ProcAddress<NtStatusToErrorCall>(ntdll, "RtlNtStatusToDosError");
+  const NtFileCalls& nt = Nt();
   const bool plain_name = !name.empty() && name.size() * sizeof(wchar_t) <= kMaxNameBytes &&
                           name.find_first_of(L"\\/:") == std::wstring::npos && name != L"." && name != L"..";
-  if (!create || !toWin32Error || !folder || !plain_name) {
+  if (!nt.create || !nt.to_win32_error || !folder || !plain_name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return {};
   }
@@ -168,12 +187,11 @@ win32::KernelHandle CreateNewFileIn(HANDLE folder, const std::wstring& name, DWO
   ObjectAttributes attributes{sizeof(ObjectAttributes), folder, &counted, kObjCaseInsensitive, nullptr, nullptr};
   IoStatus io{};
   HANDLE file = nullptr;
-  const LONG status = create(&file, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &io, nullptr,
-                             FILE_ATTRIBUTE_NORMAL, share, kFileCreate,
-                             kFileNonDirectoryFile | kFileSynchronousIoNonAlert, nullptr, 0);
+  const LONG status = nt.create(&file, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &io, nullptr,
+                                FILE_ATTRIBUTE_NORMAL, share, kFileCreate,
+                                kFileNonDirectoryFile | kFileSynchronousIoNonAlert, nullptr, 0);
   if (status < 0) {
-    // CreateFileW's CREATE_NEW says ERROR_FILE_EXISTS where the status maps to ERROR_ALREADY_EXISTS.
-    SetLastError(status == kStatusObjectNameCollision ? ERROR_FILE_EXISTS : toWin32Error(status));
+    SetLastErrorOf(status);
     return {};
   }
   return win32::KernelHandle(file);
