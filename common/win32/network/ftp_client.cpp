@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "common/win32/files/file_io.h"
 #include "common/win32/files/file_placement.h"
 #include "common/win32/files/file_removal.h"
 
@@ -321,11 +322,7 @@ Client::Ended Client::ReceiveData(win32::Socket& data, win32::KernelHandle& file
     if (n == 0) return std::nullopt;
     bytes += n;
     if (bytes > limit) return Stop(GetResult::kTooLarge, data, confirmed);
-    DWORD written = 0;
-    if (!WriteFile(file.get(), buffer, static_cast<DWORD>(n), &written, nullptr) ||
-        written != static_cast<DWORD>(n)) {
-      return Stop(GetResult::kFailed, data, confirmed);
-    }
+    if (!WriteAll(file.get(), buffer, static_cast<std::size_t>(n))) return Stop(GetResult::kFailed, data, confirmed);
     if (progress && !progress(bytes)) {
       cancelled_ = true;
       return Stop(GetResult::kCancelled, data, confirmed);
